@@ -1,0 +1,31 @@
+# Two entry points: `make demo` builds and runs the demo basin, `make test` builds and runs
+# every test (once in a normal build, once under AddressSanitizer + UBSan).
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+
+.PHONY: all build demo test test-release test-asan clean
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The demo runs in a copy of examples/demo so that its outputs stay out of the source tree.
+demo: build
+	rm -rf $(BUILD)/demo && cp -r examples/demo $(BUILD)/demo
+	cd $(BUILD)/demo && ../src/main/flumo control.ini -diagfile:demo_diag.xml
+
+test: test-release test-asan
+
+test-release: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-asan:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,205 @@
+#include "framework/diagnostics_log.h"
+
+#include <cstring>
+#include <ctime>
+#include <iostream>
+
+namespace {
+
+constexpr const char* kDefaultName = "Flumo_Diag.xml";
+constexpr const char* kEndMarker = "[end-entry]";
+constexpr std::size_t kEndMarkerLength = 11;
+constexpr const char* kPiNamespace = "http://www.wldelft.nl/fews/PI";
+constexpr const char* kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
+constexpr const char* kSchemaFile = "http://fews.wldelft.nl/schemas/version1.0/pi-schemas/pi_diag.xsd";
+
+struct Prefix {
+  const char* text;
+  int level;
+};
+// Order in which the console copy strips a prefix.
+constexpr Prefix kConsoleOrder[] = {{"SKIP: ", DIAG_SKIP},     {"DEBUG: ", DIAG_DEBUG}, {"INFO: ", DIAG_INFO},
+                                    {"WARNING: ", DIAG_WARNING}, {"ERROR: ", DIAG_ERROR}, {"FATAL: ", DIAG_FATAL}};
+// Order in which the level is recognised.
+constexpr Prefix kLevelOrder[] = {{"FATAL: ", DIAG_FATAL}, {"ERROR: ", DIAG_ERROR}, {"WARNING: ", DIAG_WARNING},
+                                  {"INFO: ", DIAG_INFO},   {"DEBUG: ", DIAG_DEBUG}, {"SKIP: ", DIAG_SKIP}};
+
+bool StartsWith(const std::string& s, const char* p) { return s.compare(0, std::strlen(p), p) == 0; }
+
+std::string TimeStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm_local{};
+  localtime_r(&now, &tm_local);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm_local.tm_year + 1900, tm_local.tm_mon + 1,
+                tm_local.tm_mday, tm_local.tm_hour, tm_local.tm_min, tm_local.tm_sec);
+  return buf;
+}
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  for (std::size_t hit; (hit = s.find(from, pos)) != std::string::npos; pos = hit + from.size()) {
+    out.append(s, pos, hit - pos);
+    out += to;
+  }
+  out.append(s, pos, std::string::npos);
+  s.swap(out);
+}
+
+}  // namespace
+
+DiagnosticsLog::DiagnosticsLog() : DiagnosticsLog("", DIAG_DEBUG) {}
+
+DiagnosticsLog::DiagnosticsLog(const std::string& file_name, int max_level)
+    : DiagnosticsLog(file_name, max_level, std::cout) {}
+
+DiagnosticsLog::DiagnosticsLog(const std::string& file_name, int max_level, std::ostream& console)
+    : console_(&console), max_level_(max_level) {
+  Open(file_name.empty() ? std::string(kDefaultName) : file_name);
+}
+
+DiagnosticsLog::~DiagnosticsLog() { Close(); }
+
+void DiagnosticsLog::Open(const std::string& file_name) {
+  file_name_ = file_name;
+  file_.open(file_name_, std::ios::out | std::ios::trunc);
+  if (!file_.is_open()) {
+    *console_ << "(mpi-rank " << std::setw(2) << process_number_ << ") "
+              << "\n ----- Warning -----\n error opening diagnostics output file " << file_name_ << '\n';
+    *console_ << "(mpi-rank " << std::setw(2) << process_number_ << ") "
+              << "\nusing default name Flumo_Diag.xml in actual working directory\n -------------------\n\n"
+              << '\n';
+    file_name_ = kDefaultName;
+    file_.clear();
+    file_.open(file_name_, std::ios::out | std::ios::trunc);
+    if (!file_.is_open()) {
+      *console_ << "(mpi-rank " << std::setw(2) << process_number_ << ") "
+                << "Error opening diagnostics output file " << file_name_ << '\n';
+      console_->flush();
+      throw 320;
+    }
+  }
+  file_ << "<?xml version='1.0' encoding='UTF-8'?>\n";
+  file_ << "<Diag version=\"1.2\" xmlns=\"" << kPiNamespace << "\" \n";
+  file_ << "xmlns:xsi=\"" << kXsiNamespace << "\" \n";
+  file_ << "xsi:schemaLocation=\"" << kPiNamespace << ' ' << kSchemaFile << "\">\n";
+  file_ << "\t<line level=\"3\" description= \"Flumo start at " << TimeStamp() << "\"/>\n";
+  file_.flush();
+}
+
+void DiagnosticsLog::Close() {
+  if (closed_) return;
+  closed_ = true;
+  if (!FileOk()) return;
+  // A suppressed open entry never began its line, so there is nothing to close then.
+  if (!entry_start_ && !suppressed_) file_ << "\"/>\n";
+  file_ << "\t<line level=\"3\" description= \"Flumo finished at " << TimeStamp() << "\"/>\n";
+  file_ << "</Diag>\n";
+  file_.close();
+}
+
+std::string DiagnosticsLog::EscapeXml(const std::string& text) {
+  std::string s = text;
+  ReplaceAll(s, "&", "&amp;");
+  ReplaceAll(s, "\n", ";");
+  ReplaceAll(s, "<", "&lt;");
+  ReplaceAll(s, ">", "&gt;");
+  ReplaceAll(s, "'", "&apos;");
+  ReplaceAll(s, "\"", "&quot;");
+  // XML comments forbid "--" runs inside; shorten every run of dashes to two.
+  for (std::size_t pos; (pos = s.find("---")) != std::string::npos;) s.erase(pos, 1);
+  return s;
+}
+
+void DiagnosticsLog::BeginLine() {
+  if (!suppressed_ && FileOk() && !closed_) file_ << "\t<line level=\"" << current_level_ << "\" description= \"";
+  entry_start_ = false;
+}
+
+DiagnosticsLog& DiagnosticsLog::operator<<(const char* chunk_text) {
+  const std::string chunk = chunk_text ? chunk_text : "";
+  const bool ends = chunk.find(kEndMarker) != std::string::npos;
+
+  // Console copy: without prefix and without the end marker.
+  std::string console = chunk;
+  for (const Prefix& p : kConsoleOrder) {
+    if (StartsWith(console, p.text)) {
+      console.erase(0, std::strlen(p.text));
+      break;
+    }
+  }
+  if (ends) console.erase(console.size() >= kEndMarkerLength ? console.size() - kEndMarkerLength : 0);
+  if (!console.empty()) *console_ << console;
+
+  // Level and XML line.
+  std::string rest = chunk;
+  const Prefix* found = nullptr;
+  for (const Prefix& p : kLevelOrder) {
+    if (StartsWith(rest, p.text)) {
+      found = &p;
+      break;
+    }
+  }
+  if (found) {
+    current_level_ = found->level;
+    rest.erase(0, std::strlen(found->text));
+    if (!entry_start_ && !suppressed_ && FileOk() && !closed_) {
+      file_ << "\"/>\n";
+      file_.flush();
+    }
+    entry_start_ = true;
+    suppressed_ = current_level_ == DIAG_SKIP || current_level_ > max_level_;
+  } else {
+    if (entry_start_) current_level_ = DIAG_DEBUG;
+    suppressed_ = current_level_ > max_level_;
+  }
+  if (entry_start_) BeginLine();
+
+  pending_ = EscapeXml(rest);
+  if (ends && pending_.size() >= kEndMarkerLength) {
+    pending_.replace(pending_.size() - kEndMarkerLength, kEndMarkerLength, "\"/>");
+  }
+  if (!suppressed_ && FileOk() && !closed_) file_ << pending_;
+
+  if (ends) {
+    *console_ << '\n';
+    console_->flush();
+    if (!suppressed_ && FileOk() && !closed_) {
+      file_ << '\n';
+      file_.flush();
+    }
+    entry_start_ = true;
+    suppressed_ = false;
+  }
+  return *this;
+}
+
+DiagnosticsLog& DiagnosticsLog::operator<<(const std::string& chunk) { return *this << chunk.c_str(); }
+
+template <typename T>
+DiagnosticsLog& DiagnosticsLog::InsertValue(const T& value) {
+  *console_ << value;
+  if (entry_start_) {
+    current_level_ = DIAG_DEBUG;
+    suppressed_ = max_level_ < DIAG_DEBUG;
+    BeginLine();
+  } else {
+    suppressed_ = current_level_ > max_level_;
+  }
+  pending_.clear();
+  if (!suppressed_ && FileOk() && !closed_) file_ << value;
+  return *this;
+}
+
+DiagnosticsLog& DiagnosticsLog::operator<<(int value) { return InsertValue(value); }
+DiagnosticsLog& DiagnosticsLog::operator<<(long value) { return InsertValue(value); }
+DiagnosticsLog& DiagnosticsLog::operator<<(long long value) { return InsertValue(value); }
+DiagnosticsLog& DiagnosticsLog::operator<<(unsigned int value) { return InsertValue(value); }
+DiagnosticsLog& DiagnosticsLog::operator<<(unsigned long value) { return InsertValue(value); }
+DiagnosticsLog& DiagnosticsLog::operator<<(double value) { return InsertValue(value); }
+DiagnosticsLog& DiagnosticsLog::operator<<(float value) { return InsertValue(value); }
+DiagnosticsLog& DiagnosticsLog::operator<<(char value) { return InsertValue(value); }
+DiagnosticsLog& DiagnosticsLog::operator<<(const void* value) { return InsertValue(value); }
+DiagnosticsLog& DiagnosticsLog::operator<<(decltype(std::setw(0)) width) { return InsertValue(width); }

@@ -1,0 +1,181 @@
+#include "framework/model_object.h"
+
+#include <cctype>
+#include <ctime>
+
+#include "framework/diagnostics_log.h"
+
+modelobject::modelobject(DiagnosticsLog* log, const std::string& control_file_path, bool write_ascii_grids,
+                         bool write_double_grids, std::string initial_state_directory,
+                         std::string default_output_directory)
+    : memory_handling(log),
+      WriteAsciiGrids(write_ascii_grids),
+      WriteDoubleGrids(write_double_grids),
+      InitialStateDirectory(std::move(initial_state_directory)),
+      DefaultOutputDirectory(std::move(default_output_directory)),
+      ControlFilePath_(control_file_path) {}
+
+void modelobject::LogToFile(int /*ignored*/, const std::string& text) {
+  if (ProcessNumber != 0) return;
+  const std::string name = "modell_" + std::to_string(ProcessNumber) + ".log";
+  FilePtr f(std::fopen(name.c_str(), "a"));
+  if (!f) return;
+  std::time_t now = std::time(nullptr);
+  char stamp[64];
+  // ctime's layout, ending in a line break.
+  std::tm tm_local{};
+  localtime_r(&now, &tm_local);
+  std::strftime(stamp, sizeof stamp, "%a %b %e %H:%M:%S %Y\n", &tm_local);
+  std::fprintf(f.get(), "%s: %s\n", stamp, text.c_str());
+}
+
+void modelobject::SetEndDate(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour) {
+  EndDate = ModelDate{hour, day, month, year};
+  EndDateKey = DateKey(year, month, day, hour);
+}
+
+void modelobject::ControlFileError(const std::string& item, const std::string& section) {
+  *logger << "FATAL: error in control file, " << item << "; " << section << "not found!" << "[end-entry]";
+  throw 17;
+}
+
+void modelobject::WriteError(const std::string& name, int number) {
+  *logger << "FATAL: write error " << name << " ! (" << number << ")" << "[end-entry]";
+  throw 18;
+}
+
+void modelobject::ReadError(const std::string& name, int number) {
+  *logger << "FATAL: read error " << name << " ! (" << number << ")" << "[end-entry]";
+  throw 19;
+}
+
+namespace {
+
+// Skips the rest of the current line; keeps at most the first 1200 characters of it.
+void SkipRestOfLine(std::FILE* file, std::string* rest) {
+  if (rest) rest->clear();
+  for (int c; (c = std::fgetc(file)) != EOF;) {
+    if (c == '\n') break;
+    if (rest && rest->size() < static_cast<std::size_t>(modelobject::kLineLength)) rest->push_back(static_cast<char>(c));
+  }
+}
+
+// Reads one whitespace-delimited word of at most max_chars characters.
+bool ReadWord(std::FILE* file, std::string& word, std::size_t max_chars) {
+  word.clear();
+  int c;
+  while ((c = std::fgetc(file)) != EOF && std::isspace(c)) {
+  }
+  if (c == EOF) return false;
+  do {
+    if (word.size() < max_chars) word.push_back(static_cast<char>(c));
+  } while ((c = std::fgetc(file)) != EOF && !std::isspace(c));
+  if (c != EOF) std::ungetc(c, file);
+  return true;
+}
+
+}  // namespace
+
+template <typename T>
+static int ReadOne(modelobject& obj, std::FILE* file, const char* format, T* target, const std::string& item,
+                   std::string* rest) {
+  int n = file ? std::fscanf(file, format, target) : 0;
+  if (n != 1) {
+    *obj.logger << "--> In ." << "\n" << "  Next line in Flumo control file: " << "[end-entry]";
+    std::string token;
+    if (file) ReadWord(file, token, 1007);
+    *obj.logger << token << "[end-entry]";
+    obj.ControlFileError(item, obj.ModuleName);
+  }
+  SkipRestOfLine(file, rest);
+  return n;
+}
+
+int modelobject::ReadValue(std::FILE* file, const char* format, int* target, const std::string& item,
+                           std::string* rest) {
+  return ReadOne(*this, file, format, target, item, rest);
+}
+int modelobject::ReadValue(std::FILE* file, const char* format, long* target, const std::string& item,
+                           std::string* rest) {
+  return ReadOne(*this, file, format, target, item, rest);
+}
+int modelobject::ReadValue(std::FILE* file, const char* format, double* target, const std::string& item,
+                           std::string* rest) {
+  return ReadOne(*this, file, format, target, item, rest);
+}
+
+int modelobject::ReadValue(std::FILE* file, const char* /*format*/, std::string* target, const std::string& item,
+                           std::string* rest) {
+  if (!file || !ReadWord(file, *target, kLineLength)) {
+    *logger << "--> In ." << "\n" << "  Next line in Flumo control file: " << "[end-entry]";
+    *logger << "" << "[end-entry]";
+    ControlFileError(item, ModuleName);
+  }
+  SkipRestOfLine(file, rest);
+  return 1;
+}
+
+template <typename T>
+static int ReadTwo(modelobject& obj, std::FILE* file, const char* format, T* first, T* second,
+                   const std::string& item, std::string* rest) {
+  int n = file ? std::fscanf(file, format, first, second) : 0;
+  if (n != 2) obj.ControlFileError(item, obj.ModuleName);
+  SkipRestOfLine(file, rest);
+  return n;
+}
+
+int modelobject::ReadValuePair(std::FILE* file, const char* format, double* first, double* second,
+                               const std::string& item, std::string* rest) {
+  return ReadTwo(*this, file, format, first, second, item, rest);
+}
+int modelobject::ReadValuePair(std::FILE* file, const char* format, int* first, int* second,
+                               const std::string& item, std::string* rest) {
+  return ReadTwo(*this, file, format, first, second, item, rest);
+}
+int modelobject::ReadValuePair(std::FILE* file, const char* format, long* first, long* second,
+                               const std::string& item, std::string* rest) {
+  return ReadTwo(*this, file, format, first, second, item, rest);
+}
+
+bool modelobject::FindSection(const std::string& name, bool required) {
+  std::FILE* file = control_file_ ? control_file_.get() : OpenControlFile();
+  std::rewind(file);
+  std::string token;
+  bool found = false;
+  while (ReadWord(file, token, kLineLength)) {
+    SkipRestOfLine(file, nullptr);
+    if (token == name) {
+      found = true;
+      break;
+    }
+  }
+  // A header on a last line without a line break counts as not found: the end of the file has
+  // been reached while skipping its line.
+  if (!found || std::feof(file)) {
+    if (required) ControlFileError(name, "(EOF)");
+    return false;
+  }
+  return true;
+}
+
+std::FILE* modelobject::OpenControlFile() {
+  control_file_.reset(std::fopen(ControlFilePath_.c_str(), "r"));
+  if (!control_file_) ControlFileError("cannot open control file " + ControlFilePath_, ModuleName);
+  return control_file_.get();
+}
+
+double modelobject::Interpolate(double x0, double y0, double x1, double y1, double x) const {
+  if (x1 == x0) return y0;
+  return (x - x0) / (x1 - x0) * y1 + (x1 - x) / (x1 - x0) * y0;
+}
+
+void modelobject::PrependPath(const std::string& directory, std::string& path) {
+  if (directory.empty()) return;
+  if (!path.empty() && (path[0] == '/' || path[0] == '~')) return;
+  path = directory + path;
+}
+
+void modelobject::Release() {
+  *logger << "DEBUG: deleting module " << ModuleName << "[end-entry]";
+  control_file_.reset();
+}

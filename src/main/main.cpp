@@ -1,0 +1,3 @@
+#include "main/program_entry.h"
+
+int main(int argc, char** argv) { return FlumoMain(argc, argv); }

@@ -1,0 +1,175 @@
+#include "main/model_application.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "framework/diagnostics_log.h"
+#include "framework/signal_control.h"
+
+namespace {
+constexpr const char* kSemaphoreFile = "Flumo_ZEV_temporary_semaphore.file";
+constexpr std::size_t kMenuWordLength = 64;  // characters kept of a menu answer
+
+// Reads one whitespace-delimited word, keeping at most kMenuWordLength characters of it.
+std::string ReadMenuWord(std::istream& in) {
+  std::string word;
+  char c;
+  while (in.get(c) && std::isspace(static_cast<unsigned char>(c))) {
+  }
+  if (!in) return word;
+  do {
+    if (word.size() < kMenuWordLength) word.push_back(c);
+  } while (in.get(c) && !std::isspace(static_cast<unsigned char>(c)));
+  return word;
+}
+}  // namespace
+
+void ModellApplication::init(DiagnosticsLog* log, int /*argc*/, char** argv, int control_file_position) {
+  logger = log;
+  ready = 0;
+  try {
+    *logger << "file " << "modapuzr" << ", compiled at " << __DATE__ << ", " << __TIME__ << "[end-entry]";
+    CtrlCState = 0;
+    StepFinished = 0;
+    ActDate = ModelDate{};
+    ControlFilePath = argv[control_file_position];
+    ExpandedControlFilePath = ControlFilePath;
+    // The components are built and wired here as the model grows.
+    *logger << "end of initialization reached..." << "[end-entry]";
+    ready = 1;
+  } catch (int code) {
+    *logger << "FATAL: exceptions in ModellApplication::init() caught!" << "[end-entry]";
+    throw code;
+  }
+}
+
+int ModellApplication::run() {
+  try {
+    while (StepFinished == 0) {
+      const int state = CtrlCState;
+      CtrlCState = 0;
+      if (state == 1) CtrlCMenu(menu_input_ ? *menu_input_ : std::cin);
+      // Without interpolators the model date is undefined.
+      ActDate = ModelDate{-9999, -9999, -9999, -9999};
+      StepWork();
+      StepFinished = 1;  // no interpolator can ask for another step yet
+      EndOfPass();
+    }
+  } catch (int code) {
+    *logger << "FATAL: Exception in Modellapplication::run() caught!" << "[end-entry]";
+    throw code;
+  }
+  return CtrlCState;
+}
+
+void ModellApplication::StepWork() {}
+
+void ModellApplication::EndOfPass() {}
+
+void ModellApplication::ClearMemory() {}
+
+void ModellApplication::CtrlCMenu(std::istream& in) {
+  *logger << "SKIP: \n\nCtrl-C: cancel the model? \n0 = no (continue)\n1 = cancel with next interval (writing all "
+             "grids and buffers)\n2 = cancel now without saving buffers!\n3 = flush buffers and go on\n\nchoose one "
+             "of the above options: "
+          << "[end-entry]";
+  const std::string word = ReadMenuWord(in);
+  const int choice = (!word.empty() && word[0] >= '0' && word[0] <= '9') ? word[0] - '0' : 0;
+  CtrlCState = choice;
+  switch (choice) {
+    case 1:
+      // The interpolators and submodels take the current date as their end date.
+      CtrlCState = 99;
+      break;
+    case 2:
+      *logger << "WARNING: program manually killed by pressing Ctrl-C and selecting 2!" << "[end-entry]";
+      logger->Close();
+      std::fflush(nullptr);
+      std::_Exit(98);
+    case 3:
+      // Every buffered output is flushed.
+      CtrlCState = 0;
+      break;
+    default:
+      CtrlCState = 0;
+      break;
+  }
+  ArmCtrlC();
+}
+
+void ModellApplication::WaitCtrlCMenu(const std::string& path, std::istream& in) {
+  *logger << "SKIP: \n\nCtrl-C pressed while waiting for " << path
+          << "\nCancel the model? \n0 = no (continue)\n2 = cancel now without saving buffers!\n\nchoose one of the "
+             "above options: "
+          << "[end-entry]";
+  const std::string word = ReadMenuWord(in);
+  // Leading decimal number of the word; anything else counts as 0.
+  long value = 0;
+  std::size_t i = 0;
+  const bool negative = !word.empty() && word[0] == '-';
+  if (negative || (!word.empty() && word[0] == '+')) i = 1;
+  for (; i < word.size() && word[i] >= '0' && word[i] <= '9' && value < 1000; ++i) value = value * 10 + (word[i] - '0');
+  if (negative) value = -value;
+  if (value > 3 || value < 0) value = 0;
+  CtrlCState = static_cast<int>(value);
+  if (value == 2) throw 98;
+}
+
+bool ModellApplication::WaitForFile(const std::string& path, long ticks) {
+  try {
+    *logger << "waiting for external synchronisation file " << path << "...";
+    for (;;) {
+      if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+        std::fclose(f);
+        *logger << "found it! " << "[end-entry]";
+        return true;
+      }
+      if (CtrlCState != 0) {
+        CtrlCState = 0;
+        WaitCtrlCMenu(path, menu_input_ ? *menu_input_ : std::cin);
+        ArmCtrlC();
+      }
+      Delay(ticks);
+      ArmCtrlC();
+    }
+  } catch (int code) {
+    *logger << "FATAL: Exception in Modellapplication::WaitForFile() caught!" << "[end-entry]";
+    throw code;
+  }
+}
+
+std::clock_t ModellApplication::Delay(long ticks) {
+  // Sleep instead of spinning: one attempt per interval of the given clock ticks.
+  const auto wait = std::chrono::microseconds(static_cast<long long>(ticks) * 1000000LL / CLOCKS_PER_SEC);
+  std::this_thread::sleep_for(wait);
+  return std::clock();
+}
+
+void ModellApplication::WriteSemaphoreFile(const std::string& target, const char* text) {
+  if (!text) return;
+  IgnoreCtrlC();
+  std::FILE* f = std::fopen(kSemaphoreFile, "w");
+  bool ok = f != nullptr;
+  if (f) {
+    ok = std::fputs(text, f) >= 0;
+    ok = (std::fclose(f) == 0) && ok;
+  }
+  ok = ok && std::rename(kSemaphoreFile, target.c_str()) == 0;
+  ArmCtrlC();
+  if (!ok) {
+    // The external program waits for this file: a silent failure would stall it for ever.
+    *logger << "FATAL: cannot write the inform file " << target << " (through " << kSemaphoreFile << ")"
+            << "[end-entry]";
+    throw 106;
+  }
+}
+
+bool ModellApplication::FlagFloatingPointError() {
+  if (fpe_flagged_) return false;
+  fpe_flagged_ = 1;
+  return true;
+}

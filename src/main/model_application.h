@@ -1,0 +1,59 @@
+#pragma once
+
+#include <csignal>
+#include <ctime>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/memory_handling.h"
+#include "framework/model_date.h"
+
+class DiagnosticsLog;
+
+// One model run for one control file: init builds every component, run drives the time loop,
+// ClearMemory flushes and releases. The program entry discards the object afterwards.
+class ModellApplication : public memory_handling {
+ public:
+  ModellApplication() = default;
+  ~ModellApplication() override = default;
+
+  // Builds the run for the control file at argv[control_file_position]; throws an integer code.
+  void init(DiagnosticsLog* log, int argc, char** argv, int control_file_position);
+  // Runs the time loop; returns CtrlCState when the loop ends (0, or 99 after menu option 1).
+  virtual int run();
+  virtual void ClearMemory();
+  // Waits ticks of the processor clock (slept on the wall clock) and returns the clock.
+  virtual std::clock_t Delay(long ticks);
+  // Waits until path can be opened for reading; a Ctrl-C opens the waiting menu.
+  virtual bool WaitForFile(const std::string& path, long ticks);
+  // Writes text to "Flumo_ZEV_temporary_semaphore.file" and moves it to target (code 106 on failure).
+  void WriteSemaphoreFile(const std::string& target, const char* text);
+
+  // Ctrl-C menu of the time loop; reads one word from in.
+  void CtrlCMenu(std::istream& in);
+  // Menu shown while waiting for the synchronisation file; throws 98 on option 2.
+  void WaitCtrlCMenu(const std::string& path, std::istream& in);
+
+  // Records a floating-point error for the submodels; false when one was already recorded.
+  bool FlagFloatingPointError();
+
+  volatile std::sig_atomic_t CtrlCState = 0;
+  ModelDate ActDate;
+  short StepFinished = 0;
+  std::string ControlFilePath;
+  std::string ExpandedControlFilePath;
+  std::vector<std::string> MeteoNames;  // one interpolator per name
+
+ private:
+  void StepWork();
+  void EndOfPass();
+  std::istream* menu_input_ = nullptr;  // standard input unless a test supplies one
+  volatile std::sig_atomic_t fpe_flagged_ = 0;
+
+  friend class ModellApplicationTest;
+
+ public:
+  void SetMenuInput(std::istream* in) { menu_input_ = in; }
+};

@@ -1,0 +1,111 @@
+#include "main/program_entry.h"
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "framework/diagnostics_log.h"
+#include "main/command_line.h"
+#include "main/model_application.h"
+#include "main/signal_handlers.h"
+
+#ifndef FLUMO_VERSION_TEXT
+#define FLUMO_VERSION_TEXT "unversioned"
+#endif
+
+namespace {
+
+// Exit status for a failure that is not one of the model's integer codes (out of memory, a
+// library exception): the program must not end through std::terminate.
+constexpr int kExitUnexpectedException = 105;
+
+std::string VersionText() {
+  std::string text = FLUMO_VERSION_TEXT;
+  std::erase(text, '$');
+  return text;
+}
+
+void LogBanner(DiagnosticsLog& log) {
+  log << std::string(76, '-').c_str() << "[end-entry]";
+  log << "Flumo-ZEV (OpenMP) " << "[end-entry]";
+  log << "64-bit Version on Linux " << "[end-entry]";
+  log << "Version: " << VersionText() << "[end-entry]";
+  log << "Flumo, a distributed hydrological model of water balance and river runoff." << "[end-entry]";
+}
+
+void LogUsage(DiagnosticsLog& log) {
+  log << "FATAL: \nusage: flumovz[o]<32|64>|zazodade64 <1-st cntrl-file> [<2-nd cntrl-file> ... [n-th "
+         "cntrl-file]] [-diagfile:<diagnostics_file> [-diaglevel:<FATAL|ERROR|WARNING|INFO|DEBUG>]] [-dumpmode "
+         "[-closeAfterDump|-repairAfterDump]]\n"
+      << "[end-entry]";
+  log << "INFO: \n-dumpmode: if soil moisture or soil temperatures or hydraulic head (all in Richards approach "
+         "only) leave the expected range, a dumpfile is written containing the actual internal registers (can be "
+         "used for debugging) "
+         "\n-closeAfterDump: Flumo stops the program execution immediately (usefull to prevent the hard disk from "
+         "beeing filled up with dumpfiles)"
+         "\n-repairAfterDump: let Flumo try to repair the unexpected results, e.g. a soil temperature that is "
+         "higher or lower than that of both neighboring soil layers will be set to the maxumum/minimum of the "
+         "neighboring layers etc. Although the error is repaired it may well happen that the hard disk is flooded "
+         "with other dump files."
+      << "[end-entry]";
+}
+
+int Abort(DiagnosticsLog& log, int code) {
+  log << "FATAL: Exception " << code << " caught at top level!" << "[end-entry]";
+  log << "FATAL: Program aborted with exit code " << code << "[end-entry]";
+  return code;
+}
+
+}  // namespace
+
+int FlumoMain(int argc, char** argv) {
+  const CommandLine cl = ParseCommandLine(argc, argv);
+  std::unique_ptr<DiagnosticsLog> log;
+  try {
+    log = std::make_unique<DiagnosticsLog>(cl.diag_file, cl.diag_level);
+  } catch (int code) {
+    return code;
+  }
+  CurrentApplication = nullptr;
+  LogBanner(*log);
+
+  int exit_code = 0;
+  try {
+    if (argc <= 1) {
+      LogUsage(*log);
+      throw 2;
+    }
+    for (int position : cl.control_files) {
+      auto app = std::make_unique<ModellApplication>();
+      app->init(log.get(), argc, argv, position);
+      CurrentApplication = app.get();
+      exit_code = 0;
+      InstallRunSignalHandlers();
+      exit_code = app->run();
+      app->ClearMemory();
+      // No signal may reach the object once it is discarded.
+      CurrentApplication = nullptr;
+    }
+  } catch (int code) {
+    CurrentApplication = nullptr;
+    return Abort(*log, code);
+  } catch (const std::bad_alloc&) {
+    CurrentApplication = nullptr;
+    *log << "FATAL: out of memory" << "[end-entry]";
+    return Abort(*log, kExitUnexpectedException);
+  } catch (const std::exception& e) {
+    CurrentApplication = nullptr;
+    *log << "FATAL: unexpected error: " << std::string(e.what()) << "[end-entry]";
+    return Abort(*log, kExitUnexpectedException);
+  } catch (...) {
+    CurrentApplication = nullptr;
+    *log << "FATAL: unexpected error of unknown kind" << "[end-entry]";
+    return Abort(*log, kExitUnexpectedException);
+  }
+
+  *log << "exitcode " << exit_code << "[end-entry]";
+  *log << "o.k.\n\nthe end." << "[end-entry]";
+  return exit_code;
+}

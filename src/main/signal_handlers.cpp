@@ -1,0 +1,54 @@
+#include "main/signal_handlers.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "framework/signal_control.h"
+#include "main/model_application.h"
+
+ModellApplication* volatile CurrentApplication = nullptr;
+
+namespace {
+// Only async-signal-safe output inside handlers.
+void WriteConsole(const char* text) {
+  ssize_t ignored = ::write(STDOUT_FILENO, text, std::strlen(text));
+  (void)ignored;
+}
+
+void FpeAction(int /*sig*/, siginfo_t* info, void* /*context*/) {
+  ModellApplication* app = CurrentApplication;
+  const bool first = app ? app->FlagFloatingPointError() : true;
+  if (first) WriteConsole("floating point error\n");
+  // A fault raised by the instruction itself (not sent by kill or raise) would repeat at once.
+  if (info && info->si_code > 0) {
+    WriteConsole("FATAL: floating point fault in the computation, run stopped\n");
+    ::_exit(kExitHardwareFpe);
+  }
+}
+}  // namespace
+
+void OnCtrlC(int signal_number) {
+  std::signal(signal_number, SIG_IGN);
+  ModellApplication* app = CurrentApplication;
+  if (!app || app->CtrlCState != 0) return;
+  app->CtrlCState = 1;
+  WriteConsole("\nCntr-C pressed! please wait...\n\n");
+}
+
+void OnFloatingPointError(int signal_number) {
+  siginfo_t info{};
+  info.si_code = SI_USER;
+  FpeAction(signal_number, &info, nullptr);
+}
+
+void InstallRunSignalHandlers() {
+  RegisterCtrlCHandler(OnCtrlC);
+  std::signal(SIGINT, OnCtrlC);
+  struct sigaction action {};
+  action.sa_sigaction = FpeAction;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, nullptr);
+}

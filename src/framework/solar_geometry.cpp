@@ -66,11 +66,16 @@ void SolarGeometry::SolarPosition(int day, int month, double& azimuth_rad, doubl
   const double sin_z = std::sqrt(1 - cos_z * cos_z);
   elevation_rad = kPi / 2 - std::acos(cos_z);
 
-  // With the sun at the zenith (sin Z = 0) the azimuth is taken as south.
+  // With the sun at the zenith (sin Z = 0) the azimuth is taken as south; a cosine rounded to 1 or
+  // beyond is due north.
   azimuth_rad = 3.14159265359;
   if (sin_z > 0) {
     const double c = (std::cos(phi) * std::sin(delta) - std::sin(phi) * std::cos(delta) * std::cos(omega)) / sin_z;
-    if (c > -1 && c < 1) azimuth_rad = std::acos(c);
+    if (c >= 1) {
+      azimuth_rad = 0;
+    } else if (c > -1) {
+      azimuth_rad = std::acos(c);
+    }
   }
   if (t > 12) azimuth_rad = 6.28318530718 - azimuth_rad;
 }

@@ -1,0 +1,281 @@
+#include "framework/time_series_table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+#include "framework/signal_control.h"
+
+namespace {
+
+// SIGINT is ignored while a table file is read.
+struct CtrlCIgnored {
+  CtrlCIgnored() { IgnoreCtrlC(); }
+  ~CtrlCIgnored() { RestoreCtrlC(); }
+  CtrlCIgnored(const CtrlCIgnored&) = delete;
+  CtrlCIgnored& operator=(const CtrlCIgnored&) = delete;
+};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+struct Token {
+  std::size_t begin;
+  std::size_t end;
+};
+
+std::vector<Token> SplitWords(const std::string& text) {
+  std::vector<Token> tokens;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    if (i == text.size()) break;
+    const std::size_t begin = i;
+    while (i < text.size() && !IsSpace(text[i])) ++i;
+    tokens.push_back({begin, i});
+  }
+  return tokens;
+}
+
+// A whole token as an integer or a finite number; a leading '+' is allowed.
+bool ParseInteger(const std::string& text, const Token& t, std::int64_t& value) {
+  const char* first = text.data() + t.begin;
+  const char* last = text.data() + t.end;
+  if (last - first > 1 && *first == '+' && first[1] != '-') ++first;
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  return ec == std::errc() && ptr == last;
+}
+
+bool ParseNumber(const std::string& text, const Token& t, double& value) {
+  const char* first = text.data() + t.begin;
+  const char* last = text.data() + t.end;
+  if (last - first > 1 && *first == '+' && first[1] != '-') ++first;
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  return ec == std::errc() && ptr == last && std::isfinite(value);
+}
+
+}  // namespace
+
+TimeSeriesTable::TimeSeriesTable(const std::string& file_name, std::int64_t block_size_bytes)
+    : file_name_(file_name), block_size_(block_size_bytes) {
+  Open(file_name, block_size_bytes);
+}
+
+int TimeSeriesTable::Open(const std::string& file_name, std::int64_t block_size_bytes) {
+  if (state_ != kNotOpened) return 0;
+  CtrlCIgnored no_ctrl_c;
+  file_name_ = file_name;
+  block_size_ = block_size_bytes;
+
+  std::ifstream in(file_name_, std::ios::in | std::ios::binary);
+  if (!in) {
+    state_ = kCannotOpen;
+    return kCannotOpen;
+  }
+
+  // Header lines: every line whose first character is not a digit.
+  int header_lines = 0;
+  for (;;) {
+    const int c = in.peek();
+    if (c == std::char_traits<char>::eof()) {
+      state_ = kUnreadable;
+      error_line_ = header_lines + 1;
+      return kUnreadable;
+    }
+    if (c >= '0' && c <= '9') break;
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (in.eof()) {
+      // The last header line has no line end: no data row follows.
+      state_ = kUnreadable;
+      error_line_ = header_lines + 1;
+      return kUnreadable;
+    }
+    ++header_lines;
+  }
+
+  read_line_ = header_lines + 1;
+  const std::streamoff first_row = in.tellg();
+  if (!in || first_row < 0) {
+    error_line_ = read_line_;
+    throw kFirstRowStreamError;
+  }
+  read_position_ = first_row;
+
+  // The first data row gives the column count: the numbers that follow the date on its line.
+  std::string text;
+  std::getline(in, text);
+  const std::vector<Token> tokens = SplitWords(text);
+  std::int64_t date_part = 0;
+  if (in.bad() || tokens.size() < 4 || !ParseInteger(text, tokens[0], date_part) ||
+      !ParseInteger(text, tokens[1], date_part) || !ParseInteger(text, tokens[2], date_part) ||
+      !ParseInteger(text, tokens[3], date_part)) {
+    error_line_ = read_line_;
+    throw kFirstRowRestError;
+  }
+  column_count_ = 0;
+  double number = 0;
+  for (std::size_t i = 4; i < tokens.size() && ParseNumber(text, tokens[i], number); ++i) ++column_count_;
+
+  in.clear();
+  in.seekg(0, std::ios::end);
+  file_end_ = in.tellg();
+  in.close();
+
+  // Rows per block from the memory budget of 8 bytes per value and 16 bytes per date; at least
+  // one row, so that a small budget cannot stall the reader.
+  rows_per_block_ = std::max<std::int64_t>(1, block_size_ / (8 * column_count_ + 16));
+  row_count_ = rows_per_block_;
+
+  state_ = kMoreRows;
+  ReadBlockUnguarded();
+  if (state_ == kLastBlock && row_count_ == 0) {
+    state_ = kUnreadable;
+    error_line_ = header_lines + 1;
+  }
+  return header_lines;
+}
+
+void TimeSeriesTable::ReadBlock() {
+  CtrlCIgnored no_ctrl_c;
+  ReadBlockUnguarded();
+}
+
+// Reads up to rows_per_block_ rows from the read position. A row is one line: four integers and
+// exactly column_count_ numbers. Reading ends, as at the end of the file, when fewer than 10
+// bytes remain after the last value read or only white space is left.
+// The new rows replace the block when there are any (or when no block is held); otherwise the
+// block and the cursor stay, so that the caller can still see the last row.
+std::int64_t TimeSeriesTable::ReadBlockUnguarded() {
+  error_line_ = 0;
+  std::ifstream in(file_name_, std::ios::in | std::ios::binary);
+  if (!in) {
+    state_ = kCannotOpen;
+    return 0;
+  }
+  in.seekg(read_position_);
+  if (!in) {
+    state_ = kUnreadable;
+    error_line_ = read_line_;
+    return 0;
+  }
+
+  std::vector<RowDate> dates;
+  std::vector<double> values;
+  dates.reserve(static_cast<std::size_t>(std::min<std::int64_t>(rows_per_block_, 1 << 20)));
+  std::int64_t stream_pos = read_position_;
+  std::int64_t row_end = read_position_;  // offset just after the last value read
+  std::int64_t line = read_line_;         // line of stream_pos
+  std::int64_t row_end_line = read_line_;
+  bool at_end = false;
+  bool unreadable = false;
+  std::string text;
+
+  while (static_cast<std::int64_t>(dates.size()) < rows_per_block_) {
+    if (file_end_ - row_end < 10) {
+      at_end = true;
+      break;
+    }
+    int c;
+    while ((c = in.peek()) != std::char_traits<char>::eof() && IsSpace(static_cast<char>(c))) {
+      in.get();
+      ++stream_pos;
+      if (c == '\n') ++line;
+    }
+    if (c == std::char_traits<char>::eof()) {
+      at_end = true;
+      break;
+    }
+
+    const std::int64_t line_start = stream_pos;
+    std::getline(in, text);
+    const bool had_line_end = !in.eof();
+    stream_pos += static_cast<std::int64_t>(text.size()) + (had_line_end ? 1 : 0);
+
+    const std::vector<Token> tokens = SplitWords(text);
+    RowDate date;
+    bool ok = !in.bad() && static_cast<std::int64_t>(tokens.size()) == 4 + column_count_ &&
+              ParseInteger(text, tokens[0], date.year) && ParseInteger(text, tokens[1], date.month) &&
+              ParseInteger(text, tokens[2], date.day) && ParseInteger(text, tokens[3], date.hour);
+    const std::size_t first_value = values.size();
+    for (std::int64_t i = 0; ok && i < column_count_; ++i) {
+      double v = 0;
+      ok = ParseNumber(text, tokens[4 + i], v);
+      values.push_back(v);
+    }
+    if (!ok) {
+      values.resize(first_value);
+      unreadable = true;
+      error_line_ = line;
+      break;
+    }
+    dates.push_back(date);
+    row_end = line_start + static_cast<std::int64_t>(tokens.back().end);
+    row_end_line = line;
+    if (had_line_end) ++line;
+  }
+
+  const auto rows_read = static_cast<std::int64_t>(dates.size());
+  if (rows_read > 0 || dates_.empty()) {
+    dates_ = std::move(dates);
+    values_ = std::move(values);
+    row_count_ = rows_read;
+    cursor_ = 0;
+  }
+  read_position_ = row_end;
+  read_line_ = row_end_line;
+  if (unreadable) {
+    state_ = kUnreadable;
+  } else {
+    state_ = at_end ? kLastBlock : kMoreRows;
+  }
+  return rows_read;
+}
+
+void TimeSeriesTable::NextRow() {
+  if (cursor_ < row_count_ - 1) {
+    ++cursor_;
+    return;
+  }
+  if (state_ == kMoreRows) {
+    CtrlCIgnored no_ctrl_c;
+    if (ReadBlockUnguarded() == 0 && state_ == kLastBlock) state_ = kEndOfData;
+    return;
+  }
+  // An error stays visible to the caller; otherwise the data are at their end.
+  if (state_ == kCannotOpen || state_ == kUnreadable) return;
+  state_ = kEndOfData;
+}
+
+void TimeSeriesTable::SetRow(std::int64_t row) {
+  if (row >= -1 && row <= row_count_) cursor_ = row;
+}
+
+void TimeSeriesTable::MoveRow(std::int64_t n) {
+  if (n >= -1 - cursor_ && n <= row_count_ - cursor_) cursor_ += n;
+}
+
+void TimeSeriesTable::GetRowDate(std::int32_t& year, std::int32_t& month, std::int32_t& day,
+                                 std::int32_t& hour) const {
+  if (!CursorOnRow()) {
+    year = month = day = hour = 0;
+    return;
+  }
+  const RowDate& d = dates_[static_cast<std::size_t>(cursor_)];
+  year = static_cast<std::int32_t>(d.year);
+  month = static_cast<std::int32_t>(d.month);
+  day = static_cast<std::int32_t>(d.day);
+  hour = static_cast<std::int32_t>(d.hour);
+}
+
+double TimeSeriesTable::GetValue(int i) const {
+  if (i < 0 || i >= column_count_ || !CursorOnRow()) return kMissing;
+  return values_[static_cast<std::size_t>(cursor_ * column_count_ + i)];
+}
+
+void TimeSeriesTable::FreeRows() {
+  dates_ = {};
+  values_ = {};
+  row_count_ = 0;
+  cursor_ = 0;
+}

@@ -46,8 +46,8 @@ std::string NumberText(double value) {
 void CheckMatrix(const Matrix& m, int columns, int rows, const char* what) {
   if (columns < 1 || rows < 1) return;
   if (m.Empty() || m.FirstRow() > 1 || m.LastRow() < rows || m.LastColumn() < columns) {
-    throw std::string(what) + " grid smaller than " + std::to_string(columns) + " columns and " +
-        std::to_string(rows) + " rows";
+    throw std::string(what) + " grid smaller than " + std::to_string(columns) + " columns and " + std::to_string(rows) +
+        " rows";
   }
 }
 
@@ -102,8 +102,8 @@ void GifImageReader::Decode(Matrix& raster) {
         const std::uint8_t length = NextByte();
         SkipBytes(length);
         if (NextByte() != 0) {
-          throw "Graphics COntrol extension found, but block end not found as 0x00 after " +
-              std::to_string(length) + " bytes";
+          throw "Graphics COntrol extension found, but block end not found as 0x00 after " + std::to_string(length) +
+              " bytes";
         }
       } else {
         throw InvalidBlockText(label);
@@ -208,8 +208,7 @@ void GifImageReader::DecodeCode(int code) {
     AddCode(previous_code_, FirstCharacter(previous_code_));
     OutputCode(code);
   } else {
-    throw "LZW code " + std::to_string(code) + " beyond the code table of " + std::to_string(table_size) +
-        " entries";
+    throw "LZW code " + std::to_string(code) + " beyond the code table of " + std::to_string(table_size) + " entries";
   }
   previous_code_ = code;
 }
@@ -284,8 +283,8 @@ void GifImageReader::SkipSubBlocks() {
 }
 
 void GifImageReader::ResampleToGrid(const Matrix& raster, int width, int height, double x_origin, double y_origin,
-                                    double pixel_size, double x_grid, double y_grid, double cell_size,
-                                    Matrix& target, int ncols, int nrows, const Matrix* mask) {
+                                    double pixel_size, double x_grid, double y_grid, double cell_size, Matrix& target,
+                                    int ncols, int nrows, const Matrix* mask) {
   if (!(pixel_size > 0.0) || !std::isfinite(pixel_size)) {
     throw "no image geometry (pixel size " + NumberText(pixel_size) + ")";
   }

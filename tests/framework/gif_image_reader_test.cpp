@@ -79,16 +79,15 @@ struct DecodeCase {
 
 TEST(GifImageReaderDecode, DecodesEveryPixelOfTheTestImages) {
   // The classic 10 x 10 four-colour sample image of the format.
-  const std::vector<int> sample = {
-      1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 1, 1, 1, 0,
-      0, 0, 0, 2, 2, 2, 1, 1, 1, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 0, 0, 0, 0, 1,
-      1, 1, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1};
+  const std::vector<std::string> sample_rows = {"1111122222", "1111122222", "1111122222", "1110000222", "1110000222",
+                                                "2220000111", "2220000111", "2222211111", "2222211111", "2222211111"};
+  auto sample = [sample_rows](int r, int c) { return sample_rows[r - 1][c - 1] - '0'; };
   // A 10 x 2 image of colour 3 over a 16 x 6 random one: its 20 pixels fill row 1 and the start of row 2.
   const std::vector<int> under = RandomPixels(5, 16 * 6, 4);
   auto two_images = [under](int r, int c) { return (r - 1) * 16 + c <= 20 ? 3 : under[(r - 1) * 16 + c - 1]; };
 
   const std::vector<DecodeCase> cases = {
-      {"sample_4colour_89a.gif", 10, 10, FromList(sample, 10)},
+      {"sample_4colour_89a.gif", 10, 10, sample},
       // Codes widen to 12 bits and the table fills up three times, each followed by a clear code.
       {"random256_87a.gif", 100, 80, FromList(RandomPixels(1, 100 * 80, 256), 100)},
       // All four extension types, a local colour table and 7-byte sub-blocks. The interlace flag is not
@@ -162,7 +161,8 @@ TEST(GifImageReaderDecode, FormatErrorsThrowTheirText) {
       {"no_trailer", cut(68), eof + "68 bytes"},
       {"empty_screen", set(6, 0), "empty logical screen of 0 x 10 pixels"},
       {"empty_image", set(40, 0), "empty image of 10 x 0 pixels"},
-      {"image_wider_than_screen", set(38, 11), "image of 11 x 10 pixels larger than the logical screen of 10 x 10 pixels"},
+      {"image_wider_than_screen", set(38, 11),
+       "image of 11 x 10 pixels larger than the logical screen of 10 x 10 pixels"},
       {"code_size_1", set(43, 1), "invalid LZW minimum code size 1"},
       {"code_size_12", set(43, 12), "invalid LZW minimum code size 12"},
   };
@@ -177,6 +177,22 @@ TEST(GifImageReaderDecode, FormatErrorsThrowTheirText) {
   EXPECT_EQ(DecodeError(Fixture("code_beyond_table.gif")), "LZW code 7 beyond the code table of 6 entries");
   EXPECT_EQ(DecodeError(Fixture("first_code_not_root.gif")), "LZW code 6 without a preceding root code");
   EXPECT_EQ(DecodeError(Fixture("no_such_file.gif")), "cannot open file");
+}
+
+// Untrusted input: every single-byte corruption of small images either decodes or throws a text
+// (the sanitizer build catches any overrun on the way).
+TEST(GifImageReaderDecode, CorruptBytesNeverCrash) {
+  for (const std::string file : {"sample_4colour_89a.gif", "two_colour_87a.gif", "end_code_mid_block_89a.gif"}) {
+    const std::vector<std::uint8_t> original = ReadBytes(Fixture(file));
+    for (std::size_t at = 0; at < original.size(); ++at) {
+      for (const int value : {0x00, 0xFF, (original[at] + 1) & 0xFF}) {
+        std::vector<std::uint8_t> bytes = original;
+        bytes[at] = static_cast<std::uint8_t>(value);
+        const std::string path = WriteTemp("corrupt.gif", bytes);
+        EXPECT_NO_THROW(DecodeError(path)) << file << " byte " << at << " = " << value;
+      }
+    }
+  }
 }
 
 TEST(GifImageReaderDecode, RasterSmallerThanTheScreenIsRefused) {

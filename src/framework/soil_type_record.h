@@ -77,8 +77,8 @@ class SoilTypeRecord {
   std::vector<HydraulicTable> KrelTable;
   std::vector<HydraulicTable> ThetaTable;
   std::vector<HydraulicTable> SuctionTable;  // m
-  std::vector<double> ksat;       // saturated hydraulic conductivity after the reduction with depth
-  std::vector<double> thickness;  // m, after ThicknessScaling
+  std::vector<double> ksat;                  // saturated hydraulic conductivity after the reduction with depth
+  std::vector<double> thickness;             // m, after ThicknessScaling
   std::vector<double> theta_sat;
   std::vector<double> theta_res;
   std::vector<double> Par_n;
@@ -88,12 +88,12 @@ class SoilTypeRecord {
   std::vector<double> k_recession;  // factor of the conductivity reduction with depth, per layer
   double KRecessionLegacy = 0;
   double maxratio = 0;
-  double EvapMaxDepth = 0.1;       // m
-  double MaxInterflowDepth = 2;    // m; also the depth limit of the conductivity reduction
-  double ThicknessScaling = 1;     // factor applied to all layer thicknesses
-  double TotalThickness = 0;       // m, sum of the scaled thicknesses of layers 1..n
-  double PMacroThresh = 1;         // as read / 3 600 000
-  double MacroCapacity = 0;        // as read / 3 600 000
+  double EvapMaxDepth = 0.1;     // m
+  double MaxInterflowDepth = 2;  // m; also the depth limit of the conductivity reduction
+  double ThicknessScaling = 1;   // factor applied to all layer thicknesses
+  double TotalThickness = 0;     // m, sum of the scaled thicknesses of layers 1..n
+  double PMacroThresh = 1;       // as read / 3 600 000
+  double MacroCapacity = 0;      // as read / 3 600 000
   double MacroDepth = 0;
   double CapacityRedu = 1;
   // Fractions of sand, silt, clay and stones 1 to 4.
@@ -108,7 +108,7 @@ class SoilTypeRecord {
   // Two terms the unsaturated zone computes on first use; <= 0 means not yet computed.
   double ConductTermA = -1;
   double ConductTermB = -1;
-  int FrozenTableSteps = 1000;  // last index of the frozen-soil tables
+  int FrozenTableSteps = 1000;                                  // last index of the frozen-soil tables
   std::vector<std::vector<double>> LiquidSaturationTable;       // by temperature step
   std::vector<std::vector<double>> LiquidSaturationSlopeTable;  // 1/K, by temperature step
   std::vector<std::vector<double>> FreezingShiftTable;          // K (<= 0), by relative saturation

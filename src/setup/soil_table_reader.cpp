@@ -89,7 +89,8 @@ bool ParseInt(const std::string& token, int& value) {
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(token.c_str(), &end, 10);
-  if (*end != '\0' || errno == ERANGE || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+  if (*end != '\0' || errno == ERANGE || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+    return false;
   value = static_cast<int>(v);
   return true;
 }
@@ -192,34 +193,39 @@ class BlockParser {
     }
     for (std::size_t i = 0; i < r_.GrainSizeDist.size(); ++i) r_.GrainSizeDist[i] = values[i];
     if (r_.GrainSizeDist[0] <= 0) {
-      *log_ << "FATAL: Grainsize distribution: fraction of sand must be > 0 \nsoil type: " << r_.code << "\n" << text_
-            << "[end-entry]";
+      *log_ << "FATAL: Grainsize distribution: fraction of sand must be > 0 \nsoil type: " << r_.code << "\n"
+            << text_ << "[end-entry]";
       throw EntryFailure{};
     }
     double sum = 0;
     for (double fraction : r_.GrainSizeDist) {
       if (fraction < 0) {
         *log_ << "FATAL: Grainsize distribution: all grain size fractions must be >= 0 (sand must be >0)\nsoil type: "
-              << r_.code << "\n" << text_ << "[end-entry]";
+              << r_.code << "\n"
+              << text_ << "[end-entry]";
         throw EntryFailure{};
       }
       sum += fraction;
     }
     if (std::fabs(sum - 1.0) > 0.0001) {
-      *log_ << "FATAL: Grainsize distribution: sum of all fractions (sand, silt, clay, stones1..4) must be 1.0\n soil type: "
-            << r_.code << "\n" << text_ << "[end-entry]";
+      *log_ << "FATAL: Grainsize distribution: sum of all fractions (sand, silt, clay, stones1..4) must be 1.0\n soil "
+               "type: "
+            << r_.code << "\n"
+            << text_ << "[end-entry]";
       throw EntryFailure{};
     }
   }
 
  private:
   [[noreturn]] void NoNumber(const std::string& key) const {
-    *log_ << "FATAL: soil type " << r_.code << ": no number could be read for \"" << key << "\"" << "[end-entry]";
+    *log_ << "FATAL: soil type " << r_.code << ": no number could be read for \"" << key << "\""
+          << "[end-entry]";
     throw EntryFailure{};
   }
   [[noreturn]] void BadLayerCount() const {
     *log_ << "FATAL: soil type " << r_.code
-          << ": \"layers\" must give every horizon 0 or more layers and the soil at least 1 layer" << "[end-entry]";
+          << ": \"layers\" must give every horizon 0 or more layers and the soil at least 1 layer"
+          << "[end-entry]";
     throw EntryFailure{};
   }
 
@@ -257,13 +263,12 @@ SoilTable SoilTableReader::ReadSoilTable(modelobject& owner) const {
   std::string line;
   for (int j = 1; j <= count; ++j) {
     if (!ReadLine(file, line)) {
-      owner.ControlFileError("soil type " + std::to_string(j) + " of " + std::to_string(count) + " in " + kSection +
-                                 " ",
-                             "(EOF)");
+      owner.ControlFileError(
+          "soil type " + std::to_string(j) + " of " + std::to_string(count) + " in " + kSection + " ", "(EOF)");
     }
     SoilTypeRecord record(j);
-    const bool block = line.find("MultipleHorizons") != std::string::npos ||
-                       line.find("method") != std::string::npos || line.find('{') != std::string::npos;
+    const bool block = line.find("MultipleHorizons") != std::string::npos || line.find("method") != std::string::npos ||
+                       line.find('{') != std::string::npos;
     if (!block) {
       ParseLegacyEntry(line, record);
     } else {
@@ -271,7 +276,8 @@ SoilTable SoilTableReader::ReadSoilTable(modelobject& owner) const {
       while (text.find('}') == std::string::npos) {
         if (!ReadLine(file, line)) {
           *log_ << "FATAL: " << kSection << ": soil type entry " << j
-                << " has no closing \"}\" before the end of the control file\n" << text << "[end-entry]";
+                << " has no closing \"}\" before the end of the control file\n"
+                << text << "[end-entry]";
           throw kBlockCode;
         }
         text += line + "\n";
@@ -282,7 +288,8 @@ SoilTable SoilTableReader::ReadSoilTable(modelobject& owner) const {
       const SoilTypeRecord& previous = table.back();
       *log_ << "FATAL: the numbers of soil layers has to be equal for all soil types\n(here: soil type " << record.code
             << ": " << record.LayerCount << " layers, but soil type " << previous.code << ": " << previous.LayerCount
-            << " layers)\n\n" << "[end-entry]";
+            << " layers)\n\n"
+            << "[end-entry]";
       throw kLegacyCode;
     }
     table.push_back(std::move(record));
@@ -317,7 +324,8 @@ void SoilTableReader::ParseLegacyEntry(const std::string& line, SoilTypeRecord& 
     if (r.method != 1) {
       *log_ << "FATAL: error reading soil parameters for soil type " << r.code
             << ": only old method 1 (van-Genuchten Parameter) is supported in Flumo newer than 6.4.\n"
-            << "Use the new soil type table format instead." << "[end-entry]";
+            << "Use the new soil type table format instead."
+            << "[end-entry]";
       throw EntryFailure{};
     }
     double sat = 0, res = 0, a = 0, n = 0, t = 0;
@@ -332,8 +340,9 @@ void SoilTableReader::ParseLegacyEntry(const std::string& line, SoilTypeRecord& 
     const double recession = r.KRecessionLegacy;
     // Layers 1 and 2 are always written.
     if (r.LayerCount < 2) {
-      *log_ << "FATAL: soil type " << r.code << ": a one-line soil entry needs at least 2 layers (here "
-            << r.LayerCount << ")" << "[end-entry]";
+      *log_ << "FATAL: soil type " << r.code << ": a one-line soil entry needs at least 2 layers (here " << r.LayerCount
+            << ")"
+            << "[end-entry]";
       throw EntryFailure{};
     }
 
@@ -353,7 +362,8 @@ void SoilTableReader::ParseLegacyEntry(const std::string& line, SoilTypeRecord& 
     if (t < 2 * kLegacyTopLayer_m) {
       *log_ << "FATAL: \nerror soil type " << r.code << ":\nthickness of single layers (here " << t
             << " m)\nhas to be at minimum twice as thick as the\nthickness of the top layer (here " << kLegacyTopLayer_m
-            << " m)" << "[end-entry]";
+            << " m)"
+            << "[end-entry]";
       throw EntryFailure{};
     }
     r.thickness.assign(r.thickness.size(), t);

@@ -1,0 +1,360 @@
+#include "framework/soil_type_record.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Van Genuchten parameters of one layer (Carsel and Parrish 1988 class means).
+struct VanGenuchten {
+  double theta_res;
+  double theta_sat;
+  double alpha_per_m;
+  double n;
+  double m() const { return 1.0 - 1.0 / n; }
+};
+constexpr VanGenuchten kLoam{0.078, 0.43, 3.6, 1.56};
+constexpr VanGenuchten kSand{0.045, 0.43, 14.5, 2.68};
+constexpr double kTau = 0.5;
+constexpr double kTableTolerance = 1e-12;  // relative, values at the suction steps
+
+// Closed-form water content at suction h (m).
+double ClosedTheta(const VanGenuchten& p, double h) {
+  return p.theta_res + (p.theta_sat - p.theta_res) * std::pow(1.0 + std::pow(p.alpha_per_m * h, p.n), -p.m());
+}
+// Closed-form Mualem relative conductivity at suction h (m).
+double ClosedKrel(const VanGenuchten& p, double h) {
+  const double se = std::pow(1.0 + std::pow(p.alpha_per_m * h, p.n), -p.m());
+  const double bracket = 1.0 - std::pow(1.0 - std::pow(se, 1.0 / p.m()), p.m());
+  return std::pow(se, kTau) * bracket * bracket;
+}
+// Closed-form suction (m) at water content theta.
+double ClosedSuction(const VanGenuchten& p, double theta) {
+  const double se = (theta - p.theta_res) / (p.theta_sat - p.theta_res);
+  return std::pow(std::pow(se, -1.0 / p.m()) - 1.0, 1.0 / p.n) / p.alpha_per_m;
+}
+// Liquid relative saturation at temperature t (degC < 0) with x m of suction per K.
+double ClosedLiquid(const VanGenuchten& p, double x, double t) {
+  const double u = std::fabs(x * t) * p.alpha_per_m;
+  return std::pow(1.0 / (std::pow(u, p.n) + 1.0), p.m());
+}
+
+// A record of two layers: loam on top, sand below (layer 0 is a copy of layer 1).
+SoilTypeRecord LoamOverSand() {
+  SoilTypeRecord r(7);
+  r.LayerCount = 2;
+  r.theta_res = {kLoam.theta_res, kLoam.theta_res, kSand.theta_res};
+  r.theta_sat = {kLoam.theta_sat, kLoam.theta_sat, kSand.theta_sat};
+  r.alpha = {kLoam.alpha_per_m, kLoam.alpha_per_m, kSand.alpha_per_m};
+  r.Par_n = {kLoam.n, kLoam.n, kSand.n};
+  r.Par_m = {kLoam.m(), kLoam.m(), kSand.m()};
+  r.Par_tau = {kTau, kTau, kTau};
+  r.DryDensity = {0, 1500, 1600};
+  r.DryHeatCapacity = {0, 800, 900};
+  r.AllocateLayerTables();
+  for (int layer = 0; layer <= 2; ++layer) r.MakeHydraulicTables(layer);
+  return r;
+}
+
+struct LayerCase {
+  int layer;
+  VanGenuchten soil;
+};
+const LayerCase kLayers[] = {{1, kLoam}, {2, kSand}};
+
+TEST(SoilHydraulicTables, MatchClosedFormVanGenuchtenAtEverySuctionStep) {
+  const SoilTypeRecord r = LoamOverSand();
+  EXPECT_EQ(r.KTableSize, 30);
+  EXPECT_EQ(r.SuctionTableSize, 30);
+  for (const LayerCase& c : kLayers) {
+    SCOPED_TRACE(c.layer);
+    const auto& theta = r.ThetaTable[c.layer];
+    const auto& krel = r.KrelTable[c.layer];
+    for (int i = 1; i <= 29; ++i) {
+      const double h = r.SuctionTable[c.layer][i];
+      EXPECT_NEAR(theta[i], ClosedTheta(c.soil, h), kTableTolerance * theta[i]) << i;
+      EXPECT_NEAR(krel[i], ClosedKrel(c.soil, h), kTableTolerance * krel[i] + 1e-300) << i;
+      EXPECT_EQ(r.ThetaTableK[c.layer][i], theta[i]);
+    }
+    EXPECT_EQ(theta[0], c.soil.theta_sat);
+    EXPECT_EQ(theta[30], c.soil.theta_res);  // not theta at 150 m
+    EXPECT_EQ(krel[30], 0.0);
+    EXPECT_EQ(krel[1], 1.0);  // suction 0
+    EXPECT_EQ(r.SuctionTable[c.layer][22], 3.45);
+    EXPECT_EQ(r.SuctionTable[c.layer][30], 150.0);
+  }
+}
+
+TEST(SoilHydraulicTables, LookupsAtTablePointsReturnTheTabulatedValues) {
+  const SoilTypeRecord r = LoamOverSand();
+  for (const LayerCase& c : kLayers) {
+    SCOPED_TRACE(c.layer);
+    const auto& theta = r.ThetaTable[c.layer];
+    const auto& steps = r.SuctionTable[c.layer];
+    for (int i = 2; i <= 29; ++i) {
+      EXPECT_EQ(r.SuctionFromTheta(c.layer, theta[i]), steps[i]) << i;
+      EXPECT_EQ(r.RelConductivityFromTheta(c.layer, theta[i], theta[i]), r.KrelTable[c.layer][i]) << i;
+      // The two finest steps are not interpolated (see the edge cases).
+      if (i >= 4) {
+        EXPECT_EQ(r.ThetaFromSuction(c.layer, steps[i]), theta[i]) << i;
+      }
+    }
+  }
+}
+
+TEST(SoilHydraulicTables, LookupsBetweenTablePointsInterpolateTheClosedFormLinearly) {
+  const SoilTypeRecord r = LoamOverSand();
+  for (const LayerCase& c : kLayers) {
+    SCOPED_TRACE(c.layer);
+    const auto& steps = r.SuctionTable[c.layer];
+    for (int i = 3; i <= 28; ++i) {
+      const double h0 = steps[i], h1 = steps[i + 1];
+      const double t0 = ClosedTheta(c.soil, h0), t1 = ClosedTheta(c.soil, h1);
+      const double k0 = ClosedKrel(c.soil, h0), k1 = ClosedKrel(c.soil, h1);
+      for (double w : {0.25, 0.5, 0.9}) {
+        // Water content at a suction between two steps.
+        const double h = h0 + w * (h1 - h0);
+        const double theta = r.ThetaFromSuction(c.layer, h);
+        EXPECT_NEAR(theta, t0 + w * (t1 - t0), 1e-12) << i << " " << w;
+        // Suction and conductivity at a water content between two steps. The interpolation
+        // weight comes from a water-content difference that is tiny at the dry end, so the
+        // tolerance is 1e-9 of the bracket.
+        const double th = t0 + w * (t1 - t0);
+        EXPECT_NEAR(r.SuctionFromTheta(c.layer, th), h0 + w * (h1 - h0), 1e-9 * (h1 - h0)) << i << " " << w;
+        EXPECT_NEAR(r.RelConductivityFromTheta(c.layer, th, th), k0 + w * (k1 - k0), 1e-9 * (k0 - k1));
+        // The exact curve passes through the same bracket.
+        const double exact_h = ClosedSuction(c.soil, th);
+        EXPECT_GE(exact_h, h0);
+        EXPECT_LE(exact_h, h1);
+      }
+    }
+  }
+}
+
+TEST(SoilHydraulicTables, LookupsAreMonotone) {
+  const SoilTypeRecord r = LoamOverSand();
+  for (const LayerCase& c : kLayers) {
+    SCOPED_TRACE(c.layer);
+    double last_suction = 1e30, last_krel = -1, last_theta = 1e30;
+    for (int i = 0; i <= 4000; ++i) {
+      const double theta = c.soil.theta_res - 0.01 + i * (c.soil.theta_sat - c.soil.theta_res + 0.02) / 4000;
+      const double suction_m = r.SuctionFromTheta(c.layer, theta);
+      const double krel = r.RelConductivityFromTheta(c.layer, theta, 1.0);
+      ASSERT_LE(suction_m, last_suction) << theta;
+      ASSERT_GE(krel, last_krel) << theta;
+      ASSERT_GE(suction_m, 0.0);
+      ASSERT_LE(suction_m, 150.0);
+      ASSERT_GE(krel, 0.0);
+      ASSERT_LE(krel, 1.0);
+      last_suction = suction_m;
+      last_krel = krel;
+    }
+    for (int i = 0; i <= 4000; ++i) {
+      const double h = std::pow(10.0, -5 + i * 7.5 / 4000);  // 1e-5 .. 3e2 m
+      const double theta = r.ThetaFromSuction(c.layer, h);
+      ASSERT_LE(theta, last_theta) << h;
+      last_theta = theta;
+    }
+  }
+}
+
+TEST(SoilHydraulicTables, EdgeCases) {
+  const SoilTypeRecord r = LoamOverSand();
+  const int l = 1;
+  const auto& theta = r.ThetaTable[l];
+  struct Case {
+    const char* what;
+    double got;
+    double expected;
+  };
+  const Case cases[] = {
+      {"theta at 3.45 m", r.ThetaFromSuction(l, 3.45), theta[22]},
+      {"theta at 150 m", r.ThetaFromSuction(l, 150), kLoam.theta_res},
+      {"theta at 1000 m", r.ThetaFromSuction(l, 1000), kLoam.theta_res},
+      {"theta at 0 m", r.ThetaFromSuction(l, 0), kLoam.theta_sat},
+      {"theta at -1 m", r.ThetaFromSuction(l, -1), kLoam.theta_sat},
+      {"theta at 0.0004 m", r.ThetaFromSuction(l, 0.0004), theta[1]},
+      {"theta at 0.0008 m", r.ThetaFromSuction(l, 0.0008), theta[2]},
+      {"suction at theta_res", r.SuctionFromTheta(l, kLoam.theta_res), 150},
+      {"suction below theta_res", r.SuctionFromTheta(l, 0.01), 150},
+      {"suction at theta_sat", r.SuctionFromTheta(l, kLoam.theta_sat), 0},
+      {"suction above theta_sat", r.SuctionFromTheta(l, 0.6), 0},
+      {"krel of the smaller theta", r.RelConductivityFromTheta(l, 0.3, 0.2), r.RelConductivityFromTheta(l, 0.2, 0.2)},
+      {"krel of the smaller theta, swapped", r.RelConductivityFromTheta(l, 0.2, 0.3),
+       r.RelConductivityFromTheta(l, 0.2, 0.2)},
+      {"krel at theta_sat", r.RelConductivityFromTheta(l, kLoam.theta_sat, kLoam.theta_sat), 1},
+      {"krel above theta_sat", r.RelConductivityFromTheta(l, 0.5, 0.6), 1},
+      {"krel at theta_res", r.RelConductivityFromTheta(l, kLoam.theta_res, 0.3), 0},
+      {"krel below theta_res", r.RelConductivityFromTheta(l, 0.01, 0.3), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+  EXPECT_NEAR(r.ThetaFromSuction(l, 0.0004), kLoam.theta_sat, 1e-15);
+  EXPECT_EQ(r.GetKsat().size(), r.ksat.size());
+}
+
+TEST(SoilHydraulicTables, NanArgumentsStayInsideTheTables) {
+  const SoilTypeRecord r = LoamOverSand();
+  EXPECT_TRUE(std::isnan(r.SuctionFromTheta(1, std::nan(""))));
+  EXPECT_TRUE(std::isnan(r.ThetaFromSuction(1, std::nan(""))));
+}
+
+// Frozen-soil tables with 1 m of suction per K below 0 degC.
+constexpr double kX = 1.0;
+
+SoilTypeRecord FrozenLoamOverSand() {
+  SoilTypeRecord r = LoamOverSand();
+  for (int layer = 1; layer <= 2; ++layer) r.MakeFreezingTables(layer, kX);
+  return r;
+}
+
+TEST(SoilFrozenTables, LiquidSaturationAndSlopeFollowTheClosedForm) {
+  const SoilTypeRecord r = FrozenLoamOverSand();
+  for (const LayerCase& c : kLayers) {
+    SCOPED_TRACE(c.layer);
+    const auto& a = r.LiquidSaturationTable[c.layer];
+    const auto& b = r.LiquidSaturationSlopeTable[c.layer];
+    ASSERT_EQ(a.size(), 1001u);
+    EXPECT_EQ(a[0], 1.0);
+    EXPECT_EQ(b[0], 0.0);
+    for (int i = 1; i <= 1000; i += 37) {
+      const double t = i * (-10.0 / 1000);
+      EXPECT_NEAR(a[i], ClosedLiquid(c.soil, kX, t), 1e-12) << i;
+      // The slope is dA/dT: compare with a central difference of the closed form.
+      const double dt = 1e-6;
+      const double slope = (ClosedLiquid(c.soil, kX, t + dt) - ClosedLiquid(c.soil, kX, t - dt)) / (2 * dt);
+      EXPECT_NEAR(b[i], slope, 1e-6 * slope) << i;
+      EXPECT_GE(b[i], 0.0);
+    }
+    for (int i = 1; i <= 1000; ++i) ASSERT_LE(a[i], a[i - 1]) << i;
+  }
+}
+
+TEST(SoilFrozenTables, FreezingShiftIsZeroWhenSaturatedAndLargestWhenDry) {
+  const SoilTypeRecord r = FrozenLoamOverSand();
+  for (const LayerCase& c : kLayers) {
+    SCOPED_TRACE(c.layer);
+    const auto& shift = r.FreezingShiftTable[c.layer];
+    EXPECT_EQ(shift[1000], 0.0);
+    EXPECT_LT(shift[0], 0.0);
+    for (int i = 1; i <= 1000; ++i) {
+      ASSERT_LE(shift[i], 0.0) << i;
+      ASSERT_LE(std::fabs(shift[i]), std::fabs(shift[i - 1])) << i;
+    }
+  }
+}
+
+TEST(SoilFrozenTables, LiquidFractionAndSlopeAroundZeroDegrees) {
+  const SoilTypeRecord r = FrozenLoamOverSand();
+  const double sat = kLoam.theta_sat;
+  const auto& a = r.LiquidSaturationTable[1];
+  const auto& b = r.LiquidSaturationSlopeTable[1];
+  const double dry_shift = std::fabs(r.FreezingShiftTable[1][0]);
+  struct Case {
+    const char* what;
+    double t_degC;
+    double theta;
+    double fraction;
+    double slope;
+  };
+  const Case cases[] = {
+      {"above 0 degC", 0.1, sat, 1, 0},
+      {"at 0 degC", 0.0, sat, 1, 0},
+      {"at a table step", -0.5, sat, a[50], b[50]},
+      {"between table steps", -0.505, sat, 0.5 * (a[50] + a[51]), 0.5 * (b[50] + b[51])},
+      {"at the freeze limit", -10.0, sat, 0, b[1000]},
+      {"below the freeze limit", -10.01, sat, 0, 0},
+      {"dry, shifted above 0 degC", -0.5 * dry_shift, kLoam.theta_res, 1, 0},
+      {"above saturation, shifted like saturation", -0.5, 0.5, a[50], b[50]},
+  };
+  for (const Case& c : cases) {
+    // The case goes to layer 1; layer 2 holds a different soil to catch layer mix-ups.
+    const std::vector<double> t = {0, c.t_degC, -20};
+    const std::vector<double> theta = {0, c.theta, kSand.theta_sat};
+    std::vector<double> fraction(3, -1), slope(3, -1);
+    r.LiquidFraction(fraction, t, theta);
+    r.LiquidSaturationSlope(slope, t, theta);
+    EXPECT_NEAR(fraction[1], c.fraction, 1e-12) << c.what;
+    EXPECT_NEAR(slope[1], c.slope, 1e-12 * c.slope) << c.what;
+    EXPECT_EQ(fraction[0], -1) << c.what;  // index 0 is not written
+    EXPECT_EQ(fraction[2], 0) << c.what;
+  }
+  EXPECT_GT(b[1000], 0.0);
+  // A dry layer holds more liquid water than a saturated one at the same temperature.
+  std::vector<double> out(3);
+  r.LiquidFraction(out, std::vector<double>{0, -2, -2}, std::vector<double>{0, kLoam.theta_res, sat});
+  EXPECT_GT(out[1], r.LiquidSaturationTable[1][200]);
+  // Without temperatures nothing is written.
+  std::vector<double> untouched(3, -1);
+  r.LiquidFraction(untouched, {}, std::vector<double>{0, sat, sat});
+  EXPECT_EQ(untouched, std::vector<double>(3, -1));
+}
+
+TEST(SoilFrozenTables, HeatCapacityUsesTheIceTermOfTheTemperature) {
+  const SoilTypeRecord r = LoamOverSand();
+  const double b = 2, c = 4.2, d = 2.1, e = 1.0;
+  struct Case {
+    double t_degC;
+    double ice;
+  };
+  const Case cases[] = {{5, d}, {0, d}, {-10, (d + e) / 2}, {-20, e}, {-25, e}, {-5, 0.25 * e + 0.75 * d}};
+  for (const Case& k : cases) {
+    const std::vector<double> t = {0, k.t_degC, k.t_degC};
+    const std::vector<double> liquid = {0, 0.25, 1.0};
+    const std::vector<double> extra = {0, 7, 0};
+    const std::vector<double> water = {0, 0.3, 0.1};
+    std::vector<double> out(3);
+    r.HeatCapacity(t, out, liquid, extra, water, b, c, d, e);
+    EXPECT_NEAR(out[1], 0.3 * b * (0.25 * c + 0.75 * k.ice) + 1500 * 800 + 7, 1e-9) << k.t_degC;
+    EXPECT_NEAR(out[2], 0.1 * b * c + 1600 * 900, 1e-9) << k.t_degC;
+  }
+}
+
+TEST(SoilTypeRecordThreads, ParallelLookupsGiveTheSerialResults) {
+  const SoilTypeRecord r = FrozenLoamOverSand();
+  const int count = 20000;
+  std::vector<double> serial(count * 4), parallel(count * 4);
+  auto fill = [&](std::vector<double>& out, int i) {
+    const double theta = 0.05 + 0.4 * i / count;
+    const double h = std::pow(10.0, -4 + 6.5 * i / count);
+    const int layer = 1 + i % 2;
+    out[i * 4] = r.SuctionFromTheta(layer, theta);
+    out[i * 4 + 1] = r.RelConductivityFromTheta(layer, theta, 0.4);
+    out[i * 4 + 2] = r.ThetaFromSuction(layer, h);
+    double fraction[3];
+    const double t[3] = {0, -10.0 * i / count, -10.0 * i / count};
+    const double th[3] = {0, theta, theta};
+    r.LiquidFraction(fraction, t, th);
+    out[i * 4 + 3] = fraction[layer];
+  };
+  for (int i = 0; i < count; ++i) fill(serial, i);
+#pragma omp parallel for schedule(dynamic, 64) num_threads(4)
+  for (int i = 0; i < count; ++i) fill(parallel, i);
+  EXPECT_EQ(serial, parallel);
+}
+
+// Calls per second of the hydraulic lookups; run with --gtest_also_run_disabled_tests.
+TEST(SoilTypeRecordBenchmark, DISABLED_HydraulicLookups) {
+  const SoilTypeRecord r = LoamOverSand();
+  const long calls = 20000000;
+  auto run = [&](int threads) {
+    double sink = 0;
+    const auto start = std::chrono::steady_clock::now();
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(+ : sink)
+    for (long i = 0; i < calls; ++i) {
+      const double f = static_cast<double>(i % 1000) / 1000;
+      sink += r.SuctionFromTheta(1, 0.07 + 0.37 * f) + r.RelConductivityFromTheta(1, 0.07 + 0.37 * f, 0.3) +
+              r.ThetaFromSuction(1, 200 * f);
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%2d thread(s): %.3g calls/s of each lookup (checksum %g)\n", threads, calls / s, sink);
+  };
+  run(1);
+  run(omp_get_max_threads());
+}
+
+}  // namespace

@@ -1,0 +1,394 @@
+#include "setup/soil_table_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/diagnostics_log.h"
+#include "framework/model_object.h"
+
+namespace {
+
+// A logger whose console copy is kept for the test; the XML file goes to the temp directory.
+struct CapturedLog {
+  explicit CapturedLog(const std::string& name)
+      : xml(std::filesystem::temp_directory_path() / ("flumo_soil_" + name + ".xml")),
+        log(std::make_unique<DiagnosticsLog>(xml.string(), DIAG_DEBUG, console)) {}
+  std::string Xml() {
+    log->Close();
+    std::ifstream in(xml);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::ostringstream console;
+  std::filesystem::path xml;
+  std::unique_ptr<DiagnosticsLog> log;
+};
+
+std::string Fixture(const std::string& name) { return std::string(FLUMO_FIXTURES) + "/soil/" + name; }
+
+// The integer code an action throws, 0 when it returns.
+int ThrownCode(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (int code) {
+    return code;
+  }
+  return 0;
+}
+
+SoilTable ReadFixture(CapturedLog& log, const std::string& name) {
+  modelobject owner(log.log.get(), Fixture(name));
+  owner.ModuleName = "defaults";
+  return SoilTableReader(log.log.get()).ReadSoilTable(owner);
+}
+
+// Per-layer list from index 0 to the last layer.
+using Layers = std::vector<double>;
+
+void ExpectLayers(const std::vector<double>& got, const Layers& expected, const char* what) {
+  ASSERT_EQ(got.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    EXPECT_NEAR(got[i], expected[i], 1e-14 * std::fabs(expected[i])) << what << " " << i;
+}
+
+TEST(SoilTableReader, ReadsLegacyEntriesWithReducedConductivities) {
+  CapturedLog log("legacy");
+  const SoilTable table = ReadFixture(log, "legacy.ini");
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table[0].code, 2);
+  EXPECT_EQ(table[0].LayerCount, 0);
+  const SoilTypeRecord& loam = table[1];
+  EXPECT_EQ(loam.code, 1);
+  EXPECT_EQ(loam.name, "loam");
+  EXPECT_EQ(loam.method, 1);
+  EXPECT_EQ(loam.LayerCount, 10);
+  EXPECT_EQ(loam.HorizonCount, 0);
+  EXPECT_DOUBLE_EQ(loam.FCapRange, 0.1);
+  EXPECT_EQ(loam.maxratio, 1000);
+  EXPECT_EQ(loam.KRecessionLegacy, 0.5);
+  const double k = 0.00001, r = 0.5;
+  // Layers 3 to 5 are reduced with the depths 0.75, 1.25 and 1.75 m; below 2 m the
+  // conductivity of layer 5 holds.
+  const double k5 = k * std::pow(r, 1.75);
+  ExpectLayers(loam.ksat,
+               {k * std::pow(r, 0.025), k * std::pow(r, 0.025), k * std::pow(r, 0.25), k * std::pow(r, 0.75),
+                k * std::pow(r, 1.25), k5, k5, k5, k5, k5, k5},
+               "ksat");
+  ExpectLayers(loam.thickness, {0.5, 0.05, 0.45, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5}, "thickness");
+  EXPECT_NEAR(loam.TotalThickness, 4.5, 1e-12);
+  EXPECT_DOUBLE_EQ(loam.Par_m[3], 1 - 1 / 1.56);
+  EXPECT_EQ(loam.Par_tau[10], 0.5);
+  EXPECT_EQ(loam.alpha[0], 3.6);
+  EXPECT_EQ(loam.ThetaTable.size(), 11u);
+  EXPECT_EQ(loam.LiquidSaturationTable[10].size(), 1001u);
+  EXPECT_EQ(table[2].name, "sand");
+  EXPECT_EQ(table[2].ksat_topmodel, 0.0001);
+  EXPECT_EQ(log.console.str(), "");
+}
+
+TEST(SoilTableReader, ReadsBlockEntriesWithEveryKeyAndTheirDefaults) {
+  CapturedLog log("mixed");
+  const SoilTable table = ReadFixture(log, "mixed.ini");
+  ASSERT_EQ(table.size(), 4u);
+  EXPECT_EQ(table[0].code, 3);
+
+  const SoilTypeRecord& a = table[1];
+  EXPECT_EQ(a.code, 10);
+  EXPECT_EQ(a.name, "loam_horizons");
+  EXPECT_EQ(a.HorizonCount, 2);
+  EXPECT_EQ(a.LayersPerHorizon, (std::vector<int>{5, 2, 3}));
+  EXPECT_EQ(a.LayerCount, 5);
+  ExpectLayers(a.thickness, {0.2, 0.2, 0.2, 0.6, 0.6, 0.6}, "thickness");
+  EXPECT_NEAR(a.TotalThickness, 2.2, 1e-12);
+  EXPECT_EQ(a.ThicknessScaling, 2);
+  EXPECT_EQ(a.EvapMaxDepth, 0.15);
+  // Middle depths 0.1, 0.3, 0.7 and 1.3 m below the surface: layers 1 to 3 lie above
+  // MaxInterflowDepth 1 m and are reduced with the depth below the top of their horizon.
+  // ksat_topmodel, written after ksat, does not change the layer conductivities.
+  ExpectLayers(a.ksat,
+               {1e-5, 1e-5 * std::pow(0.5, 0.1), 1e-5 * std::pow(0.5, 0.3), 5e-6 * std::pow(0.8, 0.3), 5e-6, 5e-6},
+               "ksat");
+  ExpectLayers(a.theta_sat, {0.43, 0.43, 0.43, 0.40, 0.40, 0.40}, "theta_sat");
+  ExpectLayers(a.Par_m, {1 - 1 / 1.56, 1 - 1 / 1.56, 1 - 1 / 1.56, 1 - 1 / 1.4, 1 - 1 / 1.4, 1 - 1 / 1.4}, "Par_m");
+  ExpectLayers(a.Par_tau, Layers(6, 0.4), "Par_tau");
+  ExpectLayers(a.k_recession, {0.5, 0.5, 0.5, 0.8, 0.8, 0.8}, "k_recession");
+  ExpectLayers(a.DryHeatCapacity, {800, 800, 800, 900, 900, 900}, "DryHeatCapacity");
+  ExpectLayers(a.DryDensity, {1500, 1500, 1500, 1600, 1600, 1600}, "DryDensity");
+  ExpectLayers(a.DryThermalConduct, Layers(6, 0.3), "DryThermalConduct");
+  EXPECT_DOUBLE_EQ(a.PMacroThresh, 1e-5);
+  EXPECT_DOUBLE_EQ(a.MacroCapacity, 2e-5);
+  EXPECT_EQ(a.CapacityRedu, 0.5);
+  EXPECT_EQ(a.MacroDepth, 0.8);
+  EXPECT_EQ(a.KMinFrozenSoil, 0);
+  EXPECT_EQ(a.KMinFrozenSoilLog, -27.631);
+  EXPECT_EQ(a.maxratio, 500);
+  EXPECT_EQ(a.FCap, 20);
+  EXPECT_EQ(a.mSB, 40);
+  EXPECT_DOUBLE_EQ(a.FCapRange, 0.2);
+  EXPECT_EQ(a.ksat_topmodel, 0.00002);
+  EXPECT_EQ(a.suction, 250);
+  EXPECT_EQ(a.MaxInterflowDepth, 1.0);
+  EXPECT_EQ(a.GrainSizeDist, (std::array<double, 7>{0.5, 0.3, 0.2, 0, 0, 0, 0}));
+  EXPECT_EQ(a.SU_PAR, (std::array<double, 11>{0, 0, 0, 4.5, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(a.KTableSize, 30);
+  EXPECT_EQ(a.ThetaTable[4][0], 0.40);
+
+  const SoilTypeRecord& d = table[2];
+  EXPECT_EQ(d.code, 20);
+  EXPECT_EQ(d.HorizonCount, 1);
+  ExpectLayers(d.ksat, Layers(6, 0.0001), "defaults ksat");
+  EXPECT_EQ(d.EvapMaxDepth, 0.2);
+  EXPECT_EQ(d.ThicknessScaling, 1);
+  EXPECT_NEAR(d.TotalThickness, 1.0, 1e-12);
+  EXPECT_EQ(d.GrainSizeDist, (std::array<double, 7>{0.3333, 0.3333, 0.3334, 0, 0, 0, 0}));
+  EXPECT_EQ(d.SU_PAR, (std::array<double, 11>{}));
+  ExpectLayers(d.Par_tau, Layers(6, 0.5), "defaults Par_tau");
+  ExpectLayers(d.k_recession, Layers(6, 1.0), "defaults k_recession");
+  ExpectLayers(d.DryDensity, Layers(6, -1.0), "defaults DryDensity");
+  EXPECT_DOUBLE_EQ(d.PMacroThresh, 1000 / 3600000.0);
+  EXPECT_EQ(d.MacroCapacity, 0);
+  EXPECT_EQ(d.CapacityRedu, 1);
+  EXPECT_EQ(d.MacroDepth, 1);
+  EXPECT_EQ(d.KMinFrozenSoil, -1);
+  EXPECT_EQ(d.KMinFrozenSoilLog, -20);
+  EXPECT_EQ(d.maxratio, 1000);
+  EXPECT_EQ(d.FCap, 25);
+  EXPECT_EQ(d.mSB, 35);
+  EXPECT_DOUBLE_EQ(d.FCapRange, 0.1);
+  EXPECT_EQ(d.ksat_topmodel, 0.00001);
+  EXPECT_EQ(d.suction, 300);
+  EXPECT_DOUBLE_EQ(d.Par_m[5], 1 - 1 / 2.68);
+  EXPECT_EQ(d.MaxInterflowDepth, 2);
+
+  // A legacy soil among block soils, with sound values in the fields only blocks set.
+  const SoilTypeRecord& s = table[3];
+  EXPECT_EQ(s.code, 30);
+  EXPECT_EQ(s.LayerCount, 5);
+  ExpectLayers(s.thickness, {0.3, 0.05, 0.25, 0.3, 0.3, 0.3}, "legacy thickness");
+  EXPECT_NEAR(s.TotalThickness, 1.2, 1e-12);
+  EXPECT_EQ(s.ThicknessScaling, 1);
+  EXPECT_EQ(s.MaxInterflowDepth, 2);
+  EXPECT_EQ(s.SU_PAR, (std::array<double, 11>{}));
+  ExpectLayers(s.k_recession, Layers(6, 0.6), "legacy k_recession");
+  ExpectLayers(s.DryHeatCapacity, Layers(6, -1.0), "legacy DryHeatCapacity");
+  EXPECT_EQ(s.PMacroThresh, 1);
+  EXPECT_EQ(s.EvapMaxDepth, 0.1);
+
+  EXPECT_EQ(log.console.str(), "Soil layers for landuse 10 will be scaled by a factor of 2\n");
+  EXPECT_NE(
+      log.Xml().find("<line level=\"3\" description= \"Soil layers for landuse 10 will be scaled by a factor of 2\"/>"),
+      std::string::npos);
+}
+
+struct TableCase {
+  const char* fixture;
+  int code;
+  std::string console;
+};
+
+TEST(SoilTableReader, TableLevelCases) {
+  const TableCase cases[] = {
+      {"count_zero.ini", 0, ""},
+      {"missing_section.ini", 17, "error in control file, [soil_table]; (EOF)not found!\n"},
+      {"negative_count.ini", 30, "[soil_table]: the number of soil types must be 0 or more (here -2)\n"},
+      {"layer_mismatch.ini", 30,
+       "the numbers of soil layers has to be equal for all soil types\n(here: soil type 6: 4 layers, but soil type 5: "
+       "5 "
+       "layers)\n\n\n"},
+      {"truncated_table.ini", 17, "error in control file, soil type 3 of 3 in [soil_table] ; (EOF)not found!\n"},
+      {"unclosed_block.ini", 29,
+       "[soil_table]: soil type entry 1 has no closing \"}\" before the end of the control file\n7 clay { method = "
+       "MultipleHorizons;\n  layers = 3; ksat = 0.000001; theta_sat = 0.38; theta_res = 0.068; alpha = 0.8; Par_n = "
+       "1.09; thickness = 0.3;\n\n"},
+      {"legacy_method2.ini", 30,
+       "error reading soil parameters for soil type 4: only old method 1 (van-Genuchten Parameter) is supported in "
+       "Flumo newer than 6.4.\nUse the new soil type table format instead.\n"
+       "soil table code 4: some values could not be read\n"
+       "4  clay  25 35 0.00001 300 2  0.38 0.068 0.8 1.09  5 0.5  1000 0.5\n"},
+      {"grainsize_sum.ini", 29,
+       "Grainsize distribution: sum of all fractions (sand, silt, clay, stones1..4) must be 1.0\n soil type: 8\n{\n"
+       "  method = MultipleHorizons; layers = 3; ksat = 0.001; theta_sat = 0.4; theta_res = 0.03; alpha = 15; Par_n = "
+       "3; thickness = 0.2;\n  GrainSizeDist = 0.5 0.3 0.2 0.00011 0 0 0;\n}\n\n"
+       "Soil table code 8: some values could not be read\n{\n"
+       "  method = MultipleHorizons; layers = 3; ksat = 0.001; theta_sat = 0.4; theta_res = 0.03; alpha = 15; Par_n = "
+       "3; thickness = 0.2;\n  GrainSizeDist = 0.5 0.3 0.2 0.00011 0 0 0;\n}\n\n"},
+  };
+  for (const TableCase& c : cases) {
+    CapturedLog log(c.fixture);
+    SoilTable table;
+    EXPECT_EQ(ThrownCode([&] { table = ReadFixture(log, c.fixture); }), c.code) << c.fixture;
+    EXPECT_EQ(log.console.str(), c.console) << c.fixture;
+    if (c.code == 0) {
+      ASSERT_EQ(table.size(), 1u);
+      EXPECT_EQ(table[0].code, 0);
+    }
+  }
+}
+
+// A block entry of five layers of 0.25 m around the keys under test.
+std::string Block(const std::string& keys) {
+  return "12 test {\n method = MultipleHorizons; layers = 5; ksat = 0.0001; theta_sat = 0.4; theta_res = 0.05;\n"
+         " alpha = 2; Par_n = 1.5; thickness = 0.25;\n" +
+         keys + "\n}\n";
+}
+
+TEST(SoilTableReader, BlockEntryCases) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::function<void(const SoilTypeRecord&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"one ksat value for two horizons",
+       "1 a { method = MultipleHorizons; layers = 2 3; ksat = 0.001; theta_sat = 0.4; theta_res = 0.05; alpha = 2; "
+       "Par_n = 1.5; thickness = 0.25; MaxInterflowDepth = 0; }",
+       [](const SoilTypeRecord& r) { ExpectLayers(r.ksat, Layers(6, 0.001), "ksat"); }},
+      {"two ksat values for two horizons",
+       "1 a { method = MultipleHorizons; layers = 2,3; ksat = 0.001 0.002; theta_sat = 0.4; theta_res = 0.05; "
+       "alpha = 2; Par_n = 1.5; thickness = 0.25; MaxInterflowDepth = 0; }",
+       [](const SoilTypeRecord& r) {
+         ExpectLayers(r.ksat, {0.001, 0.001, 0.001, 0.002, 0.002, 0.002}, "ksat");
+       }},
+      {"ksat_topmodel before ksat",
+       "1 a { method = MultipleHorizons; layers = 5; ksat_topmodel = 0.5; ksat = 0.001; theta_sat = 0.4; "
+       "theta_res = 0.05; alpha = 2; Par_n = 1.5; thickness = 0.25; MaxInterflowDepth = 0; }",
+       [](const SoilTypeRecord& r) {
+         ExpectLayers(r.ksat, Layers(6, 0.001), "ksat");
+         EXPECT_EQ(r.ksat_topmodel, 0.5);
+       }},
+      {"ksat list read from the last occurrence", Block("MaxInterflowDepth = 0; ksat = 0.003;"),
+       [](const SoilTypeRecord& r) { ExpectLayers(r.ksat, Layers(6, 0.003), "ksat"); }},
+      {"reduction down to MaxInterflowDepth", Block("MaxInterflowDepth = 0.375; k_recession = 0.5;"),
+       [](const SoilTypeRecord& r) {
+         ExpectLayers(r.ksat, {1e-4, 1e-4 * std::pow(0.5, 0.125), 1e-4 * std::pow(0.5, 0.375), 1e-4, 1e-4, 1e-4},
+                      "ksat");
+       }},
+      {"reduction per horizon",
+       "1 a { method = MultipleHorizons; layers = 2 1; ksat = 1; theta_sat = 0.4; theta_res = 0.05; alpha = 2; "
+       "Par_n = 1.5; thickness = 0.2 0.4; k_recession = 0.5 0.8; }",
+       [](const SoilTypeRecord& r) {
+         ExpectLayers(r.ksat, {1, std::pow(0.5, 0.1), std::pow(0.5, 0.3), std::pow(0.8, 0.2)}, "ksat");
+       }},
+      {"Par_n 2 gives Par_m 0.5", Block("Par_n = 2;"),
+       [](const SoilTypeRecord& r) {
+         ExpectLayers(r.Par_m, Layers(6, 0.5), "Par_m");
+         EXPECT_EQ(r.KrelTable[1][1], 1.0);
+       }},
+      {"Par_m given", Block("Par_m = 0.3;"),
+       [](const SoilTypeRecord& r) { ExpectLayers(r.Par_m, Layers(6, 0.3), "Par_m"); }},
+      {"scaling 1 logs nothing", Block("ThicknessScaling = 1;"),
+       [](const SoilTypeRecord& r) { EXPECT_NEAR(r.TotalThickness, 1.25, 1e-12); }},
+      {"KMinFrozenSoil above 0", Block("KMinFrozenSoil = 0.001;"),
+       [](const SoilTypeRecord& r) { EXPECT_EQ(r.KMinFrozenSoilLog, std::log(0.001)); }},
+      {"grain sizes that sum to 1", Block("GrainSizeDist = 0.5 0.3 0.2 0 0 0 0;"),
+       [](const SoilTypeRecord& r) { EXPECT_EQ(r.GrainSizeDist[2], 0.2); }},
+      {"SU_PAR keys", Block("SU_PAR00 = 1; SU_PAR10 = 10;"),
+       [](const SoilTypeRecord& r) {
+         EXPECT_EQ(r.SU_PAR[0], 1);
+         EXPECT_EQ(r.SU_PAR[10], 10);
+       }},
+  };
+  for (const Case& c : cases) {
+    CapturedLog log("block_case");
+    SoilTypeRecord record(1);
+    ASSERT_EQ(ThrownCode([&] { SoilTableReader(log.log.get()).ParseBlockEntry(c.text, record); }), 0)
+        << c.what << "\n"
+        << log.console.str();
+    EXPECT_EQ(log.console.str(), "") << c.what;
+    c.check(record);
+  }
+}
+
+TEST(SoilTableReader, LegacyEntryWithTheThinnestLayers) {
+  CapturedLog log("legacy_thin");
+  SoilTypeRecord r(1);
+  SoilTableReader(log.log.get()).ParseLegacyEntry("3 thin 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 2 0.1 1000 0.5", r);
+  ExpectLayers(r.thickness, {0.1, 0.05, 0.05}, "thickness");
+  EXPECT_EQ(r.LayerCount, 2);
+}
+
+struct MalformedCase {
+  const char* what;
+  bool block;
+  std::string text;
+  int code;
+  std::string console;  // what the entry logs before its summary ("" for the summary alone)
+  bool summary;
+};
+
+TEST(SoilTableReader, MalformedEntriesStopWithTheirCodeAndQuoteTheEntry) {
+  const std::string grain_text = Block("GrainSizeDist = 0 0.5 0.5 0 0 0 0;");
+  const std::string grain_cut = grain_text.substr(grain_text.find('{'));
+  const std::string negative_text = Block("GrainSizeDist = 0.5 0.6 -0.1 0 0 0 0;");
+  const std::string negative_cut = negative_text.substr(negative_text.find('{'));
+  const MalformedCase cases[] = {
+      {"thickness below 0.1 m", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 5 0.09 1000 0.5", 30,
+       "\nerror soil type 5:\nthickness of single layers (here 0.09 m)\nhas to be at minimum twice as thick as the\n"
+       "thickness of the top layer (here 0.05 m)\n",
+       true},
+      {"truncated line", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 5 0.5", 30, "", true},
+      {"layer count not an integer", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 5.5 0.5 1000 0.5", 30, "",
+       true},
+      {"word for a number", false, "5 loam 25 35 abc 300 1 0.43 0.078 3.6 1.56 5 0.5 1000 0.5", 30, "", true},
+      {"empty line", false, "", 30, "", true},
+      {"one layer", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 1 0.5 1000 0.5", 30,
+       "soil type 5: a one-line soil entry needs at least 2 layers (here 1)\n", true},
+      {"no MultipleHorizons", true, "5 loam { method = Other; layers = 2; }\n", 29,
+       "soil table definition method unknown { method = Other; layers = 2; }\n\n", false},
+      {"no brace", true, "5 loam method = MultipleHorizons; layers = 5; }\n", 29, "", true},
+      {"no code", true, "loam { method = MultipleHorizons; }\n", 29, "", true},
+      {"missing ksat", true, "5 loam { method = MultipleHorizons; layers = 5; theta_sat = 0.4; }\n", 29, "", true},
+      {"missing thickness", true, Block("").replace(Block("").find("thickness"), 9, "thick_ness"), 29, "", true},
+      {"missing layers", true, Block("").replace(Block("").find("layers"), 6, "Layers"), 29, "", true},
+      {"no layers at all", true, Block("layers = 0;"), 29,
+       "soil type 12: \"layers\" must give every horizon 0 or more layers and the soil at least 1 layer\n", true},
+      {"negative layers", true, Block("layers = 3 -1;"), 29,
+       "soil type 12: \"layers\" must give every horizon 0 or more layers and the soil at least 1 layer\n", true},
+      {"ksat without a number", true, Block("ksat = ;"), 29, "soil type 12: no number could be read for \"ksat\"\n",
+       true},
+      {"optional key without a number", true, Block("FCap = none;"), 29,
+       "soil type 12: no number could be read for \"FCap\"\n", true},
+      {"sand fraction 0", true, grain_text, 29,
+       "Grainsize distribution: fraction of sand must be > 0 \nsoil type: 12\n" + grain_cut + "\n", true},
+      {"negative fraction", true, negative_text, 29,
+       "Grainsize distribution: all grain size fractions must be >= 0 (sand must be >0)\nsoil type: 12\n" +
+           negative_cut + "\n",
+       true},
+      {"six fractions", true, Block("GrainSizeDist = 0.5 0.3 0.2 0 0 0;"), 29,
+       "soil type 12: \"GrainSizeDist\" needs seven fractions (sand, silt, clay, stones1..4), found 6\n", true},
+  };
+  for (const MalformedCase& c : cases) {
+    CapturedLog log("malformed");
+    SoilTypeRecord record(1);
+    SoilTableReader reader(log.log.get());
+    const int code = ThrownCode([&] {
+      if (c.block) {
+        reader.ParseBlockEntry(c.text, record);
+      } else {
+        reader.ParseLegacyEntry(c.text, record);
+      }
+    });
+    EXPECT_EQ(code, c.code) << c.what;
+    std::string expected = c.console;
+    if (c.summary) {
+      const std::size_t brace = c.text.find('{');
+      const int shown = c.block ? (c.text.rfind("loam", 0) == 0 ? 1 : std::stoi(c.text)) : (c.text.empty() ? 1 : 5);
+      expected +=
+          c.block ? "Soil table code " + std::to_string(shown) + ": some values could not be read\n" +
+                        (brace == std::string::npos ? c.text : c.text.substr(brace)) + "\n"
+                  : "soil table code " + std::to_string(shown) + ": some values could not be read\n" + c.text + "\n";
+    }
+    EXPECT_EQ(log.console.str(), expected) << c.what;
+  }
+}
+
+}  // namespace

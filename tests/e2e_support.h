@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "temp_dir.h"
+
 // Runs the built flumo program in a fresh working directory and collects what it left behind.
 struct FlumoRun {
   int exit_status = -1;
@@ -24,13 +26,8 @@ struct FlumoRun {
   bool Has(const std::string& name) const { return std::filesystem::exists(dir / name); }
 };
 
-// A fresh, empty directory under the test's temporary directory.
-inline std::filesystem::path FreshDir(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("flumo_test_" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+// A fresh, empty directory under the temporary directory, of this build only.
+inline std::filesystem::path FreshDir(const std::string& name) { return TestDir(name); }
 
 // Copies a fixture file or folder into dir.
 inline void CopyFixture(const std::string& fixture, const std::filesystem::path& dir) {

@@ -1,10 +1,14 @@
 #include "framework/memory_handling.h"
 
+#include <cstdint>
 #include <new>
 
 #include "framework/diagnostics_log.h"
 
 namespace {
+// Largest block the address space can describe.
+constexpr double kMaxTotalBytes = static_cast<double>(PTRDIFF_MAX);
+
 [[noreturn]] void Fail(DiagnosticsLog* log, const char* message) {
   if (log) *log << message << "[end-entry]";
   throw 1;
@@ -16,6 +20,9 @@ Matrix memory_handling::matrix(long first_row, long last_row, int /*error_code*/
   const double row_bytes = static_cast<double>(last_column + 1) * sizeof(double);
   if (row_bytes + 24.0 > kMaxBlockBytes) Fail(logger, "FATAL: too long matrix rows");
   if (last_row < first_row) return Matrix(first_row, first_row - 1, last_column);
+  // A block that no address range can hold (the element count would wrap) fails like any other.
+  if (last_column < -1 || static_cast<double>(last_row - first_row + 1) * row_bytes > kMaxTotalBytes)
+    Fail(logger, "FATAL: memory allocation error 2 in matrix()");
   try {
     return Matrix(first_row, last_row, last_column);
   } catch (const std::bad_alloc&) {
@@ -29,6 +36,10 @@ void memory_handling::free_matrix(Matrix& m) { m = Matrix(); }
 
 Matrix3D memory_handling::matrix_3d(long first_level, long last_level, long /*first_row*/, long last_row,
                                     long last_column, long /*table_size*/) {
+  if (last_level < first_level) return Matrix3D();
+  if (last_row < -1 || last_column < -1 ||
+      static_cast<double>(last_row + 1) * static_cast<double>(last_column + 1) * sizeof(double) > kMaxTotalBytes)
+    Fail(logger, "FATAL: memory allocation error (3) in 3_d_matrix()");
   try {
     return Matrix3D(first_level, last_level, last_row, last_column);
   } catch (const std::bad_alloc&) {

@@ -20,12 +20,9 @@ void modelobject::LogToFile(int /*ignored*/, const std::string& text) {
   const std::string name = "modell_" + std::to_string(ProcessNumber) + ".log";
   FilePtr f(std::fopen(name.c_str(), "a"));
   if (!f) return;
-  std::time_t now = std::time(nullptr);
-  char stamp[64];
-  // ctime's layout, ending in a line break.
-  std::tm tm_local{};
-  localtime_r(&now, &tm_local);
-  std::strftime(stamp, sizeof stamp, "%a %b %e %H:%M:%S %Y\n", &tm_local);
+  const std::time_t now = std::time(nullptr);
+  char stamp[64];  // ctime's text ends in a line break
+  if (!ctime_r(&now, stamp)) return;
   std::fprintf(f.get(), "%s: %s\n", stamp, text.c_str());
 }
 

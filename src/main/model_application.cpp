@@ -63,7 +63,9 @@ int ModellApplication::run() {
     *logger << "FATAL: Exception in Modellapplication::run() caught!" << "[end-entry]";
     throw code;
   }
-  return CtrlCState;
+  // Only 99 (menu option 1 in the last step) is a result; a Ctrl-C still pending from the last
+  // step, or a 1 or 3 left by the waiting menu, must not turn a normal end into an error status.
+  return CtrlCState == 99 ? 99 : 0;
 }
 
 void ModellApplication::StepWork() {}

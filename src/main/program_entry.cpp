@@ -79,14 +79,16 @@ int FlumoMain(int argc, char** argv) {
     }
     for (int position : cl.control_files) {
       auto app = std::make_unique<ModellApplication>();
+      // No signal may reach the object once it is discarded, also when an error unwinds the run.
+      struct ClearCurrentApplication {
+        ~ClearCurrentApplication() { CurrentApplication = nullptr; }
+      } clear_current;
       app->init(log.get(), argc, argv, position);
       CurrentApplication = app.get();
       exit_code = 0;
       InstallRunSignalHandlers();
       exit_code = app->run();
       app->ClearMemory();
-      // No signal may reach the object once it is discarded.
-      CurrentApplication = nullptr;
     }
   } catch (int code) {
     CurrentApplication = nullptr;

@@ -1,0 +1,107 @@
+#include "main/signal_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <sstream>
+
+#include "framework/diagnostics_log.h"
+#include "framework/signal_control.h"
+#include "main/model_application.h"
+#include "temp_dir.h"
+
+namespace {
+
+SignalHandler CurrentSigintHandler() {
+  struct sigaction current {};
+  sigaction(SIGINT, nullptr, &current);
+  return current.sa_handler;
+}
+
+// The run object of a run in progress, reached by the handlers through CurrentApplication.
+class SignalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = TestDir("sig_" + name);
+    log_ = std::make_unique<DiagnosticsLog>((dir_ / "diag.xml").string(), DIAG_DEBUG, console_);
+    std::string prog = "flumo", file = "control.ini";
+    char* argv[] = {prog.data(), file.data(), nullptr};
+    app_.init(log_.get(), 2, argv, 1);
+    CurrentApplication = &app_;
+    InstallRunSignalHandlers();
+  }
+  void TearDown() override {
+    CurrentApplication = nullptr;
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGFPE, SIG_DFL);
+    RegisterCtrlCHandler(nullptr);
+  }
+
+  std::ostringstream console_;
+  std::filesystem::path dir_;
+  std::unique_ptr<DiagnosticsLog> log_;
+  ModellApplication app_;
+};
+
+TEST_F(SignalTest, CtrlCSetsStateOnceAndDisarms) {
+  ::testing::internal::CaptureStdout();
+  std::raise(SIGINT);
+  EXPECT_EQ(app_.CtrlCState, 1);
+  EXPECT_EQ(CurrentSigintHandler(), SIG_IGN);  // disarmed until the menu arms it again
+  ArmCtrlC();
+  EXPECT_EQ(CurrentSigintHandler(), OnCtrlC);
+  std::raise(SIGINT);  // still pending: nothing more
+  EXPECT_EQ(app_.CtrlCState, 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\nCntr-C pressed! please wait...\n\n");
+}
+
+TEST_F(SignalTest, CtrlCKeepsTheEndOfRunState) {
+  app_.CtrlCState = 99;
+  ::testing::internal::CaptureStdout();
+  std::raise(SIGINT);
+  EXPECT_EQ(app_.CtrlCState, 99);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(SignalTest, CtrlCBetweenRunsTouchesNothing) {
+  CurrentApplication = nullptr;
+  ::testing::internal::CaptureStdout();
+  std::raise(SIGINT);  // the process goes on
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(app_.CtrlCState, 0);
+}
+
+TEST_F(SignalTest, CtrlCOpensTheMenuAtTheNextStep) {
+  std::raise(SIGINT);
+  std::istringstream in("1");
+  app_.SetMenuInput(&in);
+  EXPECT_EQ(app_.run(), 99);
+  EXPECT_EQ(CurrentSigintHandler(), OnCtrlC);
+}
+
+TEST_F(SignalTest, FloatingPointErrorIsReportedOnce) {
+  ::testing::internal::CaptureStdout();
+  std::raise(SIGFPE);
+  std::raise(SIGFPE);
+  OnFloatingPointError(SIGFPE);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "floating point error\n");
+  EXPECT_FALSE(app_.FlagFloatingPointError());  // the flag is set
+}
+
+#if defined(__x86_64__)
+TEST_F(SignalTest, HardwareFloatingPointFaultStopsWith107) {
+  // An integer division by zero raised by the instruction itself must not repeat for ever.
+  // Done in assembly so that no sanitizer intercepts it first.
+  EXPECT_EXIT(
+      {
+        int dividend = 1;
+        const int divisor = 0;
+        asm volatile("cltd\n\tidivl %1" : "+a"(dividend) : "r"(divisor) : "edx");
+      },
+      ::testing::ExitedWithCode(kExitHardwareFpe), "");
+}
+#endif
+
+}  // namespace

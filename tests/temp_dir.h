@@ -1,0 +1,46 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+// A fresh, empty directory for one test. Its name is keyed to the build (the program path), so
+// the normal and the sanitizer build, and other checkouts, never share one.
+inline std::filesystem::path TestDir(const std::string& name) {
+  const std::string key = std::to_string(std::hash<std::string>{}(FLUMO_EXE) % 1000000007);
+  auto dir = std::filesystem::temp_directory_path() / ("flumo_test_" + key + "_" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Makes a fresh test directory the working directory for its lifetime.
+class ScopedTestCwd {
+ public:
+  explicit ScopedTestCwd(const std::string& name) : old_(std::filesystem::current_path()), dir_(TestDir(name)) {
+    std::filesystem::current_path(dir_);
+  }
+  ~ScopedTestCwd() { std::filesystem::current_path(old_); }
+  ScopedTestCwd(const ScopedTestCwd&) = delete;
+  ScopedTestCwd& operator=(const ScopedTestCwd&) = delete;
+  const std::filesystem::path& Dir() const { return dir_; }
+
+ private:
+  std::filesystem::path old_;
+  std::filesystem::path dir_;
+};
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}

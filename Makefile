@@ -4,7 +4,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: all build demo test test-release test-asan clean
+.PHONY: all build demo test test-release test-asan bench clean
 
 all: build
 
@@ -27,5 +27,11 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Benchmarks: an optimised build of bench/ (Google Benchmark); never part of `make test`.
+bench:
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFLUMO_TESTS=OFF -DFLUMO_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target flumo_bench
+	./build-bench/bench/flumo_bench
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench

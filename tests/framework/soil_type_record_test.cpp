@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -335,26 +334,6 @@ TEST(SoilTypeRecordThreads, ParallelLookupsGiveTheSerialResults) {
 #pragma omp parallel for schedule(dynamic, 64) num_threads(4)
   for (int i = 0; i < count; ++i) fill(parallel, i);
   EXPECT_EQ(serial, parallel);
-}
-
-// Calls per second of the hydraulic lookups; run with --gtest_also_run_disabled_tests.
-TEST(SoilTypeRecordBenchmark, DISABLED_HydraulicLookups) {
-  const SoilTypeRecord r = LoamOverSand();
-  const long calls = 20000000;
-  auto run = [&](int threads) {
-    double sink = 0;
-    const auto start = std::chrono::steady_clock::now();
-#pragma omp parallel for schedule(static) num_threads(threads) reduction(+ : sink)
-    for (long i = 0; i < calls; ++i) {
-      const double f = static_cast<double>(i % 1000) / 1000;
-      sink += r.SuctionFromTheta(1, 0.07 + 0.37 * f) + r.RelConductivityFromTheta(1, 0.07 + 0.37 * f, 0.3) +
-              r.ThetaFromSuction(1, 200 * f);
-    }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%2d thread(s): %.3g calls/s of each lookup (checksum %g)\n", threads, calls / s, sink);
-  };
-  run(1);
-  run(omp_get_max_threads());
 }
 
 }  // namespace

@@ -172,8 +172,9 @@ double LanduseRecord::CourseAtDay(DiagnosticsLog& log, const std::vector<double>
     const double s_hi = (*stack)[hi][row][column];
     const Matrix* forcing_sum = LayerGrid(ForcingSumGrids, layer);
     if (method == kDynamicPhenology3 && forcing_sum && DynamicValue(hi) > 0) {
-      // Between forcing fix points the course follows the forcing sum instead of the days.
-      return Between(v(lo), v(hi), s_lo, DynamicValue(hi), (*forcing_sum)[row][column]);
+      // Toward a forcing fix point the course follows the forcing sum, from the threshold of the
+      // last fix point reached (level 0).
+      return Between(v(lo), v(hi), (*stack)[0][row][column], DynamicValue(hi), (*forcing_sum)[row][column]);
     }
     return Between(v(lo), v(hi), s_lo, s_hi, julian_day);
   }

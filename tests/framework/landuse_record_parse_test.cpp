@@ -289,6 +289,12 @@ TEST(LanduseRecordParse, OneLineEntry) {
   EXPECT_EQ(r.NFactor.size(), 5u);
   EXPECT_EQ(r.SR_StemDiameter.size(), 5u);
 
+  // Names are kept to 199 characters.
+  LanduseRecord long_name;
+  long_name.ParseLegacyEntry(*cap.log, "10 " + std::string(250, 'n') + kOneLine.substr(9), 2);
+  EXPECT_EQ(long_name.name, std::string(199, 'n'));
+  EXPECT_EQ(long_name.HReduDry, -3.0);
+
   LanduseRecord variant1;
   variant1.ParseLegacyEntry(*cap.log, kOneLine, 1);
   EXPECT_EQ(variant1.RootDist, 0);

@@ -74,7 +74,8 @@ void LanduseRecord::CheckCourse(DiagnosticsLog& log, const std::vector<double>& 
 void LanduseRecord::NoCourse(DiagnosticsLog& log) const {
   LogSerialised([&] {
     log << "FATAL: land use " << code << " has no seasonal course with " << FixPointCount
-        << " fix points to interpolate" << "[end-entry]";
+        << " fix points to interpolate"
+        << "[end-entry]";
   });
   throw 151;
 }
@@ -90,7 +91,8 @@ void LanduseRecord::CorrectFixPoints(DiagnosticsLog& log, int dynamic_day, doubl
       } else {
         log << day;
       }
-      log << " for fix point " << i << " (JD should be between 1 and 366)" << "[end-entry]";
+      log << " for fix point " << i << " (JD should be between 1 and 366)"
+          << "[end-entry]";
     });
     throw 152;
   }
@@ -222,14 +224,14 @@ double LanduseRecord::MonthlyAtDay(const std::vector<double>& list, int julian_d
   return MonthlyAt(list, day, month, kCommonYear);
 }
 
-double LanduseRecord::SeasonalAtDay(DiagnosticsLog& log, const std::vector<double>& list, bool monthly,
-                                    int julian_day, int layer, int row, int column, double altitude) const {
+double LanduseRecord::SeasonalAtDay(DiagnosticsLog& log, const std::vector<double>& list, bool monthly, int julian_day,
+                                    int layer, int row, int column, double altitude) const {
   if (monthly && method <= kOneLine) return MonthlyAtDay(list, julian_day);
   return CourseAtDay(log, list, julian_day, layer, row, column, altitude);
 }
 
-double LanduseRecord::SeasonalAt(DiagnosticsLog& log, const std::vector<double>& list, bool monthly, int day,
-                                 int month, int year, int layer, double altitude, int row, int column) const {
+double LanduseRecord::SeasonalAt(DiagnosticsLog& log, const std::vector<double>& list, bool monthly, int day, int month,
+                                 int year, int layer, double altitude, int row, int column) const {
   if (monthly && method <= kOneLine) return MonthlyAt(list, day, month, year);
   return CourseAtDay(log, list, JulianDay(day, month, year), layer, row, column, altitude);
 }
@@ -292,8 +294,8 @@ double LanduseRecord::RscAt(DiagnosticsLog& log, int day, int month, int year, i
                             int column) const {
   return SeasonalAt(log, rsc, true, day, month, year, layer, altitude, row, column);
 }
-double LanduseRecord::RsInterceptionAt(DiagnosticsLog& log, int day, int month, int year, int layer,
-                                       double altitude, int row, int column) const {
+double LanduseRecord::RsInterceptionAt(DiagnosticsLog& log, int day, int month, int year, int layer, double altitude,
+                                       int row, int column) const {
   return SeasonalAt(log, rs_interception, true, day, month, year, layer, altitude, row, column);
 }
 double LanduseRecord::RsEvaporationAt(DiagnosticsLog& log, int day, int month, int year, int layer, double altitude,
@@ -308,24 +310,24 @@ double LanduseRecord::LAIAt(DiagnosticsLog& log, int day, int month, int year, i
                             int column) const {
   return LAIAtDay(log, JulianDay(day, month, year), layer, row, column, altitude);
 }
-double LanduseRecord::VegetationCoverAt(DiagnosticsLog& log, int day, int month, int year, int layer,
-                                        double altitude, int row, int column) const {
+double LanduseRecord::VegetationCoverAt(DiagnosticsLog& log, int day, int month, int year, int layer, double altitude,
+                                        int row, int column) const {
   return VegetationCoverAtDay(log, JulianDay(day, month, year), layer, row, column, altitude);
 }
 double LanduseRecord::RootDepthAt(DiagnosticsLog& log, int day, int month, int year, int layer, double altitude,
                                   int row, int column) const {
   return RootDepthAtDay(log, JulianDay(day, month, year), layer, row, column, altitude);
 }
-double LanduseRecord::RoughnessLengthAt(DiagnosticsLog& log, int day, int month, int year, int layer,
-                                        double altitude, int row, int column) const {
+double LanduseRecord::RoughnessLengthAt(DiagnosticsLog& log, int day, int month, int year, int layer, double altitude,
+                                        int row, int column) const {
   return RoughnessLengthAtDay(log, JulianDay(day, month, year), layer, row, column, altitude);
 }
 double LanduseRecord::StemDiameterAt(DiagnosticsLog& log, int day, int month, int year, int layer, double altitude,
                                      int row, int column) const {
   return StemDiameterAtDay(log, JulianDay(day, month, year), layer, row, column, altitude);
 }
-double LanduseRecord::ResidueCoverageAt(DiagnosticsLog& log, int day, int month, int year, int layer,
-                                        double altitude, int row, int column) const {
+double LanduseRecord::ResidueCoverageAt(DiagnosticsLog& log, int day, int month, int year, int layer, double altitude,
+                                        int row, int column) const {
   return ResidueCoverageAtDay(log, JulianDay(day, month, year), layer, row, column, altitude);
 }
 
@@ -377,13 +379,13 @@ double LanduseRecord::VegetationStopTestAtDay(DiagnosticsLog& log, int julian_da
   return CorrectedJulDay(stop, dynamic_day, altitude) == day ? day : -1;
 }
 
-double LanduseRecord::VegetationStartTest(DiagnosticsLog& log, int day, int month, int year, int layer,
-                                          double altitude, int row, int column) const {
+double LanduseRecord::VegetationStartTest(DiagnosticsLog& log, int day, int month, int year, int layer, double altitude,
+                                          int row, int column) const {
   return VegetationStartTestAtDay(log, JulianDay(day, month, year), layer, row, column, altitude);
 }
 
-double LanduseRecord::VegetationStopTest(DiagnosticsLog& log, int day, int month, int year, int layer,
-                                         double altitude, int row, int column) const {
+double LanduseRecord::VegetationStopTest(DiagnosticsLog& log, int day, int month, int year, int layer, double altitude,
+                                         int row, int column) const {
   return VegetationStopTestAtDay(log, JulianDay(day, month, year), layer, row, column, altitude);
 }
 
@@ -393,8 +395,8 @@ double LanduseRecord::NFactorAtDay(DiagnosticsLog& log, int julian_day) const {
   const int n = FixPointCount;
   if (n < 0) {
     LogSerialised([&] {
-      log << "FATAL: Julian-day-fixpoint for n-factor at " << 1 << " is outside of the allowed range of " << 1
-          << " to " << n + 1 << "[end-entry]";
+      log << "FATAL: Julian-day-fixpoint for n-factor at " << 1 << " is outside of the allowed range of " << 1 << " to "
+          << n + 1 << "[end-entry]";
     });
     throw 151;
   }
@@ -417,8 +419,8 @@ double LanduseRecord::NFactorAtDay(DiagnosticsLog& log, int julian_day) const {
     hi = 1;
     day = julian_day - 366;
   }
-  return Between(NFactor[static_cast<std::size_t>(lo)], NFactor[static_cast<std::size_t>(hi)], day_of(lo),
-                 day_of(hi), day);
+  return Between(NFactor[static_cast<std::size_t>(lo)], NFactor[static_cast<std::size_t>(hi)], day_of(lo), day_of(hi),
+                 day);
 }
 
 double LanduseRecord::NFactorAt(DiagnosticsLog& log, int day, int month, int year, int, int) const {

@@ -25,7 +25,7 @@ using LayerStackLinks = std::vector<const Matrix3D*>;
 // values on the stack and may be called from many threads at once. Failures log a FATAL entry and
 // throw an int code (150 to 154); callers inside parallel loops must not let them escape the loop.
 struct LanduseRecord {
-  static constexpr int kMaxNameLength = 199;  // characters
+  static constexpr int kMaxNameLength = 199;           // characters
   static constexpr double kReferenceAltitude = 400.0;  // m; fix-point days are given for it
 
   // Values of method.
@@ -40,7 +40,7 @@ struct LanduseRecord {
   int code = 0;    // land-use code; entry 0: the number of entries N
   int method = 0;  // 1 one-line entry, 2..6 block entry methods (see above)
   int FixPointCount = 0;
-  int MaxFixPointCount = 0;  // largest FixPointCount of the table (set with the phenology links)
+  int MaxFixPointCount = 0;                 // largest FixPointCount of the table (set with the phenology links)
   int StartVegetationPeriodForBalance = 0;  // fix point; 0 = no balance period
   int StopVegetationPeriodForBalance = 1000;
   int JDVegetationResetForBalance = 1;  // Julian day; entry 0: the value of the whole table
@@ -57,16 +57,16 @@ struct LanduseRecord {
   int PhenologyStartDay = 0;  // Julian day
   int DynamicFixPoint = 0;    // methods 3, 4, 6: index 1..N-1 of the dynamic fix point, -1 for none
 
-  std::vector<int> JulDays;  // Julian days of fix points 1..N; 0 = JulDays[N] - 366
+  std::vector<int> JulDays;             // Julian days of fix points 1..N; 0 = JulDays[N] - 366
   std::vector<double> rsc;              // surface canopy resistance, s/m
   std::vector<double> rs_interception;  // surface resistance of intercepted water, s/m
   std::vector<double> rs_evaporation;   // surface resistance of soil evaporation, s/m
   std::vector<double> Albedo;
-  std::vector<double> LAI;        // leaf area index, m2/m2
-  std::vector<double> Z0;         // roughness length, m
-  std::vector<double> VCF;        // vegetation coverage fraction, 0..1
-  std::vector<double> RootDepth;  // m
-  std::vector<double> AltDep;     // shift of each fix-point day, days per m above the reference altitude
+  std::vector<double> LAI;               // leaf area index, m2/m2
+  std::vector<double> Z0;                // roughness length, m
+  std::vector<double> VCF;               // vegetation coverage fraction, 0..1
+  std::vector<double> RootDepth;         // m
+  std::vector<double> AltDep;            // shift of each fix-point day, days per m above the reference altitude
   std::vector<double> ForcingThreshold;  // method 5 only
 
   double RootDist = 0;
@@ -142,8 +142,7 @@ struct LanduseRecord {
   double RscAtDay(DiagnosticsLog& log, int julian_day, int layer, int row, int column, double altitude) const;
   double RsInterceptionAtDay(DiagnosticsLog& log, int julian_day, int layer, int row, int column,
                              double altitude) const;
-  double RsEvaporationAtDay(DiagnosticsLog& log, int julian_day, int layer, int row, int column,
-                            double altitude) const;
+  double RsEvaporationAtDay(DiagnosticsLog& log, int julian_day, int layer, int row, int column, double altitude) const;
   double AlbedoAtDay(DiagnosticsLog& log, int julian_day, int layer, int row, int column, double altitude) const;
   double LAIAtDay(DiagnosticsLog& log, int julian_day, int layer, int row, int column, double altitude) const;
   double VegetationCoverAtDay(DiagnosticsLog& log, int julian_day, int layer, int row, int column,
@@ -151,8 +150,7 @@ struct LanduseRecord {
   double RootDepthAtDay(DiagnosticsLog& log, int julian_day, int layer, int row, int column, double altitude) const;
   double RoughnessLengthAtDay(DiagnosticsLog& log, int julian_day, int layer, int row, int column,
                               double altitude) const;
-  double StemDiameterAtDay(DiagnosticsLog& log, int julian_day, int layer, int row, int column,
-                           double altitude) const;
+  double StemDiameterAtDay(DiagnosticsLog& log, int julian_day, int layer, int row, int column, double altitude) const;
   double ResidueCoverageAtDay(DiagnosticsLog& log, int julian_day, int layer, int row, int column,
                               double altitude) const;
 

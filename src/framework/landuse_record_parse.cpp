@@ -125,7 +125,8 @@ class BlockItems {
     }
     if (!ReadValueList(value, values, count)) {
       log_ << "FATAL: parameter \"" << key << "\" for land use " << r_.code << " gives fewer than " << count
-           << " values" << "[end-entry]";
+           << " values"
+           << "[end-entry]";
       throw EntryFailed{};
     }
     return values;
@@ -198,7 +199,8 @@ bool LanduseRecord::ReadJulDays(DiagnosticsLog& log, const std::string& text) {
   if (!FindEntryKey(text, "JulDays", value)) return false;
   int count = 0;
   if (!ReadDayList(value, JulDays, count)) {
-    log << "FATAL: parameter \"JulDays\" for land use " << code << " holds no list of days" << "[end-entry]";
+    log << "FATAL: parameter \"JulDays\" for land use " << code << " holds no list of days"
+        << "[end-entry]";
     return false;
   }
   FixPointCount = count;
@@ -228,7 +230,8 @@ bool LanduseRecord::ReadSoilTillage(DiagnosticsLog& log, const std::string& text
   if (!FindEntryKey(text, "SoilTillage", value) || Tokenize(value, kDaySeparators, tokens, false) == 0) return true;
   int count = 0;
   if (!ReadDayList(value, SoilTillage, count)) {
-    log << "FATAL: parameter \"SoilTillage\" for land use " << code << " holds a value that is no day" << "[end-entry]";
+    log << "FATAL: parameter \"SoilTillage\" for land use " << code << " holds a value that is no day"
+        << "[end-entry]";
     return false;
   }
   SoilTillageCount = count;
@@ -259,8 +262,8 @@ void LanduseRecord::ParseBlockEntry(DiagnosticsLog& log, const std::string& text
     name = CutName(word);
 
     const BlockItems items(*this, log, body);
-    const bool phenology_1 = method == kDynamicPhenology1 || method == kDynamicPhenology2 ||
-                             method == kDynamicPhenology4;
+    const bool phenology_1 =
+        method == kDynamicPhenology1 || method == kDynamicPhenology2 || method == kDynamicPhenology4;
     RootDist = items.RequiredNumber("RootDist");
     TReduWet = items.RequiredNumber("TReduWet");
     std::string value;

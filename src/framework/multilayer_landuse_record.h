@@ -12,8 +12,8 @@ struct MultilayerLanduseRecord {
   static constexpr int kMaxNameLength = 199;  // characters
 
   std::string name;
-  int code = 0;                       // multilayer code; entry 0: the number of entries N
-  std::vector<int> LayerCodes;        // land-use codes (later table indices) of layers 1..n; 0 = n
+  int code = 0;                 // multilayer code; entry 0: the number of entries N
+  std::vector<int> LayerCodes;  // land-use codes (later table indices) of layers 1..n; 0 = n
   int LayerCount = 1;
   std::vector<int> LayerCodesAsRead;  // LayerCodes as read, kept for the code check
   int CodeAsRead = 0;

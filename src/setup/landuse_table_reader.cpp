@@ -31,7 +31,8 @@ int ReadLanduseTable(modelobject& setup, int model_variant, std::vector<LanduseR
   std::string rest;
   setup.ReadValue(file, "%d", &count, "number of land-use types in [landuse_table] ", &rest);
   if (count < 0) {
-    log << "FATAL: [landuse_table]: the number of land-use types is " << count << ", not 0 or more" << "[end-entry]";
+    log << "FATAL: [landuse_table]: the number of land-use types is " << count << ", not 0 or more"
+        << "[end-entry]";
     throw 29;
   }
   try {
@@ -47,7 +48,8 @@ int ReadLanduseTable(modelobject& setup, int model_variant, std::vector<LanduseR
     std::string text;
     if (!ReadControlLine(file, text)) {
       log << "FATAL: [landuse_table]: land-use type " << i << " of " << count
-          << " is missing at the end of the control file" << "[end-entry]";
+          << " is missing at the end of the control file"
+          << "[end-entry]";
       throw 29;
     }
     const char* method = BlockMethod(text);
@@ -58,7 +60,8 @@ int ReadLanduseTable(modelobject& setup, int model_variant, std::vector<LanduseR
     for (std::string line; text.find('}') == std::string::npos; text += line) {
       if (!ReadControlLine(file, line)) {
         log << "FATAL: [landuse_table]: land-use type " << i << " has no closing \"}\" before the end of the "
-            << "control file\n" << text << "[end-entry]";
+            << "control file\n"
+            << text << "[end-entry]";
         throw 29;
       }
     }
@@ -70,8 +73,10 @@ int ReadLanduseTable(modelobject& setup, int model_variant, std::vector<LanduseR
   table[0].JDVegetationWriteForBalance = 365;
   for (int i = count; i >= 1; --i) {
     const LanduseRecord& record = table[static_cast<std::size_t>(i)];
-    if (record.JDVegetationResetForBalance > 0) table[0].JDVegetationResetForBalance = record.JDVegetationResetForBalance;
-    if (record.JDVegetationWriteForBalance > 0) table[0].JDVegetationWriteForBalance = record.JDVegetationWriteForBalance;
+    if (record.JDVegetationResetForBalance > 0)
+      table[0].JDVegetationResetForBalance = record.JDVegetationResetForBalance;
+    if (record.JDVegetationWriteForBalance > 0)
+      table[0].JDVegetationWriteForBalance = record.JDVegetationWriteForBalance;
   }
   return count + 1;
 }

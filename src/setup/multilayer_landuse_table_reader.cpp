@@ -35,14 +35,16 @@ void ReadMultilayerLanduseTable(modelobject& setup, int /*model_variant*/,
     std::string text;
     if (!ReadControlLine(file, text)) {
       log << "FATAL: multiple landuse table: entry " << i << " of " << count
-          << " is missing at the end of the control file" << "[end-entry]";
+          << " is missing at the end of the control file"
+          << "[end-entry]";
       throw 112;
     }
     if (text.find("Landuse_Layers") != std::string::npos) {
       for (std::string line; text.find('}') == std::string::npos; text += line) {
         if (!ReadControlLine(file, line)) {
           log << "FATAL: multilayer_landuse_table entry " << i << ": no closing \"}\" before the end of the "
-              << "control file\n" << text << "[end-entry]";
+              << "control file\n"
+              << text << "[end-entry]";
           throw 110;
         }
       }
@@ -54,8 +56,8 @@ void ReadMultilayerLanduseTable(modelobject& setup, int /*model_variant*/,
       if (record.LayerCount != before.LayerCount) {
         log << "FATAL: \nThe numbers of landuse layers has to be equal for all multilayer-landuse types\n"
             << "(here: multilayer-landuse type " << record.code << ": " << record.LayerCount
-            << " layers, but multilayer-landuse type " << before.code << ": " << before.LayerCount
-            << " layers)\n\n" << "[end-entry]";
+            << " layers, but multilayer-landuse type " << before.code << ": " << before.LayerCount << " layers)\n\n"
+            << "[end-entry]";
         throw 111;
       }
     }

@@ -18,11 +18,14 @@ std::string Items(const std::string& extra = "", const std::string& days = "100 
 }
 
 // Items that methods 3, 4 and 6 require besides those of Items().
-const std::string kPhenology1 = "F* = 300; DP1_t1_dorm = 30; DP1_T_Bf = 5; JDReset_TStart = 300; maxStartJDforDP1 = 150; ";
-const std::string kPhenology2 = "DP2_t0_dorm = 280; DP2_t1_dorm = 20; DP2_T_Bf = 5; DP2_T_Bc = 4; DP2_Par_a = 500; "
-                                "DP2_Par_b = -0.01; ";
-const std::string kPhenology4 = "DP4_t0_dorm = 250; DP4_t1_dorm = 10; DP4_T0 = 5; DP4_T1 = 0; DP4_Par_a = 100; "
-                                "DP4_Par_b = -10; DP4_T_xylstop = 8; DP4_t_xs1 = 200; DP4_SPSLF = 3; ";
+const std::string kPhenology1 =
+    "F* = 300; DP1_t1_dorm = 30; DP1_T_Bf = 5; JDReset_TStart = 300; maxStartJDforDP1 = 150; ";
+const std::string kPhenology2 =
+    "DP2_t0_dorm = 280; DP2_t1_dorm = 20; DP2_T_Bf = 5; DP2_T_Bc = 4; DP2_Par_a = 500; "
+    "DP2_Par_b = -0.01; ";
+const std::string kPhenology4 =
+    "DP4_t0_dorm = 250; DP4_t1_dorm = 10; DP4_T0 = 5; DP4_T1 = 0; DP4_Par_a = 100; "
+    "DP4_Par_b = -10; DP4_T_xylstop = 8; DP4_t_xs1 = 200; DP4_SPSLF = 3; ";
 
 std::string Entry(const std::string& method, const std::string& items) {
   return "7 test method = " + method + " {\n" + items + "\n}\n";
@@ -107,13 +110,13 @@ TEST(LanduseRecordParse, BlockEntryTakesTheDefaultsOfAbsentKeys) {
 TEST(LanduseRecordParse, BlockEntryReadsGivenKeys) {
   LogCapture cap;
   LanduseRecord r;
-  r.ParseBlockEntry(*cap.log,
-                    Entry("VariableDayCount",
-                          Items("SR_rough_coeff1 = 1 2 3 4; SR_K_ST_old = 5; SR_K_ST = 7; SoilTillage = 90, 250;"
-                                "rs_interception = 1 2 3; n-factor = 0.5 1 0.8; IntercepCap = 0.4; "
-                                "StartVegetationPeriodForBalance = 2; StopVegetationPeriodForBalance = 3; "
-                                "JDVegetationWriteForBalance = 300; nf_thawing = 0.7;")),
-                    "VariableDayCount");
+  r.ParseBlockEntry(
+      *cap.log,
+      Entry("VariableDayCount", Items("SR_rough_coeff1 = 1 2 3 4; SR_K_ST_old = 5; SR_K_ST = 7; SoilTillage = 90, 250;"
+                                      "rs_interception = 1 2 3; n-factor = 0.5 1 0.8; IntercepCap = 0.4; "
+                                      "StartVegetationPeriodForBalance = 2; StopVegetationPeriodForBalance = 3; "
+                                      "JDVegetationWriteForBalance = 300; nf_thawing = 0.7;")),
+      "VariableDayCount");
   EXPECT_EQ(r.SR_rough_coeff1, (std::vector<double>{3, 1, 2, 3}));
   EXPECT_EQ(r.SR_K_ST, 7);
   EXPECT_EQ(r.SoilTillageCount, 2);
@@ -217,8 +220,9 @@ TEST(LanduseRecordParse, MalformedBlockEntriesFailWithCode29) {
     std::string method, items, message;  // message: the failure's own message, empty when none
   };
   const std::string no_root_dist = Items().substr(Items().find(';') + 1);
-  const std::string p3 = "DP1_t1_dorm = 30; DP1_T_Bf = 5; JDReset_TStart = 300; maxStartJDforDP1 = 150; "
-                         "ForcingThreshold = 1 2 3; ";
+  const std::string p3 =
+      "DP1_t1_dorm = 30; DP1_T_Bf = 5; JDReset_TStart = 300; maxStartJDforDP1 = 150; "
+      "ForcingThreshold = 1 2 3; ";
   const std::vector<Case> cases = {
       {"VariableDayCount", no_root_dist, ""},
       {"VariableDayCount", Items().substr(0, Items().find("JulDays")), ""},
@@ -237,7 +241,8 @@ TEST(LanduseRecordParse, MalformedBlockEntriesFailWithCode29) {
       {"DynamicPhenology_3", Items(p3, "1 200 365"),
        "Error in Landuse Table (Code: 7): for Method DynamicPhenology_3 the last sample day (JulDay) must be 366 "
        "and not 365"},
-      {"VariableDayCount", Items("", "100 200 300 366"), "parameter \"Albedo\" for land use 7 gives fewer than 4 values"},
+      {"VariableDayCount", Items("", "100 200 300 366"),
+       "parameter \"Albedo\" for land use 7 gives fewer than 4 values"},
       {"VariableDayCount", Items("", ""), "parameter \"JulDays\" for land use 7 holds no list of days"},
       {"VariableDayCount", Items("SR_StemDiameter = 0.1, 0.2, 0.3;"),
        "parameter \"SR_StemDiameter\" for land use 7 gives fewer than 3 values"},
@@ -249,8 +254,7 @@ TEST(LanduseRecordParse, MalformedBlockEntriesFailWithCode29) {
     LanduseRecord r;
     const std::string text = Entry(c.method, c.items);
     EXPECT_EQ(CodeThrown([&] { r.ParseBlockEntry(*cap.log, text, c.method); }), 29) << c.items;
-    const std::string summary =
-        "landuse table code 7: some values could not be read\n" + text.substr(text.find('{'));
+    const std::string summary = "landuse table code 7: some values could not be read\n" + text.substr(text.find('{'));
     // The console copy of every entry ends with a line break.
     EXPECT_EQ(cap.Text(), (c.message.empty() ? "" : c.message + "\n") + summary + "\n") << c.items;
   }

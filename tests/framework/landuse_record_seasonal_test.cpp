@@ -10,21 +10,23 @@
 namespace {
 
 // A record of method whose lists all hold values at the fix points days.
-LanduseRecord Course(DiagnosticsLog& log, const std::string& method, const std::string& days,
-                     const std::string& values, const std::string& altdep, const std::string& extra = "") {
-  const std::string text = "7 test method = " + method + " { RootDist = 1; TReduWet = 1; HReduDry = 1; JulDays = " +
-                           days + "; Albedo = " + values + "; rsc = " + values + "; LAI = " + values +
-                           "; Z0 = " + values + "; VCF = " + values + "; RootDepth = " + values +
-                           "; AltDep = " + altdep + "; SR_StemDiameter = " + values + "; SR_ResidCovrg = " +
-                           values + "; n-factor = " + values + "; " + extra + " }";
+LanduseRecord Course(DiagnosticsLog& log, const std::string& method, const std::string& days, const std::string& values,
+                     const std::string& altdep, const std::string& extra = "") {
+  const std::string text = "7 test method = " + method +
+                           " { RootDist = 1; TReduWet = 1; HReduDry = 1; JulDays = " + days + "; Albedo = " + values +
+                           "; rsc = " + values + "; LAI = " + values + "; Z0 = " + values + "; VCF = " + values +
+                           "; RootDepth = " + values + "; AltDep = " + altdep + "; SR_StemDiameter = " + values +
+                           "; SR_ResidCovrg = " + values + "; n-factor = " + values + "; " + extra + " }";
   LanduseRecord r;
   r.ParseBlockEntry(log, text, method);
   return r;
 }
 
-const std::string kPhenology1 = "F* = 300; DP1_t1_dorm = 30; DP1_T_Bf = 5; JDReset_TStart = 300; maxStartJDforDP1 = 150;";
-const std::string kPhenology4 = "DP4_t0_dorm = 250; DP4_t1_dorm = 10; DP4_T0 = 5; DP4_T1 = 0; DP4_Par_a = 100; "
-                                "DP4_Par_b = -10; DP4_T_xylstop = 8; DP4_t_xs1 = 200; DP4_SPSLF = 3;";
+const std::string kPhenology1 =
+    "F* = 300; DP1_t1_dorm = 30; DP1_T_Bf = 5; JDReset_TStart = 300; maxStartJDforDP1 = 150;";
+const std::string kPhenology4 =
+    "DP4_t0_dorm = 250; DP4_t1_dorm = 10; DP4_T0 = 5; DP4_T1 = 0; DP4_Par_a = 100; "
+    "DP4_Par_b = -10; DP4_T_xylstop = 8; DP4_t_xs1 = 200; DP4_SPSLF = 3;";
 
 }  // namespace
 
@@ -45,10 +47,9 @@ TEST(LanduseSeasonal, JulianDayFollowsTheGregorianCalendar) {
   struct Case {
     int day, month, year, expected;  // expected 0: throws 150
   };
-  const std::vector<Case> cases = {
-      {29, 2, 2000, 60}, {1, 3, 2000, 61},  {1, 3, 1900, 60},  {1, 3, 2100, 60},  {1, 3, 2001, 60},
-      {31, 12, 2004, 366}, {31, 12, 2001, 365}, {1, 13, 2001, 335}, {1, 0, 2001, 1}, {32, 12, 2004, -1},
-      {-1, 1, 2001, -1},  {40, 12, 2001, -1}};
+  const std::vector<Case> cases = {{29, 2, 2000, 60}, {1, 3, 2000, 61},    {1, 3, 1900, 60},    {1, 3, 2100, 60},
+                                   {1, 3, 2001, 60},  {31, 12, 2004, 366}, {31, 12, 2001, 365}, {1, 13, 2001, 335},
+                                   {1, 0, 2001, 1},   {32, 12, 2004, -1},  {-1, 1, 2001, -1},   {40, 12, 2001, -1}};
   for (const Case& c : cases) {
     if (c.expected >= 0) {
       EXPECT_EQ(r.JulianDay(c.day, c.month, c.year), c.expected) << c.day << "." << c.month << "." << c.year;
@@ -63,8 +64,8 @@ TEST(LanduseSeasonal, InterpolatesBetweenFixPointsAcrossTheTurnOfTheYear) {
   const LanduseRecord r = Course(*cap.log, "VariableDayCount", "100 200 300", "1 3 5", "0 0 0");
   // Day before the first fix point and after the last: the segment from day 300 - 366 = -66 to day 100.
   const std::vector<std::pair<int, double>> cases = {
-      {100, 1},         {150, 2},           {200, 3}, {250, 4}, {300, 5}, {50, 366.0 / 166},
-      {350, 630.0 / 166}, {366, 566.0 / 166}, {301, 826.0 / 166}, {0, 5 * 100.0 / 166 + 66.0 / 166}};
+      {100, 1},          {150, 2},           {200, 3},           {250, 4},           {300, 5},
+      {50, 366.0 / 166}, {350, 630.0 / 166}, {366, 566.0 / 166}, {301, 826.0 / 166}, {0, 5 * 100.0 / 166 + 66.0 / 166}};
   for (const auto& [day, value] : cases) {
     EXPECT_DOUBLE_EQ(r.LAIAtDay(*cap.log, day, 1, 0, 0, 400), value) << day;
     EXPECT_DOUBLE_EQ(r.RscAtDay(*cap.log, day, 1, 0, 0, 400), value) << day;
@@ -111,8 +112,9 @@ TEST(LanduseSeasonal, AltitudeShiftsTheFixPointDaysTowardZero) {
   // At 600 m the third fix point lies on day 290: the value 5 is reached 10 days earlier.
   EXPECT_DOUBLE_EQ(r.LAIAtDay(*cap.log, 290, 1, 0, 0, 600), 5);
   EXPECT_DOUBLE_EQ(r.LAIAtDay(*cap.log, 245, 1, 0, 0, 600), 4);
-  EXPECT_EQ(cap.Text(), "\n---ERROR--\naltitude correction resulted in a Julian day of 420 for fix point 3 (JD should "
-                        "be between 1 and 366)\n");
+  EXPECT_EQ(cap.Text(),
+            "\n---ERROR--\naltitude correction resulted in a Julian day of 420 for fix point 3 (JD should "
+            "be between 1 and 366)\n");
   LogCapture root;
   EXPECT_EQ(CodeThrown([&] { (void)r.RootDepthAtDay(*root.log, 120, 2, 5, 6, 1e12); }), 152);
   EXPECT_NE(root.Text().find("Coordinates: i=5, j=6\nLayer=2\nAltitude=1e+12m\nJulday=120\nLanduse Code=7\nTStart=-1"),
@@ -154,8 +156,8 @@ TEST(LanduseSeasonal, DynamicFixPointOfTheCell) {
 
 TEST(LanduseSeasonal, CellStartTimesOfMethods5And6) {
   LogCapture cap;
-  LanduseRecord r6 = Course(*cap.log, "DynamicPhenology_4", "1 -1 30 366", "1 2 3 4", "0 0 0 0",
-                            kPhenology1 + kPhenology4);
+  LanduseRecord r6 =
+      Course(*cap.log, "DynamicPhenology_4", "1 -1 30 366", "1 2 3 4", "0 0 0 0", kPhenology1 + kPhenology4);
   Matrix3D stack(0, 4, 2, 0);
   const double levels[3][5] = {{0, 1, 100, 130, 366}, {0, 1, 100, 130, 300}, {0, 1, 100, -1, 300}};
   for (int cell = 0; cell < 3; ++cell)
@@ -246,8 +248,8 @@ TEST(LanduseSeasonal, BalanceVegetationPeriodTests) {
     double start_test, stop_test;
   };
   const std::vector<Case> cases = {
-      {2, 3, 200, 200, -1}, {2, 3, 201, -1, -1}, {2, 3, 150, -1, -1}, {2, 3, 300, -1, 300}, {2, 3, 299, -1, -1},
-      {0, 3, 200, 0, -1},   {2, 0, 300, 300, 0},  {3, 1, 300, 300, -1}, {3, 1, 100, -1, 100}, {3, 1, 350, -1, -1},
+      {2, 3, 200, 200, -1}, {2, 3, 201, -1, -1}, {2, 3, 150, -1, -1},  {2, 3, 300, -1, 300}, {2, 3, 299, -1, -1},
+      {0, 3, 200, 0, -1},   {2, 0, 300, 300, 0}, {3, 1, 300, 300, -1}, {3, 1, 100, -1, 100}, {3, 1, 350, -1, -1},
   };
   for (const Case& c : cases) {
     const LanduseRecord r = record(c.start, c.stop);
@@ -273,8 +275,8 @@ TEST(LanduseSeasonal, NFactorUsesTheTableDays) {
 
 TEST(LanduseSeasonal, LookupsFromManyThreadsMatchOneThread) {
   LogCapture cap;
-  LanduseRecord r = Course(*cap.log, "DynamicPhenology_1", "1 -1 60 366", "1 1 5 1", "0.01 0.01 0.01 -0.01",
-                           kPhenology1);
+  LanduseRecord r =
+      Course(*cap.log, "DynamicPhenology_1", "1 -1 60 366", "1 1 5 1", "0.01 0.01 0.01 -0.01", kPhenology1);
   const LanduseRecord v = Course(*cap.log, "VariableDayCount", "100 200 300", "1 3 5", "0.02 0.01 -0.02");
   constexpr int kRows = 60, kColumns = 50;
   Matrix pheno_start(0, kRows - 1, kColumns - 1);

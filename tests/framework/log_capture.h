@@ -20,8 +20,8 @@ struct LogCapture {
     std::string name = std::string("flumo_") + info->test_suite_name() + "_" + info->name() + ".xml";
     for (char& c : name)
       if (c == '/') c = '_';
-    log = std::make_unique<DiagnosticsLog>((std::filesystem::temp_directory_path() / name).string(), DIAG_DEBUG,
-                                           console);
+    log =
+        std::make_unique<DiagnosticsLog>((std::filesystem::temp_directory_path() / name).string(), DIAG_DEBUG, console);
   }
   std::string Text() const { return console.str(); }
 };

@@ -1,3 +1,5 @@
+#include "setup/landuse_table_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include "framework/log_capture.h"
 #include "framework/model_object.h"
 #include "setup/control_file_lines.h"
-#include "setup/landuse_table_reader.h"
 #include "setup/multilayer_landuse_table_reader.h"
 
 namespace {
@@ -111,7 +112,8 @@ TEST(LanduseTablesReader, MalformedTablesStopWithTheirCode) {
       {"truncated_one_line.ctl", false, 29,
        "landuse table code 10: some values could not be read\n10 meadow 0.2  80 80 70 60 50 40 40 50 60 70 80 90  "
        "110 170 250 280  1 2 3 2  0.02 0.03 0.05 0.02  0.5 0.6 0.9 0.7  0.2 0.3 0.4\n\n"},
-      {"missing_entry.ctl", false, 29, "[landuse_table]: land-use type 2 of 2 is missing at the end of the control file\n"},
+      {"missing_entry.ctl", false, 29,
+       "[landuse_table]: land-use type 2 of 2 is missing at the end of the control file\n"},
       {"unclosed_block.ctl", false, 29,
        "[landuse_table]: land-use type 1 has no closing \"}\" before the end of the control file\n11 forest method = "
        "VariableDayCount {\n RootDist = 1; TReduWet = 1; HReduDry = 1;\n JulDays = 1 366;\n\n"},
@@ -123,8 +125,9 @@ TEST(LanduseTablesReader, MalformedTablesStopWithTheirCode) {
        "type 2: 3 layers, but multilayer-landuse type 1: 2 layers)\n\n\n"},
       {"multilayer_no_layers.ctl", true, 112,
        "multiple landuse table: parameter Landuse_Layers not found 1 a { k_extinct = 0.4; }\n\n"},
-      {"multilayer_empty.ctl", true, 112, "multiple landuse table: [multilayer_landuse] holds 0 entries, at least 1 "
-                                          "expected\n"},
+      {"multilayer_empty.ctl", true, 112,
+       "multiple landuse table: [multilayer_landuse] holds 0 entries, at least 1 "
+       "expected\n"},
       {"multilayer_bad_code.ctl", true, 110,
        "multilayer_landuse_table code 1: some parameters could not be read\nxx a { Landuse_Layers = 10; }\n\n"},
       {"multilayer_unclosed.ctl", true, 110,

@@ -1,0 +1,65 @@
+#include "setup/multilayer_landuse_table_reader.h"
+
+#include <exception>
+#include <string>
+
+#include "framework/diagnostics_log.h"
+#include "framework/model_object.h"
+#include "setup/control_file_lines.h"
+
+void ReadMultilayerLanduseTable(modelobject& setup, int /*model_variant*/,
+                                std::vector<MultilayerLanduseRecord>& table) {
+  table.clear();
+  if (!setup.FindSection("[multilayer_landuse]", false)) return;
+  DiagnosticsLog& log = *setup.logger;
+  std::FILE* file = setup.ControlFile();
+  int count = 0;
+  std::string rest;
+  setup.ReadValue(file, "%d", &count, "number of multilayer land-use types in [multilayer_landuse] ", &rest);
+  try {
+    table.assign(count < 1 ? 1 : static_cast<std::size_t>(count) + 1, MultilayerLanduseRecord{});
+  } catch (const std::exception&) {
+    setup.MemoryError(110);
+  }
+  table[0].code = count;
+  // The users of the table read the layers of entry 1: a present table needs one entry at least.
+  if (count < 1) {
+    log << "FATAL: multiple landuse table: [multilayer_landuse] holds " << count << " entries, at least 1 expected"
+        << "[end-entry]";
+    throw 112;
+  }
+  for (int i = 1; i <= count; ++i) table[static_cast<std::size_t>(i)].code = i;
+
+  for (int i = 1; i <= count; ++i) {
+    MultilayerLanduseRecord& record = table[static_cast<std::size_t>(i)];
+    std::string text;
+    if (!ReadControlLine(file, text)) {
+      log << "FATAL: multiple landuse table: entry " << i << " of " << count
+          << " is missing at the end of the control file"
+          << "[end-entry]";
+      throw 112;
+    }
+    if (text.find("Landuse_Layers") != std::string::npos) {
+      for (std::string line; text.find('}') == std::string::npos; text += line) {
+        if (!ReadControlLine(file, line)) {
+          log << "FATAL: multilayer_landuse_table entry " << i << ": no closing \"}\" before the end of the "
+              << "control file\n"
+              << text << "[end-entry]";
+          throw 110;
+        }
+      }
+    }
+    // A first line without "Landuse_Layers" fails here with 112.
+    record.ParseEntry(log, text);
+    if (i >= 2) {
+      const MultilayerLanduseRecord& before = table[static_cast<std::size_t>(i) - 1];
+      if (record.LayerCount != before.LayerCount) {
+        log << "FATAL: \nThe numbers of landuse layers has to be equal for all multilayer-landuse types\n"
+            << "(here: multilayer-landuse type " << record.code << ": " << record.LayerCount
+            << " layers, but multilayer-landuse type " << before.code << ": " << before.LayerCount << " layers)\n\n"
+            << "[end-entry]";
+        throw 111;
+      }
+    }
+  }
+}

@@ -363,3 +363,25 @@ TEST_F(GridFilesTest, SigintIsIgnoredWhileWorkingAndRestoredAfterwards) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FillTest, AnUnwritableRunLogStopsTheFill) {
+  std::filesystem::create_directories(dir_ / "modell_0.log");
+  WriteAscii("1 -9999 3 4\n5 6 7 8\n9 10 11 12\n");
+  EXPECT_EQ(CodeOf([&] { Read("h.asc", 2); }), 5);
+  EXPECT_TRUE(Logged("error opening log file modell_0.log"));
+}
+
+TEST_F(GridFilesTest, FailedWritesStopTheRun) {
+  // A full device: a small grid fails when the file is closed, a large one while rows are written.
+  EXPECT_EQ(CodeOf([&] { obj_->WriteGrid("/dev/full", MakeGrid(Sample), true, false); }), 27);
+  EXPECT_TRUE(Logged("error closing /dev/full"));
+  obj_->ncols = 5000;
+  obj_->nrows = 2;
+  Matrix wide(1, 2, 5000);
+  EXPECT_EQ(CodeOf([&] { obj_->WriteGrid("/dev/full", wide, false, true); }), 18);
+  EXPECT_TRUE(Logged("write error /dev/full ! (18)"));
+}
+
+}  // namespace

@@ -18,9 +18,9 @@ void GifImageReader::ReadScreenSize(int& width, int& height, int /*unused*/) {
 void GifImageReader::Decode(Matrix& /*raster*/) { throw std::string("not available"); }
 
 void GifImageReader::ResampleToGrid(const Matrix& /*raster*/, int /*width*/, int /*height*/, double /*x_origin*/,
-                                    double /*y_origin*/, double /*pixel_size*/, double /*x_grid*/,
-                                    double /*y_grid*/, double /*cell_size*/, Matrix& /*target*/, int /*ncols*/,
-                                    int /*nrows*/, const Matrix* /*mask*/) {}
+                                    double /*y_origin*/, double /*pixel_size*/, double /*x_grid*/, double /*y_grid*/,
+                                    double /*cell_size*/, Matrix& /*target*/, int /*ncols*/, int /*nrows*/,
+                                    const Matrix* /*mask*/) {}
 
 void GifImageReader::MapPixelValues(Matrix& /*target*/, int /*ncols*/, int /*nrows*/, double /*f1*/, double /*x1*/,
                                     double /*f2*/, double /*x2*/, int /*threshold*/) {}

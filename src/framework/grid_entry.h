@@ -17,10 +17,10 @@ class zonalstatistic;
 // The grid data belong to the registering component (Data, StackData are non-owning); the
 // aggregation buffers and the saved copy belong to the entry.
 struct GridEntry {
-  Matrix* Data = nullptr;  // rows FirstRow..LastRow, columns 1..ncols; owned by the registering component
-  Matrix Buffer1;          // sum or mean of the tens digit
-  Matrix Buffer2;          // minimum over the run
-  Matrix Buffer3;          // maximum over the run
+  Matrix* Data = nullptr;         // rows FirstRow..LastRow, columns 1..ncols; owned by the registering component
+  Matrix Buffer1;                 // sum or mean of the tens digit
+  Matrix Buffer2;                 // minimum over the run
+  Matrix Buffer3;                 // maximum over the run
   Matrix3D* StackData = nullptr;  // levels of a multi-layer grid; owned by the registering component
   int Levels = 1;
   std::optional<std::string> FileName;  // absent: the entry is free
@@ -28,7 +28,7 @@ struct GridEntry {
   std::string BufferFileName2;
   std::string BufferFileName3;
   std::optional<std::string> DataSetName;  // absent: the entry is free
-  int WriteMode = 0;  // units digit of the write code
+  int WriteMode = 0;                       // units digit of the write code
   int TensDigit = 0;
   int Buffer2Flag = 0;
   int Buffer3Flag = 0;

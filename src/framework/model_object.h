@@ -167,9 +167,9 @@ class modelobject : public memory_handling {
   double nodata = 0;
   long FirstRow = 0;  // row range of the object; 0 means 1..nrows
   long LastRow = 0;
-  const RowBounds* Bounds = nullptr;     // active columns per row; shared, owned by the set-up object
-  const Matrix* RelCellArea = nullptr;   // relative cell areas (weights of the grid statistics); shared
-  GridStore* Store = nullptr;            // shared, owned by the run object; entry 1 is the zone grid
+  const RowBounds* Bounds = nullptr;    // active columns per row; shared, owned by the set-up object
+  const Matrix* RelCellArea = nullptr;  // relative cell areas (weights of the grid statistics); shared
+  GridStore* Store = nullptr;           // shared, owned by the run object; entry 1 is the zone grid
   // Header record of the last grid or stack file: ncols, nrows, x, y, cell size, nodata, then
   // count, minimum, maximum, sum, mean and standard deviation (stacks: the number of levels last).
   std::array<double, 12> GridHeader{};

@@ -25,7 +25,7 @@ constexpr int kRetryWaitMs = 200;
 constexpr int kFillRings = 10;
 constexpr std::size_t kHeaderValues = 12;
 constexpr double kMaxImagePixels = 268435456;  // 2 GB of raster
-constexpr long kDoubleStatisticsOffset = 48;  // bytes; header values 6..11
+constexpr long kDoubleStatisticsOffset = 48;   // bytes; header values 6..11
 constexpr long kSingleStatisticsOffset = 24;
 
 // Ignores SIGINT while a file is read or written. A reader then restores the disposition in
@@ -149,7 +149,9 @@ void AppendExact(std::string& out, double value) {
   out.append(buffer, result.ptr);
 }
 
-std::string Tail(const std::string& text, std::size_t n) { return text.size() > n ? text.substr(text.size() - n) : text; }
+std::string Tail(const std::string& text, std::size_t n) {
+  return text.size() > n ? text.substr(text.size() - n) : text;
+}
 
 bool RowPresent(const Matrix& grid, long row, int ncols) {
   return !grid.Empty() && row >= grid.FirstRow() && row <= grid.LastRow() && grid.LastColumn() >= ncols;
@@ -167,11 +169,13 @@ FilePtr OpenWithRetries(DiagnosticsLog& log, const std::string& path) {
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (file) return file;
     if (retries_left == 0) {
-      log << "FATAL: still error opening " << path << " - no retry." << "[end-entry]";
+      log << "FATAL: still error opening " << path << " - no retry."
+          << "[end-entry]";
       throw 21;
     }
     log << "FATAL: error opening " << path << ". Will try again in " << kRetryWaitMs
-        << " ms... (retriesleft = " << retries_left << ")" << "[end-entry]";
+        << " ms... (retriesleft = " << retries_left << ")"
+        << "[end-entry]";
     std::this_thread::sleep_for(std::chrono::milliseconds(kRetryWaitMs));
   }
 }
@@ -219,16 +223,22 @@ void LogGeometryMismatch(modelobject& o, const std::string& path, const char* cl
   if (o.Store && (*o.Store)[1].FileName) zone_file = *(*o.Store)[1].FileName;
   const auto& h = o.GridHeader;
   *o.logger << "FATAL: " << path << " has not the specified grid measures (in " << o.ModuleName << close << "\n"
-            << Tail(zone_file, 35) << " " << Tail(path, 35) << "\n" << o.ncols << " " << h[0] << "\n" << o.nrows << " "
-            << h[1] << "\n" << o.xllcorner << " " << h[2] << "\n" << o.yllcorner << " " << h[3] << "\n"
-            << o.cellsize << " " << h[4] << "\n" << o.nodata << " " << h[5] << "[end-entry]";
+            << Tail(zone_file, 35) << " " << Tail(path, 35) << "\n"
+            << o.ncols << " " << h[0] << "\n"
+            << o.nrows << " " << h[1] << "\n"
+            << o.xllcorner << " " << h[2] << "\n"
+            << o.yllcorner << " " << h[3] << "\n"
+            << o.cellsize << " " << h[4] << "\n"
+            << o.nodata << " " << h[5] << "[end-entry]";
 }
 
 // Replaces nodata cells of the domain (fill code 1: from the nearest valid cell of the values as
 // read, 2: default_value) and sets cells outside the domain to nodata.
-void FillNodata(modelobject& o, Matrix& grid, const std::string& path, int fill_code, double file_nodata,
-                bool verbose, double default_value, bool report_fills) {
-  if (verbose) *o.logger << "... " << path << " checking nodata values and replace" << "[end-entry]";
+void FillNodata(modelobject& o, Matrix& grid, const std::string& path, int fill_code, double file_nodata, bool verbose,
+                double default_value, bool report_fills) {
+  if (verbose)
+    *o.logger << "... " << path << " checking nodata values and replace"
+              << "[end-entry]";
   const std::string log_name = "modell_" + std::to_string(o.ProcessNumber) + ".log";
   FilePtr run_log(std::fopen(log_name.c_str(), "a"));
   if (!run_log) {
@@ -284,13 +294,15 @@ void FillNodata(modelobject& o, Matrix& grid, const std::string& path, int fill_
       double value = default_value;
       if (nearest_value(i, j, value)) {
         if (report_fills) {
-          *o.logger << "DEBUG: " << "y: " << i << " x: " << j << "in " << path << ": " << grid[i][j]
-                    << " replaced by " << value << "[end-entry]";
+          *o.logger << "DEBUG: "
+                    << "y: " << i << " x: " << j << "in " << path << ": " << grid[i][j] << " replaced by " << value
+                    << "[end-entry]";
           std::fprintf(run_log.get(), "y: %ld x: %ld  in %s %lf replaced by %lf!\n", i, j, path.c_str(), grid[i][j],
                        value);
         }
       } else if (report_fills) {
-        *o.logger << "FATAL: In " << path << " is a too big hole at x/y = " << j << "/" << i << "!" << "[end-entry]";
+        *o.logger << "FATAL: In " << path << " is a too big hole at x/y = " << j << "/" << i << "!"
+                  << "[end-entry]";
         std::fprintf(run_log.get(), "In %s is a too big hole at x/y = %ld/%ld\n!\n", path.c_str(), j, i);
         throw 25;
       }
@@ -298,11 +310,13 @@ void FillNodata(modelobject& o, Matrix& grid, const std::string& path, int fill_
     }
   }
   if (count > 0) {
-    *o.logger << "DEBUG: In " << path << ": " << count << " nodata values replaced!" << "[end-entry]";
+    *o.logger << "DEBUG: In " << path << ": " << count << " nodata values replaced!"
+              << "[end-entry]";
     std::fprintf(run_log.get(), "in %s: %ld nodata values replaced!\n\n", path.c_str(), count);
   }
-  // Also without holes, so that a filled grid never depends on whether it had any.
-  grid = std::move(work);
+  // Also without holes, so that a filled grid never depends on whether it had any. Copied into
+  // the caller's storage, which others may already point to.
+  std::copy(work.Data(), work.Data() + work.Size(), grid.Data());
 }
 
 // Writes a grid; absent rows as absent_value_text (text) or nodata (binary).
@@ -315,8 +329,8 @@ void WriteGridFile(modelobject& o, const std::string& file_name, const Matrix& g
   const std::size_t width = static_cast<std::size_t>(std::max(ncols, 0));
   FilePtr file(std::fopen(path.c_str(), text ? "wt" : "wb"));
   if (!file) {
-    *o.logger << "FATAL: error creating " << path << (text ? " for writing in text mode." : " for writing in binary mode.")
-              << "[end-entry]";
+    *o.logger << "FATAL: error creating " << path
+              << (text ? " for writing in text mode." : " for writing in binary mode.") << "[end-entry]";
     throw 26;
   }
 
@@ -353,8 +367,18 @@ void WriteGridFile(modelobject& o, const std::string& file_name, const Matrix& g
       WriteText(o, line, file.get(), path);
     }
   } else {
-    std::array<double, kHeaderValues> header = {static_cast<double>(ncols), static_cast<double>(nrows), o.xllcorner,
-                                                o.yllcorner, o.cellsize, o.nodata, 0, 0, 0, 0, 0, 0};
+    std::array<double, kHeaderValues> header = {static_cast<double>(ncols),
+                                                static_cast<double>(nrows),
+                                                o.xllcorner,
+                                                o.yllcorner,
+                                                o.cellsize,
+                                                o.nodata,
+                                                0,
+                                                0,
+                                                0,
+                                                0,
+                                                0,
+                                                0};
     WriteBinaryValues(o, header.data(), header.size(), double_precision, file.get(), path);
     o.ResetStatistics(o.nodata);
     const std::vector<double> absent_row(width, o.nodata);
@@ -417,7 +441,9 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
             << "[end-entry]";
     throw 22;
   }
-  if (verbose) *logger << "reading " << path << " for " << ModuleName << "..." << "[end-entry]";
+  if (verbose)
+    *logger << "reading " << path << " for " << ModuleName << "..."
+            << "[end-entry]";
 
   // Header.
   std::unique_ptr<TextCursor> text;
@@ -523,7 +549,8 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
                                        yllcorner, cellsize, target, ncols, nrows, GifMask);
         GifImageReader::MapPixelValues(target, ncols, nrows, GifF1, GifX1, GifF2, GifX2, GifThreshold);
       } catch (const std::string& reason) {
-        *logger << "FATAL: error reading GIF " << path << " (" << reason << ")" << "[end-entry]";
+        *logger << "FATAL: error reading GIF " << path << " (" << reason << ")"
+                << "[end-entry]";
         throw 22;
       }
       break;
@@ -566,7 +593,8 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
     *logger << "FATAL: error opening " << path << "[end-entry]";
     throw 21;
   }
-  *logger << "reading " << path << " for " << ModuleName << "..." << "[end-entry]";
+  *logger << "reading " << path << " for " << ModuleName << "..."
+          << "[end-entry]";
 
   const FileStart start(file.get());
   std::unique_ptr<TextCursor> text;
@@ -596,8 +624,8 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
 
   const double* h = GridHeader.data();
   const double levels_read = std::floor(h[11]);
-  const bool fits = std::floor(h[0]) == ncols && std::floor(h[1]) == nrows && h[2] == xllcorner &&
-                    h[3] == yllcorner && h[4] == cellsize && h[5] == nodata;
+  const bool fits = std::floor(h[0]) == ncols && std::floor(h[1]) == nrows && h[2] == xllcorner && h[3] == yllcorner &&
+                    h[4] == cellsize && h[5] == nodata;
   if (!fits) {
     LogGeometryMismatch(*this, path, ")");
     CloseAfterReading(*logger, file, "FATAL: error closing stack (1) " + path);
@@ -622,8 +650,8 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
       if (static_cast<double>(index) < needed) {
         const std::size_t cell = index / per_cell;
         *logger << "FATAL: error reading ascii stack " << path << "at row " << static_cast<long>(cell / width + 1)
-                << ", column " << static_cast<long>(cell % width + 1) << ", level " << static_cast<long>(index % per_cell)
-                << "[end-entry]";
+                << ", column " << static_cast<long>(cell % width + 1) << ", level "
+                << static_cast<long>(index % per_cell) << "[end-entry]";
         throw 22;
       }
     }
@@ -633,7 +661,8 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
     const double available = std::floor(static_cast<double>(FileSize(file.get()) - header_size) / value_size);
     if (available < needed) {
       const std::size_t cell = static_cast<std::size_t>(std::max(available, 0.0)) / per_cell;
-      *logger << (format == FileFormat::kDouble ? "FATAL: error reading double stack " : "FATAL: error reading float stack ")
+      *logger << (format == FileFormat::kDouble ? "FATAL: error reading double stack "
+                                                : "FATAL: error reading float stack ")
               << path << "at row " << static_cast<long>(cell / width + 1) << ", column "
               << static_cast<long>(cell % width + 1) << "[end-entry]";
       throw 22;
@@ -693,8 +722,9 @@ void modelobject::WriteStack(const std::string& file_name, const Matrix3D& stack
     *logger << "FATAL: error opening " << path << "[end-entry]";
     throw 26;
   }
-  GridHeader = {static_cast<double>(ncols), static_cast<double>(nrows), xllcorner, yllcorner, cellsize, nodata,
-                0, 0, 0, 0, 0, static_cast<double>(levels)};
+  GridHeader = {
+      static_cast<double>(ncols), static_cast<double>(nrows), xllcorner, yllcorner, cellsize, nodata, 0, 0, 0, 0, 0,
+      static_cast<double>(levels)};
   const std::size_t per_cell = static_cast<std::size_t>(std::max(levels + 1, 0));
   const std::size_t width = static_cast<std::size_t>(std::max(ncols, 0));
 

@@ -8,7 +8,8 @@
 void modelobject::RegisterGrid(int index, const std::string& file_name, Matrix* data, Matrix3D* stack, int levels,
                                const std::string& name, int write_code, long first_row, long last_row) {
   if (index < 1 || index >= GridStore::kRefusedIndex || !Store) {
-    *logger << "FATAL: no free grid in memory,(max. " << GridStore::kRefusedIndex << ")!" << "[end-entry]";
+    *logger << "FATAL: no free grid in memory,(max. " << GridStore::kRefusedIndex << ")!"
+            << "[end-entry]";
     throw 12;
   }
   GridEntry& e = (*Store)[index];
@@ -78,9 +79,10 @@ int modelobject::FindGrid(const std::string& name, bool data_optional) {
 int modelobject::GridIndex(const std::string& name) {
   const int index = Store ? Store->IndexOf(name) : 0;
   if (index != 0) return index;
-  *logger << "FATAL: \n---------------- !!! ERROR !!!  --------------------------\n" << name
-          << " not found in memory,\nThese data are needed within " << ModuleName
-          << " \nif they are interpolated data, please specify an interpolator for\n" << name
+  *logger << "FATAL: \n---------------- !!! ERROR !!!  --------------------------\n"
+          << name << " not found in memory,\nThese data are needed within " << ModuleName
+          << " \nif they are interpolated data, please specify an interpolator for\n"
+          << name
           << " in the control file or read it in as a standardfile,\n"
              "-----------------------------------------------------------\n"
           << "[end-entry]";
@@ -105,7 +107,8 @@ void LogNoneOfNames(DiagnosticsLog& log, const std::string& names, const std::st
       << "If the data are to be interpolated, please specify an interpolatior for\n"
       << names << " in the control file,\n"
       << "or read it as a standard grid \n"
-      << std::string(71, '-') << "\n" << "[end-entry]";
+      << std::string(71, '-') << "\n"
+      << "[end-entry]";
 }
 
 }  // namespace

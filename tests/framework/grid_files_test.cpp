@@ -55,7 +55,11 @@ TEST_P(FormatRoundTrip, ReadsBackEveryValue) {
 INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip,
                          ::testing::Values(FormatCase{"g.asc", true, false}, FormatCase{"g.dbl", false, true},
                                            FormatCase{"g.flt", false, false}),
-                         [](const auto& info) { return std::string(info.param.text ? "Ascii" : info.param.double_precision ? "Double" : "Single"); });
+                         [](const auto& info) {
+                           return std::string(info.param.text               ? "Ascii"
+                                              : info.param.double_precision ? "Double"
+                                                                            : "Single");
+                         });
 
 TEST_F(GridFilesTest, AsciiGridLayout) {
   obj_->xllcorner = 3456789.5;
@@ -159,18 +163,18 @@ TEST_P(GeometryCheck, ComparesTheFileWithTheModelGrid) {
   EXPECT_EQ(CodeOf([&] { Read("g.dbl"); }), c.code) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GeometryCheck,
-    ::testing::Values(GeometryCase{"same", 4, 3, 1000.5, 2000.25, 100, -9999, 0},
-                      GeometryCase{"fraction of x", 4, 3, 1000.7, 2000.9, 100, -9999, 0},
-                      GeometryCase{"lower model nodata", 4, 3, 1000.5, 2000.25, 100, -99999, 24},
-                      GeometryCase{"higher model nodata", 4, 3, 1000.5, 2000.25, 100, 0, 0},
-                      GeometryCase{"columns", 5, 3, 1000.5, 2000.25, 100, -9999, 24},
-                      GeometryCase{"rows", 4, 2, 1000.5, 2000.25, 100, -9999, 24},
-                      GeometryCase{"x", 4, 3, 1001.5, 2000.25, 100, -9999, 24},
-                      GeometryCase{"y", 4, 3, 1000.5, 1999.25, 100, -9999, 24},
-                      GeometryCase{"cell size in the last digit", 4, 3, 1000.5, 2000.25, 100.00000000000001, -9999, 24}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, GeometryCheck,
+                         ::testing::Values(GeometryCase{"same", 4, 3, 1000.5, 2000.25, 100, -9999, 0},
+                                           GeometryCase{"fraction of x", 4, 3, 1000.7, 2000.9, 100, -9999, 0},
+                                           GeometryCase{"lower model nodata", 4, 3, 1000.5, 2000.25, 100, -99999, 24},
+                                           GeometryCase{"higher model nodata", 4, 3, 1000.5, 2000.25, 100, 0, 0},
+                                           GeometryCase{"columns", 5, 3, 1000.5, 2000.25, 100, -9999, 24},
+                                           GeometryCase{"rows", 4, 2, 1000.5, 2000.25, 100, -9999, 24},
+                                           GeometryCase{"x", 4, 3, 1001.5, 2000.25, 100, -9999, 24},
+                                           GeometryCase{"y", 4, 3, 1000.5, 1999.25, 100, -9999, 24},
+                                           GeometryCase{"cell size in the last digit", 4, 3, 1000.5, 2000.25,
+                                                        100.00000000000001, -9999, 24}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(GridFilesTest, GeometryMismatchNamesBothGrids) {
   Matrix zone(1, 3, 4);
@@ -179,9 +183,10 @@ TEST_F(GridFilesTest, GeometryMismatchNamesBothGrids) {
   obj_->WriteGrid("g.asc", MakeGrid(Sample), true, false);
   obj_->cellsize = 50;
   EXPECT_EQ(CodeOf([&] { Read("g.asc"); }), 24);
-  EXPECT_TRUE(Logged("g.asc has not the specified grid measures (in testmodule)!\n"
-                     "ory_name/zone_grid_of_the_basin.asc g.asc\n4 4\n3 3\n1000.5 1000\n2000.25 2000\n"
-                     "50 100\n-9999 -9999"));
+  EXPECT_TRUE(
+      Logged("g.asc has not the specified grid measures (in testmodule)!\n"
+             "ory_name/zone_grid_of_the_basin.asc g.asc\n4 4\n3 3\n1000.5 1000\n2000.25 2000\n"
+             "50 100\n-9999 -9999"));
 }
 
 struct BadFileCase {
@@ -246,8 +251,8 @@ TEST_F(GridFilesTest, AGifNeedsImageGeometry) {
 TEST_F(GridFilesTest, AMissingFileIsTriedSixTimes) {
   EXPECT_EQ(CodeOf([&] { Read("missing.asc"); }), 21);
   for (int n = 5; n >= 1; --n) {
-    EXPECT_TRUE(Logged("error opening missing.asc. Will try again in 200 ms... (retriesleft = " + std::to_string(n) +
-                       ")"));
+    EXPECT_TRUE(
+        Logged("error opening missing.asc. Will try again in 200 ms... (retriesleft = " + std::to_string(n) + ")"));
   }
   EXPECT_TRUE(Logged("still error opening missing.asc - no retry."));
 }
@@ -289,9 +294,8 @@ class FillTest : public GridFilesTest {
     obj_->RegisterGrid(1, "zone.asc", &zone_, nullptr, 1, "[zone_grid]", 0, 1, 3);
   }
   void WriteAscii(const std::string& body, const std::string& nodata = "-9999") {
-    WriteFileBytes(dir_ / "h.asc",
-                   "ncols 4\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nnodata_value " + nodata + "\n" +
-                       body);
+    WriteFileBytes(dir_ / "h.asc", "ncols 4\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nnodata_value " +
+                                       nodata + "\n" + body);
   }
   Matrix zone_;
 };
@@ -382,6 +386,20 @@ TEST_F(GridFilesTest, FailedWritesStopTheRun) {
   Matrix wide(1, 2, 5000);
   EXPECT_EQ(CodeOf([&] { obj_->WriteGrid("/dev/full", wide, false, true); }), 18);
   EXPECT_TRUE(Logged("write error /dev/full ! (18)"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FillTest, FillingExistingRowsKeepsTheirStorage) {
+  WriteAscii("1 -9999 3 4\n5 6 7 8\n-9999 10 11 12\n");
+  Matrix rows(1, 3, 4);
+  const double* storage = rows.Data();
+  obj_->ReadGrid("h.asc", rows, 2, false, false, 42, false, true);
+  EXPECT_EQ(rows.Data(), storage);
+  EXPECT_EQ(rows[1][2], 42);
+  EXPECT_EQ(rows[3][1], -9999);  // outside the domain
 }
 
 }  // namespace

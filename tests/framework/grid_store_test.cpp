@@ -161,17 +161,19 @@ TEST_F(GridStoreTest, GridIndexTriesNamesInTheOrderGiven) {
 TEST_F(GridStoreTest, MissingDataSetsStopWithCode33) {
   Obj().RegisterGrid(1, "zone.asc", &a_, nullptr, 1, "zone", 0, 1, 3);
   EXPECT_EQ(CodeOf([&] { Obj().GridIndex("precipitation"); }), 33);
-  EXPECT_TRUE(Logged("\n---------------- !!! ERROR !!!  --------------------------\nprecipitation not found in memory,\n"
-                     "These data are needed within testmodule \nif they are interpolated data, please specify an "
-                     "interpolator for\nprecipitation in the control file or read it in as a standardfile,\n"
-                     "-----------------------------------------------------------\n"));
+  EXPECT_TRUE(
+      Logged("\n---------------- !!! ERROR !!!  --------------------------\nprecipitation not found in memory,\n"
+             "These data are needed within testmodule \nif they are interpolated data, please specify an "
+             "interpolator for\nprecipitation in the control file or read it in as a standardfile,\n"
+             "-----------------------------------------------------------\n"));
 
   EXPECT_EQ(CodeOf([&] { Obj().GridIndex3("a", "b", "c"); }), 33);
-  EXPECT_TRUE(Logged("\n---------------- !!! ERROR !!!  ------------------------------------\nWether a, b or c \n"
-                     "where found in memory,\nOne of these data sets has to be present within testmodule \n"
-                     "If the data are to be interpolated, please specify an interpolatior for\na, b or c in the "
-                     "control file,\nor read it as a standard grid \n" +
-                     std::string(71, '-') + "\n"));
+  EXPECT_TRUE(
+      Logged("\n---------------- !!! ERROR !!!  ------------------------------------\nWether a, b or c \n"
+             "where found in memory,\nOne of these data sets has to be present within testmodule \n"
+             "If the data are to be interpolated, please specify an interpolatior for\na, b or c in the "
+             "control file,\nor read it as a standard grid \n" +
+             std::string(71, '-') + "\n"));
 
   EXPECT_EQ(CodeOf([&] { Obj().GridIndex4("a", "b", "c", "d"); }), 33);
   EXPECT_TRUE(Logged("Wether a, b, c or d \nwhere"));

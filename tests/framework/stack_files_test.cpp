@@ -45,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, StackRoundTrip,
                          ::testing::Values(StackFormat{"s.stk", true, false}, StackFormat{"s.dbl", false, true},
                                            StackFormat{"s.flt", false, false}),
                          [](const auto& info) {
-                           return std::string(info.param.text ? "Ascii" : info.param.double_precision ? "Double" : "Single");
+                           return std::string(info.param.text               ? "Ascii"
+                                              : info.param.double_precision ? "Double"
+                                                                            : "Single");
                          });
 
 TEST_F(StackFilesTest, AsciiStackLayout) {
@@ -123,7 +125,7 @@ TEST_P(BadStackFile, StopsWithItsCode) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadStackFile,
     ::testing::Values(
-        
+
         BadStackCase{"too short for a header", "", "stac", 22, "error reading from bad.stk"},
         BadStackCase{"unknown", "", std::string(200, 'x'), 22,
                      "could not recognise file format (ascii, double or double) for stack bad.stk"},

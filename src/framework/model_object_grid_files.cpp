@@ -153,6 +153,18 @@ std::string Tail(const std::string& text, std::size_t n) {
   return text.size() > n ? text.substr(text.size() - n) : text;
 }
 
+// ncols, nrows, x, y, cell size and nodata of the model grid, then six zeros.
+std::array<double, kHeaderValues> GeometryHeader(const modelobject& o) {
+  std::array<double, kHeaderValues> header{};
+  header[0] = o.ncols;
+  header[1] = o.nrows;
+  header[2] = o.xllcorner;
+  header[3] = o.yllcorner;
+  header[4] = o.cellsize;
+  header[5] = o.nodata;
+  return header;
+}
+
 bool RowPresent(const Matrix& grid, long row, int ncols) {
   return !grid.Empty() && row >= grid.FirstRow() && row <= grid.LastRow() && grid.LastColumn() >= ncols;
 }
@@ -367,18 +379,7 @@ void WriteGridFile(modelobject& o, const std::string& file_name, const Matrix& g
       WriteText(o, line, file.get(), path);
     }
   } else {
-    std::array<double, kHeaderValues> header = {static_cast<double>(ncols),
-                                                static_cast<double>(nrows),
-                                                o.xllcorner,
-                                                o.yllcorner,
-                                                o.cellsize,
-                                                o.nodata,
-                                                0,
-                                                0,
-                                                0,
-                                                0,
-                                                0,
-                                                0};
+    std::array<double, kHeaderValues> header = GeometryHeader(o);
     WriteBinaryValues(o, header.data(), header.size(), double_precision, file.get(), path);
     o.ResetStatistics(o.nodata);
     const std::vector<double> absent_row(width, o.nodata);
@@ -441,9 +442,9 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
             << "[end-entry]";
     throw 22;
   }
-  if (verbose)
-    *logger << "reading " << path << " for " << ModuleName << "..."
-            << "[end-entry]";
+  if (verbose) {
+    *logger << "reading " << path << " for " << ModuleName << "..." << "[end-entry]";
+  }
 
   // Header.
   std::unique_ptr<TextCursor> text;
@@ -465,7 +466,7 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
       std::copy(std::begin(start.floats), std::end(start.floats), GridHeader.begin());
       break;
     default:
-      GridHeader = {static_cast<double>(ncols), static_cast<double>(nrows), xllcorner, yllcorner, cellsize, nodata};
+      GridHeader = GeometryHeader(*this);
       break;
   }
 
@@ -722,9 +723,8 @@ void modelobject::WriteStack(const std::string& file_name, const Matrix3D& stack
     *logger << "FATAL: error opening " << path << "[end-entry]";
     throw 26;
   }
-  GridHeader = {
-      static_cast<double>(ncols), static_cast<double>(nrows), xllcorner, yllcorner, cellsize, nodata, 0, 0, 0, 0, 0,
-      static_cast<double>(levels)};
+  GridHeader = GeometryHeader(*this);
+  GridHeader[11] = levels;
   const std::size_t per_cell = static_cast<std::size_t>(std::max(levels + 1, 0));
   const std::size_t width = static_cast<std::size_t>(std::max(ncols, 0));
 

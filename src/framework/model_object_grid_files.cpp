@@ -248,9 +248,9 @@ void LogGeometryMismatch(modelobject& o, const std::string& path, const char* cl
 // read, 2: default_value) and sets cells outside the domain to nodata.
 void FillNodata(modelobject& o, Matrix& grid, const std::string& path, int fill_code, double file_nodata, bool verbose,
                 double default_value, bool report_fills) {
-  if (verbose)
-    *o.logger << "... " << path << " checking nodata values and replace"
-              << "[end-entry]";
+  if (verbose) {
+    *o.logger << "... " << path << " checking nodata values and replace" << "[end-entry]";
+  }
   const std::string log_name = "modell_" + std::to_string(o.ProcessNumber) + ".log";
   FilePtr run_log(std::fopen(log_name.c_str(), "a"));
   if (!run_log) {

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "framework/matrix.h"
 #include "framework/memory_handling.h"
 #include "framework/model_date.h"
 #include "framework/statistics_accumulator.h"
 
 class DiagnosticsLog;
+class GridStore;
+struct RowBounds;
 
 // Closes a C stream when it goes out of scope.
 struct FileCloser {
@@ -71,6 +75,57 @@ class modelobject : public memory_handling {
     Statistics.Get(count, min, max, sum, mean, stddev);
   }
 
+  // Grid store access. RegisterGrid fills the entry at index (1..999; 1000 and beyond: code 12)
+  // and splits write_code into its digits, allocating the aggregation buffers it asks for.
+  // data and stack stay owned by the caller.
+  virtual void RegisterGrid(int index, const std::string& file_name, Matrix* data, Matrix3D* stack, int levels,
+                            const std::string& name, int write_code, long first_row, long last_row);
+  // Frees the entry's names and buffers; the grid data stay with their owner.
+  virtual void ReleaseGrid(int index);
+  // Index of the grid registered under name (with data unless data_optional), 0 when there is none.
+  virtual int FindGrid(const std::string& name, bool data_optional);
+  // Index of the grid registered under name; code 33 when there is none.
+  virtual int GridIndex(const std::string& name);
+  // Index of the first of the names present, tried in order; code 33 when none is.
+  virtual int GridIndex3(const std::string& name1, const std::string& name2, const std::string& name3);
+  virtual int GridIndex4(const std::string& name1, const std::string& name2, const std::string& name3,
+                         const std::string& name4);
+
+  // Grid and stack files (ASCII, binary double and single, GIF images), see
+  // model_object_grid_files.cpp. Relative paths are read from InitialStateDirectory and written
+  // to DefaultOutputDirectory. SIGINT is ignored while a file is read or written.
+  //
+  // Reads a stack into target (rows 1..nrows, each holding cells 1..ncols of levels 0..n) and
+  // returns n, the number of levels.
+  virtual int ReadStack(const std::string& file_name, Matrix3D& target, bool whole_grid);
+  // Reads a grid into target (rows 1..nrows, columns 1..ncols). fill_code: 0 none, 1 nearest
+  // valid cell, 2 default_value. With allocate the rows are created and set to nodata first.
+  // The grid must match the model grid (code 24).
+  virtual void ReadGrid(const std::string& file_name, Matrix& target, int fill_code, bool allocate, bool verbose,
+                        double default_value, bool report_fills, bool whole_grid, int unused = 0,
+                        bool halo = false);
+  // Writes cells of levels 0..levels of every cell of rows 1..nrows.
+  virtual void WriteStack(const std::string& file_name, const Matrix3D& stack, int levels, bool text,
+                          bool double_precision);
+  // Writes rows 1..nrows, columns 1..ncols: text as an ASCII grid, else binary in double or
+  // single precision with the grid statistics in the header.
+  virtual void WriteGrid(const std::string& file_name, const Matrix& grid, bool text, bool double_precision);
+  // As WriteGrid, after setting the cells outside the active columns of grid to nodata.
+  virtual void WriteGridL(const std::string& file_name, Matrix& grid, bool text, bool double_precision);
+
+  // Output by write code: writes and aggregates the grid of one store entry at this step.
+  virtual void WriteGridAtInterval(int index);
+  virtual void UpdateOutputGrids(int index, int region_check, int aggregate_only);
+
+  // Geometry of images read as grids: image origin and pixel size (grid units) and an optional
+  // mask grid whose cells at -9999 or below stay nodata.
+  void SetGifGeometry(double x_origin, double y_origin, double pixel_size, const Matrix* mask) {
+    GifOriginX = x_origin;
+    GifOriginY = y_origin;
+    GifPixelSize = pixel_size;
+    GifMask = mask;
+  }
+
   // Linear interpolation through (x0, y0) and (x1, y1); y0 when x1 equals x0.
   virtual double Interpolate(double x0, double y0, double x1, double y1, double x) const;
   virtual void SetReady(int flag) { ready = flag; }
@@ -102,6 +157,33 @@ class modelobject : public memory_handling {
   bool WriteDoubleGrids = false;
   std::string InitialStateDirectory;
   std::string DefaultOutputDirectory;
+
+  // Model grid of the object.
+  int ncols = 0;
+  int nrows = 0;
+  double xllcorner = 0;  // lower-left corner, grid units (m)
+  double yllcorner = 0;
+  double cellsize = 0;  // grid units (m)
+  double nodata = 0;
+  long FirstRow = 0;  // row range of the object; 0 means 1..nrows
+  long LastRow = 0;
+  const RowBounds* Bounds = nullptr;    // active columns per row; shared, owned by the set-up object
+  const Matrix* RelCellArea = nullptr;  // relative cell areas (weights of the grid statistics); shared
+  GridStore* Store = nullptr;           // shared, owned by the run object; entry 1 is the zone grid
+  // Header record of the last grid or stack file: ncols, nrows, x, y, cell size, nodata, then
+  // count, minimum, maximum, sum, mean and standard deviation (stacks: the number of levels last).
+  std::array<double, 12> GridHeader{};
+
+  // Images read as grids: geometry (SetGifGeometry) and the mapping of palette indices to values.
+  double GifOriginX = 0;
+  double GifOriginY = 0;
+  double GifPixelSize = 0;
+  const Matrix* GifMask = nullptr;  // shared
+  double GifF1 = 0;
+  double GifX1 = 0;
+  double GifF2 = 0;
+  double GifX2 = 0;
+  int GifThreshold = 0;
 
  protected:
   std::string ControlFilePath_;

@@ -1,0 +1,780 @@
+// Grid and stack files: ASCII grids, binary double and single grids with their statistics in the
+// header, ASCII and binary stacks, and GIF images read as grids.
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/diagnostics_log.h"
+#include "framework/gif_image_reader.h"
+#include "framework/grid_store.h"
+#include "framework/model_object.h"
+#include "framework/row_bounds.h"
+#include "framework/signal_control.h"
+
+namespace {
+
+constexpr double kBinaryNodata = -9999.0;  // binary grids and stacks are recognised by it
+constexpr int kOpenRetries = 5;
+constexpr int kRetryWaitMs = 200;
+constexpr int kFillRings = 10;
+constexpr std::size_t kHeaderValues = 12;
+constexpr double kMaxImagePixels = 268435456;  // 2 GB of raster
+constexpr long kDoubleStatisticsOffset = 48;   // bytes; header values 6..11
+constexpr long kSingleStatisticsOffset = 24;
+
+// Ignores SIGINT while a file is read or written. A reader then restores the disposition in
+// force before, a writer arms the Ctrl-C handler again; also when the operation fails.
+class SigintGuard {
+ public:
+  explicit SigintGuard(bool writer) : writer_(writer) { IgnoreCtrlC(); }
+  ~SigintGuard() {
+    if (writer_) {
+      ArmCtrlC();
+    } else {
+      RestoreCtrlC();
+    }
+  }
+  SigintGuard(const SigintGuard&) = delete;
+  SigintGuard& operator=(const SigintGuard&) = delete;
+
+ private:
+  bool writer_;
+};
+
+enum class FileFormat { kAscii, kDouble, kSingle, kGif, kUnknown };
+
+// The first bytes of a grid or stack file, with the two readings of a binary header.
+struct FileStart {
+  unsigned char bytes[kHeaderValues * sizeof(double)] = {};
+  std::size_t size = 0;
+  double doubles[kHeaderValues] = {};
+  float floats[kHeaderValues] = {};
+
+  explicit FileStart(std::FILE* file) {
+    size = std::fread(bytes, 1, sizeof bytes, file);
+    std::memcpy(doubles, bytes, sizeof doubles);
+    std::memcpy(floats, bytes, sizeof floats);
+  }
+  bool StartsWith(const char* text) const {
+    const std::size_t n = std::strlen(text);
+    return size >= n && std::memcmp(bytes, text, n) == 0;
+  }
+  bool IsDouble() const { return size == sizeof doubles && doubles[5] == kBinaryNodata; }
+  bool IsSingle() const { return size >= sizeof floats && floats[5] == static_cast<float>(kBinaryNodata); }
+};
+
+// The rest of a text file in memory, read as fscanf reads "%s" and "%lf".
+class TextCursor {
+ public:
+  explicit TextCursor(std::string text) : text_(std::move(text)) {
+    p_ = text_.data();
+    end_ = p_ + text_.size();
+  }
+
+  // Passes over one whitespace-delimited word; false at the end of the text.
+  bool Word() {
+    SkipSpace();
+    if (p_ == end_) return false;
+    while (p_ != end_ && !IsSpace(*p_)) ++p_;
+    return true;
+  }
+
+  // Converts one number; false when the next word does not begin with one.
+  bool Number(double& value) {
+    SkipSpace();
+    const char* start = p_;
+    if (start != end_ && *start == '+') {
+      ++start;
+      if (start != end_ && *start == '-') return false;
+    }
+    const auto [ptr, ec] = std::from_chars(start, end_, value);
+    if (ec == std::errc::invalid_argument) return false;
+    if (ec == std::errc::result_out_of_range) {
+      // Beyond the double range: infinity or zero, as strtod gives them.
+      const std::string token(start, ptr);
+      value = std::strtod(token.c_str(), nullptr);
+    }
+    p_ = ptr;
+    return true;
+  }
+
+  std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
+
+ private:
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+  void SkipSpace() {
+    while (p_ != end_ && IsSpace(*p_)) ++p_;
+  }
+
+  std::string text_;
+  const char* p_ = nullptr;
+  const char* end_ = nullptr;
+};
+
+// The text from the start of file to its end.
+std::string ReadWholeFile(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char chunk[1 << 16];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
+  return text;
+}
+
+long FileSize(std::FILE* file) {
+  const long here = std::ftell(file);
+  std::fseek(file, 0, SEEK_END);
+  const long size = std::ftell(file);
+  std::fseek(file, here, SEEK_SET);
+  return size;
+}
+
+// A value as "%g" (and "%lg") writes it.
+void AppendG(std::string& out, double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+  out.append(buffer, result.ptr);
+}
+
+// The shortest text that reads back as exactly value: corners and cell sizes of real grids
+// have seven and more significant digits.
+void AppendExact(std::string& out, double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+std::string Tail(const std::string& text, std::size_t n) {
+  return text.size() > n ? text.substr(text.size() - n) : text;
+}
+
+// ncols, nrows, x, y, cell size and nodata of the model grid, then six zeros.
+std::array<double, kHeaderValues> GeometryHeader(const modelobject& o) {
+  std::array<double, kHeaderValues> header{};
+  header[0] = o.ncols;
+  header[1] = o.nrows;
+  header[2] = o.xllcorner;
+  header[3] = o.yllcorner;
+  header[4] = o.cellsize;
+  header[5] = o.nodata;
+  return header;
+}
+
+bool RowPresent(const Matrix& grid, long row, int ncols) {
+  return !grid.Empty() && row >= grid.FirstRow() && row <= grid.LastRow() && grid.LastColumn() >= ncols;
+}
+
+bool StackRowPresent(const Matrix3D& stack, long row, int ncols, int levels) {
+  if (stack.Empty() || row < stack.FirstLevel() || row > stack.LastLevel()) return false;
+  const Matrix& cells = stack[row];
+  return !cells.Empty() && cells.FirstRow() <= 1 && cells.LastRow() >= ncols && cells.LastColumn() >= levels;
+}
+
+// Opens path for binary reading; five more attempts 200 ms apart, then code 21.
+FilePtr OpenWithRetries(DiagnosticsLog& log, const std::string& path) {
+  for (int retries_left = kOpenRetries;; --retries_left) {
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (file) return file;
+    if (retries_left == 0) {
+      log << "FATAL: still error opening " << path << " - no retry."
+          << "[end-entry]";
+      throw 21;
+    }
+    log << "FATAL: error opening " << path << ". Will try again in " << kRetryWaitMs
+        << " ms... (retriesleft = " << retries_left << ")"
+        << "[end-entry]";
+    std::this_thread::sleep_for(std::chrono::milliseconds(kRetryWaitMs));
+  }
+}
+
+// Closes a file that was read; code 23 with message when closing fails.
+void CloseAfterReading(DiagnosticsLog& log, FilePtr& file, const std::string& message) {
+  if (std::fclose(file.release()) != 0) {
+    log << message << "[end-entry]";
+    throw 23;
+  }
+}
+
+// Closes a written file; code 27 when closing fails.
+void CloseAfterWriting(DiagnosticsLog& log, FilePtr& file, const std::string& path) {
+  if (std::fclose(file.release()) != 0) {
+    log << "FATAL: error closing " << path << "[end-entry]";
+    throw 27;
+  }
+}
+
+void WriteOrFail(modelobject& object, const void* data, std::size_t size, std::size_t count, std::FILE* file,
+                 const std::string& path) {
+  if (count > 0 && std::fwrite(data, size, count, file) != count) object.WriteError(path, 18);
+}
+
+void WriteText(modelobject& object, const std::string& text, std::FILE* file, const std::string& path) {
+  WriteOrFail(object, text.data(), 1, text.size(), file, path);
+}
+
+// Header values as doubles or floats.
+void WriteBinaryValues(modelobject& object, const double* values, std::size_t count, bool double_precision,
+                       std::FILE* file, const std::string& path) {
+  if (double_precision) {
+    WriteOrFail(object, values, sizeof(double), count, file, path);
+  } else {
+    std::vector<float> floats(values, values + count);
+    WriteOrFail(object, floats.data(), sizeof(float), count, file, path);
+  }
+}
+
+// Logs the geometry mismatch of a file against the model grid (grids end the first line with
+// ")!", stacks with ")").
+void LogGeometryMismatch(modelobject& o, const std::string& path, const char* close) {
+  std::string zone_file;
+  if (o.Store && (*o.Store)[1].FileName) zone_file = *(*o.Store)[1].FileName;
+  const auto& h = o.GridHeader;
+  *o.logger << "FATAL: " << path << " has not the specified grid measures (in " << o.ModuleName << close << "\n"
+            << Tail(zone_file, 35) << " " << Tail(path, 35) << "\n"
+            << o.ncols << " " << h[0] << "\n"
+            << o.nrows << " " << h[1] << "\n"
+            << o.xllcorner << " " << h[2] << "\n"
+            << o.yllcorner << " " << h[3] << "\n"
+            << o.cellsize << " " << h[4] << "\n"
+            << o.nodata << " " << h[5] << "[end-entry]";
+}
+
+// Replaces nodata cells of the domain (fill code 1: from the nearest valid cell of the values as
+// read, 2: default_value) and sets cells outside the domain to nodata.
+void FillNodata(modelobject& o, Matrix& grid, const std::string& path, int fill_code, double file_nodata, bool verbose,
+                double default_value, bool report_fills) {
+  if (verbose) {
+    *o.logger << "... " << path << " checking nodata values and replace" << "[end-entry]";
+  }
+  const std::string log_name = "modell_" + std::to_string(o.ProcessNumber) + ".log";
+  FilePtr run_log(std::fopen(log_name.c_str(), "a"));
+  if (!run_log) {
+    *o.logger << "FATAL: error opening log file " << log_name << "[end-entry]";
+    throw 5;
+  }
+  const int nrows = o.nrows;
+  const int ncols = o.ncols;
+  const double nodata = o.nodata;
+  for (long i = 1; i <= nrows; ++i) {
+    double* row = grid[i];
+    for (long j = 1; j <= ncols; ++j) {
+      if (row[j] == file_nodata) row[j] = nodata;
+    }
+  }
+  Matrix work = grid;
+
+  const Matrix* zone = o.Store ? (*o.Store)[1].Data : nullptr;
+  auto outside_domain = [&](long i, long j) {
+    return zone && RowPresent(*zone, i, static_cast<int>(j)) && (*zone)[i][j] == nodata;
+  };
+  // Ring k: rows i-k+t (t = 0..2k), in each the columns j-t..j+t.
+  auto nearest_value = [&](long i, long j, double& value) {
+    for (long k = 1; k <= kFillRings; ++k) {
+      for (long t = 0; t <= 2 * k; ++t) {
+        const long r = i - k + t;
+        if (r < 1 || r > nrows) continue;
+        const double* row = grid[r];
+        for (long c = std::max(j - t, 1L); c <= std::min(j + t, static_cast<long>(ncols)); ++c) {
+          if (row[c] != nodata) {
+            value = row[c];
+            return true;
+          }
+        }
+      }
+    }
+    return false;
+  };
+
+  long count = 0;
+  for (long i = 1; i <= nrows; ++i) {
+    for (long j = 1; j <= ncols; ++j) {
+      if (outside_domain(i, j)) {
+        work[i][j] = nodata;
+        continue;
+      }
+      if (grid[i][j] != nodata) continue;
+      ++count;
+      if (fill_code == 2) {
+        work[i][j] = default_value;
+        continue;
+      }
+      double value = default_value;
+      if (nearest_value(i, j, value)) {
+        if (report_fills) {
+          *o.logger << "DEBUG: "
+                    << "y: " << i << " x: " << j << "in " << path << ": " << grid[i][j] << " replaced by " << value
+                    << "[end-entry]";
+          std::fprintf(run_log.get(), "y: %ld x: %ld  in %s %lf replaced by %lf!\n", i, j, path.c_str(), grid[i][j],
+                       value);
+        }
+      } else if (report_fills) {
+        *o.logger << "FATAL: In " << path << " is a too big hole at x/y = " << j << "/" << i << "!"
+                  << "[end-entry]";
+        std::fprintf(run_log.get(), "In %s is a too big hole at x/y = %ld/%ld\n!\n", path.c_str(), j, i);
+        throw 25;
+      }
+      work[i][j] = value;
+    }
+  }
+  if (count > 0) {
+    *o.logger << "DEBUG: In " << path << ": " << count << " nodata values replaced!"
+              << "[end-entry]";
+    std::fprintf(run_log.get(), "in %s: %ld nodata values replaced!\n\n", path.c_str(), count);
+  }
+  // Also without holes, so that a filled grid never depends on whether it had any. Copied into
+  // the caller's storage, which others may already point to.
+  std::copy(work.Data(), work.Data() + work.Size(), grid.Data());
+}
+
+// Writes a grid; absent rows as absent_value_text (text) or nodata (binary).
+void WriteGridFile(modelobject& o, const std::string& file_name, const Matrix& grid, bool text, bool double_precision,
+                   bool absent_as_nodata) {
+  std::string path = file_name;
+  modelobject::PrependPath(o.DefaultOutputDirectory, path);
+  const int nrows = o.nrows;
+  const int ncols = o.ncols;
+  const std::size_t width = static_cast<std::size_t>(std::max(ncols, 0));
+  FilePtr file(std::fopen(path.c_str(), text ? "wt" : "wb"));
+  if (!file) {
+    *o.logger << "FATAL: error creating " << path
+              << (text ? " for writing in text mode." : " for writing in binary mode.") << "[end-entry]";
+    throw 26;
+  }
+
+  if (text) {
+    std::string line = "ncols\t" + std::to_string(ncols) + "\nnrows\t" + std::to_string(nrows) + "\nxllcorner\t";
+    AppendExact(line, o.xllcorner);
+    line += "\nyllcorner\t";
+    AppendExact(line, o.yllcorner);
+    line += "\ncellsize\t";
+    AppendExact(line, o.cellsize);
+    line += "\nnodata_value\t";
+    AppendG(line, o.nodata);
+    line += "\n";
+    WriteText(o, line, file.get(), path);
+    std::string absent_value;
+    if (absent_as_nodata) {
+      AppendG(absent_value, o.nodata);
+    } else {
+      absent_value = "-9999";
+    }
+    for (long i = 1; i <= nrows; ++i) {
+      line.clear();
+      const bool present = RowPresent(grid, i, ncols);
+      const double* row = present ? grid[i] : nullptr;
+      for (long j = 1; j <= ncols; ++j) {
+        if (j > 1) line += '\t';
+        if (present) {
+          AppendG(line, row[j]);
+        } else {
+          line += absent_value;
+        }
+      }
+      line += '\n';
+      WriteText(o, line, file.get(), path);
+    }
+  } else {
+    std::array<double, kHeaderValues> header = GeometryHeader(o);
+    WriteBinaryValues(o, header.data(), header.size(), double_precision, file.get(), path);
+    o.ResetStatistics(o.nodata);
+    const std::vector<double> absent_row(width, o.nodata);
+    std::vector<float> floats(width);
+    for (long i = 1; i <= nrows; ++i) {
+      const double* values = absent_row.data();
+      if (RowPresent(grid, i, ncols)) {
+        const double* row = grid[i];
+        const int last = o.Bounds ? o.Bounds->Last(i) : ncols;
+        if (last < 1) {
+          for (long j = 1; j <= ncols; ++j) o.AddToStatistics(row[j], 1.0);
+        } else {
+          const long first = o.Bounds ? std::max(o.Bounds->First(i), 1) : 1;
+          const bool weighted = o.RelCellArea && RowPresent(*o.RelCellArea, i, ncols);
+          for (long j = first; j <= std::min(last, ncols); ++j) {
+            o.AddToStatistics(row[j], weighted ? (*o.RelCellArea)[i][j] : 1.0);
+          }
+        }
+        values = row + 1;
+      }
+      if (double_precision) {
+        WriteOrFail(o, values, sizeof(double), width, file.get(), path);
+      } else {
+        std::copy(values, values + width, floats.begin());
+        WriteOrFail(o, floats.data(), sizeof(float), width, file.get(), path);
+      }
+    }
+    o.GetStatistics(header[6], header[7], header[8], header[9], header[10], header[11]);
+    if (std::fseek(file.get(), double_precision ? kDoubleStatisticsOffset : kSingleStatisticsOffset, SEEK_SET) != 0) {
+      o.WriteError(path, 18);
+    }
+    WriteBinaryValues(o, header.data() + 6, 6, double_precision, file.get(), path);
+    o.GridHeader = header;
+  }
+  CloseAfterWriting(*o.logger, file, path);
+}
+
+}  // namespace
+
+void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fill_code, bool allocate, bool verbose,
+                           double default_value, bool report_fills, bool /*whole_grid*/, int /*unused*/,
+                           bool /*halo*/) {
+  SigintGuard sigint(false);
+  std::string path = file_name;
+  PrependPath(InitialStateDirectory, path);
+  FilePtr file = OpenWithRetries(*logger, path);
+
+  const FileStart start(file.get());
+  FileFormat format = FileFormat::kUnknown;
+  if (start.StartsWith("ncol")) {
+    format = FileFormat::kAscii;
+  } else if (start.IsDouble()) {
+    format = FileFormat::kDouble;
+  } else if (start.IsSingle()) {
+    format = FileFormat::kSingle;
+  } else if (start.StartsWith("GIF8")) {
+    format = FileFormat::kGif;
+  } else {
+    *logger << "FATAL: could not recognise file format (neither ascii, nor single, double, or GIF) for " << path
+            << "[end-entry]";
+    throw 22;
+  }
+  if (verbose) {
+    *logger << "reading " << path << " for " << ModuleName << "..." << "[end-entry]";
+  }
+
+  // Header.
+  std::unique_ptr<TextCursor> text;
+  GridHeader.fill(0);
+  switch (format) {
+    case FileFormat::kAscii:
+      text = std::make_unique<TextCursor>(ReadWholeFile(file.get()));
+      for (int n = 0; n < 6; ++n) {
+        if (!text->Word() || !text->Number(GridHeader[n])) {
+          *logger << "FATAL: error reading ascii value #" << n + 1 << " from " << path << "[end-entry]";
+          throw 22;
+        }
+      }
+      break;
+    case FileFormat::kDouble:
+      std::copy(std::begin(start.doubles), std::end(start.doubles), GridHeader.begin());
+      break;
+    case FileFormat::kSingle:
+      std::copy(std::begin(start.floats), std::end(start.floats), GridHeader.begin());
+      break;
+    default:
+      GridHeader = GeometryHeader(*this);
+      break;
+  }
+
+  // Geometry check against the model grid.
+  double* h = GridHeader.data();
+  h[2] = std::floor(h[2]);
+  h[3] = std::floor(h[3]);
+  const bool fits = std::floor(h[0]) == ncols && std::floor(h[1]) == nrows && std::floor(xllcorner) == h[2] &&
+                    std::floor(yllcorner) == h[3] && h[4] == cellsize && h[5] <= nodata;
+  if (!fits) {
+    LogGeometryMismatch(*this, path, ")!");
+    CloseAfterReading(*logger, file, "FATAL: error closing grid " + path);
+    throw 24;
+  }
+
+  // Rows 1..nrows. A binary grid read without fill and without the whole-grid flag is read the
+  // same way: its readers expect the values of the file.
+  if (allocate) {
+    target = matrix(1, nrows, 1, ncols);
+    target.Fill(nodata);
+  } else if (target.Empty()) {
+    *logger << "FATAL: error reading grid " << path << " no memory allocated (pointer given to function is NULL)"
+            << "[end-entry]";
+    throw 22;
+  } else if (nrows > 0 && (target.FirstRow() > 1 || target.LastRow() < nrows || target.LastColumn() < ncols)) {
+    *logger << "FATAL: error reading grid " << path << ": the target grid does not hold rows 1 to " << nrows
+            << " and columns 1 to " << ncols << "[end-entry]";
+    throw 22;
+  }
+
+  const std::size_t width = static_cast<std::size_t>(std::max(ncols, 0));
+  switch (format) {
+    case FileFormat::kAscii:
+      for (long i = 1; i <= nrows; ++i) {
+        double* row = target[i];
+        for (long j = 1; j <= ncols; ++j) {
+          if (!text->Number(row[j])) {
+            *logger << "FATAL: error reading ascii grid " << path << " in ASCII-Format in row " << i << ", col " << j
+                    << "[end-entry]";
+            throw 22;
+          }
+        }
+      }
+      break;
+    case FileFormat::kDouble:
+      std::fseek(file.get(), static_cast<long>(sizeof start.doubles), SEEK_SET);
+      for (long i = 1; i <= nrows; ++i) {
+        if (std::fread(target[i] + 1, sizeof(double), width, file.get()) != width) {
+          *logger << "FATAL: error reading double grid " << path << "[end-entry]";
+          throw 22;
+        }
+      }
+      break;
+    case FileFormat::kSingle: {
+      std::fseek(file.get(), static_cast<long>(sizeof start.floats), SEEK_SET);
+      std::vector<float> floats(width);
+      for (long i = 1; i <= nrows; ++i) {
+        if (std::fread(floats.data(), sizeof(float), width, file.get()) != width) {
+          *logger << "FATAL: error reading double grid " << path << "[end-entry]";
+          throw 22;
+        }
+        std::copy(floats.begin(), floats.end(), target[i] + 1);
+      }
+      break;
+    }
+    default:
+      try {
+        if (!(GifPixelSize > 0)) throw std::string("no image geometry: pixel size 0");
+        int width_px = 0;
+        int height_px = 0;
+        Matrix raster;
+        {
+          GifImageReader reader(path);
+          reader.ReadScreenSize(width_px, height_px);
+          if (width_px < 1 || height_px < 1) throw std::string("zero-sized image");
+          if (static_cast<double>(width_px) * height_px > kMaxImagePixels) throw std::string("image too large");
+          raster = matrix(1, height_px, 1, width_px);
+          reader.Decode(raster);
+        }
+        GifImageReader::ResampleToGrid(raster, width_px, height_px, GifOriginX, GifOriginY, GifPixelSize, xllcorner,
+                                       yllcorner, cellsize, target, ncols, nrows, GifMask);
+        GifImageReader::MapPixelValues(target, ncols, nrows, GifF1, GifX1, GifF2, GifX2, GifThreshold);
+      } catch (const std::string& reason) {
+        *logger << "FATAL: error reading GIF " << path << " (" << reason << ")"
+                << "[end-entry]";
+        throw 22;
+      }
+      break;
+  }
+  text.reset();
+  CloseAfterReading(*logger, file, "FATAL: error closing grid " + path);
+
+  if (fill_code == 1 || fill_code == 2) {
+    FillNodata(*this, target, path, fill_code, GridHeader[5], verbose, default_value, report_fills);
+  }
+}
+
+void modelobject::WriteGrid(const std::string& file_name, const Matrix& grid, bool text, bool double_precision) {
+  SigintGuard sigint(true);
+  WriteGridFile(*this, file_name, grid, text, double_precision, false);
+}
+
+void modelobject::WriteGridL(const std::string& file_name, Matrix& grid, bool text, bool double_precision) {
+  SigintGuard sigint(true);
+  if (Bounds) {
+    for (long i = 1; i <= nrows; ++i) {
+      if (!RowPresent(grid, i, ncols)) continue;
+      double* row = grid[i];
+      const int first = Bounds->First(i);
+      const int last = Bounds->Last(i);
+      for (long j = 1; j <= ncols; ++j) {
+        if (last < 1 || j < first || j > last) row[j] = nodata;
+      }
+    }
+  }
+  WriteGridFile(*this, file_name, grid, text, double_precision, true);
+}
+
+int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool /*whole_grid*/) {
+  SigintGuard sigint(false);
+  std::string path = file_name;
+  PrependPath(InitialStateDirectory, path);
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    *logger << "FATAL: error opening " << path << "[end-entry]";
+    throw 21;
+  }
+  *logger << "reading " << path << " for " << ModuleName << "..."
+          << "[end-entry]";
+
+  const FileStart start(file.get());
+  std::unique_ptr<TextCursor> text;
+  FileFormat format = FileFormat::kUnknown;
+  if (start.StartsWith("stack")) {
+    format = FileFormat::kAscii;
+    text = std::make_unique<TextCursor>(ReadWholeFile(file.get()));
+    for (int n = 0; n < 12; ++n) {
+      if (!text->Word() || !text->Number(GridHeader[n])) {
+        *logger << "FATAL: error reading ascii value #" << n + 1 << " from " << path << "[end-entry]";
+        throw 22;
+      }
+    }
+  } else if (start.size < sizeof start.floats) {
+    *logger << "FATAL: error reading from " << path << "[end-entry]";
+    throw 22;
+  } else if (start.IsDouble()) {
+    format = FileFormat::kDouble;
+    std::copy(std::begin(start.doubles), std::end(start.doubles), GridHeader.begin());
+  } else if (start.IsSingle()) {
+    format = FileFormat::kSingle;
+    std::copy(std::begin(start.floats), std::end(start.floats), GridHeader.begin());
+  } else {
+    *logger << "FATAL: could not recognise file format (ascii, double or double) for stack " << path << "[end-entry]";
+    throw 22;
+  }
+
+  const double* h = GridHeader.data();
+  const double levels_read = std::floor(h[11]);
+  const bool fits = std::floor(h[0]) == ncols && std::floor(h[1]) == nrows && h[2] == xllcorner && h[3] == yllcorner &&
+                    h[4] == cellsize && h[5] == nodata;
+  if (!fits) {
+    LogGeometryMismatch(*this, path, ")");
+    CloseAfterReading(*logger, file, "FATAL: error closing stack (1) " + path);
+    throw 24;
+  }
+  if (!(levels_read >= 0 && levels_read < 1e6)) {
+    *logger << "FATAL: error reading from " << path << ": invalid number of levels " << h[11] << "[end-entry]";
+    throw 22;
+  }
+  const int levels = static_cast<int>(levels_read);
+  const std::size_t per_cell = static_cast<std::size_t>(levels) + 1;
+  const std::size_t width = static_cast<std::size_t>(std::max(ncols, 0));
+  const double needed = static_cast<double>(nrows) * ncols * static_cast<double>(per_cell);
+
+  // A file too short for its header's size fails where it ends, before the stack is allocated.
+  if (format == FileFormat::kAscii) {
+    if (needed > static_cast<double>(text->Remaining()) / 2 + 1) {
+      TextCursor probe = *text;
+      double value = 0;
+      std::size_t index = 0;
+      while (static_cast<double>(index) < needed && probe.Number(value)) ++index;
+      if (static_cast<double>(index) < needed) {
+        const std::size_t cell = index / per_cell;
+        *logger << "FATAL: error reading ascii stack " << path << "at row " << static_cast<long>(cell / width + 1)
+                << ", column " << static_cast<long>(cell % width + 1) << ", level "
+                << static_cast<long>(index % per_cell) << "[end-entry]";
+        throw 22;
+      }
+    }
+  } else {
+    const std::size_t value_size = format == FileFormat::kDouble ? sizeof(double) : sizeof(float);
+    const long header_size = static_cast<long>(kHeaderValues * value_size);
+    const double available = std::floor(static_cast<double>(FileSize(file.get()) - header_size) / value_size);
+    if (available < needed) {
+      const std::size_t cell = static_cast<std::size_t>(std::max(available, 0.0)) / per_cell;
+      *logger << (format == FileFormat::kDouble ? "FATAL: error reading double stack "
+                                                : "FATAL: error reading float stack ")
+              << path << "at row " << static_cast<long>(cell / width + 1) << ", column "
+              << static_cast<long>(cell % width + 1) << "[end-entry]";
+      throw 22;
+    }
+    std::fseek(file.get(), header_size, SEEK_SET);
+  }
+
+  target = matrix_3d(1, nrows, 0, ncols, levels);
+  std::vector<float> floats(format == FileFormat::kSingle ? width * per_cell : 0);
+  for (long i = 1; i <= nrows; ++i) {
+    // Cells 1..ncols of a row lie one after the other, each with levels 0..levels.
+    double* cells = target[i][1];
+    switch (format) {
+      case FileFormat::kAscii:
+        for (std::size_t k = 0; k < width * per_cell; ++k) {
+          if (!text->Number(cells[k])) {
+            *logger << "FATAL: error reading ascii stack " << path << "at row " << i << ", column "
+                    << static_cast<long>(k / per_cell + 1) << ", level " << static_cast<long>(k % per_cell)
+                    << "[end-entry]";
+            throw 22;
+          }
+        }
+        break;
+      case FileFormat::kDouble: {
+        const std::size_t got = std::fread(cells, sizeof(double), width * per_cell, file.get());
+        if (got != width * per_cell) {
+          *logger << "FATAL: error reading double stack " << path << "at row " << i << ", column "
+                  << static_cast<long>(got / per_cell + 1) << "[end-entry]";
+          throw 22;
+        }
+        break;
+      }
+      default: {
+        const std::size_t got = std::fread(floats.data(), sizeof(float), floats.size(), file.get());
+        if (got != floats.size()) {
+          *logger << "FATAL: error reading float stack " << path << "at row " << i << ", column "
+                  << static_cast<long>(got / per_cell + 1) << "[end-entry]";
+          throw 22;
+        }
+        std::copy(floats.begin(), floats.end(), cells);
+        break;
+      }
+    }
+  }
+  text.reset();
+  CloseAfterReading(*logger, file, "FATAL: error closing stack (3) " + path);
+  return levels;
+}
+
+void modelobject::WriteStack(const std::string& file_name, const Matrix3D& stack, int levels, bool text,
+                             bool double_precision) {
+  SigintGuard sigint(true);
+  std::string path = file_name;
+  PrependPath(DefaultOutputDirectory, path);
+  FilePtr file(std::fopen(path.c_str(), text ? "wt" : "wb"));
+  if (!file) {
+    *logger << "FATAL: error opening " << path << "[end-entry]";
+    throw 26;
+  }
+  GridHeader = GeometryHeader(*this);
+  GridHeader[11] = levels;
+  const std::size_t per_cell = static_cast<std::size_t>(std::max(levels + 1, 0));
+  const std::size_t width = static_cast<std::size_t>(std::max(ncols, 0));
+
+  if (text) {
+    static const char* const kKeys[kHeaderValues] = {"stack_ncols", "nrows", "xll", "yll", "cs",      "nodata",
+                                                     "cnt",         "min",   "max", "sum", "average", "numlevels"};
+    std::string out;
+    for (std::size_t n = 0; n < kHeaderValues; ++n) {
+      out += kKeys[n];
+      out += '\t';
+      // Corner and cell size must read back exactly for the stack's geometry check.
+      if (n >= 2 && n <= 4) {
+        AppendExact(out, GridHeader[n]);
+      } else {
+        AppendG(out, GridHeader[n]);
+      }
+      out += '\n';
+    }
+    WriteText(*this, out, file.get(), path);
+    for (long i = 1; i <= nrows; ++i) {
+      out.clear();
+      const bool present = StackRowPresent(stack, i, ncols, levels);
+      for (long j = 1; j <= ncols; ++j) {
+        const double* cell = present ? stack[i][j] : nullptr;
+        for (std::size_t l = 0; l < per_cell; ++l) {
+          AppendG(out, present ? cell[l] : nodata);
+          out += '\n';
+        }
+      }
+      WriteText(*this, out, file.get(), path);
+    }
+  } else {
+    WriteBinaryValues(*this, GridHeader.data(), kHeaderValues, double_precision, file.get(), path);
+    std::vector<double> values(width * per_cell);
+    std::vector<float> floats(double_precision ? 0 : values.size());
+    for (long i = 1; i <= nrows; ++i) {
+      if (StackRowPresent(stack, i, ncols, levels)) {
+        for (long j = 1; j <= ncols; ++j) {
+          std::copy(stack[i][j], stack[i][j] + per_cell, values.begin() + static_cast<long>((j - 1) * per_cell));
+        }
+      } else {
+        std::fill(values.begin(), values.end(), nodata);
+      }
+      if (double_precision) {
+        WriteOrFail(*this, values.data(), sizeof(double), values.size(), file.get(), path);
+      } else {
+        std::copy(values.begin(), values.end(), floats.begin());
+        WriteOrFail(*this, floats.data(), sizeof(float), floats.size(), file.get(), path);
+      }
+    }
+  }
+  CloseAfterWriting(*logger, file, path);
+}

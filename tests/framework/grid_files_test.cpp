@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+
+#include "framework/row_bounds.h"
+#include "framework/signal_control.h"
+#include "grid_test_support.h"
+
+namespace {
+
+class GridFilesTest : public GridFixture {
+ protected:
+  Matrix Read(const std::string& name, int fill_code = 0, double default_value = 0, bool report_fills = false) {
+    Matrix target;
+    obj_->ReadGrid(name, target, fill_code, true, true, default_value, report_fills, true, 0, true);
+    return target;
+  }
+  template <typename T>
+  std::vector<T> Values(const std::string& name, std::size_t offset, std::size_t count) {
+    const std::string bytes = ReadFileText(dir_ / name);
+    std::vector<T> v(count);
+    EXPECT_GE(bytes.size(), offset + count * sizeof(T));
+    std::memcpy(v.data(), bytes.data() + offset, count * sizeof(T));
+    return v;
+  }
+};
+
+// Values representable in six significant digits and in single precision.
+double Sample(long i, long j) { return i == 2 && j == 3 ? -9999 : (i * 10 + j) * 0.25 - 7; }
+
+struct FormatCase {
+  const char* name;
+  bool text;
+  bool double_precision;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+class FormatRoundTrip : public GridFilesTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatRoundTrip, ReadsBackEveryValue) {
+  const FormatCase& c = GetParam();
+  obj_->xllcorner = 3456789.5;  // projected coordinates need more than six digits
+  obj_->yllcorner = 5432109.5;  // representable in the header of single grids too
+  obj_->cellsize = 12.5;
+  const Matrix grid = MakeGrid(Sample);
+  obj_->WriteGrid(c.name, grid, c.text, c.double_precision);
+  const Matrix back = Read(c.name);
+  for (long i = 1; i <= 3; ++i)
+    for (long j = 1; j <= 4; ++j) EXPECT_EQ(back[i][j], grid[i][j]) << i << "," << j;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip,
+                         ::testing::Values(FormatCase{"g.asc", true, false}, FormatCase{"g.dbl", false, true},
+                                           FormatCase{"g.flt", false, false}),
+                         [](const auto& info) {
+                           return std::string(info.param.text               ? "Ascii"
+                                              : info.param.double_precision ? "Double"
+                                                                            : "Single");
+                         });
+
+TEST_F(GridFilesTest, AsciiGridLayout) {
+  obj_->xllcorner = 3456789.5;
+  const Matrix grid = MakeGrid([](long i, long j) { return i == 1 ? j * 1.5 : 1234567.0 * j; });
+  obj_->WriteGrid("g.asc", grid, true, false);
+  EXPECT_EQ(ReadFileText(dir_ / "g.asc"),
+            "ncols\t4\nnrows\t3\nxllcorner\t3456789.5\nyllcorner\t2000.25\ncellsize\t100\nnodata_value\t-9999\n"
+            "1.5\t3\t4.5\t6\n1.23457e+06\t2.46913e+06\t3.7037e+06\t4.93827e+06\n"
+            "1.23457e+06\t2.46913e+06\t3.7037e+06\t4.93827e+06\n");
+}
+
+TEST_F(GridFilesTest, AbsentRowsAreWrittenAsNodata) {
+  obj_->nodata = -99;
+  Matrix rows12(1, 2, 4);
+  obj_->WriteGrid("g.asc", rows12, true, false);
+  obj_->WriteGridL("l.asc", rows12, true, false);
+  obj_->WriteGrid("g.dbl", rows12, false, true);
+  EXPECT_NE(ReadFileText(dir_ / "g.asc").find("0\t0\t0\t0\n-9999\t-9999\t-9999\t-9999\n"), std::string::npos);
+  EXPECT_NE(ReadFileText(dir_ / "l.asc").find("0\t0\t0\t0\n-99\t-99\t-99\t-99\n"), std::string::npos);
+  EXPECT_EQ(Values<double>("g.dbl", 96 + 8 * 8, 4), std::vector<double>(4, -99));
+  EXPECT_EQ(Values<double>("g.dbl", 48, 1)[0], 8);  // only the present cells count
+}
+
+TEST_F(GridFilesTest, BinaryHeaderCarriesTheStatistics) {
+  // Active columns 2..3 in row 1, 1..4 in row 2, none in row 3 (all its cells count with weight 1).
+  RowBounds bounds{{0, 2, 1, 0}, {-1, 3, 4, -1}};
+  Matrix weights(1, 3, 4);
+  weights.Fill(0.5);
+  obj_->Bounds = &bounds;
+  obj_->RelCellArea = &weights;
+  const Matrix grid = MakeGrid([](long i, long j) { return i == 2 && j == 4 ? -9999.0 : static_cast<double>(i * j); });
+  obj_->WriteGrid("g.dbl", grid, false, true);
+  obj_->WriteGrid("g.flt", grid, false, false);
+
+  // Counted: row 1 cols 2,3 (2, 3) w 0.5; row 2 cols 1..3 (2, 4, 6) w 0.5; row 3 all (3, 6, 9, 12) w 1.
+  const double count = 2.5 + 4;
+  const double sum = 0.5 * (2 + 3 + 2 + 4 + 6) + (3 + 6 + 9 + 12);
+  const double squares = 0.5 * (4 + 9 + 4 + 16 + 36) + (9 + 36 + 81 + 144);
+  const double mean = sum / count;
+  const double sd = std::sqrt((squares - sum * sum / count) / (count - 1));
+  const std::vector<double> stats = Values<double>("g.dbl", 48, 6);
+  EXPECT_EQ(stats[0], count);
+  EXPECT_EQ(stats[1], 2);
+  EXPECT_EQ(stats[2], 12);
+  EXPECT_DOUBLE_EQ(stats[3], sum);
+  EXPECT_DOUBLE_EQ(stats[4], mean);
+  EXPECT_DOUBLE_EQ(stats[5], sd);
+  EXPECT_EQ(Values<double>("g.dbl", 0, 6), (std::vector<double>{4, 3, 1000.5, 2000.25, 100, -9999}));
+
+  const std::vector<float> fstats = Values<float>("g.flt", 24, 6);
+  EXPECT_EQ(fstats[0], static_cast<float>(count));
+  EXPECT_FLOAT_EQ(fstats[3], static_cast<float>(sum));
+  EXPECT_FLOAT_EQ(fstats[5], static_cast<float>(sd));
+  EXPECT_EQ(Values<float>("g.flt", 48, 4), (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ(ReadFileText(dir_ / "g.flt").size(), 48u + 12 * 4);
+}
+
+TEST_F(GridFilesTest, WriteGridLMasksTheCallersGridOutsideTheActiveColumns) {
+  RowBounds bounds{{0, 2, 1, 0}, {-1, 3, 4, -1}};
+  obj_->Bounds = &bounds;
+  Matrix grid = MakeGrid([](long, long) { return 5.0; });
+  obj_->WriteGridL("l.asc", grid, true, false);
+  const double n = -9999;
+  const std::vector<double> expected = {n, 5, 5, n, 5, 5, 5, 5, n, n, n, n};
+  for (long i = 1; i <= 3; ++i)
+    for (long j = 1; j <= 4; ++j) EXPECT_EQ(grid[i][j], expected[(i - 1) * 4 + j - 1]) << i << "," << j;
+  EXPECT_NE(ReadFileText(dir_ / "l.asc").find("-9999\t5\t5\t-9999\n5\t5\t5\t5\n-9999\t-9999\t-9999\t-9999\n"),
+            std::string::npos);
+}
+
+TEST_F(GridFilesTest, ReadsTheAsciiFixture) {
+  const Matrix g = Read(Fixture("small.asc"));
+  EXPECT_EQ(g[1][1], 1);
+  EXPECT_EQ(g[2][2], -9999);
+  EXPECT_EQ(g[3][3], 11.5);
+  EXPECT_EQ(g[3][4], -12);
+  EXPECT_TRUE(Logged("reading " + Fixture("small.asc") + " for testmodule..."));
+  EXPECT_EQ(obj_->GridHeader[2], 1000);  // the corner's fraction is dropped
+}
+
+struct GeometryCase {
+  const char* what;
+  int ncols, nrows;
+  double x, y, cellsize, nodata;
+  int code;
+};
+
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.what; }
+
+class GeometryCheck : public GridFilesTest, public ::testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(GeometryCheck, ComparesTheFileWithTheModelGrid) {
+  const GeometryCase& c = GetParam();
+  obj_->WriteGrid("g.dbl", MakeGrid(Sample), false, true);
+  obj_->ncols = c.ncols;
+  obj_->nrows = c.nrows;
+  obj_->xllcorner = c.x;
+  obj_->yllcorner = c.y;
+  obj_->cellsize = c.cellsize;
+  obj_->nodata = c.nodata;
+  EXPECT_EQ(CodeOf([&] { Read("g.dbl"); }), c.code) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GeometryCheck,
+                         ::testing::Values(GeometryCase{"same", 4, 3, 1000.5, 2000.25, 100, -9999, 0},
+                                           GeometryCase{"fraction of x", 4, 3, 1000.7, 2000.9, 100, -9999, 0},
+                                           GeometryCase{"lower model nodata", 4, 3, 1000.5, 2000.25, 100, -99999, 24},
+                                           GeometryCase{"higher model nodata", 4, 3, 1000.5, 2000.25, 100, 0, 0},
+                                           GeometryCase{"columns", 5, 3, 1000.5, 2000.25, 100, -9999, 24},
+                                           GeometryCase{"rows", 4, 2, 1000.5, 2000.25, 100, -9999, 24},
+                                           GeometryCase{"x", 4, 3, 1001.5, 2000.25, 100, -9999, 24},
+                                           GeometryCase{"y", 4, 3, 1000.5, 1999.25, 100, -9999, 24},
+                                           GeometryCase{"cell size in the last digit", 4, 3, 1000.5, 2000.25,
+                                                        100.00000000000001, -9999, 24}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(GridFilesTest, GeometryMismatchNamesBothGrids) {
+  Matrix zone(1, 3, 4);
+  obj_->RegisterGrid(1, "/data/basins/very_long_directory_name/zone_grid_of_the_basin.asc", &zone, nullptr, 1,
+                     "[zone_grid]", 0, 1, 3);
+  obj_->WriteGrid("g.asc", MakeGrid(Sample), true, false);
+  obj_->cellsize = 50;
+  EXPECT_EQ(CodeOf([&] { Read("g.asc"); }), 24);
+  EXPECT_TRUE(
+      Logged("g.asc has not the specified grid measures (in testmodule)!\n"
+             "ory_name/zone_grid_of_the_basin.asc g.asc\n4 4\n3 3\n1000.5 1000\n2000.25 2000\n"
+             "50 100\n-9999 -9999"));
+}
+
+struct BadFileCase {
+  const char* what;
+  std::string fixture;  // in tests/fixtures/grids, or the bytes of a file made here
+  std::string bytes;
+  int code;
+  std::string message;
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.what; }
+
+class BadGridFile : public GridFilesTest, public ::testing::WithParamInterface<BadFileCase> {};
+
+std::string DoubleGridBytes(double nodata, std::size_t values) {
+  std::vector<double> v = {4, 3, 1000, 2000, 100, nodata, 0, 0, 0, 0, 0, 0};
+  v.resize(12 + values, 1.0);
+  return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(double));
+}
+
+std::string SingleGridBytes(std::size_t values) {
+  std::vector<float> v = {4, 3, 1000, 2000, 100, -9999, 0, 0, 0, 0, 0, 0};
+  v.resize(12 + values, 1.0f);
+  return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(float));
+}
+
+TEST_P(BadGridFile, StopsWithItsCode) {
+  const BadFileCase& c = GetParam();
+  std::string path = c.fixture.empty() ? "bad.grd" : Fixture(c.fixture);
+  if (c.fixture.empty()) WriteFileBytes(dir_ / path, c.bytes);
+  EXPECT_EQ(CodeOf([&] { Read(path); }), c.code) << c.what;
+  EXPECT_TRUE(Logged(c.message)) << Console();
+}
+
+const std::string kUnknown = "could not recognise file format (neither ascii, nor single, double, or GIF) for ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadGridFile,
+    ::testing::Values(
+        BadFileCase{"capital keys", "capital_header.asc", "", 22, kUnknown},
+        BadFileCase{"binary nodata not -9999", "", DoubleGridBytes(-9998, 12), 22, kUnknown},
+        BadFileCase{"empty file", "", "", 22, kUnknown},
+        BadFileCase{"word in the header", "bad_header.asc", "", 22, "error reading ascii value #3 from "},
+        BadFileCase{"word among the values", "bad_value.asc", "", 22, "in ASCII-Format in row 2, col 3"},
+        BadFileCase{"ascii ends early", "short.asc", "", 22, "in ASCII-Format in row 3, col 3"},
+        BadFileCase{"double ends early", "", DoubleGridBytes(-9999, 11), 22, "error reading double grid bad.grd"},
+        BadFileCase{"single ends early", "", SingleGridBytes(7), 22, "error reading double grid bad.grd"},
+        BadFileCase{"negative size", "",
+                    "ncols -4\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nnodata_value -9999\n", 24,
+                    "has not the specified grid measures"},
+        BadFileCase{"huge size", "",
+                    "ncols 4e300\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nnodata_value -9999\n", 24,
+                    "has not the specified grid measures"},
+        BadFileCase{"unusable GIF", "bad_block.gif", "", 22, "error reading GIF " + Fixture("bad_block.gif") + " ("}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(GridFilesTest, AGifNeedsImageGeometry) {
+  EXPECT_EQ(CodeOf([&] { Read(Fixture("bad_block.gif")); }), 22);
+  EXPECT_TRUE(Logged("error reading GIF " + Fixture("bad_block.gif") + " (no image geometry: pixel size 0)"));
+}
+
+TEST_F(GridFilesTest, AMissingFileIsTriedSixTimes) {
+  EXPECT_EQ(CodeOf([&] { Read("missing.asc"); }), 21);
+  for (int n = 5; n >= 1; --n) {
+    EXPECT_TRUE(
+        Logged("error opening missing.asc. Will try again in 200 ms... (retriesleft = " + std::to_string(n) + ")"));
+  }
+  EXPECT_TRUE(Logged("still error opening missing.asc - no retry."));
+}
+
+TEST_F(GridFilesTest, ReadingIntoExistingRows) {
+  obj_->WriteGrid("g.dbl", MakeGrid(Sample), false, true);
+  Matrix none;
+  EXPECT_EQ(CodeOf([&] { obj_->ReadGrid("g.dbl", none, 0, false, false, 0, false, true); }), 22);
+  EXPECT_TRUE(Logged("error reading grid g.dbl no memory allocated (pointer given to function is NULL)"));
+  Matrix narrow(1, 3, 3);
+  EXPECT_EQ(CodeOf([&] { obj_->ReadGrid("g.dbl", narrow, 0, false, false, 0, false, true); }), 22);
+  // Without fill and without the whole-grid flag the values are read all the same.
+  Matrix rows(1, 3, 4);
+  obj_->ReadGrid("g.dbl", rows, 0, false, false, 0, false, false);
+  EXPECT_EQ(rows[3][4], Sample(3, 4));
+}
+
+TEST_F(GridFilesTest, PathsTakeTheDirectories) {
+  std::filesystem::create_directories(dir_ / "in");
+  std::filesystem::create_directories(dir_ / "out");
+  obj_->InitialStateDirectory = "in/";
+  obj_->DefaultOutputDirectory = "out/";
+  obj_->WriteGrid("g.asc", MakeGrid(Sample), true, false);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "out/g.asc"));
+  std::filesystem::rename(dir_ / "out/g.asc", dir_ / "in/g.asc");
+  EXPECT_EQ(Read("g.asc")[1][1], Sample(1, 1));
+  EXPECT_EQ(CodeOf([&] { obj_->WriteGrid("missing_dir/g.asc", MakeGrid(Sample), true, false); }), 26);
+  EXPECT_TRUE(Logged("error creating out/missing_dir/g.asc for writing in text mode."));
+  EXPECT_EQ(CodeOf([&] { obj_->WriteGrid("missing_dir/g.dbl", MakeGrid(Sample), false, true); }), 26);
+  EXPECT_TRUE(Logged("error creating out/missing_dir/g.dbl for writing in binary mode."));
+}
+
+// Fill of nodata cells: the zone grid marks the domain; cell (3,1) lies outside it.
+class FillTest : public GridFilesTest {
+ protected:
+  void SetUp() override {
+    GridFilesTest::SetUp();
+    zone_ = MakeGrid([](long i, long j) { return i == 3 && j == 1 ? -9999.0 : 1.0; });
+    obj_->RegisterGrid(1, "zone.asc", &zone_, nullptr, 1, "[zone_grid]", 0, 1, 3);
+  }
+  void WriteAscii(const std::string& body, const std::string& nodata = "-9999") {
+    WriteFileBytes(dir_ / "h.asc", "ncols 4\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nnodata_value " +
+                                       nodata + "\n" + body);
+  }
+  Matrix zone_;
+};
+
+TEST_F(FillTest, DefaultValueFillsTheDomain) {
+  WriteAscii("1 -99999 3 4\n5 6 -99999 8\n-99999 10 11 12\n", "-99999");
+  const Matrix g = Read("h.asc", 2, 0);
+  EXPECT_EQ(g[1][2], 0);
+  EXPECT_EQ(g[2][3], 0);
+  EXPECT_EQ(g[3][1], -9999);  // outside the domain
+  EXPECT_EQ(g[3][2], 10);
+  EXPECT_TRUE(Logged("h.asc checking nodata values and replace"));
+  EXPECT_TRUE(Logged("In h.asc: 2 nodata values replaced!"));
+  EXPECT_NE(ReadFileText(dir_ / "modell_0.log").find("in h.asc: 2 nodata values replaced!\n\n"), std::string::npos);
+}
+
+TEST_F(FillTest, RingsSearchTheValuesAsRead) {
+  // (2,2): ring 1 begins straight above with 2. (1,1) and (1,2): ring 1 finds nothing above,
+  // then row 1 from the left: (1,2) is nodata as read, so (1,1) takes ring 1's next value, (2,?)...
+  WriteAscii("-9999 -9999 3 4\n5 -9999 7 8\n9 10 11 12\n");
+  const Matrix g = Read("h.asc", 1, -1, true);
+  // (1,1): ring 1 = row 0 (outside), row 1 cols 0..2 -> (1,2) nodata, row 2 cols -1..3 -> (2,1) = 5.
+  EXPECT_EQ(g[1][1], 5);
+  // (1,2): row 1 cols 1..3 -> (1,3) = 3 (the fill of (1,1) is not looked at).
+  EXPECT_EQ(g[1][2], 3);
+  // (2,2): straight above is (1,2), nodata as read; then row 2 cols 1..3 -> (2,1) = 5.
+  EXPECT_EQ(g[2][2], 5);
+  EXPECT_TRUE(Logged("y: 1 x: 2in h.asc: -9999 replaced by 3"));
+  EXPECT_NE(ReadFileText(dir_ / "modell_0.log").find("y: 1 x: 2  in h.asc -9999.000000 replaced by 3.000000!\n"),
+            std::string::npos);
+}
+
+TEST_F(FillTest, StraightAboveComesFirst) {
+  WriteAscii("1 2 3 4\n5 -9999 7 8\n9 10 11 12\n");
+  EXPECT_EQ(Read("h.asc", 1)[2][2], 2);
+}
+
+TEST_F(FillTest, AHoleBeyondTenRings) {
+  obj_->ncols = 12;
+  obj_->nrows = 12;
+  zone_ = Matrix(1, 12, 12);
+  std::string body;
+  for (int i = 1; i <= 12; ++i) {
+    for (int j = 1; j <= 12; ++j) body += (i == 12 && j == 12 ? "7 " : "-9999 ");
+    body += "\n";
+  }
+  WriteFileBytes(dir_ / "h.asc",
+                 "ncols 12\nnrows 12\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nnodata_value -9999\n" + body);
+  EXPECT_EQ(Read("h.asc", 1, 4)[1][1], 4);  // without reports the default value
+  EXPECT_EQ(CodeOf([&] { Read("h.asc", 1, 4, true); }), 25);
+  EXPECT_TRUE(Logged("In h.asc is a too big hole at x/y = 1/1!"));
+  EXPECT_NE(ReadFileText(dir_ / "modell_0.log").find("In h.asc is a too big hole at x/y = 1/1\n!\n"),
+            std::string::npos);
+}
+
+TEST_F(GridFilesTest, SigintIsIgnoredWhileWorkingAndRestoredAfterwards) {
+  static volatile std::sig_atomic_t hits = 0;
+  auto handler = +[](int) { hits = hits + 1; };
+  RegisterCtrlCHandler(handler);
+  std::signal(SIGINT, SIG_DFL);
+  obj_->WriteGrid("g.asc", MakeGrid(Sample), true, false);
+  EXPECT_EQ(std::signal(SIGINT, SIG_DFL), handler);  // a writer arms the handler
+  Read("g.asc");
+  EXPECT_EQ(std::signal(SIGINT, SIG_DFL), SIG_DFL);  // a reader restores what was there
+  std::signal(SIGINT, handler);
+  EXPECT_EQ(CodeOf([&] { Read(Fixture("capital_header.asc")); }), 22);
+  EXPECT_EQ(std::signal(SIGINT, SIG_DFL), handler);  // also after a failure
+  RegisterCtrlCHandler(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FillTest, AnUnwritableRunLogStopsTheFill) {
+  std::filesystem::create_directories(dir_ / "modell_0.log");
+  WriteAscii("1 -9999 3 4\n5 6 7 8\n9 10 11 12\n");
+  EXPECT_EQ(CodeOf([&] { Read("h.asc", 2); }), 5);
+  EXPECT_TRUE(Logged("error opening log file modell_0.log"));
+}
+
+TEST_F(GridFilesTest, FailedWritesStopTheRun) {
+  // A full device: a small grid fails when the file is closed, a large one while rows are written.
+  EXPECT_EQ(CodeOf([&] { obj_->WriteGrid("/dev/full", MakeGrid(Sample), true, false); }), 27);
+  EXPECT_TRUE(Logged("error closing /dev/full"));
+  obj_->ncols = 5000;
+  obj_->nrows = 2;
+  Matrix wide(1, 2, 5000);
+  EXPECT_EQ(CodeOf([&] { obj_->WriteGrid("/dev/full", wide, false, true); }), 18);
+  EXPECT_TRUE(Logged("write error /dev/full ! (18)"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FillTest, FillingExistingRowsKeepsTheirStorage) {
+  WriteAscii("1 -9999 3 4\n5 6 7 8\n-9999 10 11 12\n");
+  Matrix rows(1, 3, 4);
+  const double* storage = rows.Data();
+  obj_->ReadGrid("h.asc", rows, 2, false, false, 42, false, true);
+  EXPECT_EQ(rows.Data(), storage);
+  EXPECT_EQ(rows[1][2], 42);
+  EXPECT_EQ(rows[3][1], -9999);  // outside the domain
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/diagnostics_log.h"
+#include "framework/grid_store.h"
+#include "framework/model_object.h"
+
+// Integer code thrown by f, 0 when it returns.
+template <typename F>
+int CodeOf(F&& f) {
+  try {
+    f();
+  } catch (int code) {
+    return code;
+  }
+  return 0;
+}
+
+inline std::string ReadFileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string Fixture(const std::string& name) { return std::string(FLUMO_FIXTURES) + "/grids/" + name; }
+
+// A model object of a 4 x 3 model grid with a grid store, working in a fresh directory with
+// its console captured.
+class GridFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    dir_ = std::filesystem::temp_directory_path() / ("flumo_grids_" + name);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    previous_dir_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    log_ = std::make_unique<DiagnosticsLog>((dir_ / "diag.xml").string(), DIAG_DEBUG, console_);
+    obj_ = MakeObject();
+  }
+
+  void TearDown() override {
+    obj_.reset();
+    log_.reset();
+    std::filesystem::current_path(previous_dir_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  virtual std::unique_ptr<modelobject> MakeObject() {
+    auto o = std::make_unique<modelobject>(log_.get(), "control.ini");
+    SetGeometry(*o);
+    return o;
+  }
+
+  void SetGeometry(modelobject& o) {
+    o.ModuleName = "testmodule";
+    o.ncols = 4;
+    o.nrows = 3;
+    o.xllcorner = 1000.5;
+    o.yllcorner = 2000.25;
+    o.cellsize = 100;
+    o.nodata = -9999;
+    o.Store = &store_;
+  }
+
+  // A grid of rows 1..nrows with values(row, column).
+  template <typename F>
+  Matrix MakeGrid(F values) const {
+    Matrix m(1, obj_->nrows, obj_->ncols);
+    for (long i = 1; i <= obj_->nrows; ++i)
+      for (long j = 1; j <= obj_->ncols; ++j) m[i][j] = values(i, j);
+    return m;
+  }
+
+  std::string Console() const { return console_.str(); }
+  bool Logged(const std::string& text) const { return console_.str().find(text) != std::string::npos; }
+
+  std::filesystem::path dir_;
+  std::filesystem::path previous_dir_;
+  std::ostringstream console_;
+  std::unique_ptr<DiagnosticsLog> log_;
+  GridStore store_;
+  std::unique_ptr<modelobject> obj_;
+};

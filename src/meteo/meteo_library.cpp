@@ -1,0 +1,1 @@
+// The meteorological library: station input, interpolation and radiation correction.

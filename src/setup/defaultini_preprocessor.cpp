@@ -125,9 +125,11 @@ void defaultini::PreprocessControlFile(const std::string& control_file_path, std
 
     std::string tokens[4];
     DefinitionTokens(piece, tokens);
+    // The new symbol takes part in expanding its own value, so the value is expanded in a copy.
     symbols.push_back(Symbol{tokens[1], tokens[3]});
     const std::size_t k = symbols.size();
-    SubstituteSymbols(symbols[k - 1].value, line_number, symbols, k, TextKind::Value);
+    std::string expanded = tokens[3];
+    symbols[k - 1].value = SubstituteSymbols(expanded, line_number, symbols, k, TextKind::Value);
 
     const std::string& value = symbols[k - 1].value;
     if (k == 1 || NumericValue(value)) continue;

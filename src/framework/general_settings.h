@@ -12,17 +12,17 @@ struct GeneralSettings {
   std::string ExpandedControlFile;  // path of the preprocessed control file every component reads
 
   // [output_interval]
-  int ReportInterval = 0;      // hours between progress lines
-  int WarningsSwitch = 0;      // 1: no-station warnings of the interpolation on
-  int DischargeUnit = 0;       // third flag: unit of routed discharge, 0 mm, 1 m3/s
-  double min_to_int_end = 0;   // minutes from the hour of a meteorological record to the end of its step
+  int ReportInterval = 0;     // hours between progress lines
+  int WarningsSwitch = 0;     // 1: no-station warnings of the interpolation on
+  int DischargeUnit = 0;      // third flag: unit of routed discharge, 0 mm, 1 m3/s
+  double min_to_int_end = 0;  // minutes from the hour of a meteorological record to the end of its step
 
   int MeteoCount = 0;
   // [coordinates]
-  double Latitude = 0;           // degrees
-  double Longitude = 0;          // degrees
-  double ReferenceMeridian = 0;  // degrees
-  double TimeShift = 0;          // hours from data time to local time
+  double Latitude = 0;                  // degrees
+  double Longitude = 0;                 // degrees
+  double ReferenceMeridian = 0;         // degrees
+  double TimeShift = 0;                 // hours from data time to local time
   std::vector<std::string> MeteoNames;  // 1..MeteoCount, one interpolator per name
 
   // [output_list]: zone codes of the statistics tables in statistics modes 5 and 6

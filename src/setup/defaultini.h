@@ -76,9 +76,9 @@ class defaultini : public modelobject {
   void ReadMeteoNames(std::FILE* file);
 
   int model_variant_ = 0;
-  int step_ = 0;               // start-up step counter, 0..kLastStep
-  std::string work_path_;      // the expanded control-file path until it is handed over
-  GeneralSettings settings_;   // values of the general sections, handed over as they stand
+  int step_ = 0;                  // start-up step counter, 0..kLastStep
+  std::string work_path_;         // the expanded control-file path until it is handed over
+  GeneralSettings settings_;      // values of the general sections, handed over as they stand
   int radiation_correction_ = 0;  // first value of [radiation_correction], kept only as read
   int substeps_ = 1;              // [soil_surface_groundwater_substeps]
   bool irrigation_ = false;       // irrigation switch

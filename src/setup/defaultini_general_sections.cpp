@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kKeyLineLength = 1199;     // characters of one key line of [output_interval]
+constexpr int kKeyLineLength = 1199;           // characters of one key line of [output_interval]
 constexpr std::size_t kMeteoNameLength = 200;  // characters of one meteorological name
 
 void SkipRestOfLine(std::FILE* file) {
@@ -119,7 +119,7 @@ void defaultini::ReadOutputIntervalKeys(std::FILE* file) {
         throw 17;
       }
       (std::strcmp(key, "InitialStateDirectory") == 0 ? settings_.InitialStateDirectory
-                                                       : settings_.DefaultOutputDirectory) = word;
+                                                      : settings_.DefaultOutputDirectory) = word;
     }
   }
 }

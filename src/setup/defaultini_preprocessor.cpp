@@ -137,8 +137,8 @@ void defaultini::PreprocessControlFile(const std::string& control_file_path, std
       if (symbols[i].value != value) continue;
       *logger << ("INFO: \n------------------------ WARNING --------------------------"
                   "\npossible error in control file!\ncontent of symbol " +
-                  symbols[i].name + " is the same as symbol " + symbols[k - 1].name + ", \n (which is: " +
-                  symbols[i].value + ").\nthis may lead to collusions!\n" + kRule + "\n")
+                  symbols[i].name + " is the same as symbol " + symbols[k - 1].name +
+                  ", \n (which is: " + symbols[i].value + ").\nthis may lead to collusions!\n" + kRule + "\n")
               << "[end-entry]";
     }
   }

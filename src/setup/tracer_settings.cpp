@@ -22,8 +22,8 @@ bool Contains(const std::string& text, const char* key) { return text.find(key) 
 
 }  // namespace
 
-tracer_ini_class::tracer_ini_class(int& out_code, DiagnosticsLog* log, const std::string& control_file_path,
-                                   int& count, TracerRecord*& tracers)
+tracer_ini_class::tracer_ini_class(int& out_code, DiagnosticsLog* log, const std::string& control_file_path, int& count,
+                                   TracerRecord*& tracers)
     : modelobject(log, control_file_path) {
   out_code = 0;
   try {
@@ -133,7 +133,8 @@ void tracer_ini_class::ReadTracer(int i, int n, const std::string& line, TracerR
   } else {
     record.radioactive = 1;
     if (!Contains(line, "half_time")) {
-      Fail("FATAL: error in tracer_info_table tracer " + std::to_string(i) + ": need a \"half_time = xxxx d\" sequence!");
+      Fail("FATAL: error in tracer_info_table tracer " + std::to_string(i) +
+           ": need a \"half_time = xxxx d\" sequence!");
     }
     const std::string text = value_after_equals("half_time", "half_time");
     char unit[300] = {0};

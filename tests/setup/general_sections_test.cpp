@@ -135,7 +135,8 @@ TEST(GeneralSections, OutputList) {
       {"3\n4\n4\n9\n", 97, {}},
       {"3\n4\n9\n5\n", 97, {}},
       {"1\n-7\n", 0, {0, -7}},
-      {"2 5\n7\n", 0, {0, 5, 7}},  // the first code may stand on the line of the count
+      // The first code may stand on the line of the count.
+      {"2 5\n7\n", 0, {0, 5, 7}},
       {"0\n", 0, {}},
       {"2\n5\nx\n", 17, {}},
       {"many\n", 17, {}},
@@ -199,7 +200,8 @@ TEST(GeneralSections, MissingSectionsAndUnreadableValuesStopWithCode17) {
       {WithSection(kBase, "[meteo_data_count]", "two\n"), 17,
        "error in control file, number of meteorological variables; not found!"},
       {WithSection(kBase, "[meteo_data_count]", "-1\n"), 17, "must not be negative, read: -1"},
-      {WithSection(kBase, "[model_time]", "1\nfirst\n"), 17, "error in control file, starting day in ; defaultsnot found!"},
+      {WithSection(kBase, "[model_time]", "1\nfirst\n"), 17,
+       "error in control file, starting day in ; defaultsnot found!"},
       {WithSection(kBase, "[radiation_correction]", "on\n"), 17,
        "error in control file, flow control parameter ; [radiation_correction] not found!"},
       {WithSection(kBase, "[output_interval]", "24\n0\n0\n0\nWriteAsciiGrids = yes\n"), 17,

@@ -48,15 +48,15 @@ TEST(SubstituteSymbols, RewritesOneLine) {
   const std::vector<LineCase> cases = {
       {"$name//_zones.asc\n", "basin_zones.asc\n", basin},  // token cut at "//", join closed afterwards
       {"file = $name.asc\n", "file = basin.asc\n", {{"$name.asc", "basin.asc"}, {"$name", "x"}}},
-      {"x $a;y\n", "x 1;y\n", ab},                  // token cut at ";"
-      {"x $ab y\n", "x 2 y\n", ab},                 // exact name, not a prefix
-      {"$a $ab $a\n", "1 2 1\n", ab},               // every occurrence
-      {"value# comment\n", "value\n", {}},          // cut at the '#', nothing before it lost
+      {"x $a;y\n", "x 1;y\n", ab},          // token cut at ";"
+      {"x $ab y\n", "x 2 y\n", ab},         // exact name, not a prefix
+      {"$a $ab $a\n", "1 2 1\n", ab},       // every occurrence
+      {"value# comment\n", "value\n", {}},  // cut at the '#', nothing before it lost
       {"value # comment\n", "value \n", {}},
-      {"# comment\n", "", {}},                      // vanishes from the copy
-      {"  # comment\n", "  \n", {}},                // a blank-only line remains
-      {"x = $a # $undefined\n", "x = 1 \n", ab},    // comment cut before symbols
-      {"http://host//dir\n", "http:hostdir\n", {}}, // every "//" joins
+      {"# comment\n", "", {}},                                   // vanishes from the copy
+      {"  # comment\n", "  \n", {}},                             // a blank-only line remains
+      {"x = $a # $undefined\n", "x = 1 \n", ab},                 // comment cut before symbols
+      {"http://host//dir\n", "http:hostdir\n", {}},              // every "//" joins
       {"$set $z = $undefined\n", "$set $z = $undefined\n", {}},  // definitions are left alone
       {"plain\n", "plain\n", {}},
   };
@@ -80,7 +80,9 @@ TEST(SubstituteSymbols, UnknownAndSelfReferringSymbolsStopWithCode17) {
   Preprocessor p("substitute_errors");
   std::string line = " a = $b\n";
   EXPECT_THROW(
-      try { p.setup->SubstituteSymbols(line, 7, {{"$a", "1"}}, 1); } catch (int code) {
+      try {
+        p.setup->SubstituteSymbols(line, 7, {{"$a", "1"}}, 1);
+      } catch (int code) {
         EXPECT_EQ(code, 17);
         throw;
       },
@@ -104,7 +106,7 @@ TEST(PreprocessControlFile, WritesTheExpandedCopy) {
                   "$set $zones = $dir//zones.asc   # nested: expanded when defined\n"
                   "$set $grid = dem\n"
                   "$set $later = $grid\n"
-                  "   $set $x = 1\n"       // indented: defines $x and is copied as it stands
+                  "   $set $x = 1\n"  // indented: defines $x and is copied as it stands
                   "[zone_grid]\n"
                   "$zones\n"
                   "$later//.asc\n"

@@ -50,8 +50,9 @@ TEST(SetupEndToEnd, ExpandsTheControlFileAndBuildsTheRun) {
     if (found != std::string::npos) at = found;
   }
   const std::string xml = r.File("Flumo_Diag.xml");
-  EXPECT_TRUE(Contains(xml, "<line level=\"3\" description= \";-- WARNING --;possible error in control file!;"
-                            "content of symbol $basin is the same as symbol $river, ; (which is: thur).;"))
+  EXPECT_TRUE(Contains(xml,
+                       "<line level=\"3\" description= \";-- WARNING --;possible error in control file!;"
+                       "content of symbol $basin is the same as symbol $river, ; (which is: thur).;"))
       << xml;
 }
 
@@ -63,8 +64,10 @@ TEST(SetupEndToEnd, FailuresGiveTheirEntryAndExitCode) {
   };
   const std::vector<Case> cases = {
       {"", 28, "<line level=\"0\" description= \"error opening control.ini\"/>"},
-      {"missing_section.ini", 17, "<line level=\"0\" description= \"error in control file, [model_time]; (EOF)not found!\"/>"},
-      {"bad_value.ini", 17, "<line level=\"0\" description= \"error in control file, geographic latitude; not found!\"/>"},
+      {"missing_section.ini", 17,
+       "<line level=\"0\" description= \"error in control file, [model_time]; (EOF)not found!\"/>"},
+      {"bad_value.ini", 17,
+       "<line level=\"0\" description= \"error in control file, geographic latitude; not found!\"/>"},
       {"undefined_symbol.ini", 17,
        "<line level=\"0\" description= \";--;possible error in control file!;undefined symbol at line 16:; "
        "DefaultOutputDirectory = $output;;;--;\"/>"},

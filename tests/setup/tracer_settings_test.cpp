@@ -1,9 +1,10 @@
+#include "setup/tracer_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "setup/tracer_settings.h"
 #include "setup_test_support.h"
 
 namespace {
@@ -73,10 +74,7 @@ TEST(TracerSettings, Counts) {
     int count;
   };
   const std::vector<Case> cases = {
-      {"0\n", 0, 0},
-      {"-1\n", 58, -1},
-      {"10\n", 58, -1},
-      {"011\n", 0, 9},  // "%i": a leading 0 reads octal
+      {"0\n", 0, 0},  {"-1\n", 58, -1}, {"10\n", 58, -1}, {"011\n", 0, 9},  // "%i": a leading 0 reads octal
       {"\n", 17, -1},
   };
   for (const Case& c : cases) {
@@ -123,7 +121,8 @@ TEST(TracerSettings, BadLinesStopWithTheirCodeAndEntry) {
       {replace(kGoodLine, "non_radioactive", "radioactive half_time = soon d"), 56,
        "error reading half_time for tracer 1\n"},
       {replace(kGoodLine, " evaporating", ""), 56, "need a key word \"evaporating\" or \"non_evaporating\""},
-      {replace(kGoodLine, "min_conc = 0.5", ""), 56, "error reading parameters for tracer 1:\nneed a key word \"min_conc = xxxx\""},
+      {replace(kGoodLine, "min_conc = 0.5", ""), 56,
+       "error reading parameters for tracer 1:\nneed a key word \"min_conc = xxxx\""},
       {"abc non_radioactive evaporating min_conc 0.5", 56,
        "error reading min_conc for tracer 1: no \"min_conc =\" found!"},
       {replace(kGoodLine, "min_conc = 0.5", "min_conc = low"), 56, "error reading min_conc for tracer 1\n"},
@@ -154,17 +153,14 @@ TEST(TracerSettings, MaximumWithoutNumberOrUnitIsKilogramsPerKilogram) {
     double max_conc;
   };
   const std::vector<Case> cases = {
-      {"max_conc = 5", 0, 5},
-      {"max_conc = 5 kg/kg", 0, 5},
-      {"max_conc = 5 Kg/Kg", 0, 5},
-      {"max_conc = 0.2 g/l", 0, 0.2},
-      {"max_conc =", 0, 0},
-      {"max_conc = 5 tons", 56, 0},
+      {"max_conc = 5", 0, 5},         {"max_conc = 5 kg/kg", 0, 5}, {"max_conc = 5 Kg/Kg", 0, 5},
+      {"max_conc = 0.2 g/l", 0, 0.2}, {"max_conc =", 0, 0},         {"max_conc = 5 tons", 56, 0},
   };
   for (const Case& c : cases) {
-    TracerRun run("max_conc", "1\nabc non_radioactive evaporating min_conc = 0 soilini = 0 gwini = 0 statcode = 1 "
-                              "gridcode = 1 path = p statext = s gridext = g " +
-                                  std::string(c.max_text) + "\n");
+    TracerRun run("max_conc",
+                  "1\nabc non_radioactive evaporating min_conc = 0 soilini = 0 gwini = 0 statcode = 1 "
+                  "gridcode = 1 path = p statext = s gridext = g " +
+                      std::string(c.max_text) + "\n");
     EXPECT_EQ(run.code, c.code) << c.max_text << run.bench.Console();
     if (c.code == 0) {
       EXPECT_DOUBLE_EQ(run.records[1].max_conc, c.max_conc) << c.max_text;

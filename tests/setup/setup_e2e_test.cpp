@@ -85,3 +85,12 @@ TEST(SetupEndToEnd, FailuresGiveTheirEntryAndExitCode) {
     EXPECT_TRUE(Contains(r.console, "Program aborted with exit code " + std::to_string(c.exit_code))) << c.fixture;
   }
 }
+
+TEST(SetupEndToEnd, DemoControlFileRuns) {
+  const auto dir = FreshDir("setup_demo");
+  const auto demo = std::filesystem::path(FLUMO_FIXTURES) / ".." / ".." / "examples" / "demo";
+  std::filesystem::copy(demo, dir, std::filesystem::copy_options::recursive);
+  const FlumoRun r = RunFlumo(dir, "control.ini");
+  EXPECT_EQ(r.exit_status, 0) << r.console;
+  EXPECT_TRUE(r.Has("control.ini.$$$"));
+}

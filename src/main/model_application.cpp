@@ -37,8 +37,7 @@ void ModellApplication::init(DiagnosticsLog* log, int /*argc*/, char** argv, int
     StepFinished = 0;
     ActDate = ModelDate{};
     ControlFilePath = argv[control_file_position];
-    ExpandedControlFilePath = ControlFilePath;
-    // The components are built and wired here as the model grows.
+    BuildComponents();
     *logger << "end of initialization reached..." << "[end-entry]";
     ready = 1;
   } catch (int code) {
@@ -72,7 +71,52 @@ void ModellApplication::StepWork() {}
 
 void ModellApplication::EndOfPass() {}
 
-void ModellApplication::ClearMemory() {}
+void ModellApplication::BuildComponents() {
+  int code = 0;
+  // Not yet built: the grid store and the output registry.
+  Defaults = std::make_unique<defaultini>(code, logger, ControlFilePath, defaultini::kModelVariant);
+  if (code != 0) throw code;
+  for (bool done = false; !done;) Defaults->InitStep(done);
+  // Not yet built: the statistics of the set-up object's grids.
+  Defaults->HandOverSettings(Settings);
+  Defaults->SetReady(1);
+  ExpandedControlFilePath = Settings.ExpandedControlFile;
+  MeteoNames = Settings.MeteoNames;
+  LastSetupGridIndex = Settings.GridCount + 2;
+  // Not yet built: spin-up and response units, then one interpolator per meteorological name.
+
+  TracerSettings = std::make_unique<tracer_ini_class>(code, logger, ExpandedControlFilePath, TracerCount, Tracers);
+  if (code != 0) throw code;
+  TracerSettings->SetReady(1);
+
+  // Not yet built: the submodels, which take the sub-steps read here in this place.
+  Substeps = Defaults->ReadGroundwaterSubsteps();
+}
+
+void ModellApplication::ClearMemory() {
+  try {
+    *logger << "reached end of simulation sucessfully" << "[end-entry]";
+    if (!ready) {
+      for (modelobject* component : {static_cast<modelobject*>(TracerSettings.get()),
+                                     static_cast<modelobject*>(Defaults.get())}) {
+        if (component) component->SetReady(0);
+      }
+    }
+    MeteoNames.clear();
+    if (TracerSettings) TracerSettings->Release();
+    TracerCount = 0;
+    Tracers = nullptr;
+    if (Defaults) Defaults->Release();
+    Settings.OutputListCodes.clear();
+    *logger << "o.k.\n" << "[end-entry]";
+    *logger << "deleting modules..." << "[end-entry]";
+  } catch (int code) {
+    *logger << "FATAL: Exception in Modellapplication::ClearMemory() caught!" << "[end-entry]";
+    throw code;
+  }
+  TracerSettings.reset();
+  Defaults.reset();
+}
 
 void ModellApplication::CtrlCMenu(std::istream& in) {
   *logger << "SKIP: \n\nCtrl-C: cancel the model? \n0 = no (continue)\n1 = cancel with next interval (writing all "

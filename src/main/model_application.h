@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/general_settings.h"
 #include "framework/memory_handling.h"
 #include "framework/model_date.h"
+#include "framework/tracer_record.h"
+#include "setup/defaultini.h"
+#include "setup/tracer_settings.h"
 
 class DiagnosticsLog;
 
@@ -42,11 +46,23 @@ class ModellApplication : public memory_handling {
   volatile std::sig_atomic_t CtrlCState = 0;
   ModelDate ActDate;
   short StepFinished = 0;
-  std::string ControlFilePath;
-  std::string ExpandedControlFilePath;
-  std::vector<std::string> MeteoNames;  // one interpolator per name
+  std::string ControlFilePath;          // exactly as on the command line
+  std::string ExpandedControlFilePath;  // the preprocessed copy every component reads
+  std::vector<std::string> MeteoNames;  // 1..n, one interpolator per name
+  GeneralSettings Settings;             // as the set-up object handed them over
+  int LastSetupGridIndex = 0;           // last grid-store entry taken by the set-up object
+  int Substeps = 1;                     // sub-steps of the soil, surface and groundwater models
+  int TracerCount = 0;
+  TracerRecord* Tracers = nullptr;  // 0..TracerCount, owned by TracerSettings
+
+  // Components, in the order in which they are built.
+  std::unique_ptr<defaultini> Defaults;
+  std::unique_ptr<tracer_ini_class> TracerSettings;
 
  private:
+  // Builds and wires the components of the run in their fixed order (the part of init between
+  // its first and last entries).
+  void BuildComponents();
   void StepWork();
   void EndOfPass();
   std::istream* menu_input_ = nullptr;  // standard input unless a test supplies one

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -38,6 +40,8 @@ class RunFrameTest : public ::testing::Test {
   }
   // Builds the frame of a run for "control.ini".
   void Init(ModellApplication& app) {
+    std::filesystem::copy_file(std::filesystem::path(FLUMO_FIXTURES) / "main/minimal.ini", "control.ini",
+                               std::filesystem::copy_options::overwrite_existing);
     std::string prog = "flumo", file = "control.ini";
     char* argv[] = {prog.data(), file.data(), nullptr};
     app.init(log_.get(), 2, argv, 1);
@@ -65,12 +69,14 @@ TEST_F(RunFrameTest, InitLogsItsFrameEntriesAndRunMakesOneStep) {
   EXPECT_EQ(app.StepFinished, 1);
   app.ClearMemory();
   const Lines lines = Entries();
-  ASSERT_EQ(lines.size(), 2u);
+  // The frame opens with the build entry and closes init with its own entry; the set-up
+  // object logs its entries in between.
+  ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0].level, 4);
   EXPECT_TRUE(std::regex_match(lines[0].description,
                                std::regex("file modapuzr, compiled at [A-Z][a-z]{2} [ 0-9]\\d \\d{4}, \\d\\d:\\d\\d:\\d\\d")))
       << lines[0].description;
-  EXPECT_EQ(lines[1], (DiagLine{4, "end of initialization reached..."}));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), DiagLine{4, "end of initialization reached..."}), 1);
 }
 
 TEST_F(RunFrameTest, CtrlCMenuChoicesInTheTimeLoop) {

@@ -115,11 +115,11 @@ TEST(ProgramEntryEndToEnd, OneControlFileIsOneRun) {
 
   const Lines lines = DiagFile(r, "Flumo_Diag.xml");
   ExpectBanner(lines);
-  ASSERT_EQ(lines.size(), 9u);
+  ASSERT_GE(lines.size(), 9u);
   EXPECT_TRUE(lines[5].description.starts_with("file modapuzr, compiled at ")) << lines[5].description;
-  EXPECT_EQ(lines[6], (DiagLine{4, "end of initialization reached..."}));
-  EXPECT_EQ(lines[7], (DiagLine{4, "exitcode 0"}));
-  EXPECT_EQ(lines[8], (DiagLine{4, "o.k.;;the end."}));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), DiagLine{4, "end of initialization reached..."}), 1);
+  EXPECT_EQ(lines[lines.size() - 2], (DiagLine{4, "exitcode 0"}));
+  EXPECT_EQ(lines.back(), (DiagLine{4, "o.k.;;the end."}));
 }
 
 TEST(ProgramEntryEndToEnd, TwoControlFilesAreTwoRunsInOrder) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 
@@ -26,7 +27,9 @@ class SignalTest : public ::testing::Test {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     dir_ = TestDir("sig_" + name);
     log_ = std::make_unique<DiagnosticsLog>((dir_ / "diag.xml").string(), DIAG_DEBUG, console_);
-    std::string prog = "flumo", file = "control.ini";
+    std::filesystem::copy_file(std::filesystem::path(FLUMO_FIXTURES) / "main/minimal.ini", dir_ / "control.ini",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string prog = "flumo", file = (dir_ / "control.ini").string();
     char* argv[] = {prog.data(), file.data(), nullptr};
     app_.init(log_.get(), 2, argv, 1);
     CurrentApplication = &app_;

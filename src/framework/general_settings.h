@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/model_date.h"
+
+// The settings of one run that the set-up object reads once and the run object hands to every
+// component, in the order in which they are handed over. Arrays follow the model's numbering:
+// entry 0 is unused and entries 1..n hold the values.
+struct GeneralSettings {
+  std::string ExpandedControlFile;  // path of the preprocessed control file every component reads
+
+  // [output_interval]
+  int ReportInterval = 0;     // hours between progress lines
+  int WarningsSwitch = 0;     // 1: no-station warnings of the interpolation on
+  int DischargeUnit = 0;      // third flag: unit of routed discharge, 0 mm, 1 m3/s
+  double min_to_int_end = 0;  // minutes from the hour of a meteorological record to the end of its step
+
+  int MeteoCount = 0;
+  // [coordinates]
+  double Latitude = 0;                  // degrees
+  double Longitude = 0;                 // degrees
+  double ReferenceMeridian = 0;         // degrees
+  double TimeShift = 0;                 // hours from data time to local time
+  std::vector<std::string> MeteoNames;  // 1..MeteoCount, one interpolator per name
+
+  // [output_list]: zone codes of the statistics tables in statistics modes 5 and 6
+  int OutputListCount = 0;
+  std::vector<int> OutputListCodes;  // 1..OutputListCount, strictly ascending; empty for count 0
+
+  int GridCount = 0;  // grid-store entries the set-up object registered after entries 1 and 2
+
+  // Grid geometry of the model domain.
+  int Columns = 0;
+  int Rows = 0;
+  int FirstRow = 0;
+  int LastRow = 0;
+  double XllCorner = 0;  // lower-left x
+  double YllCorner = 0;  // lower-left y
+  double CellSize = 0;
+  double NodataValue = 0;
+
+  // [model_time]
+  ModelDate Start;
+  ModelDate End;
+
+  // Output-format switches and directory prefixes from the key lines of [output_interval];
+  // an absent directory key leaves its text empty.
+  bool WriteAsciiGrids = false;
+  bool WriteDoubleGrids = false;
+  std::string InitialStateDirectory;   // put in front of relative paths of files read
+  std::string DefaultOutputDirectory;  // put in front of relative paths of files written
+};

@@ -1,0 +1,246 @@
+// Readers of the general control-file sections: output interval and its key lines, output
+// list, coordinates, meteorological names, model time, radiation correction and sub-steps.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "framework/calendar.h"
+#include "framework/diagnostics_log.h"
+#include "setup/defaultini.h"
+
+namespace {
+
+constexpr int kKeyLineLength = 1199;           // characters of one key line of [output_interval]
+constexpr std::size_t kMeteoNameLength = 200;  // characters of one meteorological name
+
+void SkipRestOfLine(std::FILE* file) {
+  for (int c; (c = std::fgetc(file)) != EOF && c != '\n';) {
+  }
+}
+
+// Reads one whitespace-delimited word; false when the file ends first.
+bool ReadWord(std::FILE* file, std::string& word) {
+  word.clear();
+  int c;
+  while ((c = std::fgetc(file)) != EOF && std::isspace(c)) {
+  }
+  if (c == EOF) return false;
+  do {
+    word.push_back(static_cast<char>(c));
+  } while ((c = std::fgetc(file)) != EOF && !std::isspace(c));
+  if (c != EOF) std::ungetc(c, file);
+  return true;
+}
+
+std::string WithoutLineEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+void defaultini::ReadGeneralSettings(const std::string& path) {
+  control_file_.reset(std::fopen(path.c_str(), "r"));
+  if (!control_file_) {
+    *logger << "FATAL: Error opening " << path << "[end-entry]";
+    throw 28;
+  }
+  ReadOutputInterval(control_file_.get());
+  ReadOutputList(control_file_.get());
+  ReadCoordinates(control_file_.get());
+  ReadMeteoNames(control_file_.get());
+  std::FILE* file = control_file_.release();
+  if (std::fclose(file) != 0) {
+    *logger << "FATAL: error closing " << path << "[end-entry]";
+    throw 11;
+  }
+}
+
+void defaultini::ReadOutputInterval(std::FILE* file) {
+  FindSection("[output_interval]", true);
+  if (std::fscanf(file, "%d", &settings_.ReportInterval) != 1) ControlFileError("output control", "");
+  SkipRestOfLine(file);
+
+  // Unreadable values leave 0; values out of range are clamped without a message.
+  int value = 0;
+  settings_.WarningsSwitch = 0;
+  if (std::fscanf(file, "%d", &value) == 1) settings_.WarningsSwitch = (value == 0 || value == 1) ? value : 1;
+  SkipRestOfLine(file);
+  settings_.DischargeUnit = 0;
+  if (std::fscanf(file, "%d", &value) == 1) settings_.DischargeUnit = (value == 0 || value == 1) ? value : 0;
+  SkipRestOfLine(file);
+  double minutes = 0;
+  settings_.min_to_int_end = 0;
+  if (std::fscanf(file, "%lf", &minutes) == 1) settings_.min_to_int_end = minutes < 0 ? 0 : minutes;
+  SkipRestOfLine(file);
+
+  ReadOutputIntervalKeys(file);
+}
+
+void defaultini::ReadOutputIntervalKeys(std::FILE* file) {
+  static constexpr const char* kKeys[] = {"WriteAsciiGrids", "WriteDoubleGrids", "InitialStateDirectory",
+                                          "DefaultOutputDirectory"};
+  char buffer[kKeyLineLength + 1];
+  for (;;) {
+    // The key lines end at the end of the file (a last line without a line end is not used),
+    // at an empty line and at a line too long to be read at once.
+    if (!std::fgets(buffer, sizeof buffer, file) || std::feof(file)) break;
+    std::string line = buffer;
+    line.erase(0, line.find_first_not_of(" \t"));
+    if (line.empty() || line == "\n" || line.back() != '\n') break;
+
+    const char* key = nullptr;
+    for (const char* candidate : kKeys) {
+      if (line.find(candidate) != std::string::npos) {
+        key = candidate;
+        break;
+      }
+    }
+    if (!key) continue;
+
+    const std::size_t equals = line.find('=');
+    const std::string value_text = equals == std::string::npos ? std::string() : line.substr(equals + 1);
+    const bool is_switch = std::strcmp(key, "WriteAsciiGrids") == 0 || std::strcmp(key, "WriteDoubleGrids") == 0;
+    if (is_switch) {
+      int flag = -1;
+      if (std::sscanf(value_text.c_str(), "%d", &flag) != 1 || (flag != 0 && flag != 1)) {
+        *logger << ("FATAL: error in control file, [output_interval]: " + std::string(key) +
+                    " needs the value 0 or 1 after \"=\", read: " + WithoutLineEnd(line))
+                << "[end-entry]";
+        throw 17;
+      }
+      (std::strcmp(key, "WriteAsciiGrids") == 0 ? settings_.WriteAsciiGrids : settings_.WriteDoubleGrids) = flag;
+    } else {
+      char word[kKeyLineLength + 1];
+      if (std::sscanf(value_text.c_str(), "%1199s", word) != 1) {
+        *logger << ("FATAL: error in control file, [output_interval]: " + std::string(key) +
+                    " needs a directory after \"=\", read: " + WithoutLineEnd(line))
+                << "[end-entry]";
+        throw 17;
+      }
+      (std::strcmp(key, "InitialStateDirectory") == 0 ? settings_.InitialStateDirectory
+                                                      : settings_.DefaultOutputDirectory) = word;
+    }
+  }
+}
+
+void defaultini::ReadOutputList(std::FILE* file) {
+  FindSection("[output_list]", true);
+  int count = 0;
+  if (std::fscanf(file, "%d", &count) != 1) ControlFileError("number of subbasins in output list", "");
+  settings_.OutputListCount = count;
+  settings_.OutputListCodes.clear();
+  if (count <= 0) return;
+  // The first code may stand on the line of the count; every further code has a line of its own.
+  settings_.OutputListCodes.assign(static_cast<std::size_t>(count) + 1, 0);
+  for (int i = 1; i <= count; ++i) {
+    if (std::fscanf(file, "%d", &settings_.OutputListCodes[i]) != 1) ControlFileError("codes in output-list", "");
+    SkipRestOfLine(file);
+  }
+  for (int i = 1; i < count; ++i) {
+    if (settings_.OutputListCodes[i] >= settings_.OutputListCodes[i + 1]) {
+      *logger << "FATAL: \nError in control file: order of subbasin codes in output_list!\nif output should be "
+                 "written for a specified set of subbasins,\n(specified by a statcode of 5 for averaging in time "
+                 "or 6 for summing in time)\nthan the codes has to be arranged in ascendend order\n.look in "
+                 "[output_list]\n"
+              << "[end-entry]";
+      throw 97;
+    }
+  }
+}
+
+void defaultini::ReadCoordinates(std::FILE* file) {
+  FindSection("[coordinates]", true);
+  struct Item {
+    double* target;
+    const char* name;
+  };
+  const Item items[] = {{&settings_.Latitude, "geographic latitude"},
+                        {&settings_.Longitude, "geographic longitude"},
+                        {&settings_.ReferenceMeridian, "reference meridian"},
+                        {&settings_.TimeShift, "time shift of data time to lokal time"}};
+  for (const Item& item : items) {
+    if (std::fscanf(file, "%lf", item.target) != 1) ControlFileError(item.name, "");
+    SkipRestOfLine(file);
+  }
+}
+
+void defaultini::ReadMeteoNames(std::FILE* file) {
+  FindSection("[meteo_data_count]", true);
+  int count = 0;
+  if (std::fscanf(file, "%d", &count) != 1) ControlFileError("number of meteorological variables", "");
+  if (count < 0) {
+    *logger << "FATAL: error in control file, [meteo_data_count]: the number of meteorological variables must "
+               "not be negative, read: "
+            << count << "[end-entry]";
+    throw 17;
+  }
+  settings_.MeteoCount = count;
+
+  FindSection("[meteo_names]", true);
+  settings_.MeteoNames.assign(static_cast<std::size_t>(count) + 1, std::string());
+  for (int i = 1; i <= count; ++i) {
+    std::string& name = settings_.MeteoNames[i];
+    if (!ReadWord(file, name)) {
+      ControlFileError("name of meteorological variable " + std::to_string(i) + " of " + std::to_string(count),
+                       "[meteo_names] ");
+    }
+    if (name.size() > kMeteoNameLength) {
+      *logger << ("FATAL: error in control file, [meteo_names]: name " + std::to_string(i) +
+                  " is longer than 200 characters: " + name)
+              << "[end-entry]";
+      throw 17;
+    }
+    SkipRestOfLine(file);
+  }
+}
+
+void defaultini::ReadModelTime() {
+  FindSection("[model_time]", true);
+  std::FILE* file = control_file_.get();
+  ModelDate& start = settings_.Start;
+  ModelDate& end = settings_.End;
+  ReadValue(file, "%ld", &start.hour, "starting hour in ");
+  ReadValue(file, "%ld", &start.day, "starting day in ");
+  ReadValue(file, "%ld", &start.month, "starting month in ");
+  ReadValue(file, "%ld", &start.year, "starting year in ");
+  ReadValue(file, "%ld", &end.hour, "end hour in ");
+  ReadValue(file, "%ld", &end.day, "and day in ");
+  ReadValue(file, "%ld", &end.month, "end month in ");
+  ReadValue(file, "%ld", &end.year, "end year in ");
+
+  // Two- and three-digit years count from 1900.
+  if (start.year <= 999) start.year += 1900;
+  if (end.year <= 999) end.year += 1900;
+  for (ModelDate* date : {&start, &end}) {
+    if (date->month < 1) date->month = 1;
+    if (date->month > 12) date->month = 12;
+  }
+  // The object's own month table follows the end year; each date is checked in its own year.
+  DaysPerMonth[2] = DaysInMonth(2, end.year);
+  for (ModelDate* date : {&end, &start}) {
+    if (date->day < 1) date->day = 1;
+    const int days = DaysInMonth(static_cast<int>(date->month), date->year);
+    if (date->day > days) date->day = days;
+  }
+}
+
+void defaultini::ReadRadiationCorrection() {
+  FindSection("[radiation_correction]", true);
+  if (std::fscanf(control_file_.get(), "%d", &radiation_correction_) != 1) {
+    ControlFileError("flow control parameter ", "[radiation_correction] ");
+  }
+  SkipRestOfLine(control_file_.get());
+}
+
+int defaultini::ReadGroundwaterSubsteps() {
+  OpenControlFileOrFail("FATAL: Error opening ");
+  substeps_ = 1;
+  if (FindSection("[soil_surface_groundwater_substeps]", false)) {
+    if (std::fscanf(control_file_.get(), "%d", &substeps_) != 1) {
+      ControlFileError("sub step counter from [soil_surface_groundwater_substeps] not found", "");
+    }
+  }
+  CloseControlFileOrFail();
+  return substeps_;
+}

@@ -1,0 +1,185 @@
+// The control-file preprocessor: "$set" symbols, "#" comments and "//" joins.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "framework/diagnostics_log.h"
+#include "setup/defaultini.h"
+
+namespace {
+
+constexpr std::size_t kPieceLength = 1199;  // characters per read; a longer line arrives in pieces
+const std::string kRule(59, '-');
+
+// Reads the next piece of a line: up to and including its line end, at most kPieceLength
+// characters. False at the end of the file.
+bool ReadPiece(std::FILE* file, std::string& piece) {
+  piece.clear();
+  for (int c; piece.size() < kPieceLength && (c = std::fgetc(file)) != EOF;) {
+    piece.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return !piece.empty();
+}
+
+bool EndsLine(const std::string& piece) { return !piece.empty() && piece.back() == '\n'; }
+
+// The first four whitespace-separated tokens of a definition line; missing ones stay empty.
+void DefinitionTokens(const std::string& line, std::string tokens[4]) {
+  std::istringstream in(line);
+  for (int i = 0; i < 4; ++i) {
+    if (!(in >> tokens[i])) tokens[i].clear();
+  }
+}
+
+// True when the value reads as one complete number, or names infinity or not-a-number: such
+// values may well be equal in several symbols.
+bool NumericValue(const std::string& value) {
+  for (const char* word : {"inf", "nan", "INF", "NAN", "Inf", "Nan"}) {
+    if (value.find(word) != std::string::npos) return true;
+  }
+  char* end = nullptr;
+  std::strtod(value.c_str(), &end);
+  return *end == '\0';
+}
+
+}  // namespace
+
+void defaultini::SymbolError(const std::string& what, int line_number, const std::string& text) {
+  *logger << ("FATAL: \n" + kRule + "\npossible error in control file!\n" + what + " at line " +
+              std::to_string(line_number) + ":\n" + text + "\n\n" + kRule + "\n")
+          << "[end-entry]";
+  throw 17;
+}
+
+std::string& defaultini::SubstituteSymbols(std::string& text, int line_number, const std::vector<Symbol>& symbols,
+                                           std::size_t count, TextKind kind) {
+  // Comment: the "#" and everything after it go. A line ends at the cut; a line that begins
+  // with "#" (position 1, behind the added blank) leaves nothing to write.
+  const std::size_t hash = text.find('#');
+  if (hash != std::string::npos && hash > 0) {
+    if (kind == TextKind::Value) {
+      text.erase(hash);
+    } else if (hash == 1) {
+      text = "\n";
+    } else {
+      text.erase(hash);
+      text.push_back('\n');
+    }
+  }
+  if (text.find("$set") != std::string::npos) return text;
+
+  int replacements = 0;
+  for (std::size_t dollar; (dollar = text.find('$')) != std::string::npos;) {
+    std::size_t end = dollar;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    std::string token = text.substr(dollar, end - dollar);
+    if (const std::size_t join = token.find("//"); join != std::string::npos) token.erase(join);
+    if (const std::size_t semicolon = token.find(';'); semicolon != std::string::npos) token.erase(semicolon);
+
+    const Symbol* match = nullptr;
+    for (std::size_t i = 0; i < count && i < symbols.size(); ++i) {
+      if (symbols[i].name == token) {
+        match = &symbols[i];
+        break;
+      }
+    }
+    if (!match) SymbolError("undefined symbol", line_number, text);
+    if (++replacements > kMaxSymbolReplacements) {
+      // A value that holds its own name, directly or through other symbols, never ends.
+      SymbolError("symbol " + match->name + " refers to itself (endless replacement)", line_number,
+                  text.substr(0, 1200));
+    }
+    const std::size_t at = text.find(match->name);
+    text.replace(at, match->name.size(), match->value);
+  }
+
+  for (std::size_t join; (join = text.find("//")) != std::string::npos;) text.erase(join, 2);
+  return text;
+}
+
+void defaultini::PreprocessControlFile(const std::string& control_file_path, std::string& expanded_path) {
+  *logger << "compiling symbols in control file " << control_file_path << "[end-entry]";
+  expanded_path = control_file_path + ".$$$";
+
+  FilePtr in(std::fopen(control_file_path.c_str(), "r"));
+  if (!in) {
+    *logger << "FATAL: error opening " << control_file_path << "[end-entry]";
+    throw 28;
+  }
+
+  // Pass 1: collect the symbols in order of definition.
+  std::vector<Symbol> symbols;
+  std::string piece;
+  int line_number = 0;
+  bool comment_line = false;  // the pieces of a line that begins with "#"
+  bool line_start = true;
+  while (ReadPiece(in.get(), piece)) {
+    ++line_number;
+    if (line_start) comment_line = piece[0] == '#';
+    line_start = EndsLine(piece);
+    if (comment_line) continue;
+    if (piece.find("$set") == std::string::npos) continue;
+
+    std::string tokens[4];
+    DefinitionTokens(piece, tokens);
+    // The new symbol takes part in expanding its own value, so the value is expanded in a copy.
+    symbols.push_back(Symbol{tokens[1], tokens[3]});
+    const std::size_t k = symbols.size();
+    std::string expanded = tokens[3];
+    symbols[k - 1].value = SubstituteSymbols(expanded, line_number, symbols, k, TextKind::Value);
+
+    const std::string& value = symbols[k - 1].value;
+    if (k == 1 || NumericValue(value)) continue;
+    for (std::size_t i = 0; i + 1 < k; ++i) {
+      if (symbols[i].value != value) continue;
+      *logger << ("INFO: \n------------------------ WARNING --------------------------"
+                  "\npossible error in control file!\ncontent of symbol " +
+                  symbols[i].name + " is the same as symbol " + symbols[k - 1].name +
+                  ", \n (which is: " + symbols[i].value + ").\nthis may lead to collusions!\n" + kRule + "\n")
+              << "[end-entry]";
+    }
+  }
+
+  // Pass 2: write the copy.
+  if (std::fseek(in.get(), 0, SEEK_SET) != 0) {
+    *logger << "FATAL: error rewinding " << control_file_path << "[end-entry]";
+    throw 28;
+  }
+  std::clearerr(in.get());
+  FilePtr out(std::fopen(expanded_path.c_str(), "w"));
+  if (!out) {
+    *logger << "FATAL: error opening " << expanded_path << "[end-entry]";
+    throw 28;
+  }
+  line_number = 0;
+  bool in_comment = false;  // the rest of a long line whose comment began in an earlier piece
+  line_start = true;
+  while (ReadPiece(in.get(), piece)) {
+    ++line_number;
+    if (line_start) in_comment = false;
+    line_start = EndsLine(piece);
+    if (in_comment) continue;
+
+    std::string line = " " + piece;
+    const bool has_comment = line.find('#') != std::string::npos;
+    SubstituteSymbols(line, line_number, symbols, symbols.size());
+    // A comment cut in a piece without a line end already ended the line.
+    if (has_comment && !line_start) in_comment = true;
+    if (line.size() > 1 && line[1] == '$') continue;  // a definition
+    if (line.size() > 1) std::fwrite(line.data() + 1, 1, line.size() - 1, out.get());
+  }
+
+  if (std::fclose(in.release()) != 0) {
+    *logger << "FATAL: error closing " << control_file_path << "[end-entry]";
+    throw 11;
+  }
+  // A failed write shows here, so a half-written copy is never taken for a good one.
+  const bool write_failed = std::ferror(out.get()) != 0;
+  if (std::fclose(out.release()) != 0 || write_failed) {
+    *logger << "FATAL: error closing " << expanded_path << "[end-entry]";
+    throw 11;
+  }
+}

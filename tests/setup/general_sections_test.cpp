@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "setup/defaultini.h"
+#include "setup_test_support.h"
+
+namespace {
+
+const std::string kBase =
+    "[output_interval]\n"
+    "24\n"
+    "0\n"
+    "1\n"
+    "90\n"
+    "\n"
+    "[output_list]\n"
+    "0\n"
+    "\n"
+    "[coordinates]\n"
+    "47.5\n"
+    "8.25\n"
+    "15\n"
+    "-1\n"
+    "\n"
+    "[meteo_data_count]\n"
+    "2\n"
+    "\n"
+    "[meteo_names]\n"
+    "temperature   extra words are skipped\n"
+    "precipitation\n"
+    "\n"
+    "[model_time]\n"
+    "1\n1\n1\n2001\n24\n31\n12\n2001\n"
+    "\n"
+    "[radiation_correction]\n"
+    "1\n"
+    "\n";
+
+// Runs the start-up sequence of a set-up object over a control text to its end or first error.
+struct SetupRun {
+  SetupRun(const std::string& name, const std::string& content) : bench(name) {
+    const std::string path = bench.Write("control.ini", content);
+    int out = -1;
+    setup = std::make_unique<defaultini>(out, bench.Log(), path, defaultini::kModelVariant);
+    EXPECT_EQ(out, 0);
+    try {
+      for (bool done = false; !done;) setup->InitStep(done);
+    } catch (int thrown) {
+      code = thrown;
+    }
+  }
+  const GeneralSettings& Settings() const { return setup->Settings(); }
+  bool Logged(const std::string& text) const { return bench.Console().find(text) != std::string::npos; }
+
+  SetupTestBench bench;
+  std::unique_ptr<defaultini> setup;
+  int code = 0;
+};
+
+}  // namespace
+
+TEST(GeneralSections, ReadsACompleteControlFile) {
+  SetupRun run("complete", kBase);
+  ASSERT_EQ(run.code, 0) << run.bench.Console();
+  const GeneralSettings& s = run.Settings();
+  EXPECT_EQ(run.setup->StartupStep(), defaultini::kLastStep);
+  EXPECT_EQ(s.ReportInterval, 24);
+  EXPECT_EQ(s.WarningsSwitch, 0);
+  EXPECT_EQ(s.DischargeUnit, 1);
+  EXPECT_DOUBLE_EQ(s.min_to_int_end, 90);
+  EXPECT_DOUBLE_EQ(run.setup->GetMinToIntEndHours(), 1.5);
+  EXPECT_EQ(s.OutputListCount, 0);
+  EXPECT_TRUE(s.OutputListCodes.empty());
+  EXPECT_DOUBLE_EQ(s.Latitude, 47.5);
+  EXPECT_DOUBLE_EQ(s.Longitude, 8.25);
+  EXPECT_DOUBLE_EQ(s.ReferenceMeridian, 15);
+  EXPECT_DOUBLE_EQ(s.TimeShift, -1);
+  ASSERT_EQ(s.MeteoCount, 2);
+  EXPECT_EQ(s.MeteoNames, (std::vector<std::string>{"", "temperature", "precipitation"}));
+  EXPECT_EQ(s.Start, (ModelDate{1, 1, 1, 2001}));
+  EXPECT_EQ(s.End, (ModelDate{24, 31, 12, 2001}));
+  EXPECT_EQ(run.setup->EndDateKey, DateKey(2001, 12, 31, 24));
+  EXPECT_EQ(run.setup->RadiationCorrection(), 1);
+  // Its own progress lines come every hour once the start-up is done.
+  EXPECT_EQ(run.setup->GetReportInterval(), 1);
+
+  // The settings go over once, with the path of the expanded copy.
+  GeneralSettings handed;
+  run.setup->HandOverSettings(handed);
+  EXPECT_EQ(handed.ExpandedControlFile, run.bench.Path("control.ini") + ".$$$");
+  EXPECT_EQ(handed.MeteoNames, s.MeteoNames);
+  EXPECT_EQ(run.setup->ReadGroundwaterSubsteps(), 1);  // section absent
+}
+
+TEST(GeneralSections, OutputIntervalClampsAndReadsKeyLines) {
+  SetupRun run("output_interval", WithSection(kBase, "[output_interval]",
+                                              "24\n5\n7\n-30\n"
+                                              "  WriteDoubleGrids = 1\n"
+                                              "\tInitialStateDirectory = /data/states/  trailing\n"
+                                              "other text is passed over\n"
+                                              "WriteDoubleGrids and WriteAsciiGrids = 1\n"
+                                              "\n"
+                                              "DefaultOutputDirectory = not/read/\n"));
+  ASSERT_EQ(run.code, 0) << run.bench.Console();
+  const GeneralSettings& s = run.Settings();
+  EXPECT_EQ(s.ReportInterval, 24);
+  EXPECT_EQ(s.WarningsSwitch, 1);
+  EXPECT_EQ(s.DischargeUnit, 0);
+  EXPECT_DOUBLE_EQ(s.min_to_int_end, 0);
+  EXPECT_TRUE(s.WriteAsciiGrids);  // the first key found in a line applies
+  EXPECT_TRUE(s.WriteDoubleGrids);
+  EXPECT_EQ(s.InitialStateDirectory, "/data/states/");
+  EXPECT_EQ(s.DefaultOutputDirectory, "");  // after the empty line
+  EXPECT_EQ(run.setup->InitialStateDirectory, "/data/states/");
+}
+
+TEST(GeneralSections, OutputIntervalKeysStopAtTheEndOfTheFile) {
+  // A last key line without a line end is not used.
+  SetupRun run("output_interval_eof", WithoutSection(kBase, "[output_interval]") +
+                                          "[output_interval]\n24\n0\n0\n0\nWriteDoubleGrids = 1\nWriteAsciiGrids = 1");
+  ASSERT_EQ(run.code, 0) << run.bench.Console();
+  EXPECT_TRUE(run.Settings().WriteDoubleGrids);
+  EXPECT_FALSE(run.Settings().WriteAsciiGrids);
+}
+
+TEST(GeneralSections, OutputList) {
+  struct Case {
+    const char* body;
+    int code;
+    std::vector<int> codes;
+  };
+  const std::vector<Case> cases = {
+      {"3\n4\n4\n9\n", 97, {}},
+      {"3\n4\n9\n5\n", 97, {}},
+      {"1\n-7\n", 0, {0, -7}},
+      // The first code may stand on the line of the count.
+      {"2 5\n7\n", 0, {0, 5, 7}},
+      {"0\n", 0, {}},
+      {"2\n5\nx\n", 17, {}},
+      {"many\n", 17, {}},
+  };
+  for (const Case& c : cases) {
+    SetupRun run("output_list", WithSection(kBase, "[output_list]", c.body));
+    EXPECT_EQ(run.code, c.code) << c.body;
+    if (c.code == 0) {
+      EXPECT_EQ(run.Settings().OutputListCodes, c.codes) << c.body;
+    }
+    if (c.code == 97) {
+      EXPECT_TRUE(run.Logged("order of subbasin codes in output_list!")) << c.body;
+    }
+  }
+}
+
+TEST(GeneralSections, ModelTimeCompletesAndChecksDates) {
+  struct Case {
+    const char* body;
+    ModelDate start;
+    ModelDate end;
+    int february;  // days of February in the object's month table
+  };
+  const std::vector<Case> cases = {
+      {"0\n1\n1\n98\n0\n1\n1\n2000\n", {0, 1, 1, 1998}, {0, 1, 1, 2000}, 29},
+      {"0\n1\n1\n2004\n0\n1\n1\n2004\n", {0, 1, 1, 2004}, {0, 1, 1, 2004}, 29},
+      {"0\n1\n1\n1900\n0\n1\n1\n1900\n", {0, 1, 1, 1900}, {0, 1, 1, 1900}, 28},
+      {"0\n1\n1\n999\n0\n1\n1\n1000\n", {0, 1, 1, 2899}, {0, 1, 1, 1000}, 28},
+      {"0\n0\n0\n2003\n24\n31\n2\n2003\n", {0, 1, 1, 2003}, {24, 28, 2, 2003}, 28},
+      {"1\n45\n13\n2003\n24\n-3\n0\n2003\n", {1, 31, 12, 2003}, {24, 1, 1, 2003}, 28},
+      // Each date is checked against its own year: 2001 has no 29 February even when the run
+      // ends in a leap year.
+      {"1\n29\n2\n2001\n24\n29\n2\n2004\n", {1, 28, 2, 2001}, {24, 29, 2, 2004}, 29},
+  };
+  for (const Case& c : cases) {
+    SetupRun run("model_time", WithSection(kBase, "[model_time]", c.body));
+    ASSERT_EQ(run.code, 0) << c.body << run.bench.Console();
+    EXPECT_EQ(run.Settings().Start, c.start) << c.body;
+    EXPECT_EQ(run.Settings().End, c.end) << c.body;
+    EXPECT_EQ(run.setup->DaysPerMonth[2], c.february) << c.body;
+  }
+}
+
+TEST(GeneralSections, MissingSectionsAndUnreadableValuesStopWithCode17) {
+  struct Case {
+    std::string content;
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {WithoutSection(kBase, "[output_interval]"), 17, "error in control file, [output_interval]; (EOF)not found!"},
+      {WithoutSection(kBase, "[output_list]"), 17, "error in control file, [output_list]; (EOF)not found!"},
+      {WithoutSection(kBase, "[coordinates]"), 17, "error in control file, [coordinates]; (EOF)not found!"},
+      {WithoutSection(kBase, "[meteo_names]"), 17, "error in control file, [meteo_names]; (EOF)not found!"},
+      {WithoutSection(kBase, "[model_time]"), 17, "error in control file, [model_time]; (EOF)not found!"},
+      {WithoutSection(kBase, "[radiation_correction]"), 17,
+       "error in control file, [radiation_correction]; (EOF)not found!"},
+      {WithSection(kBase, "[output_interval]", "hourly\n"), 17, "error in control file, output control; not found!"},
+      {WithSection(kBase, "[coordinates]", "47\n8\nmeridian\n0\n"), 17,
+       "error in control file, reference meridian; not found!"},
+      {WithSection(kBase, "[meteo_data_count]", "two\n"), 17,
+       "error in control file, number of meteorological variables; not found!"},
+      {WithSection(kBase, "[meteo_data_count]", "-1\n"), 17, "must not be negative, read: -1"},
+      {WithSection(kBase, "[model_time]", "1\nfirst\n"), 17,
+       "error in control file, starting day in ; defaultsnot found!"},
+      {WithSection(kBase, "[radiation_correction]", "on\n"), 17,
+       "error in control file, flow control parameter ; [radiation_correction] not found!"},
+      {WithSection(kBase, "[output_interval]", "24\n0\n0\n0\nWriteAsciiGrids = yes\n"), 17,
+       "WriteAsciiGrids needs the value 0 or 1 after \"=\", read: WriteAsciiGrids = yes"},
+      {WithSection(kBase, "[output_interval]", "24\n0\n0\n0\nDefaultOutputDirectory =\n"), 17,
+       "DefaultOutputDirectory needs a directory"},
+      {kBase + "[meteo_data_count]\n3\n", 0, ""},  // the first section of a name counts
+  };
+  for (const Case& c : cases) {
+    SetupRun run("missing", c.content);
+    EXPECT_EQ(run.code, c.code) << c.message;
+    if (!c.message.empty()) {
+      EXPECT_TRUE(run.Logged(c.message)) << c.message << "\n" << run.bench.Console();
+    }
+  }
+}
+
+TEST(GeneralSections, Substeps) {
+  struct Case {
+    const char* section;
+    int code;
+    int substeps;
+  };
+  const std::vector<Case> cases = {
+      {"", 0, 1},
+      {"[soil_surface_groundwater_substeps]\n0\n", 0, 0},
+      {"[soil_surface_groundwater_substeps]\n4\n", 0, 4},
+      {"[soil_surface_groundwater_substeps]\nfour\n", 17, 0},
+  };
+  for (const Case& c : cases) {
+    SetupRun run("substeps", kBase + c.section);
+    ASSERT_EQ(run.code, 0);
+    int code = 0;
+    int substeps = -1;
+    try {
+      substeps = run.setup->ReadGroundwaterSubsteps();
+    } catch (int thrown) {
+      code = thrown;
+    }
+    EXPECT_EQ(code, c.code) << c.section;
+    if (c.code == 0) {
+      EXPECT_EQ(substeps, c.substeps) << c.section;
+    }
+  }
+}

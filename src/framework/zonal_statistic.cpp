@@ -222,6 +222,7 @@ void zonalstatistic::ClearInterval() {
 }
 
 void zonalstatistic::BeginRow(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour) {
+  if (rows_in_buffer_ >= row_capacity_) FlushBuffer();  // never write past the buffer
   row_dates_[static_cast<std::size_t>(rows_in_buffer_)] = RowDate{year, month, day, hour};
   ++rows_in_buffer_;
   last_row_date_ = RowDate{year, month, day, hour};

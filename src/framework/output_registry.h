@@ -12,11 +12,11 @@ struct RegistryEntry {
   std::int64_t month = 0;
   std::int64_t day = 0;
   std::int64_t hour = 0;
-  std::int64_t width = 0;            // registry width of the table
-  double* last_values = nullptr;     // values of the last completed row; null while the entry is free
-  double* accumulation = nullptr;    // zeroed at registration; readers accumulate into it
-  double* area_fractions = nullptr;  // per zone column; 1.0 in the entry after the last zone column
-  const std::string* name = nullptr; // "<name>_submodel:<text>" ("observed Runoff" for observed discharge)
+  std::int64_t width = 0;              // registry width of the table
+  double* last_values = nullptr;       // values of the last completed row; null while the entry is free
+  double* accumulation = nullptr;      // zeroed at registration; readers accumulate into it
+  double* area_fractions = nullptr;    // per zone column; 1.0 in the entry after the last zone column
+  const std::string* name = nullptr;   // "<name>_submodel:<text>" ("observed Runoff" for observed discharge)
   std::int64_t* zone_codes = nullptr;  // codes of the zone columns, 0 after the last
 
   bool IsFree() const { return last_values == nullptr; }

@@ -20,7 +20,8 @@ routstatistic::routstatistic(int& error_code, DiagnosticsLog* log, const Matrix*
   if (IsOff()) return;
   if (area_line.size() < static_cast<std::size_t>(zone_count_) + 1) {
     *logger_ << "FATAL: statistics table " << table_path_ << ": the area line holds "
-             << static_cast<long>(area_line.size()) << " values for " << zone_count_ << " zones" << "[end-entry]";
+             << static_cast<long>(area_line.size()) << " values for " << zone_count_ << " zones"
+             << "[end-entry]";
     error_code = kConstructionError;
     ready_ = 0;
     mode_ = -1;
@@ -48,8 +49,7 @@ routstatistic::routstatistic(int& error_code, DiagnosticsLog* log, const Matrix*
   observed_last_date_ = RowDate{};
 }
 
-int routstatistic::WriteHeader(const std::string& name, const std::string& text, OutputRegistry* registry,
-                               int size) {
+int routstatistic::WriteHeader(const std::string& name, const std::string& text, OutputRegistry* registry, int size) {
   if (IsOff()) return 0;
   IgnoreCtrlC();
   OpenFile("wt");

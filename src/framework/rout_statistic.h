@@ -28,7 +28,7 @@ using FitSumTable = std::vector<std::vector<FitSums>>;
 // EndRoutedStep (the zonal EndStep is not used).
 class routstatistic : public zonalstatistic {
  public:
-  static constexpr int kShifts = 21;     // time shifts -10..+10
+  static constexpr int kShifts = 21;  // time shifts -10..+10
   static constexpr double kNoData = -9999.0;
 
   // As zonalstatistic; area_line: the owner's values per zone 1..n for the third header line.

@@ -40,13 +40,15 @@ zonalstatistic::zonalstatistic(int& error_code, DiagnosticsLog* log, const Matri
   if (steps_per_row_ == 0) {
     // Such a table would never complete a row and stay empty below its header.
     *logger_ << "FATAL: statistics table " << table_path_ << ": statcode " << statcode
-             << " gives 0 steps per row (expected 1 to 999 after the thousands)" << "[end-entry]";
+             << " gives 0 steps per row (expected 1 to 999 after the thousands)"
+             << "[end-entry]";
     fail(kNoStepsPerRow);
     return;
   }
   if (zones.size() < static_cast<std::size_t>(zone_count_) + 1) {
     *logger_ << "FATAL: statistics table " << table_path_ << ": the zone table holds "
-             << static_cast<long>(zones.size()) << " records for " << zone_count_ << " zones" << "[end-entry]";
+             << static_cast<long>(zones.size()) << " records for " << zone_count_ << " zones"
+             << "[end-entry]";
     fail(kConstructionError);
     return;
   }
@@ -72,8 +74,9 @@ zonalstatistic::zonalstatistic(int& error_code, DiagnosticsLog* log, const Matri
         }
       }
       if (list_map_[static_cast<std::size_t>(j)] == 0) {
-        *logger_ << "\n\n ------ error ------\n\n there is a code in the output list which no zone exists for ("
-                 << code << ")" << "[end-entry]";
+        *logger_ << "\n\n ------ error ------\n\n there is a code in the output list which no zone exists for (" << code
+                 << ")"
+                 << "[end-entry]";
         fail(kConstructionError);
         return;
       }
@@ -90,8 +93,8 @@ zonalstatistic::zonalstatistic(int& error_code, DiagnosticsLog* log, const Matri
     for (int j = 1; j <= list_length_; ++j) column_zones_.push_back(list_map_[static_cast<std::size_t>(j)]);
   }
 
-  row_capacity_ = (mode_ == 1 || mode_ == 3) ? kDomainOnlyCapacity
-                                              : std::max<std::int64_t>(1, kBufferBytes / (8 * (c + 1) + 32));
+  row_capacity_ =
+      (mode_ == 1 || mode_ == 3) ? kDomainOnlyCapacity : std::max<std::int64_t>(1, kBufferBytes / (8 * (c + 1) + 32));
   row_stride_ = c + 1;
   row_dates_.resize(static_cast<std::size_t>(row_capacity_));
   row_values_.assign(static_cast<std::size_t>(row_capacity_ * row_stride_), 0.0);
@@ -163,7 +166,8 @@ void zonalstatistic::FlushBuffer() {
   }
   CloseFile();
   *logger_ << "(" << static_cast<long long>((8 * row_value_count_ + 32) * rows_in_buffer_) << " of "
-           << static_cast<long long>(kBufferBytes) << " buffer-bytes)" << "[end-entry]";
+           << static_cast<long long>(kBufferBytes) << " buffer-bytes)"
+           << "[end-entry]";
   ArmCtrlC();
   rows_in_buffer_ = 0;
   row_value_count_ = 0;
@@ -279,8 +283,7 @@ void zonalstatistic::EndStep(std::int64_t year, std::int64_t month, std::int64_t
   }
 }
 
-int zonalstatistic::WriteHeader(const std::string& name, const std::string& text, OutputRegistry* registry,
-                                int size) {
+int zonalstatistic::WriteHeader(const std::string& name, const std::string& text, OutputRegistry* registry, int size) {
   if (IsOff()) return -1;
   IgnoreCtrlC();
   OpenFile("wt");

@@ -111,9 +111,9 @@ class zonalstatistic {
   DiagnosticsLog* logger_ = nullptr;
   ZoneRecord* zones_ = nullptr;  // entries 0..zone_count_
 
-  std::vector<RowDate> row_dates_;   // buffered rows, 0-based
-  std::vector<double> row_values_;   // row_stride_ values per buffered row
-  std::int64_t row_stride_ = 0;      // value slots per row
+  std::vector<RowDate> row_dates_;  // buffered rows, 0-based
+  std::vector<double> row_values_;  // row_stride_ values per buffered row
+  std::int64_t row_stride_ = 0;     // value slots per row
   RowDate last_row_date_;
 
   // What the registry entry refers to; value arrays 1-based with c + 2 entries.

@@ -165,8 +165,8 @@ TEST(RoutStatistic, OffAndBadAreaLine) {
   EXPECT_FALSE(std::filesystem::exists(t.Path("off.txt")));
   EXPECT_TRUE(registry[0].IsFree());
 
-  routstatistic bad(code, t.log.get(), nullptr, 0, 0, zones, std::vector<double>{0, 1}, 3, 2001, 5, t.Path("b.txt"),
-                    "", {});
+  routstatistic bad(code, t.log.get(), nullptr, 0, 0, zones, std::vector<double>{0, 1}, 3, 2001, 5, t.Path("b.txt"), "",
+                    {});
   EXPECT_EQ(code, 1);
   EXPECT_EQ(bad.Ready(), 0);
 }

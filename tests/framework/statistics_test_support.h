@@ -13,9 +13,7 @@
 
 namespace stats_test {
 
-inline std::string Fixture(const std::string& name) {
-  return std::string(FLUMO_FIXTURES) + "/statistics/" + name;
-}
+inline std::string Fixture(const std::string& name) { return std::string(FLUMO_FIXTURES) + "/statistics/" + name; }
 
 inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -50,15 +50,15 @@ struct TableCase {
 // Every statcode form against hand-computed tables: header lines, zone order, row format and values.
 TEST(ZonalStatistic, TablesOfEveryStatcodeForm) {
   const std::vector<TableCase> cases = {
-      {1001, {}, "table_1001.txt"},        // domain column only, a row per step
-      {1004, {}, "table_1004.txt"},        // one row over four steps, mean over all cells and steps
-      {2001, {}, "table_2001.txt"},        // every zone; a zone without cells gives 0
-      {2002, {}, "table_2002.txt"},        // means over two steps
-      {4002, {}, "table_4002.txt"},        // sums of step means, weights of the last step
-      {5002, {3, 7}, "table_5002.txt"},    // listed zones; domain column over all zones
-      {6001, {5}, "table_6001.txt"},       // listed zone, sums
-      {3002, {}, "table_3002.txt"},        // domain only, sums
-      {7002, {3, 7}, "table_7002.txt"},    // mode 7: domain only, sums; the list adds no column
+      {1001, {}, "table_1001.txt"},      // domain column only, a row per step
+      {1004, {}, "table_1004.txt"},      // one row over four steps, mean over all cells and steps
+      {2001, {}, "table_2001.txt"},      // every zone; a zone without cells gives 0
+      {2002, {}, "table_2002.txt"},      // means over two steps
+      {4002, {}, "table_4002.txt"},      // sums of step means, weights of the last step
+      {5002, {3, 7}, "table_5002.txt"},  // listed zones; domain column over all zones
+      {6001, {5}, "table_6001.txt"},     // listed zone, sums
+      {3002, {}, "table_3002.txt"},      // domain only, sums
+      {7002, {3, 7}, "table_7002.txt"},  // mode 7: domain only, sums; the list adds no column
   };
   LogDir t("zonal_tables");
   for (const TableCase& c : cases) {
@@ -90,8 +90,8 @@ TEST(ZonalStatistic, DailyRowsOfMeansAndSums) {
     for (int day = 1; day <= 2; ++day) {
       for (int hour = 1; hour <= 24; ++hour) {
         w.BeginStep();
-        w.AddValue(1, 1, 1, hour, 1.0);            // 1..24
-        w.AddValue(1, 1, 2, 2.0 * day, 1.0);       // constant over the day
+        w.AddValue(1, 1, 1, hour, 1.0);       // 1..24
+        w.AddValue(1, 1, 2, 2.0 * day, 1.0);  // constant over the day
         w.AddValue(1, 1, 3, hour <= 12 ? 1 : 3, 1.0);
         w.EndStep(2002, 1, day, hour);
       }
@@ -187,7 +187,10 @@ TEST(ZonalStatistic, ConstructionErrors) {
     const char* message;
   };
   const std::vector<ErrorCase> cases = {
-      {5001, {3, 4}, 1, "\n\n ------ error ------\n\n there is a code in the output list which no zone exists for (4)\n"},
+      {5001,
+       {3, 4},
+       1,
+       "\n\n ------ error ------\n\n there is a code in the output list which no zone exists for (4)\n"},
       {5001, {7, 3}, 1, "there is a code in the output list which no zone exists for (3)\n"},
       {2000, {}, 113, "statcode 2000 gives 0 steps per row"},
       {6000, {3}, 113, "statcode 6000 gives 0 steps per row"},
@@ -219,9 +222,9 @@ TEST(ZonalStatistic, RowCapacity) {
     long capacity;
   };
   const std::vector<CapacityCase> cases = {
-      {1001, {}, 43690}, {3001, {}, 43690}, {2001, {}, 32768},  // 2097152 / (8 * 4 + 32)
-      {5001, {3, 7}, 37449},                                    // 2097152 / (8 * 3 + 32)
-      {7001, {}, 52428},                                        // 2097152 / (8 * 1 + 32)
+      {1001, {}, 43690},     {3001, {}, 43690}, {2001, {}, 32768},  // 2097152 / (8 * 4 + 32)
+      {5001, {3, 7}, 37449},                                        // 2097152 / (8 * 3 + 32)
+      {7001, {}, 52428},                                            // 2097152 / (8 * 1 + 32)
   };
   for (const CapacityCase& c : cases) {
     auto zones = ThreeZones();

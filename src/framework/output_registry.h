@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One entry of the OutputRegistry: the latest row of one statistics table. The arrays belong to the
+// writer that registered the entry and live as long as that writer; all arrays are 1-based.
+struct RegistryEntry {
+  // Date of the writer's last completed row at registration (0 then; not updated later).
+  std::int64_t year = 0;
+  std::int64_t month = 0;
+  std::int64_t day = 0;
+  std::int64_t hour = 0;
+  std::int64_t width = 0;              // registry width of the table
+  double* last_values = nullptr;       // values of the last completed row; null while the entry is free
+  double* accumulation = nullptr;      // zeroed at registration; readers accumulate into it
+  double* area_fractions = nullptr;    // per zone column; 1.0 in the entry after the last zone column
+  const std::string* name = nullptr;   // "<name>_submodel:<text>" ("observed Runoff" for observed discharge)
+  std::int64_t* zone_codes = nullptr;  // codes of the zone columns, 0 after the last
+
+  bool IsFree() const { return last_values == nullptr; }
+};
+
+// The table of statistics tables of one run, shared by all writers. The run object allocates 201
+// zeroed entries and hands 200 to the writers as the registry size; a writer takes the first free
+// entry when it writes its table header, and the external coupling finds tables here by name.
+class OutputRegistry {
+ public:
+  static constexpr int kEntries = 201;
+  static constexpr int kCapacity = 200;  // registry size handed to the writers
+
+  explicit OutputRegistry(int entries = kEntries);
+
+  RegistryEntry& operator[](int index) { return entries_.at(static_cast<std::size_t>(index)); }
+  const RegistryEntry& operator[](int index) const { return entries_.at(static_cast<std::size_t>(index)); }
+  int Entries() const { return static_cast<int>(entries_.size()); }
+
+  // Lowest free index below size (and below the entries held); -1 when every such entry is in use.
+  int FirstFree(int size) const;
+  // True when index lies below size and below the entries held and its entry is free.
+  bool IsFree(int index, int size) const;
+
+ private:
+  std::vector<RegistryEntry> entries_;
+};

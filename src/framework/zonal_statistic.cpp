@@ -1,0 +1,355 @@
+#include "framework/zonal_statistic.h"
+
+#include <algorithm>
+
+#include "framework/diagnostics_log.h"
+#include "framework/matrix.h"
+#include "framework/model_object.h"
+#include "framework/output_registry.h"
+#include "framework/signal_control.h"
+
+zonalstatistic::zonalstatistic(int& error_code, DiagnosticsLog* log, const Matrix* weight_grid, int grid_rows,
+                               int grid_columns, std::span<ZoneRecord> zones, int zone_count, int statcode,
+                               int precision, const std::string& table_path, const std::string& output_directory,
+                               const std::vector<int>& output_list)
+    : logger_(log), table_path_(table_path) {
+  error_code = 0;
+  ready_ = 1;
+  if (statcode <= 1000) {
+    mode_ = -1;
+    return;
+  }
+  auto fail = [&](int code) {
+    error_code = code;
+    ready_ = 0;
+    mode_ = -1;
+    FreeBuffers();
+  };
+
+  mode_ = statcode / 1000;
+  steps_per_row_ = statcode % 1000;
+  precision_ = precision;
+  output_directory_ = output_directory;
+  zone_count_ = std::max(zone_count, 0);
+  output_list_.assign(1, 0);
+  output_list_.insert(output_list_.end(), output_list.begin(), output_list.end());
+  list_length_ = std::min(zone_count_, static_cast<int>(output_list.size()));
+
+  if (!output_directory_.empty()) modelobject::PrependPath(output_directory_, table_path_);
+
+  if (steps_per_row_ == 0) {
+    // Such a table would never complete a row and stay empty below its header.
+    *logger_ << "FATAL: statistics table " << table_path_ << ": statcode " << statcode
+             << " gives 0 steps per row (expected 1 to 999 after the thousands)"
+             << "[end-entry]";
+    fail(kNoStepsPerRow);
+    return;
+  }
+  if (zones.size() < static_cast<std::size_t>(zone_count_) + 1) {
+    *logger_ << "FATAL: statistics table " << table_path_ << ": the zone table holds "
+             << static_cast<long>(zones.size()) << " records for " << zone_count_ << " zones"
+             << "[end-entry]";
+    fail(kConstructionError);
+    return;
+  }
+  zones_ = zones.data();
+
+  weight_grid_ = weight_grid;
+  if (weight_grid_ && !weight_grid_->Empty() && weight_grid_->FirstRow() <= 1) {
+    // Only cells the matrix holds are looked up.
+    weight_rows_ = static_cast<int>(std::min<long>(grid_rows, weight_grid_->LastRow()));
+    weight_columns_ = static_cast<int>(std::min<long>(grid_columns, weight_grid_->LastColumn()));
+  } else {
+    weight_grid_ = nullptr;
+  }
+
+  if (list_length_ >= 1) {
+    list_map_.assign(static_cast<std::size_t>(list_length_) + 1, 0);
+    for (int j = 1; j <= list_length_; ++j) {
+      const int code = output_list_[static_cast<std::size_t>(j)];
+      for (int i = j; i <= zone_count_; ++i) {
+        if (static_cast<int>(zones_[i].zone_code) == code) {
+          list_map_[static_cast<std::size_t>(j)] = i;
+          break;
+        }
+      }
+      if (list_map_[static_cast<std::size_t>(j)] == 0) {
+        *logger_ << "\n\n ------ error ------\n\n there is a code in the output list which no zone exists for (" << code
+                 << ")"
+                 << "[end-entry]";
+        fail(kConstructionError);
+        return;
+      }
+    }
+  }
+
+  // c: zone columns in modes 2, 4, 5 and 6; modes 7 and more size their arrays like 5 and 6.
+  int c = list_length_;
+  if (mode_ == 1 || mode_ == 3) c = 0;
+  if (mode_ == 2 || mode_ == 4) c = zone_count_;
+  if (mode_ == 2 || mode_ == 4) {
+    for (int i = 1; i <= zone_count_; ++i) column_zones_.push_back(i);
+  } else if (mode_ == 5 || mode_ == 6) {
+    for (int j = 1; j <= list_length_; ++j) column_zones_.push_back(list_map_[static_cast<std::size_t>(j)]);
+  }
+
+  row_capacity_ =
+      (mode_ == 1 || mode_ == 3) ? kDomainOnlyCapacity : std::max<std::int64_t>(1, kBufferBytes / (8 * (c + 1) + 32));
+  row_stride_ = c + 1;
+  row_dates_.resize(static_cast<std::size_t>(row_capacity_));
+  row_values_.assign(static_cast<std::size_t>(row_capacity_ * row_stride_), 0.0);
+  const auto array_size = static_cast<std::size_t>(c) + 2;
+  last_values_.assign(array_size, 0.0);
+  accumulation_.assign(array_size, 0.0);
+  area_fractions_.assign(array_size, 0.0);
+  zone_codes_.assign(array_size, 0);
+  last_row_date_ = RowDate{};
+  registry_width_ = (mode_ == 1 || mode_ == 3) ? 2 : c + 1;
+
+  for (int i = 0; i <= zone_count_; ++i) {
+    zones_[i].area_sum = 0;
+    zones_[i].cell_count = 0;
+    zones_[i].weight_sum = 0;
+  }
+  if (steps_per_row_ >= 2) {
+    const auto n1 = static_cast<std::size_t>(zone_count_) + 1;
+    interval_weighted_sum_.assign(n1, 0.0);
+    interval_weight_count_.assign(n1, 0.0);
+    interval_weight_sum_.assign(n1, 0.0);
+  }
+}
+
+zonalstatistic::~zonalstatistic() = default;
+
+// Weighted value sum / weight sum; 0 for a zone without cells (and for cells whose weights sum to 0,
+// which would otherwise print "nan").
+double zonalstatistic::ZoneMean(const ZoneRecord& z) {
+  return (z.area_sum > 0 && z.weight_sum != 0) ? z.cell_count / z.weight_sum : 0.0;
+}
+
+void zonalstatistic::OpenFile(const char* mode) {
+  file_.reset(std::fopen(table_path_.c_str(), mode));
+  if (!file_) {
+    *logger_ << "FATAL: error opening \n" << table_path_ << "[end-entry]";
+    throw kOpenError;
+  }
+}
+
+void zonalstatistic::CloseFile() {
+  std::FILE* f = file_.release();
+  if (f && std::fclose(f) != 0) {
+    *logger_ << "FATAL: cannot close " << table_path_ << "[end-entry]";
+    throw kCloseError;
+  }
+}
+
+void zonalstatistic::PrintValue(std::FILE* file, double value) const {
+  if (precision_ < 99) {
+    std::fprintf(file, "\t%.*f", precision_, value);
+  } else {
+    std::fprintf(file, "\t%.6g", value);
+  }
+}
+
+void zonalstatistic::FlushBuffer() {
+  if (IsOff() || rows_in_buffer_ == 0) return;
+  IgnoreCtrlC();
+  *logger_ << "write " << table_path_;
+  OpenFile("a+");
+  for (std::int64_t r = 0; r < rows_in_buffer_; ++r) {
+    const RowDate& d = row_dates_[static_cast<std::size_t>(r)];
+    std::fprintf(file_.get(), "%2lld\t%2lld\t%2lld\t%2lld", static_cast<long long>(d.year),
+                 static_cast<long long>(d.month), static_cast<long long>(d.day), static_cast<long long>(d.hour));
+    const double* values = row_values_.data() + r * row_stride_;
+    for (std::int64_t k = 0; k < row_value_count_; ++k) PrintValue(file_.get(), values[k]);
+    std::fputc('\n', file_.get());
+  }
+  CloseFile();
+  *logger_ << "(" << static_cast<long long>((8 * row_value_count_ + 32) * rows_in_buffer_) << " of "
+           << static_cast<long long>(kBufferBytes) << " buffer-bytes)"
+           << "[end-entry]";
+  ArmCtrlC();
+  rows_in_buffer_ = 0;
+  row_value_count_ = 0;
+}
+
+void zonalstatistic::AddValue(int row, int column, int zone, double value, double weight) {
+  if (IsOff() || zone < 0 || zone > zone_count_) return;
+  ZoneRecord& z = zones_[zone];
+  z.area_sum += weight;
+  if (weight_grid_ && row >= 1 && column >= 1 && row <= weight_rows_ && column <= weight_columns_) {
+    const double a = (*weight_grid_)[row][column];
+    if (a > kWeightThreshold) {
+      z.weight_sum += a * weight;
+      z.cell_count += value * a * weight;
+      return;
+    }
+  }
+  z.weight_sum += weight;
+  z.cell_count += value * weight;
+}
+
+void zonalstatistic::BeginStep() {
+  if (IsOff()) return;
+  ++step_counter_;
+  for (int i = 0; i <= zone_count_; ++i) {
+    zones_[i].area_sum = 0;
+    zones_[i].cell_count = 0;
+    zones_[i].weight_sum = 0;
+  }
+}
+
+void zonalstatistic::AddIntervalSums(int first) {
+  for (int i = first; i <= zone_count_; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    zones_[i].cell_count += interval_weighted_sum_[k];
+    if (MeansOverSteps()) {
+      zones_[i].area_sum += interval_weight_count_[k];
+      zones_[i].weight_sum += interval_weight_sum_[k];
+    }
+  }
+}
+
+void zonalstatistic::CopySumsToInterval() {
+  for (int i = 0; i <= zone_count_; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    interval_weighted_sum_[k] = zones_[i].cell_count;
+    interval_weight_count_[k] = zones_[i].area_sum;
+    interval_weight_sum_[k] = zones_[i].weight_sum;
+  }
+}
+
+void zonalstatistic::ClearInterval() {
+  std::fill(interval_weighted_sum_.begin(), interval_weighted_sum_.end(), 0.0);
+  std::fill(interval_weight_count_.begin(), interval_weight_count_.end(), 0.0);
+  std::fill(interval_weight_sum_.begin(), interval_weight_sum_.end(), 0.0);
+}
+
+void zonalstatistic::BeginRow(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour) {
+  if (rows_in_buffer_ >= row_capacity_) FlushBuffer();  // never write past the buffer
+  row_dates_[static_cast<std::size_t>(rows_in_buffer_)] = RowDate{year, month, day, hour};
+  ++rows_in_buffer_;
+  last_row_date_ = RowDate{year, month, day, hour};
+  row_value_count_ = 0;
+}
+
+void zonalstatistic::AppendValue(double value) {
+  if (row_value_count_ >= row_stride_) return;
+  row_values_[static_cast<std::size_t>((rows_in_buffer_ - 1) * row_stride_ + row_value_count_)] = value;
+  ++row_value_count_;
+  last_values_[static_cast<std::size_t>(row_value_count_)] = value;
+}
+
+void zonalstatistic::AppendZoneValues(double (*value_of)(const ZoneRecord&)) {
+  if (mode_ == 2 || mode_ == 4) {
+    for (int i = 1; i <= zone_count_; ++i) AppendValue(value_of(zones_[i]));
+  } else if (mode_ == 5 || mode_ == 6) {
+    // The listed codes are matched one after another in zone order.
+    int next = 1;
+    for (int i = 1; i <= zone_count_ && next <= list_length_; ++i) {
+      if (static_cast<int>(zones_[i].zone_code) == output_list_[static_cast<std::size_t>(next)]) {
+        AppendValue(value_of(zones_[i]));
+        ++next;
+      }
+    }
+  }
+}
+
+void zonalstatistic::FinishRow() {
+  if (steps_per_row_ >= 2) ClearInterval();
+  step_counter_ = 0;
+  if (rows_in_buffer_ >= row_capacity_) FlushBuffer();
+}
+
+void zonalstatistic::EndStep(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour) {
+  if (IsOff()) return;
+  if (steps_per_row_ >= 2) AddIntervalSums(0);
+  const bool completes_row = step_counter_ == steps_per_row_;
+  if (completes_row) BeginRow(year, month, day, hour);
+
+  double total_weighted_sum = 0;
+  double total_weight_sum = 0;
+  for (int i = 1; i <= zone_count_; ++i) {
+    total_weight_sum += zones_[i].weight_sum;
+    total_weighted_sum += zones_[i].cell_count;
+  }
+  if (completes_row) AppendZoneValues(&ZoneMean);
+  last_value_ = total_weight_sum > 0 ? total_weighted_sum / total_weight_sum : 0.0;
+
+  if (steps_per_row_ >= 2) CopySumsToInterval();
+  if (completes_row) {
+    AppendValue(last_value_);
+    FinishRow();
+  }
+}
+
+int zonalstatistic::WriteHeader(const std::string& name, const std::string& text, OutputRegistry* registry, int size) {
+  if (IsOff()) return -1;
+  IgnoreCtrlC();
+  OpenFile("wt");
+  std::FILE* f = file_.get();
+
+  const int index = registry ? registry->FirstFree(size) : -1;
+  if (index >= 0) {
+    RegistryEntry& e = (*registry)[index];
+    e.year = last_row_date_.year;
+    e.month = last_row_date_.month;
+    e.day = last_row_date_.day;
+    e.hour = last_row_date_.hour;
+    e.width = registry_width_;
+    e.last_values = last_values_.data();
+    e.accumulation = accumulation_.data();
+    e.area_fractions = area_fractions_.data();
+    e.name = &name_text_;
+    e.zone_codes = zone_codes_.data();
+  }
+
+  std::fputs("YY\tMM\tDD\tHH", f);
+  std::size_t column = 1;
+  for (int z : column_zones_) {
+    std::fprintf(f, "\t\"%.0lf\"", zones_[z].zone_code);
+    last_values_[column] = 0;
+    accumulation_[column] = 0;
+    zone_codes_[column] = static_cast<std::int64_t>(zones_[z].zone_code);
+    ++column;
+  }
+  std::fputs("\ttot_average\n", f);
+
+  name_text_ = name + "_submodel:" + text;
+  std::fprintf(f, "%s\n", name_text_.c_str());
+
+  std::fputs("--\t--\t--\t--", f);
+  column = 1;
+  for (int z : column_zones_) {
+    std::fprintf(f, "\t%.7lf", zones_[z].area_fraction);
+    area_fractions_[column++] = zones_[z].area_fraction;
+  }
+  std::fputs("\t1.0000\n", f);
+  // The domain column follows the zone columns.
+  last_values_[column] = 0;
+  accumulation_[column] = 0;
+  zone_codes_[column] = 0;
+  area_fractions_[column] = 1.0;
+
+  CloseFile();
+  RestoreCtrlC();
+  return index;
+}
+
+void zonalstatistic::FreeBuffers() {
+  row_dates_ = {};
+  row_values_ = {};
+  interval_weighted_sum_ = {};
+  interval_weight_count_ = {};
+  interval_weight_sum_ = {};
+  list_map_ = {};
+}
+
+void zonalstatistic::Release() {
+  if (IsOff()) return;
+  if (rows_in_buffer_ > 0 && ready_) FlushBuffer();
+  FreeBuffers();
+  rows_in_buffer_ = 0;
+  // Every later call returns at once; the registry arrays live on until the writer is destroyed.
+  mode_ = -1;
+}

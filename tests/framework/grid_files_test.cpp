@@ -19,7 +19,7 @@ class GridFilesTest : public GridFixture {
   }
   template <typename T>
   std::vector<T> Values(const std::string& name, std::size_t offset, std::size_t count) {
-    const std::string bytes = ReadFileText(dir_ / name);
+    const std::string bytes = ReadFile(dir_ / name);
     std::vector<T> v(count);
     EXPECT_GE(bytes.size(), offset + count * sizeof(T));
     std::memcpy(v.data(), bytes.data() + offset, count * sizeof(T));
@@ -65,7 +65,7 @@ TEST_F(GridFilesTest, AsciiGridLayout) {
   obj_->xllcorner = 3456789.5;
   const Matrix grid = MakeGrid([](long i, long j) { return i == 1 ? j * 1.5 : 1234567.0 * j; });
   obj_->WriteGrid("g.asc", grid, true, false);
-  EXPECT_EQ(ReadFileText(dir_ / "g.asc"),
+  EXPECT_EQ(ReadFile(dir_ / "g.asc"),
             "ncols\t4\nnrows\t3\nxllcorner\t3456789.5\nyllcorner\t2000.25\ncellsize\t100\nnodata_value\t-9999\n"
             "1.5\t3\t4.5\t6\n1.23457e+06\t2.46913e+06\t3.7037e+06\t4.93827e+06\n"
             "1.23457e+06\t2.46913e+06\t3.7037e+06\t4.93827e+06\n");
@@ -77,8 +77,8 @@ TEST_F(GridFilesTest, AbsentRowsAreWrittenAsNodata) {
   obj_->WriteGrid("g.asc", rows12, true, false);
   obj_->WriteGridL("l.asc", rows12, true, false);
   obj_->WriteGrid("g.dbl", rows12, false, true);
-  EXPECT_NE(ReadFileText(dir_ / "g.asc").find("0\t0\t0\t0\n-9999\t-9999\t-9999\t-9999\n"), std::string::npos);
-  EXPECT_NE(ReadFileText(dir_ / "l.asc").find("0\t0\t0\t0\n-99\t-99\t-99\t-99\n"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ / "g.asc").find("0\t0\t0\t0\n-9999\t-9999\t-9999\t-9999\n"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ / "l.asc").find("0\t0\t0\t0\n-99\t-99\t-99\t-99\n"), std::string::npos);
   EXPECT_EQ(Values<double>("g.dbl", 96 + 8 * 8, 4), std::vector<double>(4, -99));
   EXPECT_EQ(Values<double>("g.dbl", 48, 1)[0], 8);  // only the present cells count
 }
@@ -114,7 +114,7 @@ TEST_F(GridFilesTest, BinaryHeaderCarriesTheStatistics) {
   EXPECT_FLOAT_EQ(fstats[3], static_cast<float>(sum));
   EXPECT_FLOAT_EQ(fstats[5], static_cast<float>(sd));
   EXPECT_EQ(Values<float>("g.flt", 48, 4), (std::vector<float>{1, 2, 3, 4}));
-  EXPECT_EQ(ReadFileText(dir_ / "g.flt").size(), 48u + 12 * 4);
+  EXPECT_EQ(ReadFile(dir_ / "g.flt").size(), 48u + 12 * 4);
 }
 
 TEST_F(GridFilesTest, WriteGridLMasksTheCallersGridOutsideTheActiveColumns) {
@@ -126,7 +126,7 @@ TEST_F(GridFilesTest, WriteGridLMasksTheCallersGridOutsideTheActiveColumns) {
   const std::vector<double> expected = {n, 5, 5, n, 5, 5, 5, 5, n, n, n, n};
   for (long i = 1; i <= 3; ++i)
     for (long j = 1; j <= 4; ++j) EXPECT_EQ(grid[i][j], expected[(i - 1) * 4 + j - 1]) << i << "," << j;
-  EXPECT_NE(ReadFileText(dir_ / "l.asc").find("-9999\t5\t5\t-9999\n5\t5\t5\t5\n-9999\t-9999\t-9999\t-9999\n"),
+  EXPECT_NE(ReadFile(dir_ / "l.asc").find("-9999\t5\t5\t-9999\n5\t5\t5\t5\n-9999\t-9999\t-9999\t-9999\n"),
             std::string::npos);
 }
 
@@ -216,7 +216,7 @@ std::string SingleGridBytes(std::size_t values) {
 TEST_P(BadGridFile, StopsWithItsCode) {
   const BadFileCase& c = GetParam();
   std::string path = c.fixture.empty() ? "bad.grd" : Fixture(c.fixture);
-  if (c.fixture.empty()) WriteFileBytes(dir_ / path, c.bytes);
+  if (c.fixture.empty()) WriteFile(dir_ / path, c.bytes);
   EXPECT_EQ(CodeOf([&] { Read(path); }), c.code) << c.what;
   EXPECT_TRUE(Logged(c.message)) << Console();
 }
@@ -294,7 +294,7 @@ class FillTest : public GridFilesTest {
     obj_->RegisterGrid(1, "zone.asc", &zone_, nullptr, 1, "[zone_grid]", 0, 1, 3);
   }
   void WriteAscii(const std::string& body, const std::string& nodata = "-9999") {
-    WriteFileBytes(dir_ / "h.asc", "ncols 4\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nnodata_value " +
+    WriteFile(dir_ / "h.asc", "ncols 4\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nnodata_value " +
                                        nodata + "\n" + body);
   }
   Matrix zone_;
@@ -309,7 +309,7 @@ TEST_F(FillTest, DefaultValueFillsTheDomain) {
   EXPECT_EQ(g[3][2], 10);
   EXPECT_TRUE(Logged("h.asc checking nodata values and replace"));
   EXPECT_TRUE(Logged("In h.asc: 2 nodata values replaced!"));
-  EXPECT_NE(ReadFileText(dir_ / "modell_0.log").find("in h.asc: 2 nodata values replaced!\n\n"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ / "modell_0.log").find("in h.asc: 2 nodata values replaced!\n\n"), std::string::npos);
 }
 
 TEST_F(FillTest, RingsSearchTheValuesAsRead) {
@@ -324,7 +324,7 @@ TEST_F(FillTest, RingsSearchTheValuesAsRead) {
   // (2,2): straight above is (1,2), nodata as read; then row 2 cols 1..3 -> (2,1) = 5.
   EXPECT_EQ(g[2][2], 5);
   EXPECT_TRUE(Logged("y: 1 x: 2in h.asc: -9999 replaced by 3"));
-  EXPECT_NE(ReadFileText(dir_ / "modell_0.log").find("y: 1 x: 2  in h.asc -9999.000000 replaced by 3.000000!\n"),
+  EXPECT_NE(ReadFile(dir_ / "modell_0.log").find("y: 1 x: 2  in h.asc -9999.000000 replaced by 3.000000!\n"),
             std::string::npos);
 }
 
@@ -342,12 +342,12 @@ TEST_F(FillTest, AHoleBeyondTenRings) {
     for (int j = 1; j <= 12; ++j) body += (i == 12 && j == 12 ? "7 " : "-9999 ");
     body += "\n";
   }
-  WriteFileBytes(dir_ / "h.asc",
+  WriteFile(dir_ / "h.asc",
                  "ncols 12\nnrows 12\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nnodata_value -9999\n" + body);
   EXPECT_EQ(Read("h.asc", 1, 4)[1][1], 4);  // without reports the default value
   EXPECT_EQ(CodeOf([&] { Read("h.asc", 1, 4, true); }), 25);
   EXPECT_TRUE(Logged("In h.asc is a too big hole at x/y = 1/1!"));
-  EXPECT_NE(ReadFileText(dir_ / "modell_0.log").find("In h.asc is a too big hole at x/y = 1/1\n!\n"),
+  EXPECT_NE(ReadFile(dir_ / "modell_0.log").find("In h.asc is a too big hole at x/y = 1/1\n!\n"),
             std::string::npos);
 }
 

@@ -13,6 +13,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
 #include "framework/model_object.h"
+#include "temp_dir.h"
 
 // Integer code thrown by f, 0 when it returns.
 template <typename F>
@@ -25,16 +26,6 @@ int CodeOf(F&& f) {
   return 0;
 }
 
-inline std::string ReadFileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 inline std::string Fixture(const std::string& name) { return std::string(FLUMO_FIXTURES) + "/grids/" + name; }
 

@@ -59,7 +59,7 @@ TEST_F(StackFilesTest, AsciiStackLayout) {
   s[1][2][0] = 3;
   s[1][2][1] = 1234567;
   obj_->WriteStack("s.stk", s, 1, true, false);
-  EXPECT_EQ(ReadFileText(dir_ / "s.stk"),
+  EXPECT_EQ(ReadFile(dir_ / "s.stk"),
             "stack_ncols\t2\nnrows\t1\nxll\t1000.5\nyll\t2000.25\ncs\t100\nnodata\t-9999\ncnt\t0\nmin\t0\nmax\t0\n"
             "sum\t0\naverage\t0\nnumlevels\t1\n1\n2.5\n3\n1.23457e+06\n");
 }
@@ -68,7 +68,7 @@ TEST_F(StackFilesTest, BinaryStackLayoutAndAbsentRows) {
   Matrix3D rows12 = obj_->matrix_3d(1, 2, 0, 4, 2);
   rows12[2][4][2] = 7;
   obj_->WriteStack("s.flt", rows12, 2, false, false);
-  const std::string bytes = ReadFileText(dir_ / "s.flt");
+  const std::string bytes = ReadFile(dir_ / "s.flt");
   ASSERT_EQ(bytes.size(), 48u + 3 * 4 * 3 * 4);
   std::vector<float> v(12 + 36);
   std::memcpy(v.data(), bytes.data(), bytes.size());
@@ -112,7 +112,7 @@ class BadStackFile : public StackFilesTest, public ::testing::WithParamInterface
 TEST_P(BadStackFile, StopsWithItsCode) {
   const BadStackCase& c = GetParam();
   const std::string path = c.file.empty() ? "bad.stk" : Fixture(c.file);
-  if (c.file.empty()) WriteFileBytes(dir_ / path, c.bytes);
+  if (c.file.empty()) WriteFile(dir_ / path, c.bytes);
   if (c.file == "bad_value.stk") {
     obj_->ncols = 2;
     obj_->nrows = 1;
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(StackFilesTest, AsciiStackEndingEarlyNamesWhere) {
-  WriteFileBytes(dir_ / "s.stk",
+  WriteFile(dir_ / "s.stk",
                  "stack_ncols 4\nnrows 3\nxll 1000.5\nyll 2000.25\ncs 100\nnodata -9999\ncnt 0\nmin 0\nmax 0\nsum 0\n"
                  "average 0\nnumlevels 1000\n1\n2\n3\n");
   Matrix3D back;

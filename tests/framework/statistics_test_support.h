@@ -8,19 +8,13 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "temp_dir.h"
 #include "framework/diagnostics_log.h"
 #include "framework/zone_record.h"
 
 namespace stats_test {
 
 inline std::string Fixture(const std::string& name) { return std::string(FLUMO_FIXTURES) + "/statistics/" + name; }
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 inline int LineCount(const std::string& text) {
   int n = 0;

@@ -3,7 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/irrigation_rule.h"
+#include "framework/landuse_record.h"
 #include "framework/model_date.h"
+#include "framework/multilayer_landuse_record.h"
+#include "framework/row_bounds.h"
+#include "framework/soil_type_record.h"
+#include "framework/zone_record.h"
 
 // The settings of one run that the set-up object reads once and the run object hands to every
 // component, in the order in which they are handed over. Arrays follow the model's numbering:
@@ -31,6 +37,13 @@ struct GeneralSettings {
 
   int GridCount = 0;  // grid-store entries the set-up object registered after entries 1 and 2
 
+  // Zone table (entries 0..ZoneCount in ascending zone code), zone code map (code 0..32767 to
+  // table index) and the first and last active column of every row. Owned by the set-up object.
+  int ZoneCount = 0;
+  const std::vector<ZoneRecord>* Zones = nullptr;
+  const std::vector<int>* ZoneCodeMap = nullptr;
+  const RowBounds* Bounds = nullptr;
+
   // Grid geometry of the model domain.
   int Columns = 0;
   int Rows = 0;
@@ -44,6 +57,12 @@ struct GeneralSettings {
   // [model_time]
   ModelDate Start;
   ModelDate End;
+
+  // Parameter tables (entry 0 holds the count in its code). Owned by the set-up object.
+  const std::vector<LanduseRecord>* LanduseTable = nullptr;
+  const std::vector<MultilayerLanduseRecord>* MultilayerLanduseTable = nullptr;  // empty: one layer
+  const SoilTable* SoilTypes = nullptr;
+  const IrrigationTable* IrrigationRules = nullptr;
 
   // Output-format switches and directory prefixes from the key lines of [output_interval];
   // an absent directory key leaves its text empty.

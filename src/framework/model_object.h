@@ -186,6 +186,11 @@ class modelobject : public memory_handling {
   int GifThreshold = 0;
 
  protected:
+  // Output by write code: the "MPIRegions" grid (process number of every cell), looked up on the
+  // first update of the object; shared, owned by the set-up object.
+  bool OutputGridsLookedUp = false;
+  const Matrix* MPIRegionsGrid = nullptr;
+
   std::string ControlFilePath_;
   FilePtr control_file_;
 };

@@ -47,8 +47,9 @@ TracerGridState* teilmodellklasse::InitTracerGrids(int& out_code, int n, TracerR
   } catch (...) {
     out_code = 103;
   }
-  // Nothing of a failed set-up stays in the store.
+  // Nothing of a failed set-up stays in the store, and no loop over the tracers finds states.
   FreeTracerStates();
+  TracerCount = 0;
   return nullptr;
 }
 

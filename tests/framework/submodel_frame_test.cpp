@@ -313,6 +313,7 @@ TEST_F(SubmodelFrame, TracerGridsFailWithoutFreeEntry) {
       Logged("no free grid left. Please contact the author to set the number of available grids to a "
              "larger value 1000"));
   EXPECT_FALSE(world_.store[500].DataSetName) << "nothing of a failed set-up stays in the store";
+  EXPECT_EQ(frame->TracerCount, 0);
 
   code = -1;
   EXPECT_EQ(frame->InitTracerGrids(code, 0, tracers.data(), &world_.registry, 200), nullptr);

@@ -1,0 +1,153 @@
+#include "framework/submodel_frame.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "framework/diagnostics_log.h"
+#include "framework/general_settings.h"
+#include "framework/grid_store.h"
+
+teilmodellklasse::teilmodellklasse(DiagnosticsLog* log, const std::string& module_name,
+                                   const std::string& control_file_path, GridStore* store, OutputRegistry* registry,
+                                   const GeneralSettings& settings, bool spin_up, const HruList* hrus, int substeps,
+                                   bool required, int* out_code, int initial_out_code)
+    : modelobject(log, control_file_path, settings.WriteAsciiGrids, settings.WriteDoubleGrids,
+                  settings.InitialStateDirectory, settings.DefaultOutputDirectory),
+      Substeps(substeps) {
+  if (!settings.ZoneCodeMap) return;
+
+  if (out_code) *out_code = initial_out_code;
+  min_to_int_end = settings.min_to_int_end;
+  ReportInterval = settings.ReportInterval;
+  ncols = settings.Columns;
+  nrows = settings.Rows;
+  FirstRow = settings.FirstRow;
+  LastRow = settings.LastRow;
+  xllcorner = settings.XllCorner;
+  yllcorner = settings.YllCorner;
+  cellsize = settings.CellSize;
+  nodata = settings.NodataValue;
+  Bounds = settings.Bounds;
+  ZoneTable = settings.Zones;
+  ZoneCodeMap = settings.ZoneCodeMap;
+  ZoneCount = settings.ZoneCount;
+  MaxZoneCode = static_cast<int>(ZoneCodeMap->size()) - 1;
+  SetEndDate(settings.End.year, settings.End.month, settings.End.day, settings.End.hour);
+  StartDate = settings.Start;
+  if (settings.OutputListCount > 0 && settings.OutputListCodes.size() > 1) {
+    OutputList.assign(settings.OutputListCodes.begin() + 1, settings.OutputListCodes.end());
+  }
+  Store = store;
+  Registry = registry;
+  SpinUp = spin_up;
+  Hrus = hrus;
+  if (Store) {
+    ZoneGrid = (*Store)[1].Data;
+    if (const int index = FindGrid("RelCellArea", false)) RelCellArea = (*Store)[index].Data;
+  }
+  Solar.SetLocation(settings.Latitude, settings.Longitude, settings.ReferenceMeridian);
+  ModuleName = module_name;
+
+  *logger << "DEBUG: initializing module " << ModuleName << "[end-entry]";
+
+  control_file_.reset(std::fopen(ControlFilePath_.c_str(), "r"));
+  if (!control_file_) {
+    *logger << "FATAL: error opening " << ControlFilePath_ << "[end-entry]";
+    throw 28;
+  }
+
+  // The FATAL entry of a missing section is logged in every case; only a required section stops.
+  try {
+    FindSection("[" + ModuleName + "]", true);
+  } catch (int code) {
+    if (required || code != 17) throw;
+    FlowControlParameter = 0;
+    return;
+  }
+
+  std::FILE* file = control_file_.get();
+  ReadValue(file, "%d", &FlowControlParameter, "flow control parameter for ");
+  ReadValue(file, "%lf", &TimeInterval, "time interval for ");
+
+  min_to_int_end_hours = min_to_int_end / 60;
+  if (min_to_int_end / 60 > TimeInterval / 60 + 0.00001) {
+    *logger << "FATAL: \n-------- error --------\n\nthe time step " << TimeInterval
+            << " minutes as given in the section for the module " << ModuleName
+            << " \nis shorter than the parameter min_to_int_end with " << min_to_int_end
+            << " minutes\nfrom the [program_output]-section which gives the shift from \n"
+               "the hour entry of meteo-data to the time step end\n"
+               "this parameter (the 4-th in the section [program_output])\n"
+               "should be set to 0 if the hour markes the end of the time step\n"
+               "e.g. like in \"1984 01 01 24\" for daily time steps -> parameter set to 0\n"
+               "and it should set to the variable $time, if the hour marks the time step start\n"
+               "e.g. like in \"1984 01 01 00\" for daily time steps -> parameter set to 1440 or $time\n\n"
+               "-------- error --------"
+            << "[end-entry]";
+    throw 63;
+  }
+  StepsPerDay = 1440 / TimeInterval;
+
+  if (FlowControlParameter == 0) {
+    std::FILE* f = control_file_.release();
+    if (std::fclose(f) != 0) {
+      *logger << "FATAL: error closing " << ControlFilePath_ << "[end-entry]";
+      throw 11;
+    }
+  }
+}
+
+teilmodellklasse::~teilmodellklasse() {
+  // Grids still registered would leave the store pointing at freed data.
+  try {
+    FreeTracerStates();
+  } catch (...) {
+    // A table that cannot be written at this point has been reported in the log.
+  }
+}
+
+void teilmodellklasse::ReportFPE(int i1, int i2, int i3, int i4, double a1, double a2, double a3, double a4,
+                                 double a5) {
+  if (FpeFlag == 1) {
+    *logger << "INFO: fpe in i1: " << i1 << ", i2: " << i2 << ", i3: " << i3 << ", i4: " << i4 << "\na1: " << a1
+            << " a2: " << a2 << " a3: " << a3 << " a4: " << a4 << " a5: " << a5 << " "
+            << "[end-entry]";
+    FpeFlag = 2;
+  } else {
+    FpeFlag = 0;
+  }
+}
+
+int teilmodellklasse::DaylightFraction() {
+  return Solar.DaylightFraction(static_cast<double>(ActDate.hour), static_cast<int>(ActDate.day),
+                                static_cast<int>(ActDate.month), TimeInterval, min_to_int_end_hours);
+}
+
+double teilmodellklasse::WeightedMean(double a, double b, double wa, double wb) const {
+  if (wa + wb == 0) return 0;
+  return (a * wa + b * wb) / (wa + wb);
+}
+
+double teilmodellklasse::Ratio(double a, double b, double c) const {
+  if (b == c) return 0;
+  return a * b / (b - c);
+}
+
+bool teilmodellklasse::ProgressDue(std::int64_t hour) const {
+  // A report interval of 0 or less reports every hour, as 1 does.
+  const std::int64_t interval = ReportInterval > 0 ? ReportInterval : 1;
+  if (interval == 1) return true;
+  const auto shift_h = static_cast<std::int64_t>(min_to_int_end_hours);
+  return (hour + shift_h) % interval == 0;
+}
+
+void teilmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
+  if (FlowControlParameter == 0) return;
+  ActDate = ModelDate{hour, day, month, year};
+  if (!ProgressDue(hour)) return;
+  std::string name_field = ModuleName;
+  if (name_field.size() < 20) name_field.insert(0, 20 - name_field.size(), ' ');
+  *logger << name_field << " " << static_cast<long>(day) << "." << static_cast<long>(month) << "."
+          << static_cast<long>(year) << " " << static_cast<long>(hour) << ". h "
+          << "(time of meteo data)"
+          << "[end-entry]";
+}

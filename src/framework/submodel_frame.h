@@ -1,0 +1,136 @@
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/model_date.h"
+#include "framework/model_object.h"
+#include "framework/solar_geometry.h"
+#include "framework/tracer_grid_state.h"
+#include "framework/zone_record.h"
+
+class DiagnosticsLog;
+class GridStore;
+class HruList;
+class OutputRegistry;
+struct GeneralSettings;
+struct TracerRecord;
+
+// Base of every time-stepped submodel with its own control-file section. Every such section begins
+// with two value lines: the flow control parameter (0 = the submodel is off, otherwise its method)
+// and the time interval in minutes. The constructor reads both and leaves the control file
+// positioned after them, open, for the subclass to read the rest of its section.
+class teilmodellklasse : public modelobject {
+ public:
+  static constexpr int kMaxZoneCode = 32767;
+  static constexpr int kMaxRankedZones = 16000;              // zones a submodel's own zone grid may hold
+  static constexpr int kMaxSubbasins = 10000;                // zones a submodel may compute
+  static constexpr double kHalfTimeFactor = 1.442695041111;  // 1 / ln 2
+
+  // Reads the section "[module_name]" of control_file_path. With no zone code map in settings the
+  // submodel stays off and reads nothing. A missing section stops the run with code 17 when
+  // required; otherwise it switches the submodel off (after the same FATAL entry). out_code, when
+  // given, receives initial_out_code.
+  teilmodellklasse(DiagnosticsLog* log, const std::string& module_name, const std::string& control_file_path,
+                   GridStore* store, OutputRegistry* registry, const GeneralSettings& settings, bool spin_up,
+                   const HruList* hrus, int substeps, bool required, int* out_code = nullptr, int initial_out_code = 0);
+  ~teilmodellklasse() override;
+  teilmodellklasse(const teilmodellklasse&) = delete;
+  teilmodellklasse& operator=(const teilmodellklasse&) = delete;
+
+  virtual int GetMethod() const { return FlowControlParameter; }
+  // Time interval in whole minutes (truncated).
+  virtual int GetTimeInterval() const { return static_cast<int>(TimeInterval); }
+  virtual int GetSubsteps() const { return Substeps; }
+  virtual void SetSubsteps(int substeps) { Substeps = substeps; }
+
+  // After a computation that may have raised a floating-point error: logs the indices and values
+  // once when an error is pending (FpeFlag 1 -> 2), else clears the flag.
+  virtual void ReportFPE(int i1, int i2, int i3, int i4, double a1, double a2, double a3, double a4, double a5);
+
+  // Solar geometry of the site of the [coordinates] section (see SolarGeometry).
+  virtual double Declination(int day, int month) const { return Solar.Declination(day, month); }
+  virtual double EquationOfTime(int day, int month) const { return Solar.EquationOfTime(day, month); }
+  virtual double SolarElevation(int day, int month, double latitude_deg, double longitude_deg, double hour) const {
+    return Solar.SolarElevation(day, month, latitude_deg, longitude_deg, hour);
+  }
+  virtual void SolarPosition(int day, int month, double& azimuth_rad, double& elevation_rad, double latitude_deg,
+                             double longitude_deg, double hour) const {
+    Solar.SolarPosition(day, month, azimuth_rad, elevation_rad, latitude_deg, longitude_deg, hour);
+  }
+  virtual double CosIncidence(double azimuth1_rad, double zenith1_rad, double azimuth2_rad, double zenith2_rad) const {
+    return Solar.CosIncidence(azimuth1_rad, zenith1_rad, azimuth2_rad, zenith2_rad);
+  }
+  virtual void SunriseSunset(int day, int month, double& sunrise_h, double& sunset_h, double latitude_deg,
+                             double longitude_deg) const {
+    Solar.SunriseSunset(day, month, sunrise_h, sunset_h, latitude_deg, longitude_deg);
+  }
+  // Splits the current step (the date of the last RunStep) into daylight and night; the result
+  // stays in Daylight(). Returns the night flag.
+  virtual int DaylightFraction();
+
+  // Creates the concentration grids and statistics of tracers 1..n (tracers holds 0..n). Returns
+  // the tracer states 0..n (entry 0 unused), or null when n is below 1 or on failure, with the
+  // failure's code in out_code (103 for anything but an integer code).
+  virtual TracerGridState* InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry* registry,
+                                           int capacity);
+  virtual double Multiply(double a, double b) const { return a * b; }
+  // (a*wa + b*wb) / (wa + wb); 0 when the weights sum to 0.
+  virtual double WeightedMean(double a, double b, double wa, double wb) const;
+  // a*b / (b - c); 0 when b equals c.
+  virtual double Ratio(double a, double b, double c) const;
+  // Frees the tracer grids and their store entries; the statistics writers append their pending rows.
+  virtual void ReleaseTracerGrids();
+  // Start of a step: stores the date and logs the progress line when it is due. Returns at once
+  // when the submodel is off.
+  virtual void RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
+
+  // Ranks the zones of the submodel's own zone grid "zonegrid_soilmodel": zone table 0..n in
+  // ascending code with cell counts, area sums and fractions, code map 0..highest code.
+  void RankZones(const Matrix*& zone_grid, std::vector<ZoneRecord>& zones, std::vector<int>& code_map, int& zone_count,
+                 int& max_zone_code);
+  // Copies the cells of store entry source into target wherever store entry reference holds a
+  // value above nodata. Returns the last reference value examined (value when target is null or
+  // no cell is examined).
+  double CopyWhereValid(int source, int reference, const void* ignored, Matrix* target, double value);
+
+  // Whether a progress line is due at this hour of the meteorological data.
+  bool ProgressDue(std::int64_t hour) const;
+  const DaylightSplit& Daylight() const { return Solar.Daylight(); }
+  bool IsOff() const { return FlowControlParameter == 0; }
+
+  int FlowControlParameter = 0;  // 0 off, else the method of the submodel
+  double TimeInterval = 0;       // minutes
+  double StepsPerDay = 0;        // 1440 / TimeInterval
+  int Substeps = 1;
+  // 0 nothing pending, 1 a floating-point error was signalled, 2 it has been reported. Set from the
+  // signal handler.
+  volatile std::sig_atomic_t FpeFlag = 0;
+  int ReadGridFlag = 0;  // 1: InitTracerGrids reads the storage grids from their files
+  SolarGeometry Solar;
+
+  // Model domain, shared with the set-up object.
+  const std::vector<ZoneRecord>* ZoneTable = nullptr;  // 0..ZoneCount
+  const std::vector<int>* ZoneCodeMap = nullptr;       // zone code 0..MaxZoneCode -> table index
+  int ZoneCount = 0;
+  int MaxZoneCode = 0;
+  const Matrix* ZoneGrid = nullptr;  // data of store entry 1
+  ModelDate StartDate;
+  OutputRegistry* Registry = nullptr;
+  bool SpinUp = false;
+  const HruList* Hrus = nullptr;  // may be null
+  std::vector<int> OutputList;    // zone codes of the output list, for the statistics tables
+
+  // Tracers: records 0..TracerCount (shared with the tracer settings) and their grids.
+  int TracerCount = 0;
+  TracerRecord* Tracers = nullptr;
+  std::vector<TracerGridState> TracerStates;  // 0..TracerCount, entry 0 unused
+
+ private:
+  void BuildTracer(int i, TracerRecord& tracer, OutputRegistry* registry, int capacity);
+  // First free grid-store entry; code 12 when 1..999 are all taken.
+  int FreeGridIndex();
+  void FreeTracerStates();
+};

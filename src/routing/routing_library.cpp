@@ -1,0 +1,1 @@
+// The routing library: surface runoff routing and discharge routing.

@@ -1,0 +1,1 @@
+// The snow library: snow accumulation and melt, snow redistribution and glaciers.

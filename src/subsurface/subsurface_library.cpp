@@ -1,0 +1,1 @@
+// The subsurface library: unsaturated zone and groundwater.

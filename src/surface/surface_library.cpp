@@ -1,0 +1,1 @@
+// The surface library: evapotranspiration, interception, irrigation and silting-up.

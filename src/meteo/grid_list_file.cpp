@@ -31,8 +31,8 @@ void GridListFile::FindStartDateGridList(const ModelDate& start_date) {
   for (int k = 1; k <= 4; ++k) ReadTextLine(file.get(), line);
   StartRecord start;
   if (!FindStartRecord(file.get(), start_date, *log_, start, fileDate)) {
-    *log_ << "FATAL: \nfile " << fileName << " dosnt contain date " << start_date.day << "." << start_date.month
-          << "." << start_date.year << ", hour " << start_date.hour << "(feof)!"
+    *log_ << "FATAL: \nfile " << fileName << " dosnt contain date " << start_date.day << "." << start_date.month << "."
+          << start_date.year << ", hour " << start_date.hour << "(feof)!"
           << "[end-entry]";
     throw 51;
   }

@@ -40,10 +40,10 @@ bool SeekFilePosition(std::FILE* file, std::int64_t position);
 
 // A record line found by FindStartRecord.
 struct StartRecord {
-  std::string line;            // the whole line
-  ModelDate date;              // its date, a year below 100 with 1900 added
-  std::int64_t position = 0;   // offset of the line's start
-  std::int64_t lineNumber = 0; // from 1
+  std::string line;             // the whole line
+  ModelDate date;               // its date, a year below 100 with 1900 added
+  std::int64_t position = 0;    // offset of the line's start
+  std::int64_t lineNumber = 0;  // from 1
 };
 
 // Searches a station file or grid list, standing at the start of line 5, for the first record

@@ -58,7 +58,7 @@ class InterpolatorInputs {
 
   const std::string name;
   const int method;
-  const double nodata;  // N
+  const double nodata;    // N
   ModelDate currentDate;  // -M-1 in every field before the first record (M = nodata as an integer)
   ModelDate startDate;
   ModelDate endDate;

@@ -51,7 +51,7 @@ class RegressionFile {
   const double nodata;  // N
 
   bool textForm = false;
-  ModelDate fileDate;                    // date of the current record, year with 1900 added
+  ModelDate fileDate;                   // date of the current record, year with 1900 added
   RegressionCoefficients coefficients;  // of the current record
 
  private:

@@ -80,8 +80,8 @@ void StationFile::FindStartDate(const ModelDate& start_date) {
 
   StartRecord start;
   if (!FindStartRecord(file.get(), start_date, *log_, start, fileDate)) {
-    *log_ << "FATAL: \nfile " << fileName << " dosnt contain date " << start_date.day << "." << start_date.month
-          << "." << start_date.year << ", hour " << start_date.hour << "(feof)!"
+    *log_ << "FATAL: \nfile " << fileName << " dosnt contain date " << start_date.day << "." << start_date.month << "."
+          << start_date.year << ", hour " << start_date.hour << "(feof)!"
           << "[end-entry]";
     throw 51;
   }

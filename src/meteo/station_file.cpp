@@ -86,13 +86,14 @@ void StationFile::FindStartDate(const ModelDate& start_date) {
     throw 51;
   }
   fileDate = start.date;
-  if (!ParseValues(SplitFields(start.line), stationValue.data())) {
+  const bool all_numbers = ParseValues(SplitFields(start.line), stationValue.data());
+  allEqual = false;
+  *log_ << "[end-entry]";
+  if (!all_numbers) {
     *log_ << "WARNING: line " << start.lineNumber << " of " << fileName
           << " holds fields that are no numbers or too few values; these values count as missing"
           << "[end-entry]";
   }
-  allEqual = false;
-  *log_ << "[end-entry]";
   readPosition_ = FilePosition(file.get());
   readLine_ = start.lineNumber;
   startPosition_ = start.position;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/model_date.h"
+
+class DiagnosticsLog;
+
+// Text reading shared by the station files, text regression files and grid lists: whole lines
+// of any length, fields separated by blanks or tabs, and the search for the record of the start
+// date.
+
+// Reads the next line without its line end; false at the end of the file when nothing was read.
+bool ReadTextLine(std::FILE* file, std::string& line);
+
+// The fields of line, split at blanks, tabs and carriage returns.
+std::vector<std::string_view> SplitFields(std::string_view line);
+
+bool IsBlankLine(std::string_view line);
+
+// A whole field as an integer (a leading '+' allowed).
+bool ParseWholeInteger(std::string_view field, std::int64_t& value);
+
+// A whole field as a finite number (a leading '+' allowed).
+bool ParseWholeNumber(std::string_view field, double& value);
+
+// The number at the start of field, as a scan of "%lf" converts it; false when none begins there.
+bool ParseLeadingNumber(std::string_view field, double& value);
+
+// Year, month, day and hour of a record line (the first four fields), as written.
+bool ParseRecordDate(const std::vector<std::string_view>& fields, ModelDate& date);
+
+// File offset of the stream, for fseek back to a record.
+std::int64_t FilePosition(std::FILE* file);
+bool SeekFilePosition(std::FILE* file, std::int64_t position);
+
+// A record line found by FindStartRecord.
+struct StartRecord {
+  std::string line;             // the whole line
+  ModelDate date;               // its date, a year below 100 with 1900 added
+  std::int64_t position = 0;    // offset of the line's start
+  std::int64_t lineNumber = 0;  // from 1
+};
+
+// Searches a station file or grid list, standing at the start of line 5, for the first record
+// line (line 6 on) dated start_date, logging "." for every month of data passed (hour 0 or above
+// 23 on day 1). A year below 100 gets 1900 added; blank lines and lines without a date are passed
+// over. Leaves the file behind the line found. date holds the date of the last record read.
+bool FindStartRecord(std::FILE* file, const ModelDate& start_date, DiagnosticsLog& log, StartRecord& found,
+                     ModelDate& date);

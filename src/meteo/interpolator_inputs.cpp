@@ -1,0 +1,157 @@
+#include "meteo/interpolator_inputs.h"
+
+#include <sstream>
+
+#include "framework/diagnostics_log.h"
+
+namespace {
+
+constexpr const char* kRule = "-----------------------------------------------------------------------------";
+
+std::string DateText(const ModelDate& d) {
+  std::ostringstream s;
+  s << d.day << "." << d.month << "." << d.year << " " << d.hour << " h";
+  return s.str();
+}
+
+}  // namespace
+
+InterpolatorInputs::InterpolatorInputs(DiagnosticsLog* log, std::string name, int method, double nodata,
+                                       const ModelDate& start_date, const ModelDate& end_date)
+    : name(std::move(name)),
+      method(method),
+      nodata(nodata),
+      startDate(start_date),
+      endDate(end_date),
+      endKey(DateKey(end_date)),
+      log_(log) {
+  const std::int64_t before_first = -static_cast<std::int64_t>(static_cast<int>(nodata)) - 1;
+  currentDate = {before_first, before_first, before_first, before_first};
+}
+
+void InterpolatorInputs::CheckSameStations(const StationFile& first, const StationFile& second) const {
+  if (second.stationCount != first.stationCount) {
+    *log_ << "FATAL: \n------- Error 73 in Interpolation input data ---------\n"
+          << "meteorological station files " << second.fileName << " \nand " << first.fileName
+          << " contain a different number of stations \n(" << second.stationCount << " and " << first.stationCount
+          << ", resp.)\n"
+          << "these data has to be identical in both files for interpolation method 6\n"
+          << "------- Program terminated due to input data error ---------\n\n"
+          << "[end-entry]";
+    throw 73;
+  }
+  for (int k = 1; k <= first.stationCount; ++k) {
+    const std::size_t s = static_cast<std::size_t>(k);
+    if (second.stationAltitude[s] == first.stationAltitude[s] && second.stationX[s] == first.stationX[s] &&
+        second.stationY[s] == first.stationY[s]) {
+      continue;
+    }
+    *log_ << "FATAL: \n------- Error 73 in Interpolation input data ---------\n"
+          << "Altitude and/or coordinates of station " << k << " are different in\nmeteorological station files "
+          << second.fileName << "\nH: " << second.stationAltitude[s] << ",\tX: " << second.stationX[s]
+          << "\tY: " << second.stationY[s] << "\nand\n"
+          << first.fileName << "\nH: " << first.stationAltitude[s] << ",\tX: " << first.stationX[s]
+          << "\tY: " << first.stationY[s] << "\n"
+          << "These data has to be identical in both files for interpolation method 6\n"
+          << "------- Program terminated due to input data error ---------\n\n"
+          << "[end-entry]";
+    throw 73;
+  }
+}
+
+void InterpolatorInputs::OpenStationFiles(const std::vector<StationFileName>& files) {
+  stationFiles_.clear();
+  stationFiles_.reserve(files.size());
+  for (const StationFileName& f : files) {
+    StationFile& file = stationFiles_.emplace_back(log_, name, f.fileName, f.additionalColumns, nodata);
+    file.ReadStationDescription();
+    if (stationFiles_.size() > 1) CheckSameStations(stationFiles_.front(), file);
+    file.FindStartDate(startDate);
+  }
+  if (!stationFiles_.empty()) currentDate = stationFiles_.front().fileDate;
+}
+
+void InterpolatorInputs::OpenRegressionFile(const std::string& file_name) {
+  regressionFile_ = std::make_unique<RegressionFile>(log_, name, file_name, nodata);
+  regressionFile_->OpenRegressionFile(startDate);
+  currentDate = regressionFile_->fileDate;
+}
+
+void InterpolatorInputs::OpenGridList(const StationFileName& list) {
+  gridList_ = std::make_unique<GridListFile>(log_, name, list.fileName, list.additionalColumns, nodata);
+  gridList_->ReadStationDescription();
+  gridList_->FindStartDateGridList(startDate);
+  currentDate = gridList_->fileDate;
+}
+
+void InterpolatorInputs::CheckStationDates() const {
+  bool agree = true;
+  for (const StationFile& f : stationFiles_) agree = agree && f.fileDate == currentDate;
+  if (agree) return;
+  // One entry, so that the dates of every file stay with the FATAL line.
+  *log_ << "FATAL: error reading date from stationfiles:";
+  for (const StationFile& f : stationFiles_) {
+    *log_ << "\nfile " << f.fileName << ": YYYY=" << f.fileDate.year << ", MM=" << f.fileDate.month
+          << ", DD=" << f.fileDate.day << ", HH=" << f.fileDate.hour;
+  }
+  *log_ << "\n"
+        << "[end-entry]";
+  throw 73;
+}
+
+void InterpolatorInputs::ReadNextRecord() {
+  if (UsesStationFiles() && !stationFiles_.empty()) {
+    for (std::size_t k = 0; k < stationFiles_.size(); ++k) {
+      stationFiles_[k].NextStationRecord(endKey, finished);
+      if (k == 0) currentDate = stationFiles_[0].fileDate;
+    }
+    if (!finished) CheckStationDates();
+  }
+  if ((method == 2 || method == 3) && regressionFile_) {
+    const ModelDate before = currentDate;
+    // With method 3 the station file ends the data.
+    if (method != 3 && DateKey(currentDate) >= endKey) {
+      finished = true;
+    } else {
+      regressionFile_->NextRegressionRecord(finished);
+    }
+    currentDate = regressionFile_->fileDate;
+    if (!finished && method == 3 && !(currentDate == before)) {
+      {
+        *log_ << "FATAL: " << kRule << "\nerror in date column of " << name << " for IDW*Regress \n\n"
+              << "Date from station/regress file "
+              << (stationFiles_.empty() ? regressionFile_->fileName : stationFiles_.front().fileName) << ":\n"
+              << DateText(before) << "\n\nbut date from regres file " << regressionFile_->fileName << ":\n"
+              << DateText(currentDate) << "\n\n"
+              << kRule << "\n"
+              << "[end-entry]";
+        throw 52;
+      }
+    }
+  }
+  if (method == 9 && gridList_) {
+    gridList_->NextGridName(endKey, finished);
+    currentDate = gridList_->fileDate;
+  }
+}
+
+void InterpolatorInputs::RewindInputs() {
+  finished = false;
+  currentDate = startDate;
+  for (StationFile& f : stationFiles_) f.Rewind(startDate);
+  if (regressionFile_) regressionFile_->Rewind(startDate);
+  if (gridList_) gridList_->Rewind(startDate);
+}
+
+void InterpolatorInputs::SetEndDateToActual() {
+  endDate = currentDate;
+  endKey = DateKey(endDate);
+}
+
+void InterpolatorInputs::GetActualDate(std::int64_t& hour, std::int64_t& day, std::int64_t& month,
+                                       std::int64_t& year) const {
+  hour = currentDate.hour;
+  day = currentDate.day;
+  month = currentDate.month;
+  year = currentDate.year;
+}

@@ -1,1 +1,0 @@
-// The meteorological library: station input, interpolation and radiation correction.

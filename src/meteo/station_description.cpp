@@ -1,0 +1,89 @@
+#include "meteo/station_description.h"
+
+#include <cstdio>
+
+#include "framework/diagnostics_log.h"
+#include "framework/model_object.h"
+#include "meteo/ctrl_c_ignored.h"
+#include "meteo/input_text_fields.h"
+
+namespace {
+
+// Values of the stations 1..n of header line line_number (2 to 4) into values.
+void ReadHeaderValues(DiagnosticsLog& log, std::FILE* file, const std::string& file_name, int line_number,
+                      int additional_columns, int n, std::vector<double>& values) {
+  std::string line;
+  const bool read = ReadTextLine(file, line);
+  const std::vector<std::string_view> fields = SplitFields(line);
+  const std::size_t needed = static_cast<std::size_t>(4 + additional_columns) + static_cast<std::size_t>(n);
+  if (!read || fields.size() < needed) {
+    log << "FATAL: error reading station description from " << file_name << ": line " << line_number << " holds "
+        << static_cast<long>(fields.size()) << " fields, " << static_cast<long>(needed) << " expected (4 + "
+        << additional_columns << " heading fields and " << n << " stations)"
+        << "[end-entry]";
+    throw 49;
+  }
+  values.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  for (int k = 1; k <= n; ++k) {
+    double v = 0;
+    values[k] = ParseLeadingNumber(fields[static_cast<std::size_t>(3 + additional_columns + k)], v) ? v : 0.0;
+  }
+}
+
+}  // namespace
+
+StationDescription ReadStationDescription(DiagnosticsLog& log, const std::string& name, const std::string& file_name,
+                                          int additional_columns) {
+  CtrlCIgnored no_ctrl_c;
+  log << "reading station description for " << name << " from " << file_name << " ..."
+      << "[end-entry]";
+  if (additional_columns < 0) {
+    log << "FATAL: negative number of additional columns (" << additional_columns << ") for " << file_name
+        << " in interpolation of " << name << "[end-entry]";
+    throw 49;
+  }
+  const int heading_fields = 4 + additional_columns;
+
+  StationDescription d;
+  {
+    FilePtr file(std::fopen(file_name.c_str(), "r"));
+    if (!file) {
+      log << "FATAL: \nerror opening " << file_name << "[end-entry]";
+      throw 49;
+    }
+    std::string line;
+    ReadTextLine(file.get(), line);  // line 1: free text
+    line.clear();
+    ReadTextLine(file.get(), line);
+    const std::vector<std::string_view> fields = SplitFields(line);
+    for (std::size_t k = static_cast<std::size_t>(heading_fields); k < fields.size(); ++k) {
+      double v = 0;
+      if (!ParseLeadingNumber(fields[k], v)) break;
+      ++d.stationCount;
+    }
+  }
+  log << " (" << d.stationCount << ") Stationen "
+      << "[end-entry]";
+  if (d.stationCount < 1) {
+    log << "FATAL: no station in " << file_name << " for " << name << ": line 2 holds no number after its "
+        << heading_fields << " heading fields"
+        << "[end-entry]";
+    throw 49;
+  }
+
+  FilePtr file(std::fopen(file_name.c_str(), "r"));
+  if (!file) {
+    log << "FATAL: error opening file " << file_name << "[end-entry]";
+    throw 49;
+  }
+  std::string line;
+  ReadTextLine(file.get(), line);
+  ReadHeaderValues(log, file.get(), file_name, 2, heading_fields - 4, d.stationCount, d.stationAltitude);
+  ReadHeaderValues(log, file.get(), file_name, 3, heading_fields - 4, d.stationCount, d.stationX);
+  ReadHeaderValues(log, file.get(), file_name, 4, heading_fields - 4, d.stationCount, d.stationY);
+  if (std::fclose(file.release()) != 0) {
+    log << "FATAL: error closing " << file_name << "[end-entry]";
+    throw 50;
+  }
+  return d;
+}

@@ -1,0 +1,144 @@
+#include "meteo/interpolator_inputs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "meteo/meteo_test_support.h"
+
+namespace {
+
+const ModelDate kStart{1, 1, 1, 2000};  // hour, day, month, year
+const ModelDate kEnd{0, 1, 1, 2001};
+const std::string kRule = "-----------------------------------------------------------------------------";
+
+class InterpolatorInputsTest : public MeteoTest {
+ protected:
+  InterpolatorInputs Inputs(int method, const ModelDate& end = kEnd) {
+    return InterpolatorInputs(log_.get(), "temperature", method, 999, kStart, end);
+  }
+  static InterpolatorInputs::StationFileName Station(const std::string& fixture) { return {MeteoFixture(fixture), 0}; }
+};
+
+TEST_F(InterpolatorInputsTest, StationFilesAdvanceTogetherUntilTheirDatesDisagree) {
+  InterpolatorInputs in = Inputs(6);
+  in.OpenStationFiles({Station("stations_residuals.txt"), Station("stations_gradients.txt")});
+  EXPECT_EQ(in.currentDate, kStart);
+  in.ReadNextRecord();
+  in.ReadNextRecord();
+  EXPECT_EQ(in.currentDate, (ModelDate{3, 1, 1, 2000}));
+  EXPECT_EQ(in.StationFiles()[0].stationValue[2], 6);
+  EXPECT_EQ(in.StationFiles()[1].stationValue[2], -0.006);
+  EXPECT_EQ(CodeOf([&] { in.ReadNextRecord(); }), 73);
+  // One FATAL entry holds the date of every file.
+  EXPECT_TRUE(FatalLogged("error reading date from stationfiles:\nfile " + MeteoFixture("stations_residuals.txt") +
+                          ": YYYY=2000, MM=1, DD=1, HH=4\nfile " + MeteoFixture("stations_gradients.txt") +
+                          ": YYYY=2000, MM=1, DD=1, HH=5\n"))
+      << Console();
+}
+
+TEST_F(InterpolatorInputsTest, AFirstFileThatEndsEarlyEndsTheRunNormally) {
+  const std::string shorter =
+      Write("short.txt",
+            "short\nYY MM DD HH 500 1500\nYY MM DD HH 100 200\nYY MM DD HH 300 400\nYY MM DD HH "
+            "s1 s2\n2000 1 1 1 1 2\n2000 1 1 2 3 4\n");
+  InterpolatorInputs in = Inputs(6);
+  in.OpenStationFiles({{shorter, 0}, Station("stations_gradients.txt")});
+  in.ReadNextRecord();
+  EXPECT_FALSE(in.IsFinished());
+  EXPECT_EQ(CodeOf([&] { in.ReadNextRecord(); }), 0);
+  EXPECT_TRUE(in.IsFinished());
+}
+
+TEST_F(InterpolatorInputsTest, TheSecondStationFileMustDescribeTheSameStations) {
+  struct Case {
+    std::string second;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"stations_three.txt", "\n------- Error 73 in Interpolation input data ---------\nmeteorological station files " +
+                                 MeteoFixture("stations_three.txt") + " \nand " +
+                                 MeteoFixture("stations_residuals.txt") +
+                                 " contain a different number of stations \n(3 and 2, resp.)\n"},
+      {"stations_moved.txt",
+       "\n------- Error 73 in Interpolation input data ---------\nAltitude and/or coordinates of "
+       "station 2 are different in\nmeteorological station files " +
+           MeteoFixture("stations_moved.txt") + "\nH: 1500,\tX: 250\tY: 400\nand\n" +
+           MeteoFixture("stations_residuals.txt") + "\nH: 1500,\tX: 200\tY: 400\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    InterpolatorInputs in = Inputs(8);
+    EXPECT_EQ(CodeOf([&] { in.OpenStationFiles({Station("stations_residuals.txt"), Station(c.second)}); }), 73);
+    EXPECT_TRUE(FatalLogged(c.message)) << Console();
+  }
+}
+
+TEST_F(InterpolatorInputsTest, StationAndRegressionDatesMustAgree) {
+  InterpolatorInputs in = Inputs(3);
+  in.OpenStationFiles({Station("stations_residuals.txt")});
+  in.OpenRegressionFile(MeteoFixture("regression_hourly.txt"));
+  EXPECT_EQ(in.Regression()->coefficients.a1, 10);
+  in.ReadNextRecord();
+  EXPECT_EQ(in.currentDate, (ModelDate{2, 1, 1, 2000}));
+  EXPECT_EQ(in.Regression()->coefficients.a1, 11);
+  EXPECT_EQ(CodeOf([&] { in.ReadNextRecord(); }), 52);
+  EXPECT_TRUE(FatalLogged(kRule +
+                          "\nerror in date column of temperature for IDW*Regress \n\nDate from station/regress "
+                          "file " +
+                          MeteoFixture("stations_residuals.txt") + ":\n1.1.2000 3 h\n\nbut date from regres file " +
+                          MeteoFixture("regression_hourly.txt") + ":\n1.1.2000 4 h\n\n" + kRule + "\n"))
+      << Console();
+}
+
+TEST_F(InterpolatorInputsTest, TheEndDateEndsTheDataWithoutReading) {
+  // Method 2: the regression file alone; method 1: a station file.
+  for (const int method : {2, 1}) {
+    SCOPED_TRACE(method);
+    InterpolatorInputs in = Inputs(method, ModelDate{2, 1, 1, 2000});
+    if (method == 2) {
+      in.OpenRegressionFile(MeteoFixture("regression_hourly.txt"));
+    } else {
+      in.OpenStationFiles({Station("stations_residuals.txt")});
+    }
+    in.ReadNextRecord();
+    EXPECT_FALSE(in.IsFinished());
+    EXPECT_EQ(in.currentDate, (ModelDate{2, 1, 1, 2000}));
+    in.ReadNextRecord();
+    EXPECT_TRUE(in.IsFinished());
+    EXPECT_EQ(in.currentDate, (ModelDate{2, 1, 1, 2000}));
+  }
+}
+
+TEST_F(InterpolatorInputsTest, CtrlCOptionOneAndSpinUpRewind) {
+  InterpolatorInputs in = Inputs(4);
+  in.OpenStationFiles({Station("stations_residuals.txt")});
+  in.ReadNextRecord();
+  in.SetEndDateToActual();
+  EXPECT_EQ(in.endKey, DateKey(2000, 1, 1, 2));
+  in.ReadNextRecord();
+  EXPECT_TRUE(in.IsFinished());
+
+  in.RewindInputs();
+  EXPECT_FALSE(in.IsFinished());
+  EXPECT_EQ(in.currentDate, kStart);
+  in.ReadNextRecord();  // the start record again
+  std::int64_t hour, day, month, year;
+  in.GetActualDate(hour, day, month, year);
+  EXPECT_EQ((ModelDate{hour, day, month, year}), kStart);
+  EXPECT_EQ(in.StationFiles()[0].stationValue[1], 1);
+}
+
+TEST_F(InterpolatorInputsTest, AGridListGivesTheDate) {
+  InterpolatorInputs in(log_.get(), "temperature", 9, 999, {0, 1, 1, 2000}, kEnd);
+  EXPECT_EQ(in.currentDate, (ModelDate{-1000, -1000, -1000, -1000}));
+  in.OpenGridList(Station("gridlist.txt"));
+  EXPECT_EQ(in.currentDate, (ModelDate{0, 1, 1, 2000}));
+  EXPECT_EQ(in.GridList()->GifPixelSize(), 100);
+  in.ReadNextRecord();
+  EXPECT_EQ(in.currentDate, (ModelDate{1, 1, 1, 2000}));
+  EXPECT_EQ(in.GridList()->currentGridName, "-9999");
+}
+
+}  // namespace

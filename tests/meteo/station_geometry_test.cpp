@@ -195,7 +195,8 @@ TEST_F(StationGeometryTest, MeshOrientation) {
   g.FindStationMeshOrientation(two.View());
   EXPECT_NEAR(g.AnisotropyAngle(), 0.2 * 180 / 3.14159265359, 1e-6);
   // No stations at all.
-  g.FindStationMeshOrientation(TestStations().View());
+  const TestStations none;
+  g.FindStationMeshOrientation(none.View());
   EXPECT_EQ(g.AnisotropyAngle(), 0);
   EXPECT_EQ(g.AnisotropyRatio(), 1);
 }
@@ -263,7 +264,8 @@ TEST_F(StationGeometryTest, LookupSkipsCellsOfOtherProcessesAndStationsStraightA
 
   // A file without stations gives no look-up stations.
   StationGeometry g(*obj_, "temperature", coordX_, coordY_);
-  const StationView empty[] = {TestStations().View()};
+  const TestStations none;
+  const StationView empty[] = {none.View()};
   g.Prepare(5, 2, empty, 0, 1);
   EXPECT_EQ(g.Lookup(1, 3, 2), (LookupStations{0, 0, 0, 0}));
 }

@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -76,6 +77,13 @@ struct Basin {
   ~Basin() { geometry->Release(); }
 };
 
+// CPU seconds of all threads of the process.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 Basin& TheBasin() {
   static Basin basin;
   return basin;
@@ -94,6 +102,7 @@ void BM_InterpolationStep(benchmark::State& state) {
   const RegressionCoefficients regression;
   const int threads = static_cast<int>(state.range(1));
   omp_set_num_threads(threads);
+  const double cpu_start = ProcessCpuSeconds();
   for (auto _ : state) {
 #pragma omp parallel for schedule(runtime)
     for (long i = 1; i <= kSize; ++i) {
@@ -108,6 +117,11 @@ void BM_InterpolationStep(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
+  // CPU time of all threads per step: stays flat with the thread count when the loop scales, even on
+  // a machine too busy to show it in the wall-clock time. Run with OMP_WAIT_POLICY=passive so that
+  // threads spinning at the end of the loop are not counted.
+  state.counters["cpu_ms_per_step"] =
+      1000 * (ProcessCpuSeconds() - cpu_start) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSize) * kSize);
   state.SetLabel(s.method == 1 ? "idw" : s.method == 4 ? "thiessen" : "bilinear");
 }

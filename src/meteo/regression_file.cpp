@@ -22,7 +22,7 @@ std::uint64_t LittleEndian64(const unsigned char* bytes) {
 }
 
 double* CoefficientSlot(RegressionCoefficients& c, int k) {
-  double* slots[kNumbers] = {&c.a1, &c.b1, &c.zlow, &c.a2, &c.b2, &c.zup, &c.a3, &c.b3, &c.c0, &c.cx, &c.cy};
+  double* slots[kNumbers] = {&c.a[1], &c.b[1], &c.zlow, &c.a[2], &c.b[2], &c.zup, &c.a[3], &c.b[3], &c.c0, &c.cx, &c.cy};
   return slots[k];
 }
 
@@ -44,7 +44,7 @@ RegressionFile::RegressionFile(DiagnosticsLog* log, std::string name, std::strin
   fileDate = {before_first, before_first, before_first, before_first};
 }
 
-void RegressionFile::MarkWithoutRegression(RegressionRecord& record) const { record.coefficients.a1 = -nodata - 1; }
+void RegressionFile::MarkWithoutRegression(RegressionRecord& record) const { record.coefficients.a[1] = -nodata - 1; }
 
 bool RegressionFile::ParseTextRecord(const std::string& line, RegressionRecord& record, bool& complete) const {
   const std::vector<std::string_view> fields = SplitFields(line);

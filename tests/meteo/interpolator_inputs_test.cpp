@@ -79,10 +79,10 @@ TEST_F(InterpolatorInputsTest, StationAndRegressionDatesMustAgree) {
   InterpolatorInputs in = Inputs(3);
   in.OpenStationFiles({Station("stations_residuals.txt")});
   in.OpenRegressionFile(MeteoFixture("regression_hourly.txt"));
-  EXPECT_EQ(in.Regression()->coefficients.a1, 10);
+  EXPECT_EQ(in.Regression()->coefficients.a[1], 10);
   in.ReadNextRecord();
   EXPECT_EQ(in.currentDate, (ModelDate{2, 1, 1, 2000}));
-  EXPECT_EQ(in.Regression()->coefficients.a1, 11);
+  EXPECT_EQ(in.Regression()->coefficients.a[1], 11);
   EXPECT_EQ(CodeOf([&] { in.ReadNextRecord(); }), 52);
   EXPECT_TRUE(FatalLogged(kRule +
                           "\nerror in date column of temperature for IDW*Regress \n\nDate from station/regress "

@@ -69,7 +69,7 @@ std::string BinaryForm(const std::vector<Rec>& records) {
 }
 
 std::vector<double> Coefficients(const RegressionCoefficients& c) {
-  return {c.a1, c.b1, c.zlow, c.a2, c.b2, c.zup, c.a3, c.b3, c.c0, c.cx, c.cy};
+  return {c.a[1], c.b[1], c.zlow, c.a[2], c.b[2], c.zup, c.a[3], c.b[3], c.c0, c.cx, c.cy};
 }
 
 class RegressionFileTest : public MeteoTest {
@@ -150,10 +150,10 @@ TEST_F(RegressionFileTest, UnusableNumbersMakeARecordWithoutRegression) {
   bool finished = false;
   for (int k = 0; k < 2; ++k) {
     f.NextRegressionRecord(finished);
-    EXPECT_EQ(f.coefficients.a1, -kN - 1) << k;
+    EXPECT_EQ(f.coefficients.a[1], -kN - 1) << k;
   }
   f.NextRegressionRecord(finished);
-  EXPECT_EQ(f.coefficients.a1, 1);
+  EXPECT_EQ(f.coefficients.a[1], 1);
   EXPECT_EQ(f.coefficients.cy, 11);
   EXPECT_TRUE(WarningLogged("2 records of " + Path("regression.dat") +
                             " from line 3 on hold numbers that cannot be used; they count as records without "

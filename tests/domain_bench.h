@@ -76,6 +76,7 @@ class DomainBench {
   }
 
   defaultini& Setup() { return *setup_; }
+  DiagnosticsLog* Log() { return log_.get(); }
   GridStore& Store() { return store_; }
   const std::filesystem::path& Dir() const { return cwd_.Dir(); }
   std::string Console() const { return console_.str(); }

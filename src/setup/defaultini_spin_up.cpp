@@ -39,9 +39,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void defaultini::ReadSpinUpAndCreateHRUs(int& SpinUp, int& doTemperaturePreSpinUp, int& repeatCnt,
-                                         HruList& hru_list) {
-  *logger << "DEBUG: Creating HRUs" << "[end-entry]";
+void defaultini::ReadSpinUpAndCreateHRUs(int& SpinUp, int& doTemperaturePreSpinUp, int& repeatCnt, HruList& hru_list) {
+  *logger << "DEBUG: Creating HRUs"
+          << "[end-entry]";
   hru_list.Clear();
 
   control_file_.reset(std::fopen(ControlFilePath_.c_str(), "r"));
@@ -70,12 +70,14 @@ void defaultini::ReadSpinUpAndCreateHRUs(int& SpinUp, int& doTemperaturePreSpinU
   // Zone grid: the domain mask.
   const Matrix* zone = Store ? (*Store)[1].Data : nullptr;
   if (!zone) {
-    *logger << "FATAL: the zone grid is not in memory (needed to create HRUs)" << "[end-entry]";
+    *logger << "FATAL: the zone grid is not in memory (needed to create HRUs)"
+            << "[end-entry]";
     throw 33;
   }
   const auto no_free_entry = [&](const char* what) {
     *logger << "FATAL: when trying to create " << what << " grid: no free grid found in memory (max position "
-            << GridStore::kRefusedIndex << ")" << "[end-entry]";
+            << GridStore::kRefusedIndex << ")"
+            << "[end-entry]";
     throw 12;
   };
 
@@ -88,7 +90,8 @@ void defaultini::ReadSpinUpAndCreateHRUs(int& SpinUp, int& doTemperaturePreSpinU
     const int supplied = FindGrid(kHruGrid, false);
     if (supplied == 0) {
       *logger << "FATAL: standard grid with identifier " << kHruGrid
-              << " not found (Hydrologic Respond Units, HRU; used for SpinUp mode)" << "[end-entry]";
+              << " not found (Hydrologic Respond Units, HRU; used for SpinUp mode)"
+              << "[end-entry]";
       throw 1030;
     }
     hru_master_grid_index_ = Store->FirstFreeIndex();
@@ -124,7 +127,8 @@ void defaultini::ReadSpinUpAndCreateHRUs(int& SpinUp, int& doTemperaturePreSpinU
       const int index = GridIndex3(c.name, bracketed, bracketed);
       c.grid = (*Store)[index].Data;
       if (!c.grid) {
-        *logger << "FATAL: the grid " << c.name << " holds no data (needed to create HRUs)" << "[end-entry]";
+        *logger << "FATAL: the grid " << c.name << " holds no data (needed to create HRUs)"
+                << "[end-entry]";
         throw 33;
       }
       grids.push_back(std::move(c));

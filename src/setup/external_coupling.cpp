@@ -55,7 +55,8 @@ Matrix& BoundGrid(modelobject& owner, int index, const std::string& entity, int 
   if (!grid || grid->Empty() || (owner.nrows > 0 && (grid->FirstRow() > 1 || grid->LastRow() < owner.nrows)) ||
       grid->LastColumn() < owner.ncols) {
     *owner.logger << kErrorHead << "the grid with internal name \"" << entity
-                  << "\" holds no data of the model grid (external coupling)" << "[end-entry]";
+                  << "\" holds no data of the model grid (external coupling)"
+                  << "[end-entry]";
     throw code;
   }
   return *grid;
@@ -158,7 +159,8 @@ void ExternalCoupling::ResolveEntities(modelobject& owner, const OutputRegistry*
     if (owner.FindGrid(e.entity, true) == 0) {
       *owner.logger << kErrorHead << "error looking for internal grid to read from " << e.file_name
                     << ", with internal name \"" << e.entity
-                    << "\"\npossible reason: internal name of the grid is wrong (case sensitive!)" << "[end-entry]";
+                    << "\"\npossible reason: internal name of the grid is wrong (case sensitive!)"
+                    << "[end-entry]";
       throw 1003;
     }
     e.grid = owner.GridIndex(e.entity);
@@ -167,7 +169,8 @@ void ExternalCoupling::ResolveEntities(modelobject& owner, const OutputRegistry*
     if (owner.FindGrid(e.entity, true) == 0) {
       *owner.logger << kErrorHead << "error looking for internal grid to write to " << e.file_name
                     << " with internal name \"" << e.entity
-                    << "\"\npossible reason: internal name of the grid is wrong (case sensitive!)" << "[end-entry]";
+                    << "\"\npossible reason: internal name of the grid is wrong (case sensitive!)"
+                    << "[end-entry]";
       throw 1004;
     }
     e.grid = owner.GridIndex(e.entity);
@@ -190,14 +193,15 @@ void ExternalCoupling::ResolveEntities(modelobject& owner, const OutputRegistry*
     }
     if (!found) {
       *owner.logger << kErrorHead << "error looking for zonal statistic with internal name \"" << s.entity
-                    << "\"\npossible reason: name of the statistic entity is wrong (case sensitive!)" << "[end-entry]";
+                    << "\"\npossible reason: name of the statistic entity is wrong (case sensitive!)"
+                    << "[end-entry]";
       throw 1005;
     }
   }
 }
 
-void ExternalCoupling::ReadExternalGrids(modelobject& owner, std::uint64_t year, std::uint64_t month,
-                                         std::uint64_t day, std::uint64_t hour) {
+void ExternalCoupling::ReadExternalGrids(modelobject& owner, std::uint64_t year, std::uint64_t month, std::uint64_t day,
+                                         std::uint64_t hour) {
   for (const ReadEntry& e : read_list) {
     Matrix& grid = BoundGrid(owner, e.grid, e.entity, 1003);
     try {
@@ -306,27 +310,27 @@ void ExternalCoupling::Write(modelobject& owner, int zone_count, int day, int mo
                       owner.WriteDoubleGrids);
     }
     if (year_ended && (code == "SumTotal_Y" || code == "SumTotal_MY" || code == "SumTotal_DMY")) {
-      owner.WriteGrid(EndOfYearName(e.file_name, year), e.accumulation, owner.WriteAsciiGrids,
-                      owner.WriteDoubleGrids);
+      owner.WriteGrid(EndOfYearName(e.file_name, year), e.accumulation, owner.WriteAsciiGrids, owner.WriteDoubleGrids);
     }
   }
   for (StatisticsEntry& s : statistics_list) WriteStatisticsFile(owner, s, zone_count, step_count);
   step_count = 0;
 }
 
-void ExternalCoupling::WriteStatisticsFile(modelobject& owner, StatisticsEntry& entry, int zone_count,
-                                           int step_count) {
+void ExternalCoupling::WriteStatisticsFile(modelobject& owner, StatisticsEntry& entry, int zone_count, int step_count) {
   std::ofstream out(entry.file_name, std::ios::out | std::ios::trunc);
   if (!out) {
     // The external program would wait for values that never come.
-    *owner.logger << "FATAL: error opening exchange statistics file " << entry.file_name
-                  << " for writing (statistic \"" << entry.entity << "\")" << "[end-entry]";
+    *owner.logger << "FATAL: error opening exchange statistics file " << entry.file_name << " for writing (statistic \""
+                  << entry.entity << "\")"
+                  << "[end-entry]";
     throw 1010;
   }
   const RegistryEntry& r = entry.statistic;
   const std::string name = r.name ? *r.name : std::string();
   if (name.size() > kMaxHeaderNameLength) {
-    out << name.substr(0, kMaxHeaderNameLength) << "..." << "; " << zone_count << " Gebiete\n";
+    out << name.substr(0, kMaxHeaderNameLength) << "..."
+        << "; " << zone_count << " Gebiete\n";
   } else {
     out << name << "; " << zone_count << " zones\n";
   }

@@ -120,8 +120,9 @@ TEST(CouplingSettings, OffOrInactiveModes) {
 }
 
 TEST(CouplingSettings, MalformedSectionStopsWithItsCode) {
-  const std::string reason = "defaults\npossible reason: parameter missing or a linefeed \nbefore the end of the "
-                             "parameter block";
+  const std::string reason =
+      "defaults\npossible reason: parameter missing or a linefeed \nbefore the end of the "
+      "parameter block";
   struct Case {
     std::string fixture;
     int code;

@@ -45,9 +45,9 @@ TEST(HruKeys, ClassOfAValueAndItsKeyPart) {
     std::string key;
   };
   const Case cases[] = {
-      {37, 10, false, "0003'"},   {2.2, 0.5, false, "0004'"},  {16, 1, true, "0004'"},
-      {-16, 1, true, "0004'"},    {-2, 1, false, "-002'"},     {-0.5, 1, false, "-001'"},
-      {9999, 1, false, "9999'"},  {0, 10, false, "0000'"},     {123456, 10, false, "12345'"},
+      {37, 10, false, "0003'"},  {2.2, 0.5, false, "0004'"}, {16, 1, true, "0004'"},
+      {-16, 1, true, "0004'"},   {-2, 1, false, "-002'"},    {-0.5, 1, false, "-001'"},
+      {9999, 1, false, "9999'"}, {0, 10, false, "0000'"},    {123456, 10, false, "12345'"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HruKeyPart(HruClass(c.value, c.width, c.square_root)), c.key) << c.value << " / " << c.width;

@@ -8,9 +8,7 @@ defaultini::defaultini(int& out_code, DiagnosticsLog* log, const std::string& co
     : modelobject(log, control_file_path) {
   out_code = 0;
   try {
-    *logger << "file "
-            << "defltuzr"
-            << ", compiled at " << __DATE__ << ", " << __TIME__ << "[end-entry]";
+    *logger << "file " << "defltuzr" << ", compiled at " << __DATE__ << ", " << __TIME__ << "[end-entry]";
     ModuleName = "defaults";
     model_variant_ = model_variant;
   } catch (int code) {
@@ -109,11 +107,9 @@ int defaultini::InitStep(bool& done) {
     case 21:
       break;
     case 22:
-      *logger << "GetCouplingParameters..."
-              << "[end-entry]";
+      *logger << "GetCouplingParameters..." << "[end-entry]";
       GetCouplingParameters();
-      *logger << "...ok"
-              << "[end-entry]";
+      *logger << "...ok" << "[end-entry]";
       break;
     default:
       CloseControlFileOrFail();

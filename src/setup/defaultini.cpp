@@ -107,7 +107,9 @@ int defaultini::InitStep(bool& done) {
     case 21:
       break;
     case 22:
-      // Not yet built: the external-coupling settings (they open the control file again).
+      *logger << "GetCouplingParameters..." << "[end-entry]";
+      GetCouplingParameters();
+      *logger << "...ok" << "[end-entry]";
       break;
     default:
       CloseControlFileOrFail();
@@ -128,6 +130,7 @@ int defaultini::HandOverSettings(GeneralSettings& destination) {
 }
 
 void defaultini::Release() {
+  ReleaseSpinUpAndCoupling();
   // The parameter tables, grids and zone tables are released here as they join the object.
   settings_.InitialStateDirectory.clear();
   settings_.DefaultOutputDirectory.clear();

@@ -42,6 +42,8 @@ class RunFrameTest : public ::testing::Test {
   void Init(ModellApplication& app) {
     std::filesystem::copy_file(std::filesystem::path(FLUMO_FIXTURES) / "main/minimal.ini", "control.ini",
                                std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(std::filesystem::path(FLUMO_FIXTURES) / "domain/grids", "grids",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     std::string prog = "flumo", file = "control.ini";
     char* argv[] = {prog.data(), file.data(), nullptr};
     app.init(log_.get(), 2, argv, 1);

@@ -96,4 +96,5 @@ TEST(SetupEndToEnd, DemoControlFileRuns) {
   const FlumoRun r = RunFlumo(dir, "control.ini");
   EXPECT_EQ(r.exit_status, 0) << r.console;
   EXPECT_TRUE(r.Has("control.ini.$$$"));
+  EXPECT_TRUE(r.File("output/elevation.tab").starts_with("YY\tMM\tDD\tHH\t\"3\"\t\"5\"\t\"7\"\ttot_average\n"));
 }

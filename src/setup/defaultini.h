@@ -161,10 +161,10 @@ class defaultini : public modelobject {
   // Grid catalogue: entries 1..grid_count_ + 2 of the store belong to the object.
   int grid_count_ = 0;
   int variable_grid_count_ = 0;
-  int first_variable_grid_ = 0;             // entry of the first variable grid, 0 without
+  int first_variable_grid_ = 0;                 // entry of the first variable grid, 0 without
   std::vector<std::unique_ptr<Matrix>> grids_;  // data of the registered entries, by entry index
   std::vector<int> write_codes_;                // write code of each entry until it is registered
-  const Matrix* zone_grid_ = nullptr;       // rows of entry 1
+  const Matrix* zone_grid_ = nullptr;           // rows of entry 1
 
   // Zone table 0..zone_count_, code map 0..highest_zone_code_, row bounds 1..nrows.
   std::vector<ZoneRecord> zones_;

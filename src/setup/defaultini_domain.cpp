@@ -112,7 +112,8 @@ void defaultini::ReadStandardGridLine(std::FILE* file, int i, int index) {
   bool has_equals = false;
   auto bad_value = [&](const char* keyword) {
     *logger << "FATAL: standard grid " << i << ": no readable value after \"" << keyword << " =\" in the line \""
-            << line << "\"" << "[end-entry]";
+            << line << "\""
+            << "[end-entry]";
     ControlFileError(item(std::string("error reading the value of ") + keyword + " for standard grid "), kPlace);
   };
   auto find = [&](const char* keyword) {
@@ -128,8 +129,7 @@ void defaultini::ReadStandardGridLine(std::FILE* file, int i, int index) {
   };
 
   GridEntry& e = (*Store)[index];
-  if (read_int("fillcode", fill_code)) {
-  } else if (!old_form) {
+  if (!read_int("fillcode", fill_code) && !old_form) {
     ControlFileError("\nerror reading the fillcode for standard grid " + std::to_string(i) +
                          " (found neither in old nor in new style standard grid definition) in\n",
                      kPlace);
@@ -231,7 +231,8 @@ void defaultini::ReadGridHeader(int& columns, int& rows, double& xll, double& yl
         for (int k = 0; k < kHeaderValues; ++k) {
           float value = 0;
           if (std::fread(&value, sizeof(float), 1, f.file) != 1) {
-            *logger << "FATAL: error reading double value #" << k + 1 << " from the header of " << path << "[end-entry]";
+            *logger << "FATAL: error reading double value #" << k + 1 << " from the header of " << path
+                    << "[end-entry]";
             throw 22;
           }
           h[k] = value;
@@ -247,8 +248,9 @@ void defaultini::ReadGridHeader(int& columns, int& rows, double& xll, double& yl
   }
   // The geometry sizes every grid of the run: a header that cannot describe a grid stops here.
   if (!(h[0] >= 1 && h[1] >= 1 && h[0] < 1e7 && h[1] < 1e7 && h[4] > 0)) {
-    *logger << "FATAL: the header of the zone grid " << path << " gives no usable grid (columns " << h[0]
-            << ", rows " << h[1] << ", cell size " << h[4] << ")" << "[end-entry]";
+    *logger << "FATAL: the header of the zone grid " << path << " gives no usable grid (columns " << h[0] << ", rows "
+            << h[1] << ", cell size " << h[4] << ")"
+            << "[end-entry]";
     throw 22;
   }
   std::copy(std::begin(h), std::end(h), GridHeader.begin());

@@ -31,10 +31,9 @@ void defaultini::InitGridStatistics() {
     const std::vector<int> output_list(settings_.OutputListCodes.begin() + (settings_.OutputListCodes.empty() ? 0 : 1),
                                        settings_.OutputListCodes.end());
     int code = 0;
-    statistics->writer = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
-                                                          std::span<ZoneRecord>(statistics->zones), zone_count_,
-                                                          e.StatCode, kPrecision, e.StatFile, DefaultOutputDirectory,
-                                                          output_list);
+    statistics->writer = std::make_unique<zonalstatistic>(
+        code, logger, RelCellArea, nrows, ncols, std::span<ZoneRecord>(statistics->zones), zone_count_, e.StatCode,
+        kPrecision, e.StatFile, DefaultOutputDirectory, output_list);
     if (code != 0) throw code;
     e.ZoneRecordCopy = statistics->zones.data();
     e.StatisticsWriter = statistics->writer.get();

@@ -19,7 +19,8 @@ void defaultini::MakeMPIRegions(std::vector<std::int64_t>& cells_per_instance, s
   const int index = Store->FirstFreeIndex();
   if (index >= GridStore::kRefusedIndex) {
     *logger << "FATAL: when trying to create MPI-Regions: no free grid found in memory (at position "
-            << GridStore::kRefusedIndex << ")" << "[end-entry]";
+            << GridStore::kRefusedIndex << ")"
+            << "[end-entry]";
     throw 12;
   }
   Matrix& regions = OwnedGrid(index);

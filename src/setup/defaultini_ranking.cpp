@@ -46,13 +46,15 @@ void defaultini::DoRankZones(GridStore* store, const Matrix* weights, int column
       const int code = CellCode(row[j]);
       if (code < 0 || code > kMaxZoneCode) {
         *logger << "FATAL: invalid zone code in " << file_name << "!\n (codes has to be between 0 and " << kMaxZoneCode
-                << ")!" << "[end-entry]";
+                << ")!"
+                << "[end-entry]";
         throw 3;
       }
       if (present[static_cast<std::size_t>(code)]) continue;
       present[static_cast<std::size_t>(code)] = true;
       if (++zone_count_ > kMaxZones) {
-        *logger << "FATAL: too much zones in " << file_name << ", (max. " << kMaxZones << ")!" << "[end-entry]";
+        *logger << "FATAL: too much zones in " << file_name << ", (max. " << kMaxZones << ")!"
+                << "[end-entry]";
         throw 4;
       }
       if (code > highest_zone_code_) highest_zone_code_ = code;
@@ -87,7 +89,8 @@ void defaultini::DoRankZones(GridStore* store, const Matrix* weights, int column
   double total = 0;
   for (int k = 1; k <= zone_count_; ++k) total += zones_[static_cast<std::size_t>(k)].area_sum;
   if (zone_count_ == 0 || total == 0) {
-    *logger << "FATAL: all cells in the zone grid " << file_name << " are NODATA!" << "[end-entry]";
+    *logger << "FATAL: all cells in the zone grid " << file_name << " are NODATA!"
+            << "[end-entry]";
     throw 7;
   }
   for (int k = 1; k <= zone_count_; ++k) {
@@ -103,7 +106,8 @@ void defaultini::RankRegions(int index) {
   const std::string file_name = entry.FileName.value_or("");
   *logger << "ranking regions from " << file_name << " for " << ModuleName << "[end-entry]";
   if (!entry.Data || !zone_grid_) {
-    *logger << "FATAL: the region grid " << file_name << " has no data" << "[end-entry]";
+    *logger << "FATAL: the region grid " << file_name << " has no data"
+            << "[end-entry]";
     throw 33;
   }
   const Matrix& regions = *entry.Data;
@@ -119,13 +123,15 @@ void defaultini::RankRegions(int index) {
       const int code = CellCode(regions[i][j]);
       if (code < 1 || code > kMaxZoneCode) {
         *logger << "FATAL: invalid region code in " << file_name << "!\n (codes has to be between 1 and "
-                << kMaxZoneCode << ")!\n" << "[end-entry]";
+                << kMaxZoneCode << ")!\n"
+                << "[end-entry]";
         throw 3;
       }
       if (present[static_cast<std::size_t>(code)]) continue;
       present[static_cast<std::size_t>(code)] = true;
       if (++region_count_ > region_limit_) {
-        *logger << "FATAL: too much zones in " << file_name << ", (max. " << region_limit_ << ")!\n" << "[end-entry]";
+        *logger << "FATAL: too much zones in " << file_name << ", (max. " << region_limit_ << ")!\n"
+                << "[end-entry]";
         throw 4;
       }
       if (code > highest_region_code_) highest_region_code_ = code;

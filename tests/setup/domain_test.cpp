@@ -118,9 +118,9 @@ TEST(ModelDomain, ZoneTableCodeMapRowBoundsAndHandOver) {
 TEST(ModelDomain, StandardGridsPartitionGridsAndTheirOutput) {
   DomainRun run("domain_grids");
   GridStore& store = run.store;
-  const std::vector<std::string> names = {"",        "[zone_grid]",    "[elevation_model]", "values",
-                                          "sealing", "elevation_copy", "MPIRegions",        "MPIHelper",
-                                          "MPIHalo"};
+  const std::vector<std::string> names = {"",           "[zone_grid]", "[elevation_model]",
+                                          "values",     "sealing",     "elevation_copy",
+                                          "MPIRegions", "MPIHelper",   "MPIHalo"};
   for (int i = 1; i < static_cast<int>(names.size()); ++i) {
     EXPECT_EQ(store[i].DataSetName.value_or("-"), names[i]) << i;
     EXPECT_NE(store[i].Data, nullptr) << i;

@@ -290,3 +290,28 @@ TEST(ModelDomainEndToEnd, DomainErrorsGiveTheirEntryAndCode) {
     EXPECT_NE(xml.find("<line level=\"0\" description= \"" + c.xml), std::string::npos) << c.name << "\n" << xml;
   }
 }
+
+TEST(ModelDomainEndToEnd, ZoneCodesAtTheirLimits) {
+  const std::string header = "ncols 5\nnrows 5\nxllcorner 1000\nyllcorner 2000\ncellsize 1000\nnodata_value -9999\n";
+  const std::string nodata_row = "-9999 -9999 -9999 -9999 -9999\n";
+  struct Case {
+    std::string first_row;  // the other rows hold nodata only
+    int code;
+    std::string expected;  // in the statistics table, or in the diagnostics file
+  };
+  const std::vector<Case> cases = {
+      {"32767 0 0 -9999 -9999\n", 0, "YY\tMM\tDD\tHH\t\"0\"\t\"32767\"\ttot_average\n"},
+      {"32768 0 0 -9999 -9999\n", 3, "invalid zone code in grids/zones.asc!; (codes has to be between 0 and 32767)!"},
+      {"-1 0 0 -9999 -9999\n", 3, "invalid zone code in grids/zones.asc!; (codes has to be between 0 and 32767)!"},
+      {nodata_row, 7, "all cells in the zone grid grids/zones.asc are NODATA!"},
+  };
+  for (const Case& c : cases) {
+    const auto dir = FreshDir("domain_codes");
+    std::filesystem::copy(kDomain, dir, std::filesystem::copy_options::recursive);
+    WriteFile(dir / "grids/zones.asc", header + c.first_row + nodata_row + nodata_row + nodata_row + nodata_row);
+    const FlumoRun r = RunFlumo(dir, "domain.ini");
+    EXPECT_EQ(r.exit_status, c.code) << c.first_row << r.console;
+    const std::string text = c.code == 0 ? r.File("values.tab") : r.File("Flumo_Diag.xml");
+    EXPECT_NE(text.find(c.expected), std::string::npos) << c.first_row << text;
+  }
+}

@@ -30,7 +30,7 @@ class DomainBench {
     }
     log_ = std::make_unique<DiagnosticsLog>("diag.xml", DIAG_DEBUG, console_);
     int code = -1;
-    setup_ = std::make_unique<defaultini>(code, log_.get(), "control.ini", defaultini::kModelVariant);
+    setup_ = std::make_unique<defaultini>(code, log_.get(), "control.ini", nullptr, 0, defaultini::kModelVariant, &store_);
     defaultini& s = *setup_;
     s.ncols = 4;
     s.nrows = 3;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "framework/landuse_record.h"
 #include "framework/model_date.h"
 #include "framework/multilayer_landuse_record.h"
+#include "framework/region_record.h"
 #include "framework/row_bounds.h"
 #include "framework/soil_type_record.h"
 #include "framework/zone_record.h"
@@ -40,9 +42,16 @@ struct GeneralSettings {
   // Zone table (entries 0..ZoneCount in ascending zone code), zone code map (code 0..32767 to
   // table index) and the first and last active column of every row. Owned by the set-up object.
   int ZoneCount = 0;
+  int HighestZoneCode = 0;
   const std::vector<ZoneRecord>* Zones = nullptr;
   const std::vector<int>* ZoneCodeMap = nullptr;
   const RowBounds* Bounds = nullptr;
+  // Region table (entries 0..RegionCount in ascending region code) and region code map (code to
+  // table index); empty until the regression regions are ranked. Owned by the set-up object.
+  int RegionCount = 0;
+  int HighestRegionCode = 0;
+  const std::vector<RegionRecord>* Regions = nullptr;
+  const std::vector<int>* RegionCodeMap = nullptr;
 
   // Grid geometry of the model domain.
   int Columns = 0;
@@ -70,4 +79,11 @@ struct GeneralSettings {
   bool WriteDoubleGrids = false;
   std::string InitialStateDirectory;   // put in front of relative paths of files read
   std::string DefaultOutputDirectory;  // put in front of relative paths of files written
+
+  // Partition of the domain among the instances of the program (always one, of rank 0): domain
+  // cells per instance, and two further lists that stay empty with one instance. Owned by the
+  // set-up object.
+  const std::vector<std::int64_t>* CellsPerInstance = nullptr;
+  const std::vector<std::int64_t>* PartitionList1 = nullptr;
+  const std::vector<std::int64_t>* PartitionList2 = nullptr;
 };

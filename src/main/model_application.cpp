@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <thread>
 
 #include "framework/diagnostics_log.h"
@@ -67,17 +68,32 @@ int ModellApplication::run() {
   return CtrlCState == 99 ? 99 : 0;
 }
 
-void ModellApplication::StepWork() {}
+void ModellApplication::StepWork() {
+  if (!Defaults) return;
+  // Output of the set-up object's grids and their statistics, after the submodels.
+  Defaults->WriteStandardGrids(ActDate.hour, ActDate.day, ActDate.month, ActDate.year);
+  Defaults->BeginGridStatistics();
+  Defaults->AddGridStatistics();
+  Defaults->EndGridStatistics(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
+}
 
 void ModellApplication::EndOfPass() {}
 
 void ModellApplication::BuildComponents() {
   int code = 0;
-  // Not yet built: the grid store and the output registry.
-  Defaults = std::make_unique<defaultini>(code, logger, ControlFilePath, defaultini::kModelVariant);
+  try {
+    Grids = std::make_unique<GridStore>();
+  } catch (const std::bad_alloc&) {
+    *logger << "FATAL: no free memory for creating grids " << "[end-entry]";
+    throw 1;
+  }
+  Registry = std::make_unique<OutputRegistry>(OutputRegistry::kEntries);
+  RegistryCapacity = OutputRegistry::kCapacity;
+  Defaults = std::make_unique<defaultini>(code, logger, ControlFilePath, Registry.get(), RegistryCapacity,
+                                          defaultini::kModelVariant, Grids.get());
   if (code != 0) throw code;
   for (bool done = false; !done;) Defaults->InitStep(done);
-  // Not yet built: the statistics of the set-up object's grids.
+  Defaults->InitGridStatistics();
   Defaults->HandOverSettings(Settings);
   Defaults->SetReady(1);
   ExpandedControlFilePath = Settings.ExpandedControlFile;
@@ -102,11 +118,13 @@ void ModellApplication::ClearMemory() {
         if (component) component->SetReady(0);
       }
     }
+    if (ready && Defaults) Defaults->FlushGridStatistics();
     MeteoNames.clear();
     if (TracerSettings) TracerSettings->Release();
     TracerCount = 0;
     Tracers = nullptr;
     if (Defaults) Defaults->Release();
+    Grids.reset();
     Settings.OutputListCodes.clear();
     *logger << "o.k.\n" << "[end-entry]";
     *logger << "deleting modules..." << "[end-entry]";
@@ -116,6 +134,7 @@ void ModellApplication::ClearMemory() {
   }
   TracerSettings.reset();
   Defaults.reset();
+  Registry.reset();
 }
 
 void ModellApplication::CtrlCMenu(std::istream& in) {
@@ -138,6 +157,7 @@ void ModellApplication::CtrlCMenu(std::istream& in) {
       std::_Exit(98);
     case 3:
       // Every buffered output is flushed.
+      if (Defaults) Defaults->FlushGridStatistics();
       CtrlCState = 0;
       break;
     default:

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "framework/general_settings.h"
+#include "framework/grid_store.h"
 #include "framework/memory_handling.h"
 #include "framework/model_date.h"
+#include "framework/output_registry.h"
 #include "framework/tracer_record.h"
 #include "setup/defaultini.h"
 #include "setup/tracer_settings.h"
@@ -54,6 +56,11 @@ class ModellApplication : public memory_handling {
   int Substeps = 1;                     // sub-steps of the soil, surface and groundwater models
   int TracerCount = 0;
   TracerRecord* Tracers = nullptr;  // 0..TracerCount, owned by TracerSettings
+
+  // The grids and statistics tables of the run, shared by every component.
+  std::unique_ptr<GridStore> Grids;
+  std::unique_ptr<OutputRegistry> Registry;
+  int RegistryCapacity = 0;
 
   // Components, in the order in which they are built.
   std::unique_ptr<defaultini> Defaults;

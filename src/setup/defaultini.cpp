@@ -3,14 +3,27 @@
 #include <exception>
 
 #include "framework/diagnostics_log.h"
+#include "framework/grid_store.h"
+#include "framework/zonal_statistic.h"
+#include "setup/irrigation_table_reader.h"
+#include "setup/landuse_table_reader.h"
+#include "setup/multilayer_landuse_table_reader.h"
+#include "setup/soil_table_reader.h"
 
-defaultini::defaultini(int& out_code, DiagnosticsLog* log, const std::string& control_file_path, int model_variant)
-    : modelobject(log, control_file_path) {
+namespace {
+constexpr const char* kRiverLinks = "river_links";
+constexpr const char* kRelCellArea = "RelCellArea";
+}  // namespace
+
+defaultini::defaultini(int& out_code, DiagnosticsLog* log, const std::string& control_file_path,
+                       OutputRegistry* registry, int registry_capacity, int model_variant, GridStore* store)
+    : modelobject(log, control_file_path), registry_(registry), registry_capacity_(registry_capacity) {
   out_code = 0;
   try {
     *logger << "file " << "defltuzr" << ", compiled at " << __DATE__ << ", " << __TIME__ << "[end-entry]";
     ModuleName = "defaults";
     model_variant_ = model_variant;
+    Store = store;
   } catch (int code) {
     out_code = code;
   } catch (...) {
@@ -39,37 +52,57 @@ int defaultini::InitStep(bool& done) {
     }
     case 1:
       OpenControlFileOrFail("FATAL: error opening ");
-      // Not yet built: [zone_grid], [elevation_model] and [standard_grids] into grid-store
-      // entries 1, 2, 3... (comes with the grid store).
+      ReadStandardGrids();
       break;
     case 2:
       ReadModelTime();
       SetEndDate(settings_.End.year, settings_.End.month, settings_.End.day, settings_.End.hour);
       break;
     case 3:
-      // Not yet built: the multilayer land-use table, then the land-use table.
+      ReadMultilayerLanduseTable(*this, model_variant_, multilayer_landuse_table_);
+      ReadLanduseTable(*this, model_variant_, landuse_table_);
       break;
     case 4:
-      // Not yet built: the soil table.
+      soil_table_ = SoilTableReader(logger).ReadSoilTable(*this);
       break;
     case 5:
       irrigation_ = false;
-      // Not yet built: the irrigation rules (which may switch irrigation on).
+      irrigation_ = ReadIrrigation(*this, model_variant_, irrigation_table_) != 0;
       ReadRadiationCorrection();
       CloseControlFileOrFail();
       break;
-    case 6:
-      // Not yet built: grid header, zone grid (entry 1), "river_links", domain partitioning.
+    case 6: {
+      zone_grid_ = nullptr;
+      ReadGridHeader(ncols, nrows, xllcorner, yllcorner, cellsize, nodata);
+      GridEntry& zone = (*Store)[1];
+      const std::string zone_file = zone.FileName.value_or("");
+      Matrix& zone_data = OwnedGrid(1);
+      ReadGrid(zone_file, zone_data, 0, true, true, zone.DefaultValue, false, true, 0, true);
+      RegisterGrid(1, zone_file, &zone_data, nullptr, 1, "[zone_grid]", write_codes_[1], 1, nrows);
+      zone_grid_ = &zone_data;
+      // The river links decide the partition, so they are read before it.
+      if (const int river = FindGrid(kRiverLinks, true); river > 1) ReadOrCreateGrid(river, true);
+      MakeMPIRegions(cells_per_instance_, partition_list1_, partition_list2_, FirstRow, LastRow);
       break;
+    }
     case 7:
-      // Not yet built: zone table, zone code map and row bounds.
+      RankZones(Store, nullptr, ncols, nrows, nodata);
+      Bounds = &row_bounds_;
       break;
     case 8:
-      // Not yet built: the standard grids from entry 2 on, then the variable grids.
+      for (int index = 2; index <= grid_count_ + 2; ++index) {
+        const GridEntry& e = (*Store)[index];
+        if (e.Data || e.DataSetName == kRiverLinks) continue;
+        ReadOrCreateGrid(index, true);
+      }
+      *logger << "before reading variable grids" << ProcessNumber << "[end-entry]";
+      // Not yet built: the variable grids.
       break;
-    case 9:
-      // Not yet built: the relative cell areas ("RelCellArea").
+    case 9: {
+      const int index = FindGrid(kRelCellArea, false);
+      RelCellArea = index > 0 ? (*Store)[index].Data : nullptr;
       break;
+    }
     case 10:
       // Not yet built: cell-size grids.
       break;
@@ -87,7 +120,9 @@ int defaultini::InitStep(bool& done) {
       // Not yet built: the per-layer vegetation parameter grids.
       break;
     case 15:
-      // Not yet built: irrigation codes. With irrigation off there is no irrigation-rule table.
+      // Not yet built: irrigation codes when irrigation is on.
+      // With irrigation off no table was read, and none is handed over.
+      if (!irrigation_) irrigation_table_.clear();
       break;
     case 16:
       // Not yet built: soil codes.
@@ -124,6 +159,31 @@ int defaultini::InitStep(bool& done) {
 int defaultini::HandOverSettings(GeneralSettings& destination) {
   destination = settings_;
   destination.ExpandedControlFile = work_path_;
+  destination.GridCount = grid_count_;
+  destination.ZoneCodeMap = &zone_code_map_;
+  destination.Zones = &zones_;
+  destination.Bounds = &row_bounds_;
+  destination.ZoneCount = zone_count_;
+  destination.HighestZoneCode = highest_zone_code_;
+  destination.Regions = &regions_;
+  destination.RegionCount = region_count_;
+  destination.HighestRegionCode = highest_region_code_;
+  destination.RegionCodeMap = &region_code_map_;
+  destination.Columns = ncols;
+  destination.Rows = nrows;
+  destination.FirstRow = static_cast<int>(FirstRow);
+  destination.LastRow = static_cast<int>(LastRow);
+  destination.XllCorner = xllcorner;
+  destination.YllCorner = yllcorner;
+  destination.CellSize = cellsize;
+  destination.NodataValue = nodata;
+  destination.LanduseTable = &landuse_table_;
+  destination.SoilTypes = &soil_table_;
+  destination.IrrigationRules = model_variant_ == kModelVariant && irrigation_ ? &irrigation_table_ : nullptr;
+  destination.MultilayerLanduseTable = multilayer_landuse_table_.empty() ? nullptr : &multilayer_landuse_table_;
+  destination.CellsPerInstance = &cells_per_instance_;
+  destination.PartitionList1 = &partition_list1_;
+  destination.PartitionList2 = &partition_list2_;
   // The object keeps no copy of the path it gave away.
   work_path_.clear();
   return 0;
@@ -131,7 +191,21 @@ int defaultini::HandOverSettings(GeneralSettings& destination) {
 
 void defaultini::Release() {
   ReleaseSpinUpAndCoupling();
-  // The parameter tables, grids and zone tables are released here as they join the object.
+  multilayer_landuse_table_.clear();
+  landuse_table_.clear();
+  soil_table_.clear();
+  irrigation_table_.clear();
+  // The statistics tables append their pending rows before the grids go.
+  for (const auto& statistics : grid_statistics_) statistics->writer->Release();
+  grid_statistics_.clear();
+  ReleaseGrids();
+  row_bounds_ = RowBounds{};
+  Bounds = nullptr;
+  zone_code_map_.clear();
+  zones_.clear();
+  region_code_map_.clear();
+  regions_.clear();
+  RelCellArea = nullptr;
   settings_.InitialStateDirectory.clear();
   settings_.DefaultOutputDirectory.clear();
   modelobject::Release();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,12 @@
 #include "framework/hru_list.h"
 #include "framework/model_object.h"
 #include "setup/external_coupling.h"
+#include "framework/region_record.h"
+#include "framework/row_bounds.h"
+#include "framework/zone_record.h"
 
 class OutputRegistry;
+class zonalstatistic;
 
 // The set-up object of one run. It expands the control file, reads the general sections and
 // (as the model grows) defines the model domain, the grid catalogue and the parameter tables,
@@ -22,6 +27,10 @@ class defaultini : public modelobject {
   static constexpr int kModelVariant = 2;  // the only model variant this program builds
   // Longest symbol expansion of one line (replacements); beyond it a symbol refers to itself.
   static constexpr int kMaxSymbolReplacements = 1000;
+  // Zone and region limits of the ranking.
+  static constexpr int kMaxZoneCode = 32767;
+  static constexpr int kMaxZones = 16000;
+  static constexpr int kMaxRegions = 30;
 
   // One "$set" symbol; the name keeps its leading "$".
   struct Symbol {
@@ -32,8 +41,11 @@ class defaultini : public modelobject {
   enum class TextKind { Line, Value };
 
   // Never throws: out_code receives 0, the integer code of a failure, or 103 for any other
-  // exception. model_variant is always 2 in this program.
-  defaultini(int& out_code, DiagnosticsLog* log, const std::string& control_file_path, int model_variant);
+  // exception. model_variant is always 2 in this program. registry (with the size handed to the
+  // statistics writers) takes the statistics tables of the standard grids; store is the run's grid
+  // store, which the object fills from entry 1 on. Both stay owned by the run object.
+  defaultini(int& out_code, DiagnosticsLog* log, const std::string& control_file_path, OutputRegistry* registry,
+             int registry_capacity, int model_variant, GridStore* store);
 
   // Performs the next start-up step; done becomes true after the last one. Returns 0; errors are
   // thrown as integer codes.
@@ -89,12 +101,53 @@ class defaultini : public modelobject {
   bool ReadsExternalGWTable() const { return coupling_.ReadsExternalGWTable(); }
   int GetExternalTimeStep() const { return coupling_.external_time_step; }
   const ExternalCoupling& Coupling() const { return coupling_; }
+  // Model domain and standard grids.
+  // [zone_grid], [elevation_model] and [standard_grids] from the open control file into grid-store
+  // entries 1, 2 and 3.. (names and options only; the data are read later). Sets the grid count.
+  void ReadStandardGrids();
+  // Grid geometry from the header of the zone grid file (ASCII, binary double or single).
+  void ReadGridHeader(int& columns, int& rows, double& xll, double& yll, double& cell_size, double& nodata_value);
+  // Output of the standard grids (entry 2 up to the last set-up grid) by their write codes.
+  void WriteStandardGrids(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
+
+  // Zone and region ranking. RankZones builds the zone table, zone code map and row bounds from
+  // the zone grid (entry 1 of store); weights (rows 1..rows, may be null) weight the area sums.
+  void RankZones(GridStore* store, const Matrix* weights, int columns, int rows, double nodata_value);
+  void DoRankZones(GridStore* store, const Matrix* weights, int columns, int rows, double nodata_value);
+  // Region code map, count and table (centroids) of the region grid at store index.
+  void RankRegions(int index);
+
+  // Domain partitioning for the single instance: registers "MPIRegions", "MPIHelper" and
+  // "MPIHalo" and fills the cells per instance, the two (empty) partition lists and the row range.
+  void MakeMPIRegions(std::vector<std::int64_t>& cells_per_instance, std::vector<std::int64_t>& list1,
+                      std::vector<std::int64_t>& list2, long& first_row, long& last_row);
+
+  // Statistics tables of the standard grids that name a statfile (entries 2..grid count + 2).
+  void InitGridStatistics();
+  void BeginGridStatistics();
+  // Adds every domain cell of each grid (nodata cells of the grid are left out).
+  void AddGridStatistics();
+  void EndGridStatistics(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour);
+  void FlushGridStatistics();
 
   const GeneralSettings& Settings() const { return settings_; }
   int StartupStep() const { return step_; }
   int ModelVariant() const { return model_variant_; }
   int RadiationCorrection() const { return radiation_correction_; }
   int Substeps() const { return substeps_; }
+  int GridCount() const { return grid_count_; }
+  int ZoneCount() const { return zone_count_; }
+  int HighestZoneCode() const { return highest_zone_code_; }
+  const std::vector<ZoneRecord>& Zones() const { return zones_; }
+  const std::vector<int>& ZoneCodeMap() const { return zone_code_map_; }
+  const RowBounds& ZoneRowBounds() const { return row_bounds_; }
+  int RegionCount() const { return region_count_; }
+  int HighestRegionCode() const { return highest_region_code_; }
+  int RegionLimit() const { return region_limit_; }
+  const std::vector<RegionRecord>& Regions() const { return regions_; }
+  const std::vector<int>& RegionCodeMap() const { return region_code_map_; }
+  const std::vector<std::int64_t>& CellsPerInstance() const { return cells_per_instance_; }
+  bool IrrigationOn() const { return irrigation_; }
 
  private:
   // Opens the control file of the object for reading (code 28 when it cannot be opened).
@@ -111,6 +164,21 @@ class defaultini : public modelobject {
   void ReadOutputList(std::FILE* file);
   void ReadCoordinates(std::FILE* file);
   void ReadMeteoNames(std::FILE* file);
+  // One line of [standard_grids] into entry index (grid number i, counted from 1).
+  void ReadStandardGridLine(std::FILE* file, int i, int index);
+  // The data of entry index, read from its file or created, registered under index.
+  void ReadOrCreateGrid(int index, bool report_fills);
+  // A grid owned by the object for entry index, rows 1..nrows (allocated here).
+  Matrix& OwnedGrid(int index);
+  void ReleaseGrids();
+
+  // One statistics table of a standard grid, with the private zone records it accumulates into.
+  struct GridStatistics {
+    int index = 0;
+    std::vector<ZoneRecord> zones;
+    std::unique_ptr<zonalstatistic> writer;
+    ~GridStatistics();
+  };
 
   int model_variant_ = 0;
   int step_ = 0;                  // start-up step counter, 0..kLastStep
@@ -128,4 +196,41 @@ class defaultini : public modelobject {
   int hru_master_grid_index_ = 0;
   OutputRegistry* coupling_registry_ = nullptr;  // kept for the exchange statistics
   int coupling_registry_capacity_ = 0;
+
+  OutputRegistry* registry_ = nullptr;  // owned by the run object
+  int registry_capacity_ = 0;
+
+  // Grid catalogue: entries 1..grid_count_ + 2 of the store belong to the object.
+  int grid_count_ = 0;
+  int variable_grid_count_ = 0;
+  int first_variable_grid_ = 0;                 // entry of the first variable grid, 0 without
+  std::vector<std::unique_ptr<Matrix>> grids_;  // data of the registered entries, by entry index
+  std::vector<int> write_codes_;                // write code of each entry until it is registered
+  const Matrix* zone_grid_ = nullptr;           // rows of entry 1
+
+  // Zone table 0..zone_count_, code map 0..highest_zone_code_, row bounds 1..nrows.
+  std::vector<ZoneRecord> zones_;
+  std::vector<int> zone_code_map_;
+  RowBounds row_bounds_;
+  int zone_count_ = 0;
+  int highest_zone_code_ = 0;
+  // Region table 0..region_count_ and code map 0..highest_region_code_.
+  std::vector<RegionRecord> regions_;
+  std::vector<int> region_code_map_;
+  int region_count_ = 0;
+  int highest_region_code_ = 0;
+  int region_limit_ = 0;
+
+  // Partition tables of the single instance.
+  std::vector<std::int64_t> cells_per_instance_;
+  std::vector<std::int64_t> partition_list1_;
+  std::vector<std::int64_t> partition_list2_;
+
+  // Parameter tables (entry 0 holds the count); handed out as pointers.
+  std::vector<MultilayerLanduseRecord> multilayer_landuse_table_;
+  std::vector<LanduseRecord> landuse_table_;
+  SoilTable soil_table_;
+  IrrigationTable irrigation_table_;
+
+  std::vector<std::unique_ptr<GridStatistics>> grid_statistics_;
 };

@@ -42,6 +42,8 @@ class RunFrameTest : public ::testing::Test {
   void Init(ModellApplication& app) {
     std::filesystem::copy_file(std::filesystem::path(FLUMO_FIXTURES) / "main/minimal.ini", "control.ini",
                                std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(std::filesystem::path(FLUMO_FIXTURES) / "domain/grids", "grids",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     std::string prog = "flumo", file = "control.ini";
     char* argv[] = {prog.data(), file.data(), nullptr};
     app.init(log_.get(), 2, argv, 1);
@@ -106,6 +108,30 @@ TEST_F(RunFrameTest, CtrlCMenuChoicesInTheTimeLoop) {
   }
   // The menu is console-only.
   for (const DiagLine& l : Entries()) EXPECT_EQ(l.description.find("Ctrl-C"), std::string::npos);
+}
+
+TEST_F(RunFrameTest, MenuChoice3FlushesTheGridStatisticsAndTheRunGoesOn) {
+  // A domain whose standard grid "values" keeps a statistics table (values.tab).
+  std::filesystem::copy(std::filesystem::path(FLUMO_FIXTURES) / "domain", ".",
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  ModellApplication app;
+  std::string prog = "flumo", file = "domain.ini";
+  char* argv[] = {prog.data(), file.data(), nullptr};
+  app.init(log_.get(), 2, argv, 1);
+  const std::string header = ReadFile("values.tab");
+  EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 3);
+
+  // The step buffers its row; the flush choice at the start of the next step writes it.
+  EXPECT_EQ(app.run(), 0);
+  EXPECT_EQ(ReadFile("values.tab"), header);
+  std::istringstream in("3\n");
+  app.CtrlCMenu(in);
+  EXPECT_EQ(app.CtrlCState, 0);
+  const std::string row = "-9999\t-9999\t-9999\t-9999\t25.00000\t100.00000\t2.50000\t23.33333\n";
+  EXPECT_EQ(ReadFile("values.tab"), header + row);
+  // Nothing is left to write at the end.
+  app.ClearMemory();
+  EXPECT_EQ(ReadFile("values.tab"), header + row);
 }
 
 TEST_F(RunFrameTest, MenuReadsOneWordAndLeavesTheRest) {

@@ -108,6 +108,7 @@ TEST(ProgramEntryEndToEnd, CommandLinesWithoutControlFile) {
 TEST(ProgramEntryEndToEnd, OneControlFileIsOneRun) {
   const auto dir = FreshDir("e2e_one_run");
   CopyFixture("main/first.ini", dir);
+  CopyFixture("domain/grids", dir);
   const FlumoRun r = RunFlumo(dir, "first.ini");
   EXPECT_EQ(r.exit_status, 0) << r.console;
   EXPECT_EQ(Count(r.console, "end of initialization reached...\n"), 1u);
@@ -125,6 +126,7 @@ TEST(ProgramEntryEndToEnd, OneControlFileIsOneRun) {
 TEST(ProgramEntryEndToEnd, TwoControlFilesAreTwoRunsInOrder) {
   const auto dir = FreshDir("e2e_two_runs");
   CopyFixture("main/first.ini", dir);
+  CopyFixture("domain/grids", dir);
   CopyFixture("main/second.ini", dir);
   const FlumoRun r = RunFlumo(dir, "first.ini -diaglevel:info second.ini");
   EXPECT_EQ(r.exit_status, 0) << r.console;

@@ -27,8 +27,13 @@ class SignalTest : public ::testing::Test {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     dir_ = TestDir("sig_" + name);
     log_ = std::make_unique<DiagnosticsLog>((dir_ / "diag.xml").string(), DIAG_DEBUG, console_);
-    std::filesystem::copy_file(std::filesystem::path(FLUMO_FIXTURES) / "main/minimal.ini", dir_ / "control.ini",
-                               std::filesystem::copy_options::overwrite_existing);
+    // The run reads its grids relative to the working directory: name them with full paths.
+    std::string control = ReadFile(std::filesystem::path(FLUMO_FIXTURES) / "main/minimal.ini");
+    const std::string grids = (std::filesystem::path(FLUMO_FIXTURES) / "domain/grids/").string();
+    for (std::size_t at = 0; (at = control.find("\ngrids/", at)) != std::string::npos; at += grids.size()) {
+      control.replace(at + 1, 6, grids);
+    }
+    WriteFile(dir_ / "control.ini", control);
     std::string prog = "flumo", file = (dir_ / "control.ini").string();
     char* argv[] = {prog.data(), file.data(), nullptr};
     app_.init(log_.get(), 2, argv, 1);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/grid_store.h"
+#include "framework/output_registry.h"
 #include "setup/defaultini.h"
 #include "setup_test_support.h"
 
@@ -36,6 +38,22 @@ const std::string kBase =
     "\n"
     "[radiation_correction]\n"
     "1\n"
+    "\n"
+    "[zone_grid]\n" FLUMO_FIXTURES "/domain/grids/zones.asc\n"
+    "\n"
+    "[elevation_model]\n" FLUMO_FIXTURES "/domain/grids/dem.asc\n"
+    "\n"
+    "[standard_grids]\n"
+    "0\n"
+    "\n"
+    "[landuse_table]\n"
+    "0\n"
+    "\n"
+    "[soil_table]\n"
+    "0\n"
+    "\n"
+    "[irrigation]\n"
+    "0\n"
     "\n";
 
 // Runs the start-up sequence of a set-up object over a control text to its end or first error.
@@ -43,7 +61,8 @@ struct SetupRun {
   SetupRun(const std::string& name, const std::string& content) : bench(name) {
     const std::string path = bench.Write("control.ini", content);
     int out = -1;
-    setup = std::make_unique<defaultini>(out, bench.Log(), path, defaultini::kModelVariant);
+    setup = std::make_unique<defaultini>(out, bench.Log(), path, &registry, OutputRegistry::kCapacity,
+                                         defaultini::kModelVariant, &store);
     EXPECT_EQ(out, 0);
     try {
       for (bool done = false; !done;) setup->InitStep(done);
@@ -55,6 +74,8 @@ struct SetupRun {
   bool Logged(const std::string& text) const { return bench.Console().find(text) != std::string::npos; }
 
   SetupTestBench bench;
+  GridStore store;
+  OutputRegistry registry;
   std::unique_ptr<defaultini> setup;
   int code = 0;
 };

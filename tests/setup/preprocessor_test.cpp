@@ -13,7 +13,8 @@ using Symbols = std::vector<defaultini::Symbol>;
 struct Preprocessor {
   explicit Preprocessor(const std::string& name) : bench(name) {
     int code = -1;
-    setup = std::make_unique<defaultini>(code, bench.Log(), bench.Path("control.ini"), defaultini::kModelVariant);
+    setup = std::make_unique<defaultini>(code, bench.Log(), bench.Path("control.ini"), nullptr, 0,
+                                         defaultini::kModelVariant, nullptr);
     EXPECT_EQ(code, 0);
   }
   // Expands content written as control.ini; returns the code thrown, 0 when none.

@@ -21,6 +21,9 @@ std::string FixtureText(const std::string& name) {
 FlumoRun RunFixture(const std::string& fixture, const std::string& dir_name) {
   const auto dir = FreshDir(dir_name);
   std::filesystem::copy_file(std::filesystem::path(FLUMO_FIXTURES) / "setup" / fixture, dir / "control.ini");
+  // The fixture reads its grids from its initial-state directory.
+  std::filesystem::create_directories(dir / "input/states");
+  std::filesystem::copy(std::filesystem::path(FLUMO_FIXTURES) / "domain/grids", dir / "input/states/grids");
   return RunFlumo(dir, "control.ini");
 }
 
@@ -93,4 +96,5 @@ TEST(SetupEndToEnd, DemoControlFileRuns) {
   const FlumoRun r = RunFlumo(dir, "control.ini");
   EXPECT_EQ(r.exit_status, 0) << r.console;
   EXPECT_TRUE(r.Has("control.ini.$$$"));
+  EXPECT_TRUE(r.File("output/elevation.tab").starts_with("YY\tMM\tDD\tHH\t\"3\"\t\"5\"\t\"7\"\ttot_average\n"));
 }

@@ -45,6 +45,7 @@ SpecialOutputClass::SpecialOutputClass(DiagnosticsLog* log, const std::string& m
     : teilmodellklasse(log, module_name, control_file_path, store, registry, settings, spin_up, hrus, 1, false,
                        &out_code, 0),
       SubstepCount(substeps) {
+  out_code = 0;
   if (FlowControlParameter == 0) return;
   try {
     *logger << "file " << "teilmod" << ", compiled at " << __DATE__ << ", " << __TIME__ << "[end-entry]";

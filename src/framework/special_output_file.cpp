@@ -46,10 +46,11 @@ SpecialOutputFile::SpecialOutputFile(SpecialOutputClass& owner, const std::strin
   file_name_ = ReadKeyText(block_text, "filename");
   modelobject::PrependPath(owner.DefaultOutputDirectory, file_name_);
 
-  // The first cut starts at the block's own "{", so the first entity's text also holds the lines
-  // before it.
+  // Each entity's text starts at its keyword, so that the header and file name lines never lend
+  // the first entity an "ID" or "Symbol".
   std::string rest = block_text;
-  while (rest.find("entity") != std::string::npos) {
+  for (std::size_t at; (at = rest.find("entity")) != std::string::npos;) {
+    rest.erase(0, at);
     const std::string entity_text = CutBraceBlock(rest);
     entities_.emplace_back(owner, this, entity_text, substeps_);
   }
@@ -83,9 +84,9 @@ void SpecialOutputFile::WriteHeaderLines() {
 
 void SpecialOutputFile::WriteStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year,
                                   int flag, int k) {
-  if (new_row_) {
-    // Only reached when the end-of-step call of the last step was missed.
-    if (rows_used_ >= capacity_) WriteRows();
+  // The first call of a step opens its row; so does a call after a flush in the middle of a step.
+  if (new_row_ || rows_used_ == 0) {
+    if (rows_used_ >= capacity_) WriteRows();  // the end-of-step call of the last step was missed
     dates_[static_cast<std::size_t>(rows_used_)] = ModelDate{hour, day, month, year};
     std::fill_n(RowValues(rows_used_), point_count_ + 1, 0.0);
     ++rows_used_;

@@ -179,6 +179,14 @@ TEST_F(SpecialOutput, ARowCarriesTheDateOfTheFirstCallOfItsStep) {
   special->WriteStep(24, 6, 3, 2021, 0, 0);
   special->Flush();
   EXPECT_EQ(Out("points.txt"), kPointsHeader + "2021\t3\t6\t23\t2\t2\t-9999\t0\t-9999\n");
+
+  // A flush between sub-steps writes the open row and the step goes on in a new one.
+  special->WriteStep(1, 7, 3, 2021, 1, 1);
+  special->Flush();
+  special->WriteStep(1, 7, 3, 2021, 1, 2);
+  special->WriteStep(1, 7, 3, 2021, 0, 0);
+  special->Flush();
+  EXPECT_EQ(LineCount(Out("points.txt")), 3 + 3);
 }
 
 TEST_F(SpecialOutput, FullBufferAppendsAndFlushAppendsTheRest) {
@@ -296,15 +304,16 @@ TEST_F(SpecialOutput, BadSections) {
 }
 
 TEST_F(SpecialOutput, GoodSectionLayouts) {
-  // Blank lines around blocks, a block without entities, a coordinate list over two lines, the
-  // southern edge y = yll (last row) and the eastern edge x = xll + 4 cells (last column).
+  // Blank lines around blocks, a block without entities, a header that holds the keys "ID" and
+  // "Symbol", a coordinate list over two lines, the southern edge y = yll (last row) and the
+  // eastern edge x = xll + 4 cells (last column).
   const std::string body =
       "\nnumfiles = 2;\n\n{\nheader = empty;\nfilename = empty.txt;\n}\n\n"
-      "{\nheader = edges;\nfilename = edges.txt;\n"
+      "{\nheader = IDs_and_Symbols;\nfilename = edges.txt;\n"
       "entity\n{\nID = temperature;\nSymbol = T;\nXcoords = 1400,\n 1001;\nYcoords = 2000, 2000;\n}\n}\n";
   EXPECT_EQ(CodeOfSection(body), 0) << capture_.Text();
   EXPECT_EQ(Out("empty.txt"), "YY\tMM\tDD\tHH\nempty\nYY\tMM\tDD\tHH\n");
-  EXPECT_EQ(Out("edges.txt"), "YY\tMM\tDD\tHH\tT/4/3\tT/1/3\nedges\nYY\tMM\tDD\tHH\tT/1400/2000\tT/1001/2000\n");
+  EXPECT_EQ(Out("edges.txt"), "YY\tMM\tDD\tHH\tT/4/3\tT/1/3\nIDs_and_Symbols\nYY\tMM\tDD\tHH\tT/1400/2000\tT/1001/2000\n");
 }
 
 TEST(SpecialOutputKeys, ValuesListsAndBraceBlocks) {

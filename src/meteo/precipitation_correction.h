@@ -33,14 +33,14 @@ class precicorrclass : public modelobject {
 
   bool IsOff() const { return DoIt == 0; }
 
-  bool GridMode = false;  // correct the interpolated grid instead of the station values
-  int DoIt = 0;           // 0 switches the correction off
+  bool GridMode = false;            // correct the interpolated grid instead of the station values
+  int DoIt = 0;                     // 0 switches the correction off
   double ThresholdTemperature = 0;  // degC; above it precipitation is rain
   double RainConstant = 0;
   double RainSlope = 0;  // per m/s
   double SnowConstant = 0;
-  double SnowSlope = 0;  // per m/s
-  double MaximumElevation = 0;  // m
+  double SnowSlope = 0;                       // per m/s
+  double MaximumElevation = 0;                // m
   std::vector<meteointerpol*> Interpolators;  // 1..InterpolatorCount; not owned
   std::vector<std::string> MeteoNames;        // 1..InterpolatorCount
   int InterpolatorCount = 0;

@@ -3,8 +3,8 @@
 #include "framework/set_up_guard.h"
 
 expokorrklasse::expokorrklasse(int& out_code, DiagnosticsLog* log, OutputRegistry* registry, int registry_capacity,
-                               const std::string& module_name, const std::string& control_file_path,
-                               GridStore* store, const GeneralSettings& settings, int spin_up, const HruList* hrus)
+                               const std::string& module_name, const std::string& control_file_path, GridStore* store,
+                               const GeneralSettings& settings, int spin_up, const HruList* hrus)
     : teilmodellklasse(log, module_name, control_file_path, store, registry, settings, spin_up != 0, hrus, 1, true) {
   out_code = 0;
   RegistryCapacity = registry_capacity;

@@ -77,9 +77,7 @@ void abflussmodellklasse::ReadStorageSection(const std::string* file_name, int r
 
 PerTracerArray* abflussmodellklasse::GetMaxIrrig() { return IsOff() ? nullptr : &MaxIrrig; }
 
-PerTracerArray* abflussmodellklasse::GetMaxIrrigFromReservoirs() {
-  return IsOff() ? nullptr : &MaxIrrigFromReservoirs;
-}
+PerTracerArray* abflussmodellklasse::GetMaxIrrigFromReservoirs() { return IsOff() ? nullptr : &MaxIrrigFromReservoirs; }
 
 RoutingTargetArrays* abflussmodellklasse::GetRoutingTarget() { return IsOff() ? nullptr : &RoutingTarget; }
 

@@ -60,11 +60,11 @@ class abflussmodellklasse : public teilmodellklasse {
   std::optional<std::string> StorageFileName;  // none when the unsaturated zone is off
   int SubIntervals = 1;                        // routing sub-intervals per model step
   bool InterceptionFirst = false;
-  PerTracerArray* RunoffInput = nullptr;       // not owned
+  PerTracerArray* RunoffInput = nullptr;               // not owned
   IrrigationDemand* IrrigationDemandRecord = nullptr;  // not owned
-  RiverflowTable* Riverflow = nullptr;         // not owned
-  PerTracerArray MaxIrrig;                     // 0..T by 0..n, mm per step
-  PerTracerArray MaxIrrigFromReservoirs;       // 0..T by 0..n, mm per step
+  RiverflowTable* Riverflow = nullptr;                 // not owned
+  PerTracerArray MaxIrrig;                             // 0..T by 0..n, mm per step
+  PerTracerArray MaxIrrigFromReservoirs;               // 0..T by 0..n, mm per step
   RoutingTargetArrays RoutingTarget;
   AbfrelArrays Abfrel;
 };

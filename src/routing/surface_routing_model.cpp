@@ -8,8 +8,8 @@ surfaceroutingclass::surfaceroutingclass(int& out_code, DiagnosticsLog* log, Out
                                          const std::string& control_file_path, GridStore* store,
                                          const GeneralSettings& settings, int spin_up, const HruList* hrus,
                                          int substeps)
-    : teilmodellklasse(log, module_name, control_file_path, store, registry, settings, spin_up != 0, hrus,
-                       substeps, true) {
+    : teilmodellklasse(log, module_name, control_file_path, store, registry, settings, spin_up != 0, hrus, substeps,
+                       true) {
   out_code = 0;
   RegistryCapacity = registry_capacity;
   CloseControlFile();

@@ -48,10 +48,10 @@ class surfaceroutingclass : public teilmodellklasse {
   // what the submodel built, then the base release. The run calls no other release of this submodel.
   virtual void FinishRun(bool append);
 
-  PerTracerArray* UnsatzonQBb = nullptr;         // not owned
+  PerTracerArray* UnsatzonQBb = nullptr;          // not owned
   std::vector<double>* UnsatzonKelsqd = nullptr;  // not owned
   std::vector<double>* UnsatzonKelsqi = nullptr;  // not owned
-  std::optional<std::string> StorageFileName;    // none when the unsaturated zone is off
+  std::optional<std::string> StorageFileName;     // none when the unsaturated zone is off
   int StorageReadMode = 0;
   PerTracerArray Qg;  // total runoff, mm per step
 };

@@ -46,8 +46,8 @@ class schneemodellklasse : public teilmodellklasse {
   const Matrix* CorrectedRadiation = nullptr;  // not owned
   Matrix SnowStorage;                          // solid snow storage, mm
   bool InterceptionFirst = false;
-  PerTracerArray* Qg = nullptr;  // not owned
-  bool StateSectionDue = false;  // the snow section is to be appended to the storage content file
+  PerTracerArray* Qg = nullptr;                // not owned
+  bool StateSectionDue = false;                // the snow section is to be appended to the storage content file
   std::optional<std::string> StorageFileName;  // none when the unsaturated zone is off
   int StorageReadMode = 0;
 };

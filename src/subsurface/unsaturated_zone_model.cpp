@@ -11,8 +11,8 @@ unsatzonmodellklasse::unsatzonmodellklasse(int& out_code, DiagnosticsLog* log, O
                                            const std::string& control_file_path, GridStore* store,
                                            const GeneralSettings& settings, int spin_up, const HruList* hrus,
                                            int substeps)
-    : teilmodellklasse(log, module_name, control_file_path, store, registry, settings, spin_up != 0, hrus,
-                       substeps, true) {
+    : teilmodellklasse(log, module_name, control_file_path, store, registry, settings, spin_up != 0, hrus, substeps,
+                       true) {
   out_code = 0;
   RegistryCapacity = registry_capacity;
   IrrigationRules = settings.IrrigationRules;
@@ -34,8 +34,8 @@ void unsatzonmodellklasse::SetDumpMode(bool dump, bool close_after_dump, bool re
   MaxDumpFiles = max_files;
 }
 
-TracerGridState* unsatzonmodellklasse::InitTracerGrids(int& out_code, int n, TracerRecord* tracers,
-                                                       OutputRegistry*, int) {
+TracerGridState* unsatzonmodellklasse::InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry*,
+                                                       int) {
   out_code = 0;
   if (IsOff()) return nullptr;
   GuardSetUp(out_code, [&] {

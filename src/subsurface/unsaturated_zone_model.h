@@ -69,8 +69,8 @@ class unsatzonmodellklasse : public teilmodellklasse {
   // release. The run calls no other release of this submodel.
   virtual void FinishRun(bool append);
 
-  RankedZones Subbasins;  // ranked from "zonegrid_soilmodel" while on
-  int ReadMode = 0;       // read mode of the storage content file
+  RankedZones Subbasins;      // ranked from "zonegrid_soilmodel" while on
+  int ReadMode = 0;           // read mode of the storage content file
   int GroundwaterSwitch = 0;  // 1 when the groundwater model is on; set by the run before InitTracerGrids
   std::string StorageFileName;
   const IrrigationTable* IrrigationRules = nullptr;  // null without an irrigation table; not owned
@@ -79,7 +79,7 @@ class unsatzonmodellklasse : public teilmodellklasse {
   bool DumpMode = false;
   bool CloseAfterDump = false;
   bool RepairAfterDump = false;
-  long MaxDumpFiles = 0;  // 0: no limit
+  long MaxDumpFiles = 0;       // 0: no limit
   std::vector<double> Kelsqd;  // minutes, 0..N
   std::vector<double> Kelsqi;  // minutes, 0..N
   // Runoff per tracer and subbasin, mm per step: total, direct runoff, interflow, baseflow.

@@ -10,8 +10,8 @@ const char* const kRoutingNeeded = "FATAL: if irrigation is modelled, also routi
 }  // namespace
 
 irrigationclass::irrigationclass(int& out_code, DiagnosticsLog* log, OutputRegistry* registry, int registry_capacity,
-                                 const std::string& module_name, const std::string& control_file_path,
-                                 GridStore* store, const GeneralSettings& settings, int spin_up, const HruList* hrus,
+                                 const std::string& module_name, const std::string& control_file_path, GridStore* store,
+                                 const GeneralSettings& settings, int spin_up, const HruList* hrus,
                                  const RankedZones& zones)
     : teilmodellklasse(log, module_name, control_file_path, store, registry, settings, spin_up != 0, hrus, 1, true) {
   out_code = 0;
@@ -76,8 +76,8 @@ void irrigationclass::SetAbfrel(AbfrelArrays* abfrel) {
   Abfrel = abfrel;
 }
 
-TracerGridState* irrigationclass::InitTracerGrids(int& out_code, int n, TracerRecord* tracers,
-                                                  OutputRegistry* registry, int capacity) {
+TracerGridState* irrigationclass::InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry* registry,
+                                                  int capacity) {
   out_code = 0;
   if (IsOff()) return nullptr;
   return teilmodellklasse::InitTracerGrids(out_code, n, tracers, registry, capacity);

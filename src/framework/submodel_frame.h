@@ -119,6 +119,7 @@ class teilmodellklasse : public modelobject {
   const Matrix* ZoneGrid = nullptr;  // data of store entry 1
   ModelDate StartDate;
   OutputRegistry* Registry = nullptr;
+  int RegistryCapacity = 0;  // entries of Registry the statistics writers may take
   bool SpinUp = false;
   const HruList* Hrus = nullptr;  // may be null
   std::vector<int> OutputList;    // zone codes of the output list, for the statistics tables

@@ -1,0 +1,114 @@
+#include "subsurface/unsaturated_zone_model.h"
+
+#include "framework/diagnostics_log.h"
+#include "framework/general_settings.h"
+#include "framework/set_up_guard.h"
+#include "framework/tracer_decay.h"
+#include "framework/tracer_record.h"
+
+unsatzonmodellklasse::unsatzonmodellklasse(int& out_code, DiagnosticsLog* log, OutputRegistry* registry,
+                                           int registry_capacity, const std::string& module_name,
+                                           const std::string& control_file_path, GridStore* store,
+                                           const GeneralSettings& settings, int spin_up, const HruList* hrus,
+                                           int substeps)
+    : teilmodellklasse(log, module_name, control_file_path, store, registry, settings, spin_up != 0, hrus, substeps,
+                       true) {
+  out_code = 0;
+  RegistryCapacity = registry_capacity;
+  IrrigationRules = settings.IrrigationRules;
+  if (IsOff()) return;
+  GuardSetUp(out_code, [&] {
+    RankZones(Subbasins.grid, Subbasins.zones, Subbasins.code_map, Subbasins.count, Subbasins.max_code);
+    Kelsqd.assign(static_cast<std::size_t>(Subbasins.count) + 1, 0.0);
+    Kelsqi.assign(static_cast<std::size_t>(Subbasins.count) + 1, 0.0);
+    CloseControlFile();
+  });
+}
+
+void unsatzonmodellklasse::UpdateMaxPumping() {}
+
+void unsatzonmodellklasse::SetDumpMode(bool dump, bool close_after_dump, bool repair_after_dump, long max_files) {
+  DumpMode = dump;
+  CloseAfterDump = close_after_dump;
+  RepairAfterDump = repair_after_dump;
+  MaxDumpFiles = max_files;
+}
+
+TracerGridState* unsatzonmodellklasse::InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry*,
+                                                       int) {
+  out_code = 0;
+  if (IsOff()) return nullptr;
+  GuardSetUp(out_code, [&] {
+    TracerCount = n > 0 && tracers ? n : 0;
+    Tracers = tracers;
+    // Decay per sub-step, days.
+    const double dt_days = TimeInterval / (Substeps > 0 ? Substeps : 1) / 60 / 24;
+    for (int i = 1; i <= TracerCount; ++i) {
+      TracerRecord& tracer = tracers[i];
+      if (tracer.radioactive != 1) continue;
+      tracer.DecayFactor = TracerDecayFactor(dt_days, tracer.half_time);
+    }
+    const std::vector<double> per_subbasin(static_cast<std::size_t>(Subbasins.count) + 1, 0.0);
+    for (PerTracerArray* array : {&Qg, &QD, &QI, &QBb}) {
+      array->assign(static_cast<std::size_t>(TracerCount) + 1, per_subbasin);
+    }
+    if (GroundwaterSwitch) Riverflow.assign(static_cast<std::size_t>(Subbasins.count) + 1, riverflow_table{});
+  });
+  return nullptr;
+}
+
+void unsatzonmodellklasse::ReleaseTracerGrids() {
+  for (PerTracerArray* array : {&Qg, &QD, &QI, &QBb}) array->clear();
+  Riverflow.clear();
+  teilmodellklasse::ReleaseTracerGrids();
+}
+
+PerTracerArray* unsatzonmodellklasse::Checked(PerTracerArray& array, const char* name) {
+  if (array.empty()) {
+    *logger << "FATAL: " << name << " not initialized (may be, tracer module not linked? -> programmers error!)"
+            << "[end-entry]";
+    throw kNotInitialized;
+  }
+  if (array[0].empty()) {
+    *logger << "FATAL: " << name << "[0] not initialized (may be, tracer module not linked? -> programmers error!)"
+            << "[end-entry]";
+    throw kNotInitialized;
+  }
+  return &array;
+}
+
+PerTracerArray* unsatzonmodellklasse::GetQg() { return IsOff() ? nullptr : Checked(Qg, "Qg"); }
+
+PerTracerArray* unsatzonmodellklasse::GetQBb() { return IsOff() ? nullptr : Checked(QBb, "QBb"); }
+
+std::vector<double>* unsatzonmodellklasse::GetKelsqd() { return IsOff() ? nullptr : &Kelsqd; }
+
+std::vector<double>* unsatzonmodellklasse::GetKelsqi() { return IsOff() ? nullptr : &Kelsqi; }
+
+const std::string* unsatzonmodellklasse::GetStorageFileName() const { return IsOff() ? nullptr : &StorageFileName; }
+
+RiverflowTable* unsatzonmodellklasse::GetRiverflowTable() {
+  return IsOff() || Riverflow.empty() ? nullptr : &Riverflow;
+}
+
+void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
+  if (IsOff()) return;
+  teilmodellklasse::RunStep(hour, day, month, year);
+}
+
+void unsatzonmodellklasse::RunStep(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
+
+void unsatzonmodellklasse::ConcentrateRunoff(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
+
+void unsatzonmodellklasse::ApplyExternalGWTable(int) {}
+
+void unsatzonmodellklasse::PreSpinUpStep(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
+
+void unsatzonmodellklasse::FinishPreSpinUp() {}
+
+void unsatzonmodellklasse::FlushStatistics() {}
+
+void unsatzonmodellklasse::FinishRun(bool) {
+  if (!IsOff()) ReleaseTracerGrids();
+  teilmodellklasse::Release();
+}

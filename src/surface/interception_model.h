@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "framework/submodel_frame.h"
+
+// Interception storage per vegetation layer. Its section is "[interception_model]"; a method above
+// 10 makes interception run before snow (InterceptionFirst).
+class interzeptionsmodellklasse : public teilmodellklasse {
+ public:
+  // out_code receives 0 or the code of a failed own set-up (103 for an exception that is no code);
+  // failures of the section frame are thrown.
+  interzeptionsmodellklasse(int& out_code, DiagnosticsLog* log, OutputRegistry* registry, int registry_capacity,
+                            const std::string& module_name, const std::string& control_file_path, GridStore* store,
+                            const GeneralSettings& settings, int spin_up, const HruList* hrus);
+
+  // The interception method (1, 2, 11 or 12); 0 while off.
+  virtual int GetInterceptionMethod() const { return FlowControlParameter; }
+  // Tracer grids of interception; nothing (null) while off.
+  TracerGridState* InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry* registry,
+                                   int capacity) override;
+  // The step; nothing while off.
+  void RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) override;
+  // Writes the buffered statistics rows.
+  virtual void FlushStatistics();
+  // Frees grids and statistics, then the base release.
+  void Release() override;
+};

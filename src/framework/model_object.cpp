@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "framework/diagnostics_log.h"
+#include "framework/text_file_reading.h"
 
 modelobject::modelobject(DiagnosticsLog* log, const std::string& control_file_path, bool write_ascii_grids,
                          bool write_double_grids, std::string initial_state_directory,
@@ -48,29 +49,6 @@ void modelobject::ReadError(const std::string& name, int number) {
 
 namespace {
 
-// Skips the rest of the current line; keeps at most the first 1200 characters of it.
-void SkipRestOfLine(std::FILE* file, std::string* rest) {
-  if (rest) rest->clear();
-  for (int c; (c = std::fgetc(file)) != EOF;) {
-    if (c == '\n') break;
-    if (rest && rest->size() < static_cast<std::size_t>(modelobject::kLineLength)) rest->push_back(static_cast<char>(c));
-  }
-}
-
-// Reads one whitespace-delimited word of at most max_chars characters.
-bool ReadWord(std::FILE* file, std::string& word, std::size_t max_chars) {
-  word.clear();
-  int c;
-  while ((c = std::fgetc(file)) != EOF && std::isspace(c)) {
-  }
-  if (c == EOF) return false;
-  do {
-    if (word.size() < max_chars) word.push_back(static_cast<char>(c));
-  } while ((c = std::fgetc(file)) != EOF && !std::isspace(c));
-  if (c != EOF) std::ungetc(c, file);
-  return true;
-}
-
 }  // namespace
 
 template <typename T>
@@ -84,7 +62,7 @@ static int ReadOne(modelobject& obj, std::FILE* file, const char* format, T* tar
     *obj.logger << token << "[end-entry]";
     obj.ControlFileError(item, obj.ModuleName);
   }
-  SkipRestOfLine(file, rest);
+  SkipRestOfLine(file, rest, modelobject::kLineLength);
   return n;
 }
 
@@ -108,7 +86,7 @@ int modelobject::ReadValue(std::FILE* file, const char* /*format*/, std::string*
     *logger << "" << "[end-entry]";
     ControlFileError(item, ModuleName);
   }
-  SkipRestOfLine(file, rest);
+  SkipRestOfLine(file, rest, modelobject::kLineLength);
   return 1;
 }
 
@@ -117,7 +95,7 @@ static int ReadTwo(modelobject& obj, std::FILE* file, const char* format, T* fir
                    const std::string& item, std::string* rest) {
   int n = file ? std::fscanf(file, format, first, second) : 0;
   if (n != 2) obj.ControlFileError(item, obj.ModuleName);
-  SkipRestOfLine(file, rest);
+  SkipRestOfLine(file, rest, modelobject::kLineLength);
   return n;
 }
 

@@ -7,19 +7,12 @@
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
 #include "framework/special_output_keys.h"
+#include "framework/text_file_reading.h"
 
 namespace {
 
 // Grid of the instance number of every cell, registered by the set-up object.
 const char* const kRegionGridName = "MPIRegions";
-
-// Reads one line without its line end; false at the end of the file.
-bool ReadLine(std::FILE* file, std::string& line) {
-  line.clear();
-  int c;
-  while ((c = std::fgetc(file)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-  return c != EOF || !line.empty();
-}
 
 bool IsBlank(const std::string& line) {
   for (char c : line) {

@@ -7,30 +7,12 @@
 #include "framework/calendar.h"
 #include "framework/diagnostics_log.h"
 #include "setup/defaultini.h"
+#include "framework/text_file_reading.h"
 
 namespace {
 
 constexpr int kKeyLineLength = 1199;           // characters of one key line of [output_interval]
 constexpr std::size_t kMeteoNameLength = 200;  // characters of one meteorological name
-
-void SkipRestOfLine(std::FILE* file) {
-  for (int c; (c = std::fgetc(file)) != EOF && c != '\n';) {
-  }
-}
-
-// Reads one whitespace-delimited word; false when the file ends first.
-bool ReadWord(std::FILE* file, std::string& word) {
-  word.clear();
-  int c;
-  while ((c = std::fgetc(file)) != EOF && std::isspace(c)) {
-  }
-  if (c == EOF) return false;
-  do {
-    word.push_back(static_cast<char>(c));
-  } while ((c = std::fgetc(file)) != EOF && !std::isspace(c));
-  if (c != EOF) std::ungetc(c, file);
-  return true;
-}
 
 std::string WithoutLineEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

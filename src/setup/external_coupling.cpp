@@ -10,6 +10,7 @@
 #include "framework/grid_store.h"
 #include "framework/model_object.h"
 #include "framework/signal_control.h"
+#include "framework/text_file_reading.h"
 
 namespace {
 
@@ -19,26 +20,7 @@ constexpr const char* kMissingReason =
 // The read entity whose grid the run hands to the unsaturated zone as the groundwater table.
 constexpr const char* kExternalGWTable = "GWTableExtern";
 
-// Reads one whitespace-delimited word, keeping at most max_chars characters of it.
-bool ReadWord(std::FILE* file, std::string& word, std::size_t max_chars) {
-  word.clear();
-  int c;
-  while ((c = std::fgetc(file)) != EOF && std::isspace(c)) {
-  }
-  if (c == EOF) return false;
-  do {
-    if (word.size() < max_chars) word.push_back(static_cast<char>(c));
-  } while ((c = std::fgetc(file)) != EOF && !std::isspace(c));
-  if (c != EOF) std::ungetc(c, file);
-  return true;
-}
-
 bool ReadInt(std::FILE* file, int& value) { return std::fscanf(file, "%d", &value) == 1; }
-
-void SkipRestOfLine(std::FILE* file) {
-  for (int c; (c = std::fgetc(file)) != EOF && c != '\n';) {
-  }
-}
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 

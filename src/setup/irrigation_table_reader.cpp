@@ -7,6 +7,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
+#include "framework/text_file_reading.h"
 
 namespace {
 
@@ -160,20 +161,6 @@ void AppendDates(const int (&days_per_month)[13], const Scheme& s, IrrigationRul
     rule.amounts[p] = static_cast<double>(p - first) / (last - first) * s.last_mm +
                       static_cast<double>(last - p) / (last - first) * s.first_mm;
   }
-}
-
-// Reads one whitespace-delimited word.
-bool ReadWord(std::FILE* file, std::string& word) {
-  word.clear();
-  int c;
-  while ((c = std::fgetc(file)) != EOF && std::isspace(c)) {
-  }
-  if (c == EOF) return false;
-  do {
-    word.push_back(static_cast<char>(c));
-  } while ((c = std::fgetc(file)) != EOF && !std::isspace(c));
-  if (c != EOF) std::ungetc(c, file);
-  return true;
 }
 
 std::string RestOfLine(std::FILE* file) {

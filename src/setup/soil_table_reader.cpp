@@ -13,6 +13,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
 #include "framework/text_tools.h"
+#include "framework/text_file_reading.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ constexpr const char* kValueDelimiters = " \t\r\n;,";
 // Thrown inside an entry after its own FATAL entry (if any); the entry's summary turns it into
 // the table's code.
 struct EntryFailure {};
-
-// Reads one line without its line break; false at the end of the file with nothing read.
-bool ReadLine(std::FILE* file, std::string& line) {
-  line.clear();
-  int c;
-  while ((c = std::fgetc(file)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-  return c != EOF || !line.empty();
-}
 
 bool IsKeyCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 

@@ -4,19 +4,11 @@
 #include <cstring>
 
 #include "framework/diagnostics_log.h"
+#include "framework/text_file_reading.h"
 
 namespace {
 
 constexpr std::size_t kTracerLineLength = 1200;  // characters of one tracer line
-
-// Reads the next line without its line end, keeping at most kTracerLineLength characters.
-std::string ReadLine(std::FILE* file) {
-  std::string line;
-  for (int c; (c = std::fgetc(file)) != EOF && c != '\n';) {
-    if (line.size() < kTracerLineLength) line.push_back(static_cast<char>(c));
-  }
-  return line;
-}
 
 bool Contains(const std::string& text, const char* key) { return text.find(key) != std::string::npos; }
 
@@ -74,7 +66,9 @@ void tracer_ini_class::ReadSection() {
   std::vector<TracerRecord> tracers(static_cast<std::size_t>(n) + 1);
   for (int i = 1; i <= n; ++i) {
     *logger << "reading parameters for tracer " << i << " ..." << "[end-entry]";
-    ReadTracer(i, n, ReadLine(control_file_.get()), tracers[i]);
+    std::string line;
+    ReadLine(control_file_.get(), line, kTracerLineLength);
+    ReadTracer(i, n, line, tracers[i]);
     for (int k = 1; k < i; ++k) {
       if (tracers[k].name != tracers[i].name) continue;
       *logger << ("FATAL: \n----------- ERROR in substance_transport ---------\n\nsubstance #" + std::to_string(i) +

@@ -1,0 +1,32 @@
+#include "framework/text_file_reading.h"
+
+#include <cctype>
+
+bool ReadWord(std::FILE* file, std::string& word, std::size_t max_chars) {
+  word.clear();
+  int c;
+  while ((c = std::fgetc(file)) != EOF && std::isspace(c)) {
+  }
+  if (c == EOF) return false;
+  do {
+    if (word.size() < max_chars) word.push_back(static_cast<char>(c));
+  } while ((c = std::fgetc(file)) != EOF && !std::isspace(c));
+  if (c != EOF) std::ungetc(c, file);
+  return true;
+}
+
+void SkipRestOfLine(std::FILE* file, std::string* rest, std::size_t max_chars) {
+  if (rest) rest->clear();
+  for (int c; (c = std::fgetc(file)) != EOF && c != '\n';) {
+    if (rest && rest->size() < max_chars) rest->push_back(static_cast<char>(c));
+  }
+}
+
+bool ReadLine(std::FILE* file, std::string& line, std::size_t max_chars) {
+  line.clear();
+  int c;
+  while ((c = std::fgetc(file)) != EOF && c != '\n') {
+    if (line.size() < max_chars) line.push_back(static_cast<char>(c));
+  }
+  return c != EOF || !line.empty();
+}

@@ -9,16 +9,26 @@
 
 #include "framework/diagnostics_log.h"
 
-const CodeGridKind kLanduseCodeGrid = {"1.: checking codes in land use grid", "2.:replacing codes in land use grid ",
-                                       "land use ", "the land use table in the control file ", 31, false};
+const CodeGridKind kLanduseCodeGrid = {"1.: checking codes in land use grid",
+                                       "2.:replacing codes in land use grid ",
+                                       "land use ",
+                                       "the land use table in the control file ",
+                                       31,
+                                       false};
 const CodeGridKind kMultilayerLanduseCodeGrid = {"1.: checking codes in land use grid",
-                                                 "2.:replacing codes in land use grid ", "land use ",
-                                                 "the multilayer-landuse-table in the control file ", 311, false};
-const CodeGridKind kSoilCodeGrid = {"1.: checking soil type codes", "2.:replacing soil type codes ", "soil type ",
-                                    "the control file ", 32, false};
+                                                 "2.:replacing codes in land use grid ",
+                                                 "land use ",
+                                                 "the multilayer-landuse-table in the control file ",
+                                                 311,
+                                                 false};
+const CodeGridKind kSoilCodeGrid = {
+    "1.: checking soil type codes", "2.:replacing soil type codes ", "soil type ", "the control file ", 32, false};
 const CodeGridKind kIrrigationCodeGrid = {"1.: checking codes in irrigation grid",
-                                          "2.:replacing codes in irrigation grid ", "irrigation type ",
-                                          "the irrigation table in the control file ", 31, true};
+                                          "2.:replacing codes in irrigation grid ",
+                                          "irrigation type ",
+                                          "the irrigation table in the control file ",
+                                          31,
+                                          true};
 
 namespace {
 
@@ -34,9 +44,9 @@ bool WholeCode(double value, int& code) {
 
 }  // namespace
 
-void CheckAndRenumberCodes(DiagnosticsLog& log, const CodeGridKind& kind, const std::vector<int>& codes,
-                           Matrix& grid, const Matrix& zone, int rows, int columns, double nodata,
-                           const std::string& file_name, const std::string& data_set_name, Matrix* saved_copy) {
+void CheckAndRenumberCodes(DiagnosticsLog& log, const CodeGridKind& kind, const std::vector<int>& codes, Matrix& grid,
+                           const Matrix& zone, int rows, int columns, double nodata, const std::string& file_name,
+                           const std::string& data_set_name, Matrix* saved_copy) {
   const int count = static_cast<int>(codes.size()) - 1;
   const std::unordered_set<int> known(codes.begin() + (count >= 0 ? 1 : 0), codes.end());
 
@@ -67,7 +77,8 @@ void CheckAndRenumberCodes(DiagnosticsLog& log, const CodeGridKind& kind, const 
   for (int k = 1; k <= count; ++k) {
     const int code = codes[static_cast<std::size_t>(k)];
     if (code == k) continue;
-    log << code << " replaced by " << k << " ..." << "[end-entry]";
+    log << code << " replaced by " << k << " ..."
+        << "[end-entry]";
     index_of[code] = k;
   }
   if (index_of.empty()) return;

@@ -33,9 +33,9 @@ extern const CodeGridKind kIrrigationCodeGrid;
 // renumbered. Then, for k = 1..N in order, every cell of the grid that held codes[k] before this
 // call becomes k ("c replaced by k ..." is logged when codes[k] differs from k). saved_copy, when
 // not empty, gets the same replacements, so that a restored copy holds indices too.
-void CheckAndRenumberCodes(DiagnosticsLog& log, const CodeGridKind& kind, const std::vector<int>& codes,
-                           Matrix& grid, const Matrix& zone, int rows, int columns, double nodata,
-                           const std::string& file_name, const std::string& data_set_name, Matrix* saved_copy);
+void CheckAndRenumberCodes(DiagnosticsLog& log, const CodeGridKind& kind, const std::vector<int>& codes, Matrix& grid,
+                           const Matrix& zone, int rows, int columns, double nodata, const std::string& file_name,
+                           const std::string& data_set_name, Matrix* saved_copy);
 
 // Checks the layer land-use codes of the multilayer entries 1..K against landuse_codes[1..L]
 // (code 312) and rewrites LayerCodes to land-use table indices, matching the codes as read.

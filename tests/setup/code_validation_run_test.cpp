@@ -81,23 +81,22 @@ void ExpectInOrder(const std::string& text, const std::vector<std::string>& part
 
 TEST(CodeValidationRun, CodeGridsHoldTableIndicesAfterStartUp) {
   SetupRun run("codes_start_up", BaseControl());
-  ExpectInOrder(run.console.str(), {"1.: checking codes in land use grid\n",
-                                    "2.:replacing codes in land use grid grids/landuse.asc\n",
-                                    "20 replaced by 1 ...\n10 replaced by 2 ...\n",
-                                    "check_irrig_Codes\n1.: checking codes in irrigation grid\n",
-                                    "2.:replacing codes in irrigation grid grids/irrigation.asc\n",
-                                    "13 replaced by 1 ...\n14 replaced by 2 ...\n...ok\n",
-                                    "check_SOIL_Codes...\n1.: checking soil type codes\n",
-                                    "2.:replacing soil type codes grids/soil.asc\n",
-                                    "10 replaced by 1 ...\n20 replaced by 2 ...\n30 replaced by 3 ...\n...ok\n"});
+  ExpectInOrder(
+      run.console.str(),
+      {"1.: checking codes in land use grid\n", "2.:replacing codes in land use grid grids/landuse.asc\n",
+       "20 replaced by 1 ...\n10 replaced by 2 ...\n", "check_irrig_Codes\n1.: checking codes in irrigation grid\n",
+       "2.:replacing codes in irrigation grid grids/irrigation.asc\n",
+       "13 replaced by 1 ...\n14 replaced by 2 ...\n...ok\n", "check_SOIL_Codes...\n1.: checking soil type codes\n",
+       "2.:replacing soil type codes grids/soil.asc\n",
+       "10 replaced by 1 ...\n20 replaced by 2 ...\n30 replaced by 3 ...\n...ok\n"});
   // Outside the domain an unknown code (99) stays, a known one (10) is renumbered.
-  EXPECT_EQ(run.Grid("soil_types"), (Rows{{N, 2, 2, 99, N}, {2, 2, 3, 3, 1}, {N, 3, 3, 3, 2}, {N, N, N, 3, N},
-                                          {N, N, N, N, N}}));
-  EXPECT_EQ(run.Grid("landuse"), (Rows{{N, 2, 2, N, N}, {2, 1, 1, 2, N}, {N, 1, 1, 2, 2}, {N, N, N, 1, N},
-                                       {N, N, N, N, N}}));
+  EXPECT_EQ(run.Grid("soil_types"),
+            (Rows{{N, 2, 2, 99, N}, {2, 2, 3, 3, 1}, {N, 3, 3, 3, 2}, {N, N, N, 3, N}, {N, N, N, N, N}}));
+  EXPECT_EQ(run.Grid("landuse"),
+            (Rows{{N, 2, 2, N, N}, {2, 1, 1, 2, N}, {N, 1, 1, 2, 2}, {N, N, N, 1, N}, {N, N, N, N, N}}));
   // 0 and -5 mean no irrigation and stay.
-  EXPECT_EQ(run.Grid("irrigation_codes"), (Rows{{N, 0, 1, 2, N}, {-5, 1, 2, 0, N}, {N, 0, 0, 1, 2}, {N, N, N, 2, N},
-                                                {N, N, N, N, N}}));
+  EXPECT_EQ(run.Grid("irrigation_codes"),
+            (Rows{{N, 0, 1, 2, N}, {-5, 1, 2, 0, N}, {N, 0, 0, 1, 2}, {N, N, N, 2, N}, {N, N, N, N, N}}));
   EXPECT_EQ(run.setup->SoilTypeGrid(), run.store[run.store.IndexOf("soil_types")].Data);
   EXPECT_EQ(run.setup->IrrigationCodeGrid(), run.store[run.store.IndexOf("irrigation_codes")].Data);
 }
@@ -112,8 +111,8 @@ TEST(CodeValidationRun, MultilayerCodesAndLayerCodesAreRenumbered) {
                                     "Code replacement in MultiLayer-Landuse 1: changed Layer-Code #2 from 20 to 1\n",
                                     "Code replacement in MultiLayer-Landuse 2: changed Layer-Code #1 from 20 to 1\n",
                                     "Code replacement in MultiLayer-Landuse 1: changed Layer-Code #1 from 10 to 2\n"});
-  EXPECT_EQ(run.Grid("landuse"), (Rows{{N, 2, 2, N, N}, {2, 1, 1, 2, N}, {N, 1, 1, 2, 2}, {N, N, N, 1, N},
-                                       {N, N, N, N, N}}));
+  EXPECT_EQ(run.Grid("landuse"),
+            (Rows{{N, 2, 2, N, N}, {2, 1, 1, 2, N}, {N, 1, 1, 2, 2}, {N, N, N, 1, N}, {N, N, N, N, N}}));
   GeneralSettings handed;
   run.setup->HandOverSettings(handed);
   ASSERT_NE(handed.MultilayerLanduseTable, nullptr);
@@ -135,21 +134,31 @@ TEST(CodeValidationRun, UnknownCodesStopTheRun) {
   const std::string multilayer = WithSection(base, "[multilayer_landuse]", kMultilayer);
   const std::vector<Case> cases = {
       {"landuse", WithSection(base, "[standard_grids]", "1\ngrids/landuse_unknown.asc landuse fillcode = 0\n"), 31,
-       ";" + rule + ";land use 99 in grid grids/landuse_unknown.asc (landuse);"
-                    "is not present in the land use table in the control file ;" + rule + ";;"},
+       ";" + rule +
+           ";land use 99 in grid grids/landuse_unknown.asc (landuse);"
+           "is not present in the land use table in the control file ;" +
+           rule + ";;"},
       {"multilayer", multilayer, 311,
-       ";" + rule + ";land use 10 in grid grids/landuse.asc (landuse);"
-                    "is not present in the multilayer-landuse-table in the control file ;" + rule + ";;"},
+       ";" + rule +
+           ";land use 10 in grid grids/landuse.asc (landuse);"
+           "is not present in the multilayer-landuse-table in the control file ;" +
+           rule + ";;"},
       {"layer code",
-       WithSection(WithSection(base, "[multilayer_landuse]", "2\n7 a { Landuse_Layers = 10, 40; }\n5 b { Landuse_Layers = 20, 10; }\n"),
+       WithSection(WithSection(base, "[multilayer_landuse]",
+                               "2\n7 a { Landuse_Layers = 10, 40; }\n5 b { Landuse_Layers = 20, 10; }\n"),
                    "[standard_grids]", "1\ngrids/multilayer.asc landuse fillcode = 0\n"),
-       312, ";" + rule + ";Error: not all layer codes from landuse 7 from MultiLayer_Landuse-Table;are present in the "
-            "landuse-table in the control file: Here, code 40 is missing.;"},
+       312,
+       ";" + rule +
+           ";Error: not all layer codes from landuse 7 from MultiLayer_Landuse-Table;are present in the "
+           "landuse-table in the control file: Here, code 40 is missing.;"},
       {"first layer",
-       WithSection(WithSection(base, "[multilayer_landuse]", "2\n7 a { Landuse_Layers = 10, 20; }\n5 b { Landuse_Layers = -9999, 20; }\n"),
+       WithSection(WithSection(base, "[multilayer_landuse]",
+                               "2\n7 a { Landuse_Layers = 10, 20; }\n5 b { Landuse_Layers = -9999, 20; }\n"),
                    "[standard_grids]", "1\ngrids/multilayer.asc landuse fillcode = 0\n"),
-       312, ";;" + rule + ";Error: the first Layer code of each MultiLayer-Landuse Entry ;must be a valid entry (not 9999 or "
-            "larger):;Here, line 2 contains -9999 as first layer code.;"},
+       312,
+       ";;" + rule +
+           ";Error: the first Layer code of each MultiLayer-Landuse Entry ;must be a valid entry (not 9999 or "
+           "larger):;Here, line 2 contains -9999 as first layer code.;"},
       // 12 is a soil code, 12.7 is none.
       {"soil fraction",
        WithSection(WithSection(base, "[standard_grids]", "1\ngrids/soil_fraction.asc soil_types fillcode = 0\n"),
@@ -157,12 +166,17 @@ TEST(CodeValidationRun, UnknownCodesStopTheRun) {
                    "3\n12  loam  25 35 0.00001 300 1  0.43 0.078 3.6 1.56  10 0.5  1000 0.5\n"
                    "20  sand  20 30 0.0001  200 1  0.43 0.045 14.5 2.68 10 0.5  800  0.8\n"
                    "30  clay  25 35 0.00001 300 1  0.43 0.078 3.6 1.56  10 0.5  1000 0.5\n"),
-       32, ";" + rule + ";soil type 12.7 in grid grids/soil_fraction.asc (soil_types);"
-                        "is not present in the control file ;" + rule + ";;"},
+       32,
+       ";" + rule +
+           ";soil type 12.7 in grid grids/soil_fraction.asc (soil_types);"
+           "is not present in the control file ;" +
+           rule + ";;"},
       {"irrigation",
        WithSection(base, "[standard_grids]", "1\ngrids/irrigation_unknown.asc irrigation_codes fillcode = 0\n"), 31,
-       ";" + rule + ";irrigation type 15 in grid grids/irrigation_unknown.asc (irrigation_codes);"
-                    "is not present in the irrigation table in the control file ;" + rule + ";;"},
+       ";" + rule +
+           ";irrigation type 15 in grid grids/irrigation_unknown.asc (irrigation_codes);"
+           "is not present in the irrigation table in the control file ;" +
+           rule + ";;"},
   };
   for (const Case& c : cases) {
     const auto dir = FreshDir("codes_unknown");
@@ -171,7 +185,8 @@ TEST(CodeValidationRun, UnknownCodesStopTheRun) {
     const FlumoRun r = RunFlumo(dir, "control.ini");
     EXPECT_EQ(r.exit_status, c.code % 256) << c.name << "\n" << r.console;
     EXPECT_NE(r.console.find("Program aborted with exit code " + std::to_string(c.code)), std::string::npos)
-        << c.name << "\n" << r.console;
+        << c.name << "\n"
+        << r.console;
     const std::string xml = r.File("Flumo_Diag.xml");
     EXPECT_NE(xml.find("<line level=\"0\" description= \"" + c.message), std::string::npos) << c.name << "\n" << xml;
   }

@@ -36,7 +36,7 @@ std::vector<int> Codes(std::vector<int> codes) {
 }
 
 int Check(SetupTestBench& bench, const CodeGridKind& kind, const std::vector<int>& codes, Matrix& grid,
-        Matrix* saved = nullptr) {
+          Matrix* saved = nullptr) {
   try {
     CheckAndRenumberCodes(*bench.Log(), kind, codes, grid, kZone, 2, 3, N, "codes.asc", "soil_types", saved);
   } catch (int code) {
@@ -58,23 +58,51 @@ TEST(GridCodeValidation, ReplacesCodesByTableIndices) {
   };
   const std::vector<Case> cases = {
       // Every entry whose code differs from its index is logged, found in the grid or not.
-      {"soil 10 20 30", &kSoilCodeGrid, {10, 20, 30}, {{20, 30, N}, {30, 20, 20}}, {{2, 3, N}, {3, 2, 2}},
+      {"soil 10 20 30",
+       &kSoilCodeGrid,
+       {10, 20, 30},
+       {{20, 30, N}, {30, 20, 20}},
+       {{2, 3, N}, {3, 2, 2}},
        "10 replaced by 1 ...\n20 replaced by 2 ...\n30 replaced by 3 ...\n"},
       {"codes already indices", &kSoilCodeGrid, {1, 2}, {{1, 2, N}, {2, 1, 1}}, {{1, 2, N}, {2, 1, 1}}, ""},
       // Matching uses the values as read: a 1 written for a 2 is not turned into a 2 again.
-      {"swapped codes", &kLanduseCodeGrid, {2, 1}, {{1, 2, N}, {2, 2, 1}}, {{2, 1, N}, {1, 1, 2}},
+      {"swapped codes",
+       &kLanduseCodeGrid,
+       {2, 1},
+       {{1, 2, N}, {2, 2, 1}},
+       {{2, 1, N}, {1, 1, 2}},
        "2 replaced by 1 ...\n1 replaced by 2 ...\n"},
       // Cells outside the domain are not checked, but renumbered when they hold a code.
-      {"unknown code outside", &kSoilCodeGrid, {10, 20}, {{10, 20, 99}, {20, 20, 10}}, {{1, 2, 99}, {2, 2, 1}},
+      {"unknown code outside",
+       &kSoilCodeGrid,
+       {10, 20},
+       {{10, 20, 99}, {20, 20, 10}},
+       {{1, 2, 99}, {2, 2, 1}},
        "10 replaced by 1 ...\n20 replaced by 2 ...\n"},
-      {"known code outside", &kSoilCodeGrid, {10, 20}, {{10, 20, 20}, {20, 20, 10}}, {{1, 2, 2}, {2, 2, 1}},
+      {"known code outside",
+       &kSoilCodeGrid,
+       {10, 20},
+       {{10, 20, 20}, {20, 20, 10}},
+       {{1, 2, 2}, {2, 2, 1}},
        "10 replaced by 1 ...\n20 replaced by 2 ...\n"},
       // Irrigation codes 0 and below mean no irrigation: not checked, renumbered only by a rule of theirs.
-      {"irrigation 0 and -5", &kIrrigationCodeGrid, {13}, {{0, -5, N}, {13, 0, 13}}, {{0, -5, N}, {1, 0, 1}},
+      {"irrigation 0 and -5",
+       &kIrrigationCodeGrid,
+       {13},
+       {{0, -5, N}, {13, 0, 13}},
+       {{0, -5, N}, {1, 0, 1}},
        "13 replaced by 1 ...\n"},
-      {"irrigation rule -5", &kIrrigationCodeGrid, {13, -5}, {{0, -5, N}, {13, 0, 13}}, {{0, 2, N}, {1, 0, 1}},
+      {"irrigation rule -5",
+       &kIrrigationCodeGrid,
+       {13, -5},
+       {{0, -5, N}, {13, 0, 13}},
+       {{0, 2, N}, {1, 0, 1}},
        "13 replaced by 1 ...\n-5 replaced by 2 ...\n"},
-      {"multilayer codes", &kMultilayerLanduseCodeGrid, {7, 5}, {{5, 7, N}, {5, 5, 7}}, {{2, 1, N}, {2, 2, 1}},
+      {"multilayer codes",
+       &kMultilayerLanduseCodeGrid,
+       {7, 5},
+       {{5, 7, N}, {5, 5, 7}},
+       {{2, 1, N}, {2, 2, 1}},
        "7 replaced by 1 ...\n5 replaced by 2 ...\n"},
   };
   for (const Case& c : cases) {
@@ -98,13 +126,35 @@ TEST(GridCodeValidation, UnknownOrFractionalCodeInTheDomainStops) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {&kLanduseCodeGrid, {10, 20}, 30, 31, "land use 30 in grid codes.asc (soil_types)\nis not present in the land use table in the control file \n"},
-      {&kMultilayerLanduseCodeGrid, {5, 7}, 6, 311, "land use 6 in grid codes.asc (soil_types)\nis not present in the multilayer-landuse-table in the control file \n"},
-      {&kSoilCodeGrid, {10, 20}, 30, 32, "soil type 30 in grid codes.asc (soil_types)\nis not present in the control file \n"},
-      {&kIrrigationCodeGrid, {13}, 15, 31, "irrigation type 15 in grid codes.asc (soil_types)\nis not present in the irrigation table in the control file \n"},
+      {&kLanduseCodeGrid,
+       {10, 20},
+       30,
+       31,
+       "land use 30 in grid codes.asc (soil_types)\nis not present in the land use table in the control file \n"},
+      {&kMultilayerLanduseCodeGrid,
+       {5, 7},
+       6,
+       311,
+       "land use 6 in grid codes.asc (soil_types)\nis not present in the multilayer-landuse-table in the control file "
+       "\n"},
+      {&kSoilCodeGrid,
+       {10, 20},
+       30,
+       32,
+       "soil type 30 in grid codes.asc (soil_types)\nis not present in the control file \n"},
+      {&kIrrigationCodeGrid,
+       {13},
+       15,
+       31,
+       "irrigation type 15 in grid codes.asc (soil_types)\nis not present in the irrigation table in the control file "
+       "\n"},
       // 12 is a code, but 12.7 is no code: it would pass a check of its integer part and then
       // never be renumbered.
-      {&kSoilCodeGrid, {12, 20}, 12.7, 32, "soil type 12.7 in grid codes.asc (soil_types)\nis not present in the control file \n"},
+      {&kSoilCodeGrid,
+       {12, 20},
+       12.7,
+       32,
+       "soil type 12.7 in grid codes.asc (soil_types)\nis not present in the control file \n"},
       {&kLanduseCodeGrid, {12}, -12.7, 31, "land use -12.7 in grid codes.asc"},
       {&kIrrigationCodeGrid, {12}, 0.5, 31, "irrigation type 0.5 in grid codes.asc"},
   };
@@ -114,8 +164,8 @@ TEST(GridCodeValidation, UnknownOrFractionalCodeInTheDomainStops) {
     Matrix grid = Grid({{known, known, N}, {known, c.value, known}});
     const Matrix before = grid;
     EXPECT_EQ(Check(bench, *c.kind, Codes(c.codes), grid), c.code) << c.value;
-    EXPECT_NE(bench.Console().find("\n" + rule + "\n" + c.message), std::string::npos)
-        << c.value << "\n" << bench.Console();
+    EXPECT_NE(bench.Console().find("\n" + rule + "\n" + c.message), std::string::npos) << c.value << "\n"
+                                                                                       << bench.Console();
     // Nothing is renumbered before every code has been found.
     EXPECT_EQ(RowsOf(grid), RowsOf(before)) << c.value;
     EXPECT_EQ(bench.Console().find("replaced"), std::string::npos) << c.value;
@@ -124,8 +174,10 @@ TEST(GridCodeValidation, UnknownOrFractionalCodeInTheDomainStops) {
   SetupTestBench bench("codes_unknown_message");
   Matrix grid = Grid({{10, 10, N}, {10, 11, 10}});
   ASSERT_EQ(Check(bench, kSoilCodeGrid, Codes({10}), grid), 32);
-  EXPECT_NE(bench.Console().find("\n" + rule + "\nsoil type 11 in grid codes.asc (soil_types)\n"
-                                 "is not present in the control file \n" + rule + "\n\n"),
+  EXPECT_NE(bench.Console().find("\n" + rule +
+                                 "\nsoil type 11 in grid codes.asc (soil_types)\n"
+                                 "is not present in the control file \n" +
+                                 rule + "\n\n"),
             std::string::npos)
       << bench.Console();
 }
@@ -166,11 +218,16 @@ TEST(GridCodeValidation, MultilayerLayerCodesBecomeLanduseIndices) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{20, 30}, "\n" + rule + "\nError: not all layer codes from landuse 7 from MultiLayer_Landuse-Table\n"
-                 "are present in the landuse-table in the control file: Here, code 30 is missing.\n" + rule + "\n\n"},
-      {{-9999, 20}, "\n\n" + rule + "\nError: the first Layer code of each MultiLayer-Landuse Entry \n"
-                    "must be a valid entry (not 9999 or larger):\nHere, line 2 contains -9999 as first layer code.\n" +
-                    rule + "\n\n"},
+      {{20, 30},
+       "\n" + rule +
+           "\nError: not all layer codes from landuse 7 from MultiLayer_Landuse-Table\n"
+           "are present in the landuse-table in the control file: Here, code 30 is missing.\n" +
+           rule + "\n\n"},
+      {{-9999, 20},
+       "\n\n" + rule +
+           "\nError: the first Layer code of each MultiLayer-Landuse Entry \n"
+           "must be a valid entry (not 9999 or larger):\nHere, line 2 contains -9999 as first layer code.\n" +
+           rule + "\n\n"},
   };
   for (const Case& c : cases) {
     SetupTestBench failing("codes_layers_bad");

@@ -117,15 +117,15 @@ std::vector<Date> HourlySteps(Date from, Date to) {
 
 TEST(VariableGrids, ReadCreatedRegisteredAndWritten) {
   GridRun run("variable_grids", "domain",
-          WithSection(DomainControl(), "[variable_grids]",
-                      "2\n"
-                      "grids/values.asc filled_values 2 7.5\n"
-                      "13\n"
-                      "1\n"
-                      "\n"
-                      "storage.asc soil_storage 0 3.5\n"
-                      "8\n"
-                      "2\n"));
+              WithSection(DomainControl(), "[variable_grids]",
+                          "2\n"
+                          "grids/values.asc filled_values 2 7.5\n"
+                          "13\n"
+                          "1\n"
+                          "\n"
+                          "storage.asc soil_storage 0 3.5\n"
+                          "8\n"
+                          "2\n"));
   ASSERT_EQ(run.StartUp(), 0) << run.console.str();
   defaultini& s = *run.setup;
   // Six set-up grids after the elevation model: the variable grids take entries 9 and 10.
@@ -142,11 +142,10 @@ TEST(VariableGrids, ReadCreatedRegisteredAndWritten) {
   EXPECT_EQ(RowsOf(run.Grid("filled_values")),
             (Rows{{N, 1, 2, N, N}, {3, 4, 10, 20, N}, {N, 0, 30, 40, 100}, {N, N, N, 0, N}, {N, N, N, N, N}}));
   // Created: the value of the line in the domain, nodata outside.
-  EXPECT_EQ(RowsOf(run.Grid("soil_storage")), (Rows{{N, 3.5, 3.5, N, N},
-                                                    {3.5, 3.5, 3.5, 3.5, N},
-                                                    {N, 3.5, 3.5, 3.5, 3.5},
-                                                    {N, N, N, 3.5, N},
-                                                    {N, N, N, N, N}}));
+  EXPECT_EQ(
+      RowsOf(run.Grid("soil_storage")),
+      (Rows{
+          {N, 3.5, 3.5, N, N}, {3.5, 3.5, 3.5, 3.5, N}, {N, 3.5, 3.5, 3.5, 3.5}, {N, N, N, 3.5, N}, {N, N, N, N, N}}));
   // Write code 8 writes at registration, with the grid's values.
   Matrix written;
   s.ReadGrid("storage.asc.filled", written, 0, true, false, 0, false, true, 0, false);
@@ -193,14 +192,14 @@ TEST(VariableGrids, CountZeroAndBadSections) {
 
 TEST(PeriodicGrids, ReadAtThePositionTheirPeriodicityGives) {
   GridRun run("periodic_dates", "domain",
-          WithSection(DomainControl(), "[standard_grids]",
-                      "6\n"
-                      "a.asc daily 0 readcode = 0 defaultValue = 1 periodicity = 1 D 1\n"
-                      "b.asc two_months 0 readcode = 0 defaultValue = 1 periodicity = 2 M 1\n"
-                      "c.asc third_step 0 readcode = 0 defaultValue = 1 periodicity = 1 D 3\n"
-                      "d.asc no_unit 0 readcode = 0 defaultValue = 1 periodicity = 1 Q 1\n"
-                      "e.asc restored 0 readcode = 0 defaultValue = 1 periodicity = 1 D 1 persistent = 0 6\n"
-                      "f.asc read_again 0 readcode = 0 defaultValue = 1 periodicity = 1 D 1 persistent = 0 30\n"));
+              WithSection(DomainControl(), "[standard_grids]",
+                          "6\n"
+                          "a.asc daily 0 readcode = 0 defaultValue = 1 periodicity = 1 D 1\n"
+                          "b.asc two_months 0 readcode = 0 defaultValue = 1 periodicity = 2 M 1\n"
+                          "c.asc third_step 0 readcode = 0 defaultValue = 1 periodicity = 1 D 3\n"
+                          "d.asc no_unit 0 readcode = 0 defaultValue = 1 periodicity = 1 Q 1\n"
+                          "e.asc restored 0 readcode = 0 defaultValue = 1 periodicity = 1 D 1 persistent = 0 6\n"
+                          "f.asc read_again 0 readcode = 0 defaultValue = 1 periodicity = 1 D 1 persistent = 0 30\n"));
   ASSERT_EQ(run.StartUp(), 0) << run.console.str();
   RecordingSetup& s = *run.setup;
   const double* restored = run.Grid("restored")[2];  // row 2, a domain row
@@ -235,10 +234,10 @@ TEST(PeriodicGrids, ReadAtThePositionTheirPeriodicityGives) {
 
   // Persistence 6: the start-up values come back six steps after each read.
   const std::vector<std::pair<std::string, double>> expected = {
-      {"020100", 5}, {"020101", 5}, {"020102", 5}, {"020103", 5}, {"020104", 5}, {"020105", 5}, {"020106", 1},
-      {"020107", 1}, {"020108", 1}, {"020109", 1}, {"020110", 1}, {"020111", 1}, {"020112", 1}, {"020113", 1},
-      {"020114", 1}, {"020115", 1}, {"020116", 1}, {"020117", 1}, {"020118", 1}, {"020119", 1}, {"020120", 1},
-      {"020121", 1}, {"020122", 1}, {"020123", 1}};
+      {"020100", 5}, {"020101", 5}, {"020102", 5}, {"020103", 5}, {"020104", 5}, {"020105", 5},
+      {"020106", 1}, {"020107", 1}, {"020108", 1}, {"020109", 1}, {"020110", 1}, {"020111", 1},
+      {"020112", 1}, {"020113", 1}, {"020114", 1}, {"020115", 1}, {"020116", 1}, {"020117", 1},
+      {"020118", 1}, {"020119", 1}, {"020120", 1}, {"020121", 1}, {"020122", 1}, {"020123", 1}};
   EXPECT_EQ(restored_values, expected);
   // Persistence 30 with a read every 24 steps: each read starts the count again, nothing comes back.
   EXPECT_EQ(read_again[2], 5);
@@ -254,11 +253,10 @@ TEST(PeriodicGrids, ReReadCodeGridIsCheckedAndRenumbered) {
   const std::string hdr = "ncols 5\nnrows 5\nxllcorner 1000\nyllcorner 2000\ncellsize 1000\nnodata_value -9999\n";
   const std::string outside = "-9999 -9999 -9999 -9999 -9999\n";
   WriteFile(run.cwd.Dir() / "grids/soil.asc_2000010100",
-            hdr + "-9999 30 30 10 -9999\n30 30 30 30 -9999\n-9999 10 10 10 10\n-9999 -9999 -9999 20 -9999\n" +
-                outside);
-  WriteFile(run.cwd.Dir() / "grids/soil.asc_2000010200",
-            hdr + "-9999 30 30 -9999 -9999\n30 30 30 30 -9999\n-9999 10 40 10 10\n-9999 -9999 -9999 20 -9999\n" +
-                outside);
+            hdr + "-9999 30 30 10 -9999\n30 30 30 30 -9999\n-9999 10 10 10 10\n-9999 -9999 -9999 20 -9999\n" + outside);
+  WriteFile(
+      run.cwd.Dir() / "grids/soil.asc_2000010200",
+      hdr + "-9999 30 30 -9999 -9999\n30 30 30 30 -9999\n-9999 10 40 10 10\n-9999 -9999 -9999 20 -9999\n" + outside);
   ASSERT_EQ(run.StartUp(), 0) << run.console.str();
   const Rows start_up = {{N, 2, 2, 99, N}, {2, 2, 3, 3, 1}, {N, 3, 3, 3, 2}, {N, N, N, 3, N}, {N, N, N, N, N}};
   Matrix& soil = run.Grid("soil_types");
@@ -268,8 +266,7 @@ TEST(PeriodicGrids, ReReadCodeGridIsCheckedAndRenumbered) {
   run.setup->UpdatePeriodicGrids(0, 1, 1, 2000, 60);
   // Read from the dated file, checked and renumbered as at start-up (10 outside the domain too).
   EXPECT_EQ(run.setup->rereads, (std::vector<std::string>{"grids/soil.asc_2000010100"}));
-  EXPECT_EQ(RowsOf(soil),
-            (Rows{{N, 3, 3, 1, N}, {3, 3, 3, 3, N}, {N, 1, 1, 1, 1}, {N, N, N, 2, N}, {N, N, N, N, N}}));
+  EXPECT_EQ(RowsOf(soil), (Rows{{N, 3, 3, 1, N}, {3, 3, 3, 3, N}, {N, 1, 1, 1, 1}, {N, N, N, 2, N}, {N, N, N, N, N}}));
   EXPECT_NE(run.console.str().find("1.: checking soil type codes\n2.:replacing soil type codes grids/soil.asc\n"
                                    "10 replaced by 1 ...\n20 replaced by 2 ...\n30 replaced by 3 ...\n"),
             std::string::npos)

@@ -13,6 +13,9 @@
 namespace {
 constexpr const char* kRiverLinks = "river_links";
 constexpr const char* kRelCellArea = "RelCellArea";
+constexpr const char* kLanduse = "landuse";
+constexpr const char* kSoilTypes = "soil_types";
+constexpr const char* kIrrigationCodes = "irrigation_codes";
 }  // namespace
 
 defaultini::defaultini(int& out_code, DiagnosticsLog* log, const std::string& control_file_path,
@@ -96,7 +99,7 @@ int defaultini::InitStep(bool& done) {
         ReadOrCreateGrid(index, true);
       }
       *logger << "before reading variable grids" << ProcessNumber << "[end-entry]";
-      // Not yet built: the variable grids.
+      variable_grid_count_ = ReadVariableGrids();
       break;
     case 9: {
       const int index = FindGrid(kRelCellArea, false);
@@ -113,19 +116,27 @@ int defaultini::InitStep(bool& done) {
       // Not yet built: elevation shortcut and maximum elevation.
       break;
     case 13:
-      // Not yet built: land-use codes and land-use layer grids. Without a "landuse" grid the
-      // model has no land-use layers.
+      CheckLanduseCodes(FindGrid(kLanduse, false));
+      // Not yet built: land-use layer grids. Without a "landuse" grid the model has no land-use
+      // layers.
       break;
     case 14:
       // Not yet built: the per-layer vegetation parameter grids.
       break;
     case 15:
-      // Not yet built: irrigation codes when irrigation is on.
-      // With irrigation off no table was read, and none is handed over.
-      if (!irrigation_) irrigation_table_.clear();
+      if (irrigation_) {
+        *logger << "check_irrig_Codes" << "[end-entry]";
+        check_irrig_Codes(FindGrid(kIrrigationCodes, false));
+        *logger << "...ok" << "[end-entry]";
+      } else {
+        // With irrigation off no table was read, and none is handed over.
+        irrigation_table_.clear();
+      }
       break;
     case 16:
-      // Not yet built: soil codes.
+      *logger << "check_SOIL_Codes..." << "[end-entry]";
+      check_SOIL_Codes(FindGrid(kSoilTypes, false));
+      *logger << "...ok" << "[end-entry]";
       break;
     case 17:
       // Nothing: the soil-derived grids belong to another model variant.
@@ -195,6 +206,10 @@ void defaultini::Release() {
   landuse_table_.clear();
   soil_table_.clear();
   irrigation_table_.clear();
+  variable_read_codes_.clear();
+  soil_storage_grid_ = nullptr;
+  landuse_code_grid_ = soil_type_grid_ = irrigation_code_grid_ = nullptr;
+  landuse_code_index_ = soil_type_index_ = irrigation_code_index_ = 0;
   // The statistics tables append their pending rows before the grids go.
   for (const auto& statistics : grid_statistics_) statistics->writer->Release();
   grid_statistics_.clear();

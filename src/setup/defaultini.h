@@ -14,6 +14,7 @@
 #include "framework/row_bounds.h"
 #include "framework/zone_record.h"
 
+struct CodeGridKind;
 class OutputRegistry;
 class zonalstatistic;
 
@@ -110,6 +111,36 @@ class defaultini : public modelobject {
   // Output of the standard grids (entry 2 up to the last set-up grid) by their write codes.
   void WriteStandardGrids(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
 
+  // Variable grids of [variable_grids] (opens and closes the control file itself); returns their
+  // count. They take the store entries after the last set-up grid.
+  int ReadVariableGrids();
+  // Per step, before the vegetation parameters: re-reads the periodic standard grids whose period
+  // ends at this step (from "<file>_YYYYMMDDHH") and brings back the start-up values of a
+  // non-persistent grid once its restore steps have passed. A re-read code grid ("landuse",
+  // "soil_types", "irrigation_codes") is checked and renumbered as at start-up. The step length
+  // (minutes) is not used.
+  void UpdatePeriodicGrids(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year,
+                           double step_minutes);
+  // Output of the variable grids by their write codes, after WriteStandardGrids.
+  void WriteVariableGrids(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
+  int VariableGridCount() const { return variable_grid_count_; }
+  int FirstVariableGrid() const { return first_variable_grid_; }
+  const std::vector<int>& VariableGridReadCodes() const { return variable_read_codes_; }
+  const Matrix* SoilStorageGrid() const { return soil_storage_grid_; }
+
+  // Grid codes: each checks the codes of the domain cells of the grid at store index (0: no grid,
+  // nothing happens) against its table and replaces them by table indices (codes 31, 311, 312, 32).
+  // With a multilayer table the land-use grid holds multilayer codes, and the layer codes of the
+  // multilayer entries become land-use table indices.
+  void CheckLanduseCodes(int index);
+  void check_SOIL_Codes(int index);
+  void check_irrig_Codes(int index);
+  void DoCheckIrrigCodes(int index);
+  // Rows of the validated grids (null before their check, or without the grid).
+  const Matrix* LanduseCodeGrid() const { return landuse_code_grid_; }
+  const Matrix* SoilTypeGrid() const { return soil_type_grid_; }
+  const Matrix* IrrigationCodeGrid() const { return irrigation_code_grid_; }
+
   // Zone and region ranking. RankZones builds the zone table, zone code map and row bounds from
   // the zone grid (entry 1 of store); weights (rows 1..rows, may be null) weight the area sums.
   void RankZones(GridStore* store, const Matrix* weights, int columns, int rows, double nodata_value);
@@ -171,6 +202,12 @@ class defaultini : public modelobject {
   // A grid owned by the object for entry index, rows 1..nrows (allocated here).
   Matrix& OwnedGrid(int index);
   void ReleaseGrids();
+  // One line of [variable_grids] for variable grid g into store entry index.
+  void ReadVariableGridLine(int g, int index);
+  // Checks and renumbers the code grid at index again after a periodic read; nothing for others.
+  void RevalidateCodeGrid(int index);
+  // Common check of one code grid against codes[1..N].
+  void CheckCodeGrid(int index, const CodeGridKind& kind, const std::vector<int>& codes);
 
   // One statistics table of a standard grid, with the private zone records it accumulates into.
   struct GridStatistics {
@@ -207,6 +244,15 @@ class defaultini : public modelobject {
   std::vector<std::unique_ptr<Matrix>> grids_;  // data of the registered entries, by entry index
   std::vector<int> write_codes_;                // write code of each entry until it is registered
   const Matrix* zone_grid_ = nullptr;           // rows of entry 1
+  std::vector<int> variable_read_codes_;        // read code of variable grid g at g (1..count)
+  const Matrix* soil_storage_grid_ = nullptr;   // rows of the variable grid "soil_storage"
+  // Validated code grids: store entries (0 without) and rows.
+  int landuse_code_index_ = 0;
+  int soil_type_index_ = 0;
+  int irrigation_code_index_ = 0;
+  Matrix* landuse_code_grid_ = nullptr;
+  Matrix* soil_type_grid_ = nullptr;
+  Matrix* irrigation_code_grid_ = nullptr;
 
   // Zone table 0..zone_count_, code map 0..highest_zone_code_, row bounds 1..nrows.
   std::vector<ZoneRecord> zones_;

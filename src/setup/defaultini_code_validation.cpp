@@ -1,0 +1,72 @@
+// Grid codes of the land-use, soil and irrigation grids: checked against their parameter tables
+// and replaced by table indices, at start-up and after every periodic re-read.
+#include <string>
+#include <vector>
+
+#include "framework/diagnostics_log.h"
+#include "framework/grid_store.h"
+#include "setup/defaultini.h"
+#include "setup/grid_code_validation.h"
+
+namespace {
+
+// Codes of the entries 1..N of a table (entry 0 holds the count and is left at 0).
+template <typename Table>
+std::vector<int> TableCodes(const Table& table) {
+  std::vector<int> codes(table.empty() ? 1 : table.size(), 0);
+  for (std::size_t k = 1; k < table.size(); ++k) codes[k] = table[k].code;
+  return codes;
+}
+
+}  // namespace
+
+void defaultini::CheckCodeGrid(int index, const CodeGridKind& kind, const std::vector<int>& codes) {
+  GridEntry& e = (*Store)[index];
+  if (!e.Data || !zone_grid_) return;
+  CheckAndRenumberCodes(*logger, kind, codes, *e.Data, *zone_grid_, nrows, ncols, nodata, e.FileName.value_or(""),
+                        e.DataSetName.value_or(""), &e.SavedCopy);
+}
+
+void defaultini::CheckLanduseCodes(int index) {
+  if (index <= 0 || ProcessNumber != 0) return;
+  landuse_code_index_ = index;
+  landuse_code_grid_ = (*Store)[index].Data;
+  if (multilayer_landuse_table_.empty()) {
+    CheckCodeGrid(index, kLanduseCodeGrid, TableCodes(landuse_table_));
+    return;
+  }
+  CheckCodeGrid(index, kMultilayerLanduseCodeGrid, TableCodes(multilayer_landuse_table_));
+  CheckMultilayerLayerCodes(*logger, multilayer_landuse_table_, TableCodes(landuse_table_), nodata);
+}
+
+void defaultini::check_SOIL_Codes(int index) {
+  if (index <= 0 || ProcessNumber != 0) return;
+  soil_type_index_ = index;
+  soil_type_grid_ = (*Store)[index].Data;
+  CheckCodeGrid(index, kSoilCodeGrid, TableCodes(soil_table_));
+}
+
+void defaultini::check_irrig_Codes(int index) { DoCheckIrrigCodes(index); }
+
+void defaultini::DoCheckIrrigCodes(int index) {
+  if (index <= 0 || ProcessNumber != 0) return;
+  irrigation_code_index_ = index;
+  irrigation_code_grid_ = (*Store)[index].Data;
+  CheckCodeGrid(index, kIrrigationCodeGrid, TableCodes(irrigation_table_));
+}
+
+void defaultini::RevalidateCodeGrid(int index) {
+  if (ProcessNumber != 0 || index <= 0) return;
+  if (index == landuse_code_index_) {
+    // The layer codes of the multilayer entries were renumbered at start-up; only the grid is new.
+    if (multilayer_landuse_table_.empty()) {
+      CheckCodeGrid(index, kLanduseCodeGrid, TableCodes(landuse_table_));
+    } else {
+      CheckCodeGrid(index, kMultilayerLanduseCodeGrid, TableCodes(multilayer_landuse_table_));
+    }
+  } else if (index == soil_type_index_) {
+    CheckCodeGrid(index, kSoilCodeGrid, TableCodes(soil_table_));
+  } else if (index == irrigation_code_index_) {
+    CheckCodeGrid(index, kIrrigationCodeGrid, TableCodes(irrigation_table_));
+  }
+}

@@ -76,7 +76,8 @@ void defaultini::MakeCellSizeGrids() {
       g.read = true;
     } else {
       if (next >= GridStore::kRefusedIndex) {
-        *logger << kNoFreeGrid << GridStore::kRefusedIndex << ")" << "[end-entry]";
+        *logger << kNoFreeGrid << GridStore::kRefusedIndex << ")"
+                << "[end-entry]";
         throw 12;
       }
       g.index = next++;
@@ -96,7 +97,8 @@ void defaultini::MakeCellSizeGrids() {
   rel_cell_area_read_ = r.read;
   RelCellArea = r.data;
 
-  *logger << "Checking cell sizes for variable Cells..." << "[end-entry]";
+  *logger << "Checking cell sizes for variable Cells..."
+          << "[end-entry]";
   const std::string x_file = (*Store)[x.index].FileName.value_or("");
   const std::string y_file = (*Store)[y.index].FileName.value_or("");
   const std::string r_file = (*Store)[r.index].FileName.value_or("");
@@ -262,7 +264,8 @@ void defaultini::make_Slope_and_Aspect() {
   }
   slope_grid_ = (*Store)[slope_index_].Data;
   aspect_grid_ = (*Store)[aspect_index_].Data;
-  *logger << "calculating the lokal topography (aspect, slope ...).. " << "[end-entry]";
+  *logger << "calculating the lokal topography (aspect, slope ...).. "
+          << "[end-entry]";
 
   // The outer ring of the grid has no four neighbours and is filled below.
   const Matrix& dem = *(*Store)[elevation_index].Data;
@@ -321,5 +324,6 @@ void defaultini::check_ice_firn_grid() {
   }
   int position = 1;
   while (position < GridStore::kRefusedIndex && (*Store)[position].FileName) ++position;
-  *logger << "INFO: ice-grid not found in memory (at position " << position << ")" << "[end-entry]";
+  *logger << "INFO: ice-grid not found in memory (at position " << position << ")"
+          << "[end-entry]";
 }

@@ -67,11 +67,8 @@ void defaultini::MakeRegionWeightGrids() {
   const int levels = std::min(region_count_, 3);
 
   const std::string region_file = (*Store)[region_index].FileName.value_or("");
-  const int first = FreeEntriesOrFail(1, kNoFreeGrid, ")");
-  if (first + 2 * levels - 2 >= GridStore::kRefusedIndex) {
-    *logger << kNoFreeGrid << GridStore::kRefusedIndex << ")" << "[end-entry]";
-    throw 12;
-  }
+  // Weights of level 1, then the region and weight grids of each further level.
+  const int first = FreeEntriesOrFail(2 * std::max(levels, 1) - 1, kNoFreeGrid, ")");
   region_weight_index_[1] = first;
   region_weights_[1] = &CreateSetupGrid(first, DerivedFileName(region_file, ".$w1"), kWeightGrid1);
   const char* region_names[4] = {nullptr, nullptr, kRegionGrid2, kRegionGrid3};
@@ -98,7 +95,8 @@ void defaultini::MakeRegionWeightGrids() {
 
 void defaultini::GenerateRegionWeights() {
   if (ProcessNumber != 0) return;
-  *logger << "generating region weight grids" << "[end-entry]";
+  *logger << "generating region weight grids"
+          << "[end-entry]";
 
   if (transition_distance_ <= 0) transition_distance_ = kSmallestTransitionDistance;
   const double m = transition_distance_ / cellsize;  // transition distance in cells

@@ -71,7 +71,9 @@ struct DerivedRun {
   ~DerivedRun() {
     if (setup) setup->Release();
   }
-  void Grid(const std::string& file, const Rows& rows, double cell_size) { WriteFile(file, AsciiGrid(rows, cell_size)); }
+  void Grid(const std::string& file, const Rows& rows, double cell_size) {
+    WriteFile(file, AsciiGrid(rows, cell_size));
+  }
 
   int Start(const std::string& control) {
     WriteFile("control.ini", control);
@@ -134,9 +136,9 @@ TEST(TerrainFunctions, SlopeAndAspectOfTiltedPlanes) {
     double s;
     double cell_size;
   };
-  const Case cases[] = {{0, 0.5, 100},   {45, 1, 10},    {90, 0.1, 100},  {135, 2, 25},  {180, 0.5, 100},
-                        {225, 0.3, 50},  {270, 1, 100},  {315, 0.7, 100}, {30, 0.2, 1},  {200, 1.5, 100},
-                        {300, 0.05, 30}, {110, 0.9, 100}};
+  const Case cases[] = {{0, 0.5, 100},   {45, 1, 10},     {90, 0.1, 100},  {135, 2, 25},
+                        {180, 0.5, 100}, {225, 0.3, 50},  {270, 1, 100},   {315, 0.7, 100},
+                        {30, 0.2, 1},    {200, 1.5, 100}, {300, 0.05, 30}, {110, 0.9, 100}};
   for (const Case& c : cases) {
     const double t = c.theta / kDegrees;
     auto z = [&](double x, double y) { return 1000 - c.s * (x * std::sin(t) + y * std::cos(t)); };
@@ -159,9 +161,9 @@ TEST(TerrainFunctions, CircularMeanOfDirections) {
     double mean;
   };
   const std::vector<Case> cases = {
-      {{350, 10}, 0},      {{10, 20}, 15},        {{90, 180}, 135}, {{270, 0}, 315},       {{355, 5, 15}, 5},
-      {{0, 90, 180}, 90},  {{340, 350, 0}, 350}, {{180}, 180},     {{359.5, 359.5}, 359.5},
-      {{90, 270}, 180},  // no mean direction: the arithmetic mean
+      {{350, 10}, 0},          {{10, 20}, 15},     {{90, 180}, 135},     {{270, 0}, 315},
+      {{355, 5, 15}, 5},       {{0, 90, 180}, 90}, {{340, 350, 0}, 350}, {{180}, 180},
+      {{359.5, 359.5}, 359.5}, {{90, 270}, 180},  // no mean direction: the arithmetic mean
   };
   for (const Case& c : cases) {
     const double mean = CircularMeanDegrees(c.values.data(), c.values.size());
@@ -175,8 +177,10 @@ TEST(TerrainFunctions, CircularMeanOfDirections) {
 
 TEST(DerivedGridNames, SuffixReplacesTheExtensionOfTheFileName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"basin.asc", "basin.$csx"},         {"basin", "basin.$csx"},
-      {"a.b.grd", "a.b.$csx"},             {"grids/basin.asc", "grids/basin.$csx"},
+      {"basin.asc", "basin.$csx"},
+      {"basin", "basin.$csx"},
+      {"a.b.grd", "a.b.$csx"},
+      {"grids/basin.asc", "grids/basin.$csx"},
       {"./grids/basin", "./grids/basin.$csx"},  // a '.' of the directory is not cut at
       {"../grids/basin.asc", "../grids/basin.$csx"},
   };
@@ -286,8 +290,9 @@ TEST(DerivedGrids, MadeWhenNotSuppliedAndWrittenOnce) {
 
   // Each is written once under the name of its source with its "$" suffix, and never again.
   const std::vector<std::pair<std::string, std::string>> files = {
-      {"grids/zones.$rca", "RelCellArea"}, {"grids/zones.$csx", "CellSizeX"},  {"grids/zones.$csy", "CellSizeY"},
-      {"grids/zones.$cx", "CoordX"},       {"grids/zones.$cy", "CoordY"},      {"grids/dem.$ex", "slope_aspect"},
+      {"grids/zones.$rca", "RelCellArea"}, {"grids/zones.$csx", "CellSizeX"},
+      {"grids/zones.$csy", "CellSizeY"},   {"grids/zones.$cx", "CoordX"},
+      {"grids/zones.$cy", "CoordY"},       {"grids/dem.$ex", "slope_aspect"},
       {"grids/dem.$sl", "slope_angle"},    {"grids/zones.$w1", "regression_weights1"}};
   for (const auto& [file, name] : files) {
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
@@ -311,8 +316,7 @@ TEST(DerivedGrids, SuppliedGridsAreKept) {
   DerivedRun run("derived_supplied", kZones, kFlat, 100);
   run.Grid("grids/slope.asc", Filled(4, 5, [](int, int) { return 12.5; }), 100);
   run.Grid("grids/ice.asc", Filled(4, 5, [](int, int) { return 1.0; }), 100);
-  ASSERT_EQ(run.Start(Control("2\ngrids/slope.asc slope_angle 0\ngrids/ice.asc ice_firn 0\n")), 0)
-      << run.console.str();
+  ASSERT_EQ(run.Start(Control("2\ngrids/slope.asc slope_angle 0\ngrids/ice.asc ice_firn 0\n")), 0) << run.console.str();
   EXPECT_EQ(Cells(run.Data("slope_angle"), 4, 5), Filled(4, 5, [](int, int) { return 12.5; }));
   EXPECT_FALSE(std::filesystem::exists("grids/dem.$sl"));
   EXPECT_TRUE(std::filesystem::exists("grids/dem.$ex"));  // only the missing one is made
@@ -353,7 +357,8 @@ TEST(DerivedGrids, CellSizeGrids) {
     DerivedRun run("derived_cell_sizes", zones, flat, 100);
     std::string grids;
     int count = 0;
-    for (const auto& [file, name, value] : {std::tuple{"grids/x.asc", "CellSizeX", c.x}, {"grids/y.asc", "CellSizeY", c.y},
+    for (const auto& [file, name, value] : {std::tuple{"grids/x.asc", "CellSizeX", c.x},
+                                            {"grids/y.asc", "CellSizeY", c.y},
                                             {"grids/r.asc", "RelCellArea", c.r}}) {
       if (value == 0) continue;
       run.Grid(file, value_grid(value < 0 ? 0 : value), 100);
@@ -403,8 +408,7 @@ TEST(DerivedGrids, LanduseLayersOfAMultilayerLanduse) {
       "Albedo = 0.2 0.2 0.2 0.2; rsc = 80 80 80 80; LAI = 1 1 1 1; Z0 = 0.1 0.1 0.1 0.1; VCF = 1 1 1 1; "
       "RootDepth = 0.2 0.2 0.2 0.2; AltDep = 0 0 0 0; }\n";
   std::string control = Control("1\ngrids/landuse.asc landuse 0\n", tables);
-  control = WithSection(control, "[landuse_table]",
-                        "3\n1 meadow" + entry + "2 forest" + entry + "3 bare" + entry);
+  control = WithSection(control, "[landuse_table]", "3\n1 meadow" + entry + "2 forest" + entry + "3 bare" + entry);
   ASSERT_EQ(run.Start(control), 0) << run.console.str();
   ASSERT_EQ(run.setup->LanduseLayerCount(), 2);
   const std::vector<Matrix*>& layers = run.setup->LanduseLayers();
@@ -507,8 +511,8 @@ TEST(RegionWeights, ThreeRegionsBlendAndSumToOne) {
   EXPECT_EQ(r3[5][4], 3);
   EXPECT_GT(w2[5][4], 0);
   EXPECT_GT(w3[5][4], 0);
-  for (const char* file : {"grids/regions.$w1", "grids/regions.$r2", "grids/regions.$w2", "grids/regions.$r3",
-                           "grids/regions.$w3"}) {
+  for (const char* file :
+       {"grids/regions.$w1", "grids/regions.$r2", "grids/regions.$w2", "grids/regions.$r3", "grids/regions.$w3"}) {
     EXPECT_TRUE(std::filesystem::exists(file)) << file;
   }
 }
@@ -558,7 +562,8 @@ TEST(DerivedGridsEndToEnd, ErrorsStopTheRunWithTheirCode) {
     std::string xml;
   };
   const std::vector<Case> cases = {
-      {"no_distance", Control("0\n", "", ""), 17, "error in control file, [region_transition_distance]; (EOF)not found!"},
+      {"no_distance", Control("0\n", "", ""), 17,
+       "error in control file, [region_transition_distance]; (EOF)not found!"},
       {"cell_sizes", Control("3\ngrids/x.asc CellSizeX 0\ngrids/y.asc CellSizeY 0\ngrids/r.asc RelCellArea 0\n"), 66,
        "Cell size Y (50, from grids/y.asc) times;cell size X (200, from grids/x.asc) ;divided by the mean cell area "
        "is 1 and differs from ;the relative grid cell size 1.1 (from grids/r.asc) by more than 0.001%%"},

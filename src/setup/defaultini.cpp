@@ -107,19 +107,31 @@ int defaultini::InitStep(bool& done) {
       break;
     }
     case 10:
-      // Not yet built: cell-size grids.
+      MakeCellSizeGrids();
       break;
     case 11:
-      // Not yet built: coordinate grids.
+      MakeCoordinateGrids();
       break;
     case 12:
-      // Not yet built: elevation shortcut and maximum elevation.
+      elevation_grid_ = (*Store)[2].Data;
+      max_elevation_ = GridMaximum(2);
       break;
-    case 13:
+    case 13: {
       CheckLanduseCodes(FindGrid(kLanduse, false));
-      // Not yet built: land-use layer grids. Without a "landuse" grid the model has no land-use
-      // layers.
+      const int landuse = FindGrid(kLanduse, false);
+      if (landuse == 0) {
+        landuse_layers_.clear();
+      } else if (!multilayer_landuse_table_.empty()) {
+        MakeLanduseLayerGrids();
+        landuse_layer_count_ = multilayer_landuse_table_[1].LayerCount;
+      } else {
+        // One layer: the grid itself, under the name of layer 1.
+        landuse_layers_.assign(2, (*Store)[landuse].Data);
+        (*Store)[landuse].DataSetName = std::string(kLanduse) + "1";
+        landuse_layer_count_ = 1;
+      }
       break;
+    }
     case 14:
       // Not yet built: the per-layer vegetation parameter grids.
       break;
@@ -142,13 +154,19 @@ int defaultini::InitStep(bool& done) {
       // Nothing: the soil-derived grids belong to another model variant.
       break;
     case 18:
-      // Not yet built: slope and aspect.
+      *logger << "make_Slope_and_Aspect..." << "[end-entry]";
+      make_Slope_and_Aspect();
+      *logger << "...ok" << "[end-entry]";
       break;
     case 19:
-      // Not yet built: ice and firn grid.
+      *logger << "check_ice_firn_grid..." << "[end-entry]";
+      check_ice_firn_grid();
+      *logger << "...ok" << "[end-entry]";
       break;
     case 20:
-      // Not yet built: region weight grids.
+      *logger << "MakeRegionWeightGrids..." << "[end-entry]";
+      MakeRegionWeightGrids();
+      *logger << "...ok" << "[end-entry]";
       break;
     case 21:
       break;
@@ -210,6 +228,8 @@ void defaultini::Release() {
   soil_storage_grid_ = nullptr;
   landuse_code_grid_ = soil_type_grid_ = irrigation_code_grid_ = nullptr;
   landuse_code_index_ = soil_type_index_ = irrigation_code_index_ = 0;
+  landuse_layers_.clear();
+  landuse_layer_count_ = 0;
   // The statistics tables append their pending rows before the grids go.
   for (const auto& statistics : grid_statistics_) statistics->writer->Release();
   grid_statistics_.clear();
@@ -220,6 +240,9 @@ void defaultini::Release() {
   zones_.clear();
   region_code_map_.clear();
   regions_.clear();
+  region_grids_.fill(nullptr);
+  region_weights_.fill(nullptr);
+  elevation_grid_ = slope_grid_ = aspect_grid_ = ice_firn_grid_ = nullptr;
   RelCellArea = nullptr;
   settings_.InitialStateDirectory.clear();
   settings_.DefaultOutputDirectory.clear();

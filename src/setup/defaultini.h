@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -153,6 +154,32 @@ class defaultini : public modelobject {
   void MakeMPIRegions(std::vector<std::int64_t>& cells_per_instance, std::vector<std::int64_t>& list1,
                       std::vector<std::int64_t>& list2, long& first_row, long& last_row);
 
+  // Derived grids. Each is made only when no grid of its data-set name exists; a made grid is
+  // registered after the set-up grids, counted among them and written once under the file name of
+  // its source with a "$" suffix. "CellSizeX", "CellSizeY" and "RelCellArea" (code 66 when
+  // supplied ones disagree or a supplied cell size is 0):
+  void MakeCellSizeGrids();
+  // "CoordX" and "CoordY": lower-left corner of every cell, grid units.
+  void MakeCoordinateGrids();
+  // Largest value of the grid at store index in the domain's active columns; nodata when none.
+  double GridMaximum(int index);
+  // Maximum elevation of the domain (m), found in start-up step 12.
+  double GetMaxElevation() const { return max_elevation_; }
+  // "landuse1".."landuseN" from "landuse" (holding multilayer entry numbers) and the table.
+  void MakeLanduseLayerGrids();
+  // "slope_angle" and "slope_aspect" (degrees) of the elevation model.
+  void make_Slope_and_Aspect();
+  // Sets the cell to the mean of its valid neighbours (the circular mean for directions in
+  // degrees); keeps it without one.
+  void FillFromNeighbours(long row, long column, Matrix& grid, bool circular = false);
+  // Looks up the glacier grid "ice_firn".
+  void check_ice_firn_grid();
+
+  // Region weight grids: the region grid "regression_regions" (one region when none is supplied),
+  // [region_transition_distance], and the region and weight grids of up to three levels.
+  void MakeRegionWeightGrids();
+  void GenerateRegionWeights();
+
   // Statistics tables of the standard grids that name a statfile (entries 2..grid count + 2).
   void InitGridStatistics();
   void BeginGridStatistics();
@@ -179,6 +206,10 @@ class defaultini : public modelobject {
   const std::vector<int>& RegionCodeMap() const { return region_code_map_; }
   const std::vector<std::int64_t>& CellsPerInstance() const { return cells_per_instance_; }
   bool IrrigationOn() const { return irrigation_; }
+  double TransitionDistance() const { return transition_distance_; }
+  int LanduseLayerCount() const { return landuse_layer_count_; }
+  // 0: the rows of "landuse", 1..LanduseLayerCount(): the rows of each layer.
+  const std::vector<Matrix*>& LanduseLayers() const { return landuse_layers_; }
 
  private:
   // Opens the control file of the object for reading (code 28 when it cannot be opened).
@@ -208,6 +239,14 @@ class defaultini : public modelobject {
   void RevalidateCodeGrid(int index);
   // Common check of one code grid against codes[1..N].
   void CheckCodeGrid(int index, const CodeGridKind& kind, const std::vector<int>& codes);
+  // First free store entry when it and the count - 1 entries after it lie below 1000; otherwise
+  // logs message_start, 1000 and message_end and throws 12.
+  int FreeEntriesOrFail(int count, const std::string& message_start, const std::string& message_end);
+  // A grid of the model geometry, all nodata, registered at index with write code 0 and counted
+  // among the set-up grids.
+  Matrix& CreateSetupGrid(int index, const std::string& file_name, const std::string& name);
+  // Writes the grid of the entry once under its file name.
+  void WriteGridOnce(int index);
 
   // One statistics table of a standard grid, with the private zone records it accumulates into.
   struct GridStatistics {
@@ -266,6 +305,31 @@ class defaultini : public modelobject {
   int region_count_ = 0;
   int highest_region_code_ = 0;
   int region_limit_ = 0;
+
+  // Derived grids: store entries (0 when absent) and whether the cell-size grids were supplied.
+  int cell_size_x_index_ = 0;
+  int cell_size_y_index_ = 0;
+  int rel_cell_area_index_ = 0;
+  bool cell_size_x_read_ = false;
+  bool cell_size_y_read_ = false;
+  bool rel_cell_area_read_ = false;
+  int coord_x_index_ = 0;
+  int coord_y_index_ = 0;
+  const Matrix* elevation_grid_ = nullptr;  // rows of entry 2
+  double max_elevation_ = 0;                // m
+  int landuse_layer_count_ = 0;
+  std::vector<Matrix*> landuse_layers_;  // 0: "landuse", 1..n: the layer grids
+  int slope_index_ = 0;
+  int aspect_index_ = 0;
+  const Matrix* slope_grid_ = nullptr;
+  const Matrix* aspect_grid_ = nullptr;
+  const Matrix* ice_firn_grid_ = nullptr;
+  // Region and weight grids of levels 1..3 (index 0 unused) and the transition distance (grid units).
+  double transition_distance_ = 0;
+  std::array<int, 4> region_grid_index_{};
+  std::array<int, 4> region_weight_index_{};
+  std::array<Matrix*, 4> region_grids_{};
+  std::array<Matrix*, 4> region_weights_{};
 
   // Partition tables of the single instance.
   std::vector<std::int64_t> cells_per_instance_;

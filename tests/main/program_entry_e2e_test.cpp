@@ -134,7 +134,9 @@ TEST(ProgramEntryEndToEnd, TwoControlFilesAreTwoRunsInOrder) {
   EXPECT_EQ(Count(r.console, "end of initialization reached...\n"), 2u);
   EXPECT_EQ(Count(r.console, "exitcode 0\n"), 1u);
   EXPECT_TRUE(r.console.ends_with("\nexitcode 0\no.k.\n\nthe end.\n")) << r.console;
-  EXPECT_EQ(DiagFile(r, "Flumo_Diag.xml"), Lines{});  // level INFO keeps the DEBUG entries out
+  // Level INFO keeps the DEBUG entries out: each run leaves its one INFO entry.
+  const DiagLine no_ice{3, "ice-grid not found in memory (at position 13)"};
+  EXPECT_EQ(DiagFile(r, "Flumo_Diag.xml"), (Lines{no_ice, no_ice}));
 }
 
 TEST(ProgramEntryEndToEnd, UnwritableDiagnosticsFileFallsBackToDefault) {

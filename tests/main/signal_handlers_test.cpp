@@ -27,9 +27,11 @@ class SignalTest : public ::testing::Test {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     dir_ = TestDir("sig_" + name);
     log_ = std::make_unique<DiagnosticsLog>((dir_ / "diag.xml").string(), DIAG_DEBUG, console_);
-    // The run reads its grids relative to the working directory: name them with full paths.
+    // The run reads its grids relative to the working directory: name them with full paths, in a
+    // copy beside which the derived grids are written.
     std::string control = ReadFile(std::filesystem::path(FLUMO_FIXTURES) / "main/minimal.ini");
-    const std::string grids = (std::filesystem::path(FLUMO_FIXTURES) / "domain/grids/").string();
+    std::filesystem::copy(std::filesystem::path(FLUMO_FIXTURES) / "domain/grids", dir_ / "grids");
+    const std::string grids = (dir_ / "grids/").string();
     for (std::size_t at = 0; (at = control.find("\ngrids/", at)) != std::string::npos; at += grids.size()) {
       control.replace(at + 1, 6, grids);
     }

@@ -57,7 +57,11 @@ struct SetupRun {
   ~SetupRun() {
     if (setup) setup->Release();
   }
-  Rows Grid(const std::string& name) { return RowsOf(*store[store.IndexOf(name)].Data); }
+  Rows Grid(const std::string& name) {
+    const int index = store.IndexOf(name);
+    EXPECT_GT(index, 0) << name;
+    return index > 0 && store[index].Data ? RowsOf(*store[index].Data) : Rows{};
+  }
 
   ScopedTestCwd cwd;
   std::ostringstream console;
@@ -92,7 +96,8 @@ TEST(CodeValidationRun, CodeGridsHoldTableIndicesAfterStartUp) {
   // Outside the domain an unknown code (99) stays, a known one (10) is renumbered.
   EXPECT_EQ(run.Grid("soil_types"),
             (Rows{{N, 2, 2, 99, N}, {2, 2, 3, 3, 1}, {N, 3, 3, 3, 2}, {N, N, N, 3, N}, {N, N, N, N, N}}));
-  EXPECT_EQ(run.Grid("landuse"),
+  // Without a multilayer table the one land-use layer goes on under the name "landuse1".
+  EXPECT_EQ(run.Grid("landuse1"),
             (Rows{{N, 2, 2, N, N}, {2, 1, 1, 2, N}, {N, 1, 1, 2, 2}, {N, N, N, 1, N}, {N, N, N, N, N}}));
   // 0 and -5 mean no irrigation and stay.
   EXPECT_EQ(run.Grid("irrigation_codes"),

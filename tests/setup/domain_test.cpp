@@ -92,7 +92,9 @@ TEST(ModelDomain, ZoneTableCodeMapRowBoundsAndHandOver) {
 
   GeneralSettings handed;
   run.setup->HandOverSettings(handed);
-  EXPECT_EQ(handed.GridCount, 6);  // three standard grids and the three partition grids
+  // Three standard grids, three partition grids, and the derived grids: cell sizes (3),
+  // coordinates (2), slope and aspect (2), the default region grid and its weights (2).
+  EXPECT_EQ(handed.GridCount, 15);
   EXPECT_EQ(handed.Zones, &zones);
   EXPECT_EQ(handed.ZoneCount, 3);
   EXPECT_EQ(handed.HighestZoneCode, 7);
@@ -118,14 +120,29 @@ TEST(ModelDomain, ZoneTableCodeMapRowBoundsAndHandOver) {
 TEST(ModelDomain, StandardGridsPartitionGridsAndTheirOutput) {
   DomainRun run("domain_grids");
   GridStore& store = run.store;
-  const std::vector<std::string> names = {"",           "[zone_grid]", "[elevation_model]",
-                                          "values",     "sealing",     "elevation_copy",
-                                          "MPIRegions", "MPIHelper",   "MPIHalo"};
+  const std::vector<std::string> names = {"",
+                                          "[zone_grid]",
+                                          "[elevation_model]",
+                                          "values",
+                                          "sealing",
+                                          "elevation_copy",
+                                          "MPIRegions",
+                                          "MPIHelper",
+                                          "MPIHalo",
+                                          "CellSizeX",
+                                          "CellSizeY",
+                                          "RelCellArea",
+                                          "CoordX",
+                                          "CoordY",
+                                          "slope_angle",
+                                          "slope_aspect",
+                                          "regression_regions",
+                                          "regression_weights1"};
   for (int i = 1; i < static_cast<int>(names.size()); ++i) {
     EXPECT_EQ(store[i].DataSetName.value_or("-"), names[i]) << i;
     EXPECT_NE(store[i].Data, nullptr) << i;
   }
-  EXPECT_FALSE(store[9].DataSetName);
+  EXPECT_FALSE(store[18].DataSetName);
 
   // Options of the new and the old form.
   EXPECT_EQ(store[3].FirstFileName.value_or(""), "values_out.asc");
@@ -164,7 +181,7 @@ TEST(ModelDomain, StandardGridsPartitionGridsAndTheirOutput) {
   run.setup->calls.clear();
   run.setup->WriteStandardGrids(12, 15, 1, 2002);
   std::vector<std::pair<int, int>> expected;
-  for (int i = 2; i <= 8; ++i) expected.push_back({i, 10});
+  for (int i = 2; i <= 17; ++i) expected.push_back({i, 10});
   EXPECT_EQ(run.setup->calls, expected);
   EXPECT_EQ(run.setup->ActDate, (ModelDate{12, 15, 1, 2002}));
 }
@@ -205,11 +222,11 @@ TEST(ModelDomain, RegionRanking) {
       holes[i][j] = i == 3 && j == 3 ? -9999 : 2;
     }
   }
-  GridEntry& entry = run.store[run.store.FirstFreeIndex()];
-  entry.FileName = "regions.asc";
-  entry.DataSetName = "regression_regions";
-  entry.Data = &regions;
+  // In place of the single region of the default region grid.
   const int index = run.store.IndexOf("regression_regions");
+  GridEntry& entry = run.store[index];
+  entry.FileName = "regions.asc";
+  entry.Data = &regions;
 
   run.setup->RankRegions(index);
   EXPECT_EQ(run.setup->RegionCount(), 2);

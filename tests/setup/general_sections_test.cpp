@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,10 @@
 #include "setup_test_support.h"
 
 namespace {
+
+// Stands for the directory of the run's copy of the domain grids, next to which the derived grids
+// are written.
+#define GRIDS "@grids@/"
 
 const std::string kBase =
     "[output_interval]\n"
@@ -39,9 +44,9 @@ const std::string kBase =
     "[radiation_correction]\n"
     "1\n"
     "\n"
-    "[zone_grid]\n" FLUMO_FIXTURES "/domain/grids/zones.asc\n"
+    "[zone_grid]\n" GRIDS "zones.asc\n"
     "\n"
-    "[elevation_model]\n" FLUMO_FIXTURES "/domain/grids/dem.asc\n"
+    "[elevation_model]\n" GRIDS "dem.asc\n"
     "\n"
     "[standard_grids]\n"
     "0\n"
@@ -57,11 +62,18 @@ const std::string kBase =
     "\n"
     "[irrigation]\n"
     "0\n"
+    "\n"
+    "[region_transition_distance]\n"
+    "1000\n"
     "\n";
 
 // Runs the start-up sequence of a set-up object over a control text to its end or first error.
 struct SetupRun {
-  SetupRun(const std::string& name, const std::string& content) : bench(name) {
+  SetupRun(const std::string& name, std::string content) : bench(name) {
+    std::filesystem::copy(FLUMO_FIXTURES "/domain/grids", bench.Path("grids"));
+    for (std::size_t at; (at = content.find(GRIDS)) != std::string::npos;) {
+      content.replace(at, std::string(GRIDS).size(), bench.Path("grids/"));
+    }
     const std::string path = bench.Write("control.ini", content);
     int out = -1;
     setup = std::make_unique<defaultini>(out, bench.Log(), path, &registry, OutputRegistry::kCapacity,

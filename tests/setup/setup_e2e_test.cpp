@@ -24,6 +24,8 @@ FlumoRun RunFixture(const std::string& fixture, const std::string& dir_name) {
   // The fixture reads its grids from its initial-state directory.
   std::filesystem::create_directories(dir / "input/states");
   std::filesystem::copy(std::filesystem::path(FLUMO_FIXTURES) / "domain/grids", dir / "input/states/grids");
+  // Its derived grids go beside the grids under its output prefix "output/thur_".
+  std::filesystem::create_directories(dir / "output/thur_grids");
   return RunFlumo(dir, "control.ini");
 }
 

@@ -131,7 +131,9 @@ TEST(VariableGrids, ReadCreatedRegisteredAndWritten) {
   // Six set-up grids after the elevation model: the variable grids take entries 9 and 10.
   EXPECT_EQ(s.VariableGridCount(), 2);
   EXPECT_EQ(s.FirstVariableGrid(), 9);
-  EXPECT_EQ(s.GridCount(), 8);
+  // The derived grids (cell sizes, relative area, coordinates, slope, aspect, the default region
+  // and its weights) follow the variable grids.
+  EXPECT_EQ(s.GridCount(), 17);
   EXPECT_EQ(s.VariableGridReadCodes(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(run.store[9].DataSetName.value_or(""), "filled_values");
   EXPECT_EQ(run.store[9].WriteMode, 3);
@@ -166,8 +168,8 @@ TEST(VariableGrids, CountZeroAndBadSections) {
     GridRun run("variable_grids_none", "domain", DomainControl());
     ASSERT_EQ(run.StartUp(), 0);
     EXPECT_EQ(run.setup->FirstVariableGrid(), 0);
-    EXPECT_EQ(run.setup->GridCount(), 6);
-    EXPECT_FALSE(run.store[9].FileName);
+    EXPECT_EQ(run.setup->VariableGridCount(), 0);
+    EXPECT_EQ(run.setup->GridCount(), 15);  // six standard grids and nine derived ones
   }
   struct Case {
     std::string name;

@@ -117,7 +117,12 @@ int defaultini::InitStep(bool& done) {
       // model has no land-use layers.
       break;
     case 14:
-      // Not yet built: the per-layer vegetation parameter grids.
+      // Step 13 leaves the land-use grid of layer 1 under "landuse1", with or without a multilayer table.
+      if (FindGrid("landuse1", false) > 0) {
+        *logger << "generateMultiLayerParameterGrids..." << "[end-entry]";
+        generateMultiLayerParameterGrids(LanduseLayerCount());
+        *logger << "...ok" << "[end-entry]";
+      }
       break;
     case 15:
       // Not yet built: irrigation codes when irrigation is on.
@@ -195,10 +200,12 @@ void defaultini::Release() {
   landuse_table_.clear();
   soil_table_.clear();
   irrigation_table_.clear();
+  WriteFinalStartTimes();
   // The statistics tables append their pending rows before the grids go.
   for (const auto& statistics : grid_statistics_) statistics->writer->Release();
   grid_statistics_.clear();
   ReleaseGrids();
+  vegetation_ = VegetationGridSet{};
   row_bounds_ = RowBounds{};
   Bounds = nullptr;
   zone_code_map_.clear();

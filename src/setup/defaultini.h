@@ -139,14 +139,11 @@ class defaultini : public modelobject {
   // every step, and at the last step of each day the phenology, the grids from the land-use table
   // and the vegetation-period marks of the grid store; the balance-period duration at every step.
   // step_minutes is the step length (the evapotranspiration interval, 1440 without it).
-  void UpdateParameters(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year,
-                        int step_minutes);
+  void UpdateParameters(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year, int step_minutes);
   // Advances the dynamic phenology of layers 1..layer_count by one day.
   void UpdateDynamicPhenology(int julian_day, int layer_count);
   // Land-use layers: the layer count of the multilayer land-use table, 1 without one.
   int LanduseLayerCount() const;
-  const VegetationGridSet& VegetationGrids() const { return vegetation_; }
-  std::vector<LanduseRecord>& LanduseTable() { return landuse_table_; }
 
   const GeneralSettings& Settings() const { return settings_; }
   int StartupStep() const { return step_; }

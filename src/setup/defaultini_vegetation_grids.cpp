@@ -41,7 +41,9 @@ std::string LayerName(const char* stem, int layer) { return stem + std::to_strin
 bool IsDynamic(const LanduseRecord& r) {
   return r.method >= LanduseRecord::kDynamicPhenology1 && r.method <= LanduseRecord::kDynamicPhenology4;
 }
-bool HasDynamicFixPoint(const LanduseRecord& r) { return IsDynamic(r) && r.method != LanduseRecord::kDynamicPhenology3; }
+bool HasDynamicFixPoint(const LanduseRecord& r) {
+  return IsDynamic(r) && r.method != LanduseRecord::kDynamicPhenology3;
+}
 bool HasStartTimes(const LanduseRecord& r) {
   return r.method == LanduseRecord::kDynamicPhenology3 || r.method == LanduseRecord::kDynamicPhenology4;
 }
@@ -137,7 +139,7 @@ Matrix* defaultini::VegetationGrid(const std::string& name, int write_code, long
 }
 
 void defaultini::generateMultiLayerParameterGrids(int layer_count) {
-  if (layer_count < 1 || !Store) return;
+  if (layer_count < 1 || !Store || !(*Store)[1].Data) return;
   VegetationGridSet& v = vegetation_;
   std::vector<LanduseRecord>& table = landuse_table_;
   const int records = static_cast<int>(table.size()) - 1;
@@ -367,8 +369,8 @@ void defaultini::UpdateDynamicPhenology(int julian_day, int layer_count) {
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
   static const RowBounds kNoBounds;
-  DynamicPhenology phenology(landuse_table_, vegetation_, *(*Store)[1].Data, Bounds ? *Bounds : kNoBounds, first,
-                             last, nodata);
+  DynamicPhenology phenology(landuse_table_, vegetation_, *(*Store)[1].Data, Bounds ? *Bounds : kNoBounds, first, last,
+                             nodata);
   phenology.AdvanceDay(julian_day, layer_count);
 }
 

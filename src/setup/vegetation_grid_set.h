@@ -11,10 +11,10 @@
 // its dynamic phenology. Each pointer is the data of a grid-store entry: a grid created by the
 // set-up object or one that stood in the store before (read from a file).
 struct VegetationLayerGrids {
-  const Matrix* landuse = nullptr;  // land-use table index per cell, nodata without vegetation
-  Matrix* root_depth = nullptr;     // m
-  Matrix* coverage = nullptr;       // vegetation coverage degree, 0..1
-  Matrix* lai = nullptr;            // leaf area index, m2/m2
+  const Matrix* landuse = nullptr;        // land-use table index per cell, nodata without vegetation
+  Matrix* root_depth = nullptr;           // m
+  Matrix* coverage = nullptr;             // vegetation coverage degree, 0..1
+  Matrix* lai = nullptr;                  // leaf area index, m2/m2
   Matrix* canopy_resistance = nullptr;    // s/m
   Matrix* intercep_resistance = nullptr;  // s/m
   Matrix* roughness = nullptr;            // roughness length, m
@@ -38,18 +38,18 @@ struct VegetationLayerGrids {
 struct VegetationGridSet {
   static constexpr int kTemperatureSlots = 8;  // slot 0: cold days of leaf fall, 1..7: daily means
 
-  int layer_count = 0;          // 0 until the grids are made
-  int max_fix_points = 0;       // largest FixPointCount of the table (W)
-  bool dynamic_phenology = false;  // a record of method 3 to 6
-  bool start_time_stacks = false;  // a record of method 5 or 6
+  int layer_count = 0;                       // 0 until the grids are made
+  int max_fix_points = 0;                    // largest FixPointCount of the table (W)
+  bool dynamic_phenology = false;            // a record of method 3 to 6
+  bool start_time_stacks = false;            // a record of method 5 or 6
   std::vector<VegetationLayerGrids> layers;  // index = layer 1..layer_count
 
   Matrix* albedo = nullptr;
   Matrix* evaporation_resistance = nullptr;  // s/m
   // With dynamic phenology.
-  Matrix* temperature_avg = nullptr;   // mean air temperature of the day so far, deg C
-  Matrix* leaf_fall = nullptr;         // Julian day leaf fall started, 0 or less while it has not
-  Matrix* temperature_avg7 = nullptr;  // mean of the last seven daily means, deg C
+  Matrix* temperature_avg = nullptr;       // mean air temperature of the day so far, deg C
+  Matrix* leaf_fall = nullptr;             // Julian day leaf fall started, 0 or less while it has not
+  Matrix* temperature_avg7 = nullptr;      // mean of the last seven daily means, deg C
   Matrix3D* temperature_buffer = nullptr;  // per cell kTemperatureSlots slots
   int temperature_avg7_index = 0;          // grid-store entry of "TemperatureMOVAVG7"
 
@@ -58,9 +58,9 @@ struct VegetationGridSet {
   const Matrix* temperature = nullptr;  // deg C of the step
   const Matrix* mean_theta = nullptr;   // optional drought measure of the unsaturated zone
 
-  int buffered_days = 0;         // daily means in the 7-day buffer, 0..7
-  double day_minutes = 0;        // minutes of the steps averaged into temperature_avg today
-  ModelDate last_daily_update;   // date of the last daily refresh
+  int buffered_days = 0;        // daily means in the 7-day buffer, 0..7
+  double day_minutes = 0;       // minutes of the steps averaged into temperature_avg today
+  ModelDate last_daily_update;  // date of the last daily refresh
 
   // Links of the dynamic-phenology records, index = layer.
   LayerGridLinks pheno_start_links;

@@ -14,8 +14,9 @@ namespace {
 
 constexpr double N = -9999;
 
-const std::string kLists = "Albedo = 1 1 1 1; rsc = 1 1 1 1; LAI = 1 1 1 1; Z0 = 1 1 1 1; VCF = 1 1 1 1; "
-                           "RootDepth = 1 1 1 1; AltDep = 0 0 0 0;";
+const std::string kLists =
+    "Albedo = 1 1 1 1; rsc = 1 1 1 1; LAI = 1 1 1 1; Z0 = 1 1 1 1; VCF = 1 1 1 1; "
+    "RootDepth = 1 1 1 1; AltDep = 0 0 0 0;";
 
 LanduseRecord Record(DiagnosticsLog& log, const std::string& method, const std::string& body) {
   LanduseRecord r;
@@ -28,8 +29,17 @@ LanduseRecord Record(DiagnosticsLog& log, const std::string& method, const std::
 // levels 0..levels.
 struct PhenologyBench {
   explicit PhenologyBench(const LanduseRecord& record, int levels = 4)
-      : zone(1, 1, 2), landuse(1, 1, 2), sum(1, 1, 2), start(1, 1, 2), chilling(1, 1, 2), threshold(1, 1, 2),
-        average(1, 1, 2), average7(1, 1, 2), leaf_fall(1, 1, 2), buffer(1, 1, 2, 7), stack(1, 1, 2, levels) {
+      : zone(1, 1, 2),
+        landuse(1, 1, 2),
+        sum(1, 1, 2),
+        start(1, 1, 2),
+        chilling(1, 1, 2),
+        threshold(1, 1, 2),
+        average(1, 1, 2),
+        average7(1, 1, 2),
+        leaf_fall(1, 1, 2),
+        buffer(1, 1, 2, 7),
+        stack(1, 1, 2, levels) {
     table.resize(2);
     table[0].code = 1;
     table[1] = record;
@@ -91,8 +101,8 @@ TEST(DynamicPhenology, ForcingChillingAndDroughtUnits) {
                                  "DP2_T_Bf = 5; DP2_T_Bc = 4; DP2_Par_a = 500; DP2_Par_b = -0.01; " +
                                      kLists);
   // A triangle over -3.4 .. 4 .. 12 (the default offsets).
-  const std::vector<std::pair<double, double>> chilling = {{-5, 0}, {-3.4, 0}, {0.3, 0.5}, {4, 1},
-                                                           {8, 0.5}, {12, 0},  {20, 0}};
+  const std::vector<std::pair<double, double>> chilling = {{-5, 0},  {-3.4, 0}, {0.3, 0.5}, {4, 1},
+                                                           {8, 0.5}, {12, 0},   {20, 0}};
   for (const auto& [t, c] : chilling) EXPECT_DOUBLE_EQ(DynamicPhenology::ChillingUnit(t, r), c) << t;
 
   // HReduDry 50: the factor runs from 0 at 50 to 1 at 150.

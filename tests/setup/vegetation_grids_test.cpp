@@ -33,13 +33,17 @@ int CodeOf(const std::function<void()>& f) {
 // land-use table.
 std::string ControlText(const std::string& landuse_table, int start_day, int start_month, int min_to_int_end) {
   std::ostringstream text;
-  text << "[output_interval]\n24\n0\n0\n" << min_to_int_end << "\n\n"
+  text << "[output_interval]\n24\n0\n0\n"
+       << min_to_int_end << "\n\n"
        << "[output_list]\n0\n\n"
        << "[coordinates]\n47.5\n8.5\n15\n0\n\n"
        << "[meteo_data_count]\n0\n\n[meteo_names]\n\n"
-       << "[model_time]\n1\n" << start_day << "\n" << start_month << "\n2001\n24\n31\n12\n2001\n\n"
+       << "[model_time]\n1\n"
+       << start_day << "\n"
+       << start_month << "\n2001\n24\n31\n12\n2001\n\n"
        << "[zone_grid]\nzones.asc\n\n[elevation_model]\ndem.asc\n\n[standard_grids]\n0\n\n"
-       << "[landuse_table]\n" << landuse_table << "\n\n"
+       << "[landuse_table]\n"
+       << landuse_table << "\n\n"
        << "[soil_table]\n0\n\n[irrigation]\n0\n\n[radiation_correction]\n0\n";
   return text.str();
 }
@@ -57,8 +61,8 @@ class VegetationBench {
     std::ofstream("control.ini") << ControlText(landuse_table, start_day, start_month, min_to_int_end);
     log_ = std::make_unique<DiagnosticsLog>("diag.xml", DIAG_DEBUG, console_);
     int code = -1;
-    setup_ = std::make_unique<defaultini>(code, log_.get(), "control.ini", nullptr, 0, defaultini::kModelVariant,
-                                          &store_);
+    setup_ =
+        std::make_unique<defaultini>(code, log_.get(), "control.ini", nullptr, 0, defaultini::kModelVariant, &store_);
     bool done = false;
     for (int step = 0; step <= 5; ++step) setup_->InitStep(done);
     defaultini& s = *setup_;
@@ -72,8 +76,8 @@ class VegetationBench {
     bounds_.last = {-1, 2, 3};
     s.Bounds = &bounds_;
     s.RegisterGrid(1, "zones.asc", &Keep(Grid({{1, 1, N}, {1, N, 1}})), nullptr, 1, "[zone_grid]", 0, 1, 2);
-    s.RegisterGrid(2, "dem.asc", &Keep(Grid({{400, 400, 400}, {400, 400, 400}})), nullptr, 1, "[elevation_model]", 0,
-                   1, 2);
+    s.RegisterGrid(2, "dem.asc", &Keep(Grid({{400, 400, 400}, {400, 400, 400}})), nullptr, 1, "[elevation_model]", 0, 1,
+                   2);
   }
   ~VegetationBench() { setup_.reset(); }
 
@@ -135,8 +139,9 @@ class VegetationBench {
   std::unique_ptr<defaultini> setup_;
 };
 
-const std::string kLists = "Albedo = 0.2 0.3 0.3 0.2; rsc = 90 50 50 90; Z0 = 0.1 0.5 0.5 0.1; "
-                           "VCF = 0.5 0.9 0.9 0.5; RootDepth = 0.2 0.6 0.6 0.2; AltDep = 0 0 0 0;";
+const std::string kLists =
+    "Albedo = 0.2 0.3 0.3 0.2; rsc = 90 50 50 90; Z0 = 0.1 0.5 0.5 0.1; "
+    "VCF = 0.5 0.9 0.9 0.5; RootDepth = 0.2 0.6 0.6 0.2; AltDep = 0 0 0 0;";
 
 // Two seasonal types: 1 without a balance period, 2 with one from fix point 2 to 3, reset on day 5
 // and written on day 150.
@@ -320,8 +325,9 @@ TEST(VegetationGrids, MissingAlbedoOrTemperatureStopsTheRun) {
     VegetationBench b("vegetation_no_albedo", kTwoTypes);
     b.Add("landuse1", {{1, 1, 1}, {1, 1, 1}});
     EXPECT_EQ(CodeOf([&] { b.Setup().generateMultiLayerParameterGrids(1); }), 12);
-    EXPECT_TRUE(b.Logged("Albedo Grid not found for use within Landuse-Table.\n This grid must be read in as "
-                         "standard or variable grid (there, it can be created automatically)"));
+    EXPECT_TRUE(
+        b.Logged("Albedo Grid not found for use within Landuse-Table.\n This grid must be read in as "
+                 "standard or variable grid (there, it can be created automatically)"));
   }
   {
     VegetationBench b("vegetation_no_temperature", kPhenology);
@@ -329,8 +335,9 @@ TEST(VegetationGrids, MissingAlbedoOrTemperatureStopsTheRun) {
     b.Add("landuse1", {{1, 1, 1}, {1, 1, 1}});
     b.Setup().generateMultiLayerParameterGrids(1);
     EXPECT_EQ(CodeOf([&] { b.Hours(1, 1, 1, 1); }), 33);
-    EXPECT_TRUE(b.Logged("could not find grid with label \"temperature\". \nThis grid must be present (either by "
-                         "interpolating or by reading or as standard grid) for using dynamic phenology"));
+    EXPECT_TRUE(
+        b.Logged("could not find grid with label \"temperature\". \nThis grid must be present (either by "
+                 "interpolating or by reading or as standard grid) for using dynamic phenology"));
   }
   {
     // Without dynamic phenology no temperature is needed.
@@ -358,14 +365,19 @@ TEST(VegetationGrids, DailyMeanTemperatureOfHourlyStepsWithoutEvapotranspiration
     }
   };
   // Evapotranspiration off: every hourly step comes with 1440 minutes.
-  day(1, [](int h) { return h; }, 1440);
+  day(
+      1, [](int h) { return h; }, 1440);
   EXPECT_DOUBLE_EQ(b.At("TemperatureMOVAVG7", 1, 1), 12.5);
   EXPECT_EQ(b.At("TemperatureAVG", 1, 1), 0);  // a new day begins
-  day(2, [](int) { return 20; }, 60);
+  day(
+      2, [](int) { return 20; }, 60);
   EXPECT_DOUBLE_EQ(b.At("TemperatureMOVAVG7", 1, 1), (12.5 + 20) / 2);
-  day(3, [](int) { return 5; }, 1440);  // the third day: the mean of three days
+  day(
+      3, [](int) { return 5; }, 1440);  // the third day: the mean of three days
   EXPECT_DOUBLE_EQ(b.At("TemperatureMOVAVG7", 1, 1), 12.5);
-  for (int d = 4; d <= 10; ++d) day(d, [](int) { return 1; }, 1440);
+  for (int d = 4; d <= 10; ++d)
+    day(
+        d, [](int) { return 1; }, 1440);
   EXPECT_DOUBLE_EQ(b.At("TemperatureMOVAVG7", 1, 1), 1);  // seven days at most
   // Outside the domain the 7-day mean is nodata.
   EXPECT_EQ(b.At("TemperatureMOVAVG7", 1, 3), N);
@@ -382,14 +394,16 @@ TEST(VegetationGrids, DynamicPhenologyMovesTheSeasonOfOneCell) {
   b.Setup().generateMultiLayerParameterGrids(1);
   EXPECT_EQ(b.At("Pheno_start1", 1, 1), -1);  // PhenologyStartDay of a start before maxStartJDforDP1
   EXPECT_EQ(b.At("FStar_ForcingThreshold1", 1, 1), 0);
-  EXPECT_TRUE(b.Setup().LanduseTable()[1].ChillingUnknown);
+  GeneralSettings handed;
+  b.Setup().HandOverSettings(handed);
+  EXPECT_TRUE((*handed.LanduseTable)[1].ChillingUnknown);
   EXPECT_EQ(b.Store().IndexOf("MultipleStartTimes1"), 0);  // no method with per-cell fix points
 
   b.Days(36, 1, 1);  // 14.2 a day from day 30: 99.4
   EXPECT_NEAR(b.At("SumOfForcingUnits1", 1, 1), 7 * 14.2, 1e-9);
   EXPECT_EQ(b.At("Pheno_start1", 1, 1), -1);
   EXPECT_EQ(b.At("leaf_area_index1", 1, 1), 1);  // held before the dynamic fix point
-  b.Days(1, 6, 2);  // day 37
+  b.Days(1, 6, 2);                               // day 37
   EXPECT_EQ(b.At("Pheno_start1", 1, 1), 37);
   EXPECT_EQ(b.At("leaf_area_index1", 1, 1), 1);
   b.Days(1, 7, 2);  // day 38: one day into the 60 days to the next fix point
@@ -437,11 +451,10 @@ TEST(VegetationGrids, StartUpStepMakesThemForTheLayerGrid) {
   ScopedTestCwd cwd("vegetation_start_up");
   const std::string fixtures = FLUMO_FIXTURES;
   std::string text = ControlText(kTwoTypes, 1, 1, 0);
-  const std::string grids =
-      "[zone_grid]\n" + fixtures + "/domain/grids/zones.asc\n\n[elevation_model]\n" + fixtures +
-      "/domain/grids/dem.asc\n\n[standard_grids]\n2\n"
-      "albedo.asc   albedo    fillcode = 0  readcode = 0  defaultValue = 0.5\n"
-      "landuse.asc  landuse1  fillcode = 0  readcode = 0  defaultValue = 2  writecode = 0\n";
+  const std::string grids = "[zone_grid]\n" + fixtures + "/domain/grids/zones.asc\n\n[elevation_model]\n" + fixtures +
+                            "/domain/grids/dem.asc\n\n[standard_grids]\n2\n"
+                            "albedo.asc   albedo    fillcode = 0  readcode = 0  defaultValue = 0.5\n"
+                            "landuse.asc  landuse1  fillcode = 0  readcode = 0  defaultValue = 2  writecode = 0\n";
   text.replace(text.find("[zone_grid]"), text.find("[landuse_table]") - text.find("[zone_grid]"), grids + "\n");
   std::ofstream("control.ini") << text;
   std::ostringstream console;

@@ -44,6 +44,14 @@ double CorrectedDay(const LanduseRecord& r, int i, int dynamic_day, double altit
   return at(r.JulDays, i) + std::trunc(at(r.AltDep, i) * (altitude - LanduseRecord::kReferenceAltitude));
 }
 
+// Highest level of the cell (row, column) in a start-time stack; 0 when the stack does not hold the cell.
+long StackLevels(const Matrix3D& stack, int row, int column) {
+  if (row < stack.FirstLevel() || row > stack.LastLevel()) return 0;
+  const Matrix& cells = stack[row];
+  if (column < cells.FirstRow() || column > cells.LastRow()) return 0;
+  return cells.LastColumn();
+}
+
 const Matrix* LayerGrid(const LayerGridLinks* links, int layer) {
   if (!links || layer < 0 || static_cast<std::size_t>(layer) >= links->size()) return nullptr;
   return (*links)[static_cast<std::size_t>(layer)];
@@ -137,19 +145,21 @@ int LanduseRecord::DynamicDay(int layer, int row, int column) const {
   return grid ? CutToInt((*grid)[row][column]) : -1;
 }
 
-const Matrix3D* LanduseRecord::StartTimes(int layer) const {
+const Matrix3D* LanduseRecord::StartTimes(int layer, int row, int column) const {
   if (method != kDynamicPhenology3 && method != kDynamicPhenology4) return nullptr;
   if (!StartTimeStacks || layer < 0 || static_cast<std::size_t>(layer) >= StartTimeStacks->size()) return nullptr;
   const Matrix3D* stack = (*StartTimeStacks)[static_cast<std::size_t>(layer)];
-  if (!stack || stack->Empty() || stack->FirstLevel() != 0 || stack->LastLevel() < 1) return nullptr;
+  // Levels 0 and 1 at least: the segment before the first fix point.
+  if (!stack || StackLevels(*stack, row, column) < 1) return nullptr;
   return stack;
 }
 
 void LanduseRecord::StartTimeSegment(const Matrix3D& stack, int row, int column, int day, int& lo, int& hi,
                                      int& n) const {
   // A stack with fewer levels than fix points is scanned only as far as it reaches.
-  n = FixPointCount < stack.LastLevel() ? FixPointCount : static_cast<int>(stack.LastLevel());
-  const auto s = [&](int level) { return stack[level][row][column]; };
+  const long levels = StackLevels(stack, row, column);
+  n = FixPointCount < levels ? FixPointCount : static_cast<int>(levels);
+  const auto s = [&](int level) { return stack[row][column][level]; };
   lo = 0;
   hi = 1;
   if (n <= 1 || day < s(1) || s(1) <= 0) return;
@@ -167,16 +177,17 @@ double LanduseRecord::CourseAtDay(DiagnosticsLog& log, const std::vector<double>
                                   int row, int column, double altitude) const {
   CheckCourse(log, list);
   const auto v = [&](int i) { return list[static_cast<std::size_t>(i)]; };
-  if (const Matrix3D* stack = StartTimes(layer)) {
+  if (const Matrix3D* stack = StartTimes(layer, row, column)) {
     int lo = 0, hi = 1, n = 0;
     StartTimeSegment(*stack, row, column, julian_day, lo, hi, n);
-    const double s_lo = (*stack)[lo][row][column];
-    const double s_hi = (*stack)[hi][row][column];
+    const double* s = (*stack)[row][column];
+    const double s_lo = s[lo];
+    const double s_hi = s[hi];
     const Matrix* forcing_sum = LayerGrid(ForcingSumGrids, layer);
     if (method == kDynamicPhenology3 && forcing_sum && DynamicValue(hi) > 0) {
       // Toward a forcing fix point the course follows the forcing sum, from the threshold of the
       // last fix point reached (level 0).
-      return Between(v(lo), v(hi), (*stack)[0][row][column], DynamicValue(hi), (*forcing_sum)[row][column]);
+      return Between(v(lo), v(hi), s[0], DynamicValue(hi), (*forcing_sum)[row][column]);
     }
     return Between(v(lo), v(hi), s_lo, s_hi, julian_day);
   }
@@ -340,10 +351,10 @@ double LanduseRecord::VegetationStartTestAtDay(DiagnosticsLog& log, int julian_d
   if (start == 0) return 0;
   // Within the period (which may run over the turn of the year) on or after the fix-point day.
   const auto in_period = [&](int idx) { return idx >= start && (idx < stop || start > stop); };
-  if (const Matrix3D* stack = StartTimes(layer)) {
+  if (const Matrix3D* stack = StartTimes(layer, row, column)) {
     int lo = 0, hi = 1, n = 0;
     StartTimeSegment(*stack, row, column, julian_day, lo, hi, n);
-    return in_period(lo) && julian_day >= (*stack)[lo][row][column] ? julian_day : -1;
+    return in_period(lo) && julian_day >= (*stack)[row][column][lo] ? julian_day : -1;
   }
   const int dynamic_day = DynamicDay(layer, row, column);
   int idx = FindFixPoint(log, julian_day, dynamic_day, altitude);
@@ -361,12 +372,12 @@ double LanduseRecord::VegetationStopTestAtDay(DiagnosticsLog& log, int julian_da
                                               double altitude) const {
   const int stop = StopVegetationPeriodForBalance;
   if (stop == 0) return 0;
-  if (const Matrix3D* stack = StartTimes(layer)) {
+  if (const Matrix3D* stack = StartTimes(layer, row, column)) {
     int lo = 0, hi = 1, n = 0;
     StartTimeSegment(*stack, row, column, julian_day, lo, hi, n);
-    const double s1 = (*stack)[1][row][column];
-    if (julian_day < s1 || n <= 1 || s1 <= 0) return -1;
-    return lo == stop && julian_day == (*stack)[stop][row][column] ? julian_day : -1;
+    const double* s = (*stack)[row][column];
+    if (n <= 1 || julian_day < s[1] || s[1] <= 0) return -1;
+    return lo == stop && stop <= n && julian_day == s[stop] ? julian_day : -1;
   }
   const int dynamic_day = DynamicDay(layer, row, column);
   int idx = FindFixPoint(log, julian_day, dynamic_day, altitude);

@@ -49,7 +49,8 @@ struct LanduseRecord {
   std::string InternalParameterText = "11111111";
 
   // Links of the dynamic-phenology methods, set once at set-up (null otherwise).
-  const LayerStackLinks* StartTimeStacks = nullptr;  // levels 0..MaxFixPointCount per cell
+  // Stacks as the grid store keeps them: stack[row][column][level], levels 0..MaxFixPointCount.
+  const LayerStackLinks* StartTimeStacks = nullptr;
   const LayerGridLinks* PhenoStartGrids = nullptr;
   const LayerGridLinks* ForcingThresholdGrids = nullptr;
   const LayerGridLinks* ForcingSumGrids = nullptr;
@@ -247,8 +248,8 @@ struct LanduseRecord {
                     int layer, double altitude, int row, int column) const;
   // The cell's dynamic fix-point day (methods 3, 4, 6), -1 when none.
   int DynamicDay(int layer, int row, int column) const;
-  // The cell's start-time stack of a method 5 or 6 record, null when not linked.
-  const Matrix3D* StartTimes(int layer) const;
+  // The start-time stack of a method 5 or 6 record when it holds the cell, null otherwise.
+  const Matrix3D* StartTimes(int layer, int row, int column) const;
   // Segment lo..hi of the cell's own fix-point days around day (methods 5, 6); n = usable fix points.
   void StartTimeSegment(const Matrix3D& stack, int row, int column, int day, int& lo, int& hi, int& n) const;
   // Logs and throws 151 when the record has no course for list.

@@ -133,7 +133,14 @@ int defaultini::InitStep(bool& done) {
       break;
     }
     case 14:
-      // Not yet built: the per-layer vegetation parameter grids.
+      // Step 13 leaves the land-use grid of layer 1 under "landuse1", with or without a multilayer table.
+      if (FindGrid("landuse1", false) > 0) {
+        *logger << "generateMultiLayerParameterGrids..." << "[end-entry]";
+        // A "landuse1" declared directly (no "landuse" grid) still makes one layer.
+        generateMultiLayerParameterGrids(
+            multilayer_landuse_table_.size() > 1 ? multilayer_landuse_table_[1].LayerCount : 1);
+        *logger << "...ok" << "[end-entry]";
+      }
       break;
     case 15:
       if (irrigation_) {
@@ -224,6 +231,7 @@ void defaultini::Release() {
   landuse_table_.clear();
   soil_table_.clear();
   irrigation_table_.clear();
+  WriteFinalStartTimes();
   variable_read_codes_.clear();
   soil_storage_grid_ = nullptr;
   landuse_code_grid_ = soil_type_grid_ = irrigation_code_grid_ = nullptr;
@@ -234,6 +242,7 @@ void defaultini::Release() {
   for (const auto& statistics : grid_statistics_) statistics->writer->Release();
   grid_statistics_.clear();
   ReleaseGrids();
+  vegetation_ = VegetationGridSet{};
   row_bounds_ = RowBounds{};
   Bounds = nullptr;
   zone_code_map_.clear();

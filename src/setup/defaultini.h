@@ -11,6 +11,7 @@
 #include "framework/hru_list.h"
 #include "framework/model_object.h"
 #include "setup/external_coupling.h"
+#include "setup/vegetation_grid_set.h"
 #include "framework/region_record.h"
 #include "framework/row_bounds.h"
 #include "framework/zone_record.h"
@@ -188,6 +189,18 @@ class defaultini : public modelobject {
   void EndGridStatistics(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour);
   void FlushGridStatistics();
 
+  // Vegetation parameter grids of the land-use layers 1..layer_count, whose land-use grids are
+  // "landuse1".."landuse<layer_count>" (table indices per cell): made with their first values at
+  // the start date (start-up step 14; "albedo" must exist, code 12).
+  void generateMultiLayerParameterGrids(int layer_count);
+  // Per time step, after the periodic grids: the daily mean temperature of dynamic phenology at
+  // every step, and at the last step of each day the phenology, the grids from the land-use table
+  // and the vegetation-period marks of the grid store; the balance-period duration at every step.
+  // step_minutes is the step length (the evapotranspiration interval, 1440 without it).
+  void UpdateParameters(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year, int step_minutes);
+  // Advances the dynamic phenology of layers 1..layer_count by one day.
+  void UpdateDynamicPhenology(int julian_day, int layer_count);
+
   const GeneralSettings& Settings() const { return settings_; }
   int StartupStep() const { return step_; }
   int ModelVariant() const { return model_variant_; }
@@ -233,6 +246,17 @@ class defaultini : public modelobject {
   // A grid owned by the object for entry index, rows 1..nrows (allocated here).
   Matrix& OwnedGrid(int index);
   void ReleaseGrids();
+  // The vegetation grid name: the grid the store already holds, or a new one registered in the
+  // next free entry with write_code (code 12 when the store is full).
+  Matrix* VegetationGrid(const std::string& name, int write_code, long first_row, long last_row);
+  // A new grid registered under name in the next free entry, owned by the vegetation set.
+  Matrix& NewVegetationGrid(const std::string& name, int write_code, long first_row, long last_row);
+  // A new stack of levels 0..levels per cell over rows first_row..last_row, owned by the vegetation set.
+  Matrix3D& NewVegetationStack(int levels, long first_row, long last_row);
+  // The next free grid-store entry for a vegetation grid (code 12 for the first one when none is free).
+  int NextVegetationIndex();
+  // Writes the start-time stack of layer 1 once more, as "<file name>_End".
+  void WriteFinalStartTimes();
   // One line of [variable_grids] for variable grid g into store entry index.
   void ReadVariableGridLine(int g, int index);
   // Checks and renumbers the code grid at index again after a periodic read; nothing for others.
@@ -343,4 +367,8 @@ class defaultini : public modelobject {
   IrrigationTable irrigation_table_;
 
   std::vector<std::unique_ptr<GridStatistics>> grid_statistics_;
+
+  // Vegetation parameter grids and their daily state.
+  VegetationGridSet vegetation_;
+  bool first_vegetation_grid_ = true;  // the next new grid is the first of the set
 };

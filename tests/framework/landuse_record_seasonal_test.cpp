@@ -158,10 +158,11 @@ TEST(LanduseSeasonal, CellStartTimesOfMethods5And6) {
   LogCapture cap;
   LanduseRecord r6 =
       Course(*cap.log, "DynamicPhenology_4", "1 -1 30 366", "1 2 3 4", "0 0 0 0", kPhenology1 + kPhenology4);
-  Matrix3D stack(0, 4, 2, 0);
+  // Grid rows 0..2 of one column, each cell with levels 0..4.
+  Matrix3D stack(0, 2, 0, 4);
   const double levels[3][5] = {{0, 1, 100, 130, 366}, {0, 1, 100, 130, 300}, {0, 1, 100, -1, 300}};
   for (int cell = 0; cell < 3; ++cell)
-    for (int level = 0; level <= 4; ++level) stack[level][cell][0] = levels[cell][level];
+    for (int level = 0; level <= 4; ++level) stack[cell][0][level] = levels[cell][level];
   const LayerStackLinks stacks = {nullptr, &stack};
   r6.StartTimeStacks = &stacks;
   struct Case {
@@ -180,9 +181,9 @@ TEST(LanduseSeasonal, CellStartTimesOfMethods5And6) {
   LanduseRecord r5 = Course(*cap.log, "DynamicPhenology_3", "1 100 200 366", "1 2 3 4", "0 0 0 0",
                             "DP1_t1_dorm = 30; DP1_T_Bf = 5; JDReset_TStart = 300; maxStartJDforDP1 = 150; "
                             "ForcingThreshold = -1 200 -1 -1;");
-  Matrix3D stack5(0, 4, 0, 0);
+  Matrix3D stack5(0, 0, 0, 4);
   const double levels5[5] = {0, 1, -1, 200, 366};
-  for (int level = 0; level <= 4; ++level) stack5[level][0][0] = levels5[level];
+  for (int level = 0; level <= 4; ++level) stack5[0][0][level] = levels5[level];
   const LayerStackLinks stacks5 = {nullptr, &stack5};
   // Without links method 5 follows its table days.
   EXPECT_DOUBLE_EQ(r5.LAIAtDay(*cap.log, 150, 1, 0, 0, 400), 2.5);

@@ -108,7 +108,7 @@ TEST(CodeValidationRun, CodeGridsHoldTableIndicesAfterStartUp) {
 
 TEST(CodeValidationRun, MultilayerCodesAndLayerCodesAreRenumbered) {
   std::string control = WithSection(BaseControl(), "[multilayer_landuse]", kMultilayer);
-  control = WithSection(control, "[standard_grids]", "1\ngrids/multilayer.asc landuse fillcode = 0\n");
+  control = WithSection(control, "[standard_grids]", "2\ngrids/multilayer.asc landuse fillcode = 0\nalbedo.asc albedo fillcode = 0 readcode = 0 defaultValue = 0.2\n");
   SetupRun run("codes_multilayer", control);
   ExpectInOrder(run.console.str(), {"2.:replacing codes in land use grid grids/multilayer.asc\n",
                                     "7 replaced by 1 ...\n5 replaced by 2 ...\n",
@@ -151,7 +151,7 @@ TEST(CodeValidationRun, UnknownCodesStopTheRun) {
       {"layer code",
        WithSection(WithSection(base, "[multilayer_landuse]",
                                "2\n7 a { Landuse_Layers = 10, 40; }\n5 b { Landuse_Layers = 20, 10; }\n"),
-                   "[standard_grids]", "1\ngrids/multilayer.asc landuse fillcode = 0\n"),
+                   "[standard_grids]", "2\ngrids/multilayer.asc landuse fillcode = 0\nalbedo.asc albedo fillcode = 0 readcode = 0 defaultValue = 0.2\n"),
        312,
        ";" + rule +
            ";Error: not all layer codes from landuse 7 from MultiLayer_Landuse-Table;are present in the "
@@ -159,7 +159,7 @@ TEST(CodeValidationRun, UnknownCodesStopTheRun) {
       {"first layer",
        WithSection(WithSection(base, "[multilayer_landuse]",
                                "2\n7 a { Landuse_Layers = 10, 20; }\n5 b { Landuse_Layers = -9999, 20; }\n"),
-                   "[standard_grids]", "1\ngrids/multilayer.asc landuse fillcode = 0\n"),
+                   "[standard_grids]", "2\ngrids/multilayer.asc landuse fillcode = 0\nalbedo.asc albedo fillcode = 0 readcode = 0 defaultValue = 0.2\n"),
        312,
        ";;" + rule +
            ";Error: the first Layer code of each MultiLayer-Landuse Entry ;must be a valid entry (not 9999 or "

@@ -407,7 +407,7 @@ TEST(DerivedGrids, LanduseLayersOfAMultilayerLanduse) {
       " method = VariableDayCount { RootDist = 1; TReduWet = 0.95; HReduDry = 3.45; JulDays = 1 110 250 366; "
       "Albedo = 0.2 0.2 0.2 0.2; rsc = 80 80 80 80; LAI = 1 1 1 1; Z0 = 0.1 0.1 0.1 0.1; VCF = 1 1 1 1; "
       "RootDepth = 0.2 0.2 0.2 0.2; AltDep = 0 0 0 0; }\n";
-  std::string control = Control("1\ngrids/landuse.asc landuse 0\n", tables);
+  std::string control = Control("2\ngrids/landuse.asc landuse 0\nalbedo.asc albedo 0 readcode = 0 defaultValue = 0.2\n", tables);
   control = WithSection(control, "[landuse_table]", "3\n1 meadow" + entry + "2 forest" + entry + "3 bare" + entry);
   ASSERT_EQ(run.Start(control), 0) << run.console.str();
   ASSERT_EQ(run.setup->LanduseLayerCount(), 2);
@@ -431,7 +431,7 @@ TEST(DerivedGrids, OneLanduseLayerWithoutAMultilayerTable) {
       "Albedo = 0.2 0.2 0.2 0.2; rsc = 80 80 80 80; LAI = 1 1 1 1; Z0 = 0.1 0.1 0.1 0.1; VCF = 1 1 1 1; "
       "RootDepth = 0.2 0.2 0.2 0.2; AltDep = 0 0 0 0; }\n";
   const std::string control =
-      WithSection(Control("1\ngrids/landuse.asc landuse 0\n"), "[landuse_table]", "1\n1 meadow" + entry);
+      WithSection(Control("2\ngrids/landuse.asc landuse 0\nalbedo.asc albedo 0 readcode = 0 defaultValue = 0.2\n"), "[landuse_table]", "1\n1 meadow" + entry);
   ASSERT_EQ(run.Start(control), 0) << run.console.str();
   EXPECT_EQ(run.setup->LanduseLayerCount(), 1);
   EXPECT_EQ(run.store.IndexOf("landuse"), 0);

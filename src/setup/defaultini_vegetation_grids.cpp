@@ -1,0 +1,556 @@
+// The vegetation parameter grids of the land-use layers: made at set-up from the land-use table,
+// refreshed once per day, with the daily temperatures and the dynamic phenology.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "framework/diagnostics_log.h"
+#include "framework/grid_store.h"
+#include "setup/defaultini.h"
+#include "setup/dynamic_phenology.h"
+
+namespace {
+
+constexpr const char* kAlbedo = "albedo";
+constexpr const char* kEvaporationResistance = "SurfaceEvaporationResistance";
+constexpr const char* kTemperature = "temperature";
+constexpr const char* kMeanTheta = "MeanThetaInRootZone";
+constexpr const char* kTemperatureAvg = "TemperatureAVG";
+constexpr const char* kLeafFall = "StartDayOfLeaveFall";
+constexpr const char* kTemperatureAvg7 = "TemperatureMOVAVG7";
+constexpr const char* kPartition = "MPIRegions";
+constexpr const char* kLanduseLayer = "landuse";
+constexpr const char* kStartTimes = "MultipleStartTimes";
+
+// Bits of InternalParameterMask: which grids the table fills.
+constexpr int kUseRoughness = 128;
+constexpr int kUseRootDepth = 64;
+constexpr int kUseCoverage = 32;
+constexpr int kUseLai = 16;
+constexpr int kUseIntercepResistance = 8;
+constexpr int kUseCanopyResistance = 4;
+constexpr int kUseEvaporationResistance = 2;
+constexpr int kUseAlbedo = 1;
+
+constexpr double kMinRootDepth = 0.01;  // m
+constexpr double kMinRoughness = 0.01;  // m
+constexpr int kStartTimesWriteCode = 3;
+
+std::string LayerName(const char* stem, int layer) { return stem + std::to_string(layer); }
+
+bool IsDynamic(const LanduseRecord& r) {
+  return r.method >= LanduseRecord::kDynamicPhenology1 && r.method <= LanduseRecord::kDynamicPhenology4;
+}
+bool HasDynamicFixPoint(const LanduseRecord& r) {
+  return IsDynamic(r) && r.method != LanduseRecord::kDynamicPhenology3;
+}
+bool HasStartTimes(const LanduseRecord& r) {
+  return r.method == LanduseRecord::kDynamicPhenology3 || r.method == LanduseRecord::kDynamicPhenology4;
+}
+
+// The cells of this instance: zone value above nodata, partition value equal to the instance.
+struct InstanceCells {
+  const Matrix* zone = nullptr;
+  const Matrix* partition = nullptr;  // none: every cell belongs to the instance
+  double nodata = 0;
+  int instance = 0;
+
+  bool InDomain(long i, long j) const { return (*zone)[i][j] > nodata; }
+  bool Ours(long i, long j) const { return !partition || (*partition)[i][j] == instance; }
+  bool Active(long i, long j) const { return InDomain(i, j) && Ours(i, j); }
+};
+
+// The record of a cell's land-use value in a layer grid (a table index), null without vegetation.
+LanduseRecord* RecordOf(std::vector<LanduseRecord>& table, const Matrix* landuse, long i, long j) {
+  if (!landuse || table.size() < 2) return nullptr;
+  const double value = (*landuse)[i][j];
+  if (!(value >= 1 && value < static_cast<double>(table.size()))) return nullptr;
+  return &table[static_cast<std::size_t>(value)];
+}
+
+void SetAll(const VegetationLayerGrids& g, long i, long j, double value, bool with_duration) {
+  for (Matrix* m : {g.root_depth, g.lai, g.coverage, g.intercep_resistance, g.canopy_resistance, g.roughness,
+                    g.vegetation_start, g.vegetation_stop}) {
+    if (m) (*m)[i][j] = value;
+  }
+  if (with_duration && g.vegetation_duration) (*g.vegetation_duration)[i][j] = value;
+}
+
+// The masked parameters of layer k of record r at a date, in the order of the table's lists.
+void FillFromTable(DiagnosticsLog& log, const LanduseRecord& r, const VegetationLayerGrids& g, int k, int day,
+                   int month, int year, double altitude, int i, int j) {
+  if (r.UsesInternalParameter(kUseRootDepth))
+    (*g.root_depth)[i][j] = r.RootDepthAt(log, day, month, year, k, altitude, i, j);
+  if (r.UsesInternalParameter(kUseLai)) (*g.lai)[i][j] = r.LAIAt(log, day, month, year, k, altitude, i, j);
+  if (r.UsesInternalParameter(kUseCoverage))
+    (*g.coverage)[i][j] = r.VegetationCoverAt(log, day, month, year, k, altitude, i, j);
+  if (r.UsesInternalParameter(kUseCanopyResistance))
+    (*g.canopy_resistance)[i][j] = r.RscAt(log, day, month, year, k, altitude, i, j);
+  if (r.UsesInternalParameter(kUseIntercepResistance))
+    (*g.intercep_resistance)[i][j] = r.RsInterceptionAt(log, day, month, year, k, altitude, i, j);
+  if (r.UsesInternalParameter(kUseRoughness))
+    (*g.roughness)[i][j] = r.RoughnessLengthAt(log, day, month, year, k, altitude, i, j);
+}
+
+// Albedo and soil evaporation resistance of the cell from its layer-1 record.
+void FillCellFromTable(DiagnosticsLog& log, const LanduseRecord& r, const VegetationGridSet& v, int day, int month,
+                       int year, double altitude, int i, int j) {
+  if (r.UsesInternalParameter(kUseAlbedo)) (*v.albedo)[i][j] = r.AlbedoAt(log, day, month, year, 1, altitude, i, j);
+  if (r.UsesInternalParameter(kUseEvaporationResistance))
+    (*v.evaporation_resistance)[i][j] = r.RsEvaporationAt(log, day, month, year, 1, altitude, i, j);
+}
+
+double AtLeast(double value, double lowest) { return value < lowest ? lowest : value; }
+
+}  // namespace
+
+int defaultini::NextVegetationIndex() {
+  const int index = Store->FirstFreeIndex();
+  if (index >= GridStore::kRefusedIndex && first_vegetation_grid_) {
+    *logger << "FATAL: no free grid found in memory (at position " << GridStore::kRefusedIndex << ")\n"
+            << "[end-entry]";
+    throw 12;
+  }
+  first_vegetation_grid_ = false;
+  return index;
+}
+
+Matrix& defaultini::NewVegetationGrid(const std::string& name, int write_code, long first_row, long last_row) {
+  const int index = NextVegetationIndex();
+  auto& grid = vegetation_.owned_grids.emplace_back(std::make_unique<Matrix>(matrix(first_row, last_row, 1, ncols)));
+  RegisterGrid(index, name, grid.get(), nullptr, 1, name, write_code, first_row, last_row);
+  ++grid_count_;
+  return *grid;
+}
+
+Matrix3D& defaultini::NewVegetationStack(int levels, long first_row, long last_row) {
+  return *vegetation_.owned_stacks.emplace_back(
+      std::make_unique<Matrix3D>(matrix_3d(first_row, last_row, 0, ncols, levels)));
+}
+
+Matrix* defaultini::VegetationGrid(const std::string& name, int write_code, long first_row, long last_row) {
+  // A grid read from a file (standard or variable grid) is used as it stands.
+  if (const int index = FindGrid(name, false); index > 0) return (*Store)[index].Data;
+  return &NewVegetationGrid(name, write_code, first_row, last_row);
+}
+
+void defaultini::generateMultiLayerParameterGrids(int layer_count) {
+  if (layer_count < 1 || !Store || !(*Store)[1].Data) return;
+  VegetationGridSet& v = vegetation_;
+  std::vector<LanduseRecord>& table = landuse_table_;
+  const int records = static_cast<int>(table.size()) - 1;
+  const ModelDate& start = settings_.Start;
+  const int start_day = static_cast<int>(start.day);
+  const int start_month = static_cast<int>(start.month);
+  const int start_year = static_cast<int>(start.year);
+
+  // 1. Table-wide facts and the start of the phenology.
+  v.max_fix_points = 0;
+  v.dynamic_phenology = false;
+  v.start_time_stacks = false;
+  for (int k = 1; k <= records; ++k) {
+    LanduseRecord& r = table[static_cast<std::size_t>(k)];
+    v.max_fix_points = std::max(v.max_fix_points, r.FixPointCount);
+    v.dynamic_phenology = v.dynamic_phenology || IsDynamic(r);
+    v.start_time_stacks = v.start_time_stacks || HasStartTimes(r);
+    if (HasDynamicFixPoint(r)) r.InitDynamicStart(start_day, start_month, start_year);
+  }
+  const int w = v.max_fix_points;
+
+  // 2. Per-layer arrays.
+  v.layer_count = layer_count;
+  v.layers.assign(static_cast<std::size_t>(layer_count) + 1, VegetationLayerGrids{});
+  v.pheno_start_links.assign(static_cast<std::size_t>(layer_count) + 1, nullptr);
+  v.forcing_threshold_links.assign(static_cast<std::size_t>(layer_count) + 1, nullptr);
+  v.forcing_sum_links.assign(static_cast<std::size_t>(layer_count) + 1, nullptr);
+  v.start_time_links.assign(static_cast<std::size_t>(layer_count) + 1, nullptr);
+  for (int k = 1; k <= layer_count; ++k) {
+    const int index = FindGrid(LayerName(kLanduseLayer, k), false);
+    v.layers[static_cast<std::size_t>(k)].landuse = index > 0 ? (*Store)[index].Data : nullptr;
+  }
+
+  // 3. The albedo grid must be there; it is filled from the table.
+  const int albedo = FindGrid(kAlbedo, false);
+  if (albedo < 1) {
+    *logger << "FATAL: Albedo Grid not found for use within Landuse-Table.\n This grid must be read in as standard "
+               "or variable grid (there, it can be created automatically)"
+            << "[end-entry]";
+    throw 12;
+  }
+  v.albedo = (*Store)[albedo].Data;
+
+  // New grids cover the instance's rows with one more row above and below.
+  const long first = FirstRow > 0 ? FirstRow : 1;
+  const long last = LastRow > 0 ? LastRow : nrows;
+  const long r0 = std::max(1L, first - 1);
+  const long r1 = std::min(static_cast<long>(nrows), last + 1);
+  const Matrix& zone = *(*Store)[1].Data;
+
+  // 4. Grids of the cell.
+  v.evaporation_resistance = VegetationGrid(kEvaporationResistance, 0, r0, r1);
+  if (v.dynamic_phenology) {
+    v.temperature_avg = VegetationGrid(kTemperatureAvg, 0, r0, r1);
+    v.leaf_fall = VegetationGrid(kLeafFall, 0, r0, r1);
+    const auto fill_new = [&](Matrix* grid, Matrix3D& buffer) {
+      for (long i = r0; i <= r1; ++i) {
+        for (long j = 1; j <= ncols; ++j) {
+          const double value = zone[i][j] == nodata ? nodata : 0.0;
+          if (grid) (*grid)[i][j] = value;
+          std::fill_n(buffer[i][j], VegetationGridSet::kTemperatureSlots, value);
+        }
+      }
+    };
+    Matrix3D& buffer = NewVegetationStack(VegetationGridSet::kTemperatureSlots - 1, r0, r1);
+    v.temperature_buffer = &buffer;
+    if (const int existing = FindGrid(kTemperatureAvg7, false); existing > 0) {
+      // A grid read from a file keeps its values; the buffer of daily means starts empty.
+      v.temperature_avg7_index = existing;
+      v.temperature_avg7 = (*Store)[existing].Data;
+      fill_new(nullptr, buffer);
+    } else {
+      const int average = FindGrid(kTemperatureAvg, false);
+      const int write_code = average > 0 ? (*Store)[average].WriteMode : 0;
+      const int index = NextVegetationIndex();
+      auto& grid = v.owned_grids.emplace_back(std::make_unique<Matrix>(matrix(r0, r1, 1, ncols)));
+      RegisterGrid(index, kTemperatureAvg7, grid.get(), &buffer, VegetationGridSet::kTemperatureSlots - 1,
+                   kTemperatureAvg7, write_code, r0, r1);
+      // The plane is filled here, not from level 1 of the buffer.
+      (*Store)[index].OwnerAggregates = 1;
+      ++grid_count_;
+      v.temperature_avg7_index = index;
+      v.temperature_avg7 = grid.get();
+      fill_new(grid.get(), buffer);
+    }
+  }
+
+  // 5. Grids of every layer.
+  const Matrix* elevation = (*Store)[2].Data;
+  const auto altitude_of = [&](long i, long j) {
+    return elevation ? (*elevation)[i][j] : LanduseRecord::kReferenceAltitude;
+  };
+  const int partition_index = FindGrid(kPartition, false);
+  const InstanceCells cells{&zone, partition_index > 0 ? (*Store)[partition_index].Data : nullptr, nodata,
+                            ProcessNumber};
+  // The start day counts with the set-up object's calendar.
+  int start_julian_day = start_day;
+  for (int m = 1; m < std::clamp(start_month, 1, 12); ++m) start_julian_day += DaysPerMonth[m];
+
+  for (int k = 1; k <= layer_count; ++k) {
+    VegetationLayerGrids& g = v.layers[static_cast<std::size_t>(k)];
+    g.root_depth = VegetationGrid(LayerName("root_depth", k), 0, r0, r1);
+    g.coverage = VegetationGrid(LayerName("vegetation_coverage_degree", k), 0, r0, r1);
+    g.lai = VegetationGrid(LayerName("leaf_area_index", k), 0, r0, r1);
+    g.canopy_resistance = VegetationGrid(LayerName("SurfaceCanopyResistance", k), 0, r0, r1);
+    g.intercep_resistance = VegetationGrid(LayerName("SurfaceIntercepResistance", k), 0, r0, r1);
+    g.roughness = VegetationGrid(LayerName("RoughnessLength", k), 0, r0, r1);
+    g.vegetation_start = VegetationGrid(LayerName("VegetationStart", k), 0, r0, r1);
+    g.vegetation_stop = VegetationGrid(LayerName("VegetationStop", k), 0, r0, r1);
+    g.vegetation_duration = VegetationGrid(LayerName("VegetationDuration", k), 0, r0, r1);
+    if (v.dynamic_phenology) {
+      g.forcing_sum = VegetationGrid(LayerName("SumOfForcingUnits", k), 0, r0, r1);
+      g.pheno_start = VegetationGrid(LayerName("Pheno_start", k), 0, r0, r1);
+      g.chilling_sum = VegetationGrid(LayerName("SumOfChillingUnits", k), 0, r0, r1);
+      g.forcing_threshold = VegetationGrid(LayerName("FStar_ForcingThreshold", k), 0, r0, r1);
+    }
+    if (v.start_time_stacks) {
+      Matrix3D& stack = NewVegetationStack(w, r0, r1);
+      g.start_times = &stack;
+      const std::string name = LayerName(kStartTimes, k);
+      // A name already taken in the store keeps its entry; the stack then serves the phenology alone.
+      if (FindGrid(name, true) == 0) {
+        g.start_times_index = NextVegetationIndex();
+        RegisterGrid(g.start_times_index, name, nullptr, &stack, w, name, kStartTimesWriteCode, r0, r1);
+        ++grid_count_;
+      }
+      for (long i = r0; i <= r1; ++i) {
+        for (long j = 1; j <= ncols; ++j) {
+          double* s = stack[i][j];
+          const LanduseRecord* r = cells.Active(i, j) ? RecordOf(table, g.landuse, i, j) : nullptr;
+          if (!r) {
+            std::fill(s + 1, s + w + 1, nodata);
+            continue;
+          }
+          const bool method5 = r->method == LanduseRecord::kDynamicPhenology3;
+          s[0] = 0;
+          for (int m = 1; m <= w; ++m) {
+            if (m > r->FixPointCount) {
+              s[m] = nodata;
+            } else if (method5 && r->GetForcingThreshold(m) >= 0 && start_julian_day < r->GetJulDay(m)) {
+              s[m] = -1;
+            } else {
+              s[m] = r->GetJulDay(m) +
+                     std::trunc((altitude_of(i, j) - LanduseRecord::kReferenceAltitude) * r->GetAltDep(m));
+            }
+            if (method5 && m <= r->FixPointCount && start_julian_day >= r->GetJulDay(m) &&
+                r->GetForcingThreshold(m) > 0) {
+              s[0] = r->GetForcingThreshold(m);
+            }
+          }
+        }
+      }
+    }
+    v.pheno_start_links[static_cast<std::size_t>(k)] = g.pheno_start;
+    v.forcing_threshold_links[static_cast<std::size_t>(k)] = g.forcing_threshold;
+    v.forcing_sum_links[static_cast<std::size_t>(k)] = g.forcing_sum;
+    v.start_time_links[static_cast<std::size_t>(k)] = g.start_times;
+    if (k == 1) {
+      for (int n = 1; n <= records; ++n) {
+        LanduseRecord& r = table[static_cast<std::size_t>(n)];
+        if (!IsDynamic(r)) continue;
+        r.MaxFixPointCount = w;
+        r.StartTimeStacks = v.start_time_stacks ? &v.start_time_links : nullptr;
+        r.PhenoStartGrids = &v.pheno_start_links;
+        r.ForcingThresholdGrids = &v.forcing_threshold_links;
+        r.ForcingSumGrids = &v.forcing_sum_links;
+      }
+    }
+  }
+
+  // 6. First values at the start date.
+  for (int k = 1; k <= layer_count; ++k) {
+    const VegetationLayerGrids& g = v.layers[static_cast<std::size_t>(k)];
+    for (long i = r0; i <= r1; ++i) {
+      for (long j = 1; j <= ncols; ++j) {
+        LanduseRecord* r = cells.Active(i, j) ? RecordOf(table, g.landuse, i, j) : nullptr;
+        if (!r) {
+          SetAll(g, i, j, nodata, true);
+          for (Matrix* m : {g.forcing_sum, g.pheno_start, g.chilling_sum, g.forcing_threshold}) {
+            if (m) (*m)[i][j] = nodata;
+          }
+          if (k == 1) {
+            (*v.evaporation_resistance)[i][j] = nodata;
+            // Outside the instance the albedo keeps what it holds.
+            if (cells.Active(i, j)) (*v.albedo)[i][j] = nodata;
+          }
+          continue;
+        }
+        const double altitude = altitude_of(i, j);
+        const int row = static_cast<int>(i);
+        const int column = static_cast<int>(j);
+        if (HasDynamicFixPoint(*r)) {
+          double& sum = (*g.forcing_sum)[i][j];
+          double& pheno_start = (*g.pheno_start)[i][j];
+          double& chilling = (*g.chilling_sum)[i][j];
+          double& threshold = (*g.forcing_threshold)[i][j];
+          if (sum < 0) sum = 0;
+          if (pheno_start < 0) pheno_start = r->PhenologyStartDay;
+          if (chilling < 0) {
+            chilling = 0;
+          } else {
+            r->ChillingUnknown = false;  // a chilling state is at hand
+          }
+          if (threshold < 0) threshold = r->FStar;
+        }
+        FillFromTable(*logger, *r, g, k, start_day, start_month, start_year, altitude, row, column);
+        if ((*g.vegetation_start)[i][j] <= 0) {
+          (*g.vegetation_start)[i][j] = r->VegetationStartTestAtDay(
+              *logger, r->JulianDay(start_day, start_month, start_year), k, row, column, altitude);
+        }
+        (*g.vegetation_duration)[i][j] = 0;
+        (*g.vegetation_stop)[i][j] = -1;
+        if (k == 1) FillCellFromTable(*logger, *r, v, start_day, start_month, start_year, altitude, row, column);
+
+        (*g.root_depth)[i][j] = AtLeast((*g.root_depth)[i][j], kMinRootDepth);
+        (*g.coverage)[i][j] = std::clamp((*g.coverage)[i][j], 0.0, 1.0);
+        for (Matrix* m : {g.lai, g.canopy_resistance, g.intercep_resistance}) (*m)[i][j] = AtLeast((*m)[i][j], 0);
+        if (k == 1) (*v.evaporation_resistance)[i][j] = AtLeast((*v.evaporation_resistance)[i][j], 0);
+        (*g.roughness)[i][j] = AtLeast((*g.roughness)[i][j], kMinRoughness);
+      }
+    }
+  }
+}
+
+void defaultini::UpdateDynamicPhenology(int julian_day, int layer_count) {
+  if (!vegetation_.dynamic_phenology || !Store || !(*Store)[1].Data) return;
+  const long first = FirstRow > 0 ? FirstRow : 1;
+  const long last = LastRow > 0 ? LastRow : nrows;
+  static const RowBounds kNoBounds;
+  DynamicPhenology phenology(landuse_table_, vegetation_, *(*Store)[1].Data, Bounds ? *Bounds : kNoBounds, first, last,
+                             nodata);
+  phenology.AdvanceDay(julian_day, layer_count);
+}
+
+void defaultini::UpdateParameters(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year,
+                                  int step_minutes) {
+  if (!Store || !(*Store)[1].Data) return;
+  ActDate = ModelDate{hour, day, month, year};
+  VegetationGridSet& v = vegetation_;
+  const Matrix& zone = *(*Store)[1].Data;
+  const int partition_index = FindGrid(kPartition, false);
+  const InstanceCells cells{&zone, partition_index > 0 ? (*Store)[partition_index].Data : nullptr, nodata,
+                            ProcessNumber};
+  const long first = FirstRow > 0 ? FirstRow : 1;
+  const long last = LastRow > 0 ? LastRow : nrows;
+  static const RowBounds kNoBounds;
+  const RowBounds& bounds = Bounds ? *Bounds : kNoBounds;
+  const auto for_active_cells = [&](auto&& work) {
+    for (long i = first; i <= last; ++i) {
+      for (long j = bounds.First(i); j <= bounds.Last(i); ++j) {
+        if (cells.Active(i, j)) work(i, j);
+      }
+    }
+  };
+
+  // 1. The mean temperature of the day so far.
+  if (v.dynamic_phenology) {
+    if (!v.inputs_looked_up) {
+      const int index = FindGrid(kTemperature, false);
+      if (index < 1 || index >= GridStore::kRefusedIndex) {
+        *logger << "FATAL: could not find grid with label \"" << kTemperature
+                << "\". \nThis grid must be present (either by interpolating "
+                << "or by reading or as standard grid) for using dynamic phenology"
+                << "[end-entry]";
+        throw 33;
+      }
+      v.temperature = (*Store)[index].Data;
+      const int theta = FindGrid(kMeanTheta, false);
+      v.mean_theta = theta > 0 ? (*Store)[theta].Data : nullptr;
+      v.inputs_looked_up = true;
+    }
+    // Each step weighs with its length: the mean stays right when the given length is not the
+    // model's own (1440 minutes for every step without evapotranspiration).
+    const double minutes = step_minutes > 0 ? step_minutes : 1440.0;
+    v.day_minutes += minutes;
+    const double weight = minutes / v.day_minutes;
+    Matrix& average = *v.temperature_avg;
+    const Matrix& temperature = *v.temperature;
+    for_active_cells([&](long i, long j) { average[i][j] += weight * (temperature[i][j] - average[i][j]); });
+  }
+
+  // 2.
+  const int n = v.HasLayers() ? v.layer_count : LanduseLayerCount();
+
+  // 3. The rest of the daily work belongs to the last step of the day.
+  const auto shift = static_cast<std::int64_t>(min_to_int_end_hours);
+  if (hour + shift == 24) {
+    // 4. Progress line.
+    std::string name_field = "actual parameters";
+    name_field.insert(0, 20 - name_field.size(), ' ');
+    if (ReportInterval <= 1) {
+      *logger << "INFO: " << name_field << " " << static_cast<long>(day) << "." << static_cast<long>(month) << "."
+              << static_cast<long>(year) << " " << static_cast<long>(hour) << ". h"
+              << "[end-entry]";
+    } else if ((shift + v.last_daily_update.hour) % ReportInterval == 0) {
+      *logger << "INFO: " << name_field << " " << static_cast<long>(day) << "." << static_cast<long>(month) << "."
+              << static_cast<long>(year) << " " << static_cast<long>(hour) << ". h "
+              << "(time of meteo data)"
+              << "[end-entry]";
+    }
+
+    // 5. The 7-day mean temperature.
+    if (v.dynamic_phenology) {
+      v.buffered_days = std::min(v.buffered_days + 1, 7);
+      const Matrix& average = *v.temperature_avg;
+      Matrix& average7 = *v.temperature_avg7;
+      Matrix3D& buffer = *v.temperature_buffer;
+      for_active_cells([&](long i, long j) {
+        double* slot = buffer[i][j];
+        std::copy_backward(slot + 1, slot + 7, slot + 8);
+        slot[1] = average[i][j];
+        double sum = 0;
+        for (int s = 1; s <= 7; ++s) sum += slot[s];
+        average7[i][j] = sum / v.buffered_days;
+      });
+      UpdateOutputGrids(v.temperature_avg7_index, 1, 0);
+    }
+
+    const int d = static_cast<int>(day);
+    const int m = static_cast<int>(month);
+    const int y = static_cast<int>(year);
+    if (v.HasLayers()) {
+      // 6. Phenology of the day.
+      v.last_daily_update = ActDate;
+      if (v.dynamic_phenology) {
+        int julian_day = d;
+        for (int mm = 1; mm < std::clamp(m, 1, 12); ++mm) julian_day += DaysPerMonth[mm];
+        UpdateDynamicPhenology(julian_day, n);
+      }
+
+      // 7. The grids from the table.
+      const Matrix* elevation = (*Store)[2].Data;
+      for_active_cells([&](long i, long j) {
+        const double altitude = elevation ? (*elevation)[i][j] : LanduseRecord::kReferenceAltitude;
+        const int row = static_cast<int>(i);
+        const int column = static_cast<int>(j);
+        for (int k = 1; k <= v.layer_count; ++k) {
+          const VegetationLayerGrids& g = v.layers[static_cast<std::size_t>(k)];
+          const LanduseRecord* r = RecordOf(landuse_table_, g.landuse, i, j);
+          if (!r) {
+            SetAll(g, i, j, nodata, false);
+            if (k == 1) {
+              (*v.albedo)[i][j] = nodata;
+              (*v.evaporation_resistance)[i][j] = nodata;
+            }
+            continue;
+          }
+          if (k == 1) FillCellFromTable(*logger, *r, v, d, m, y, altitude, row, column);
+          FillFromTable(*logger, *r, g, k, d, m, y, altitude, row, column);
+          const int julian_day = r->JulianDay(d, m, y);
+          double& start = (*g.vegetation_start)[i][j];
+          double& stop = (*g.vegetation_stop)[i][j];
+          if (julian_day == r->JDVegetationResetForBalance) {
+            start = -1;
+            stop = -1;
+            (*g.vegetation_duration)[i][j] = 0;
+          }
+          if (start <= 0) start = r->VegetationStartTestAtDay(*logger, julian_day, k, row, column, altitude);
+          if (stop < 0) stop = r->VegetationStopTestAtDay(*logger, julian_day, k, row, column, altitude);
+
+          (*g.root_depth)[i][j] = AtLeast((*g.root_depth)[i][j], kMinRootDepth);
+          (*g.coverage)[i][j] = std::clamp((*g.coverage)[i][j], 0.0, 1.0);
+          (*g.lai)[i][j] = AtLeast((*g.lai)[i][j], 0);
+          (*g.intercep_resistance)[i][j] = AtLeast((*g.intercep_resistance)[i][j], 0);
+          if ((*g.roughness)[i][j] <= 0) (*g.roughness)[i][j] = kMinRoughness;
+        }
+      });
+    }
+
+    // 8. A new day begins.
+    if (v.dynamic_phenology) {
+      Matrix& average = *v.temperature_avg;
+      for_active_cells([&](long i, long j) { average[i][j] = 0; });
+      v.day_minutes = 0;
+    }
+
+    // 9. Vegetation-period marks of the output aggregation.
+    if (!landuse_table_.empty()) {
+      const LanduseRecord& header = landuse_table_[0];
+      const int julian_day = header.JulianDay(d, m, y);
+      const bool reset = julian_day == header.JDVegetationResetForBalance;
+      const bool write = julian_day == header.JDVegetationWriteForBalance;
+      for (int index = 1; (reset || write) && index < GridStore::kRefusedIndex; ++index) {
+        GridEntry& e = (*Store)[index];
+        if (!e.DataSetName) continue;
+        if (reset) e.VegetationResetMark = 1;
+        if (write) e.VegetationWriteMark = 1;
+      }
+    }
+  }
+
+  // 10. Steps of the balance vegetation period.
+  if (v.HasLayers()) {
+    for (long i = first; i <= last; ++i) {
+      for (long j = bounds.First(i); j <= bounds.Last(i); ++j) {
+        if (!cells.Ours(i, j)) continue;
+        const bool in_domain = cells.InDomain(i, j);
+        for (int k = 1; k <= v.layer_count; ++k) {
+          const VegetationLayerGrids& g = v.layers[static_cast<std::size_t>(k)];
+          double& duration = (*g.vegetation_duration)[i][j];
+          if (!in_domain) {
+            duration = nodata;
+          } else if ((*g.vegetation_start)[i][j] >= 0 && (*g.vegetation_stop)[i][j] <= 0) {
+            duration += 1;
+          }
+        }
+      }
+    }
+  }
+}
+
+void defaultini::WriteFinalStartTimes() {
+  if (!vegetation_.start_time_stacks || vegetation_.layers.size() < 2 || !Store) return;
+  const VegetationLayerGrids& g = vegetation_.layers[1];
+  if (!g.start_times || g.start_times_index < 1) return;
+  const std::string name = (*Store)[g.start_times_index].FileName.value_or("") + "_End";
+  WriteStack(name, *g.start_times, vegetation_.max_fix_points, WriteAsciiGrids, WriteDoubleGrids);
+}

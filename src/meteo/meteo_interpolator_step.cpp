@@ -247,6 +247,8 @@ void meteointerpol::InterpolateRow(long row, const StepContext& context) {
 }
 
 void meteointerpol::AddToStatistics() {
+  // Nothing to copy and no table to fill.
+  if (!HruMode && statistics_->Mode() <= 0) return;
   const double G = nodata;
   const double N = StationNodata;
   const auto& code_map = zoneCodeMap_;

@@ -67,6 +67,12 @@ TEST_F(InterpolatorTest, EveryMethodFillsTheCellsByHand) {
   const double idw22 = Idw2(kTwoStations, {10, 40}, 2, 2);
   const double idw32 = Idw2(kTwoStations, {10, 40}, 3, 2);
   ASSERT_DOUBLE_EQ(idw11, 16);
+  // Anisotropy b/a 0.5 along the x axis: x distances count half.
+  auto stretched = [](double dx1, double dy1, double dx2, double dy2) {
+    const double w1 = 1 / (0.25 * dx1 * dx1 + dy1 * dy1);
+    const double w2 = 1 / (0.25 * dx2 * dx2 + dy2 * dy2);
+    return (10 * w1 + 40 * w2) / (w1 + w2);
+  };
 
   struct Case {
     std::string what;
@@ -75,6 +81,12 @@ TEST_F(InterpolatorTest, EveryMethodFillsTheCellsByHand) {
   };
   const std::vector<Case> cases = {
       {"1 idw", [&](Section& s) { s.stationLines = {two}; }, {16, idw22, idw32}},
+      {"1 idw anisotropic",
+       [&](Section& s) {
+         s.stationLines = {two};
+         s.ratio = 0.5;
+       },
+       {16, stretched(100, 200, 100, 100), stretched(100, 300, 100, 0)}},
       {"2 regression segments 2, 2, 1",
        [&](Section& s) {
          s.method = 2;

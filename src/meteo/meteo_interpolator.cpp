@@ -1,7 +1,41 @@
+// Meteorological interpolator: construction, inputs, statistics table and lifecycle.
 #include "meteo/meteo_interpolator.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <span>
+
+#include "framework/diagnostics_log.h"
 #include "framework/general_settings.h"
+#include "framework/grid_store.h"
+#include "framework/hru_list.h"
 #include "framework/set_up_guard.h"
+#include "framework/zonal_statistic.h"
+#include "meteo/station_geometry.h"
+
+namespace {
+
+// Grids looked up by data-set name.
+constexpr const char* kRelCellAreaName = "RelCellArea";
+constexpr const char* kCoordXName = "CoordX";
+constexpr const char* kCoordYName = "CoordY";
+constexpr const char* kHruGridName = "HydrologicResponseUnits";
+constexpr const char* kHruMasterGridName = "MasterHydrologicResponseUnits";
+constexpr const char* kScalingGridStem = "ScalingGrid";
+// Grid registered here besides the result grid, followed by the interpolator's name.
+constexpr const char* kScenarioGridStem = "scenariogrid_";
+
+constexpr int kStatisticsPrecision = 3;
+
+std::string Formatted(const char* format, auto... args) {
+  const int n = std::snprintf(nullptr, 0, format, args...);
+  std::string text(static_cast<std::size_t>(std::max(n, 0)) + 1, '\0');
+  std::snprintf(text.data(), text.size(), format, args...);
+  text.pop_back();
+  return text;
+}
+
+}  // namespace
 
 meteointerpol::meteointerpol(int& out_code, DiagnosticsLog* log, OutputRegistry* registry, int registry_capacity,
                              const std::string& name, double min_to_int_end_min, const GeneralSettings& settings,
@@ -9,6 +43,7 @@ meteointerpol::meteointerpol(int& out_code, DiagnosticsLog* log, OutputRegistry*
                              const HruList* hrus)
     : modelobject(log, control_file_path, settings.WriteAsciiGrids, settings.WriteDoubleGrids,
                   settings.InitialStateDirectory, settings.DefaultOutputDirectory),
+      HourOffset(min_to_int_end_min / 60),
       ResultIndex(result_index),
       Registry(registry),
       RegistryCapacity(registry_capacity),
@@ -16,7 +51,10 @@ meteointerpol::meteointerpol(int& out_code, DiagnosticsLog* log, OutputRegistry*
       Hrus(hrus) {
   out_code = 0;
   GuardSetUp(out_code, [&] {
+    *logger << "file meteoint, compiled at " << __DATE__ << ", " << __TIME__ << "[end-entry]";
     ModuleName = name.substr(0, name.find(' '));
+    *logger << "DEBUG: initializing interpolator for " << name << "[end-entry]";
+
     Store = store;
     min_to_int_end = min_to_int_end_min;
     min_to_int_end_hours = min_to_int_end_min / 60;
@@ -32,34 +70,283 @@ meteointerpol::meteointerpol(int& out_code, DiagnosticsLog* log, OutputRegistry*
     Bounds = settings.Bounds;
     StartDate = settings.Start;
     SetEndDate(settings.End.year, settings.End.month, settings.End.day, settings.End.hour);
+    zoneCodeMap_ = settings.ZoneCodeMap;
+    domainFirstRow_ = FirstRow > 0 ? FirstRow : 1;
+    domainLastRow_ = LastRow > 0 ? LastRow : nrows;
+
+    // Statistics zones: the writer accumulates into its own copy of the zone table.
+    statisticZones_.assign(static_cast<std::size_t>(std::max(settings.ZoneCount, 0)) + 1, ZoneRecord{});
+    if (settings.Zones) {
+      for (std::size_t k = 0; k < statisticZones_.size() && k < settings.Zones->size(); ++k) {
+        statisticZones_[k].zone_code = (*settings.Zones)[k].zone_code;
+        statisticZones_[k].area_fraction = (*settings.Zones)[k].area_fraction;
+        statisticZones_[k].weight_sum = (*settings.Zones)[k].weight_sum;
+      }
+    }
+    if (!settings.OutputListCodes.empty()) outputList_.assign(settings.OutputListCodes.begin() + 1, settings.OutputListCodes.end());
+
+    HruMode = hrus && hrus->Count() > 0;
+    if (HruMode) {
+      hruGrid_ = (*Store)[GridIndex(kHruGridName)].Data;
+      hruMasterGrid_ = (*Store)[GridIndex(kHruMasterGridName)].Data;
+    }
+
+    const int rel_cell_area = FindGrid(kRelCellAreaName, false);
+    if (rel_cell_area == 0) {
+      *logger << "FATAL: \n-----------------------------------------------------------\nFlumo-ZEV no longer works "
+                 "without a RelCellArea-Grid.\nIf this message appears, then something is wrong with the code,\nso "
+                 "please contact the author.\n-----------------------------------------------------------\n\n"
+              << "[end-entry]";
+      throw 74;
+    }
+    RelCellArea = (*Store)[rel_cell_area].Data;
+    coordXGrid_ = (*Store)[GridIndex(kCoordXName)].Data;
+    coordYGrid_ = (*Store)[GridIndex(kCoordYName)].Data;
+    zoneGrid_ = (*Store)[1].Data;
+    elevation_ = (*Store)[2].Data;
+
+    ReadParameters();
+    RegisterResultGrid();
+    if (ScenarioUse == 1 && (ScenarioMethod == 5 || ScenarioMethod == 6)) {
+      // The entry after the result grid may belong to another component: take the next free one.
+      ScenarioIndex = Store->FirstFreeIndex();
+      ScenarioMonth = static_cast<int>(StartDate.month);
+      ReadScenarioMonthGrid(ScenarioMonth);
+    }
+
+    inputs_ = std::make_unique<InterpolatorInputs>(logger, ModuleName, Method, StationNodata, StartDate, EndDate);
+    if (Method < 1 || Method > 12) {
+      *logger << "FATAL: error! interpolation method has to range from 1..12 (here: " << Method << ")\n"
+              << "[end-entry]";
+      throw 53;
+    }
+    if (Method == 10) {
+      *logger << "FATAL: interpolation method 10 (elevation dependent regression from station data) of " << ModuleName
+              << " is not available in this version of the program; choose another method in [" << ModuleName << "]"
+              << "[end-entry]";
+      throw kMethodNotAvailable;
+    }
+    CreateStatistics();
+    OpenInputs();
+    WarnMethodsNotAvailable();
+
+    const int scaling = FindGrid(std::string(kScalingGridStem) + "_" + ModuleName, false);
+    if (scaling != 0) scalingGrid_ = (*Store)[scaling].Data;
   });
+}
+
+meteointerpol::~meteointerpol() = default;
+
+void meteointerpol::RegisterResultGrid() {
+  if (Method == 9) {
+    resultFirstRow_ = 1;
+    resultLastRow_ = nrows;
+  } else {
+    resultFirstRow_ = domainFirstRow_;
+    resultLastRow_ = domainLastRow_;
+  }
+  ResultGrid_ = matrix(resultFirstRow_, resultLastRow_, 1, ncols);
+  RegisterGrid(ResultIndex, ResultFileName, &ResultGrid_, nullptr, 1, ModuleName, WriteCode, resultFirstRow_,
+               resultLastRow_);
+  ResultGrid_.Fill(nodata);
+}
+
+void meteointerpol::ReadScenarioMonthGrid(int month) {
+  if (ScenarioIndex != 0 && (*Store)[ScenarioIndex].DataSetName) ReleaseGrid(ScenarioIndex);
+  free_matrix(scenarioGrid_);
+  const std::string& file = MonthGridNames[static_cast<std::size_t>(month)];
+  ReadGrid(file, scenarioGrid_, 0, true, true, 0, false, true);
+  RegisterGrid(ScenarioIndex, file, &scenarioGrid_, nullptr, 1, kScenarioGridStem + ModuleName, 0, 1, nrows);
+}
+
+std::string meteointerpol::StatisticsDescription() const {
+  const char* name = ModuleName.c_str();
+  const std::string zones_text = (*Store)[1].FileName.value_or("");
+  const char* zones = zones_text.c_str();
+  const char* control = ControlFilePath().c_str();
+  auto file = [&](std::size_t k) { return k < StationFiles.size() ? StationFiles[k].fileName.c_str() : ""; };
+  auto ac = [&](std::size_t k) { return k < StationFiles.size() ? StationFiles[k].additionalColumns : 0; };
+  switch (Method) {
+    case 1:
+      return Formatted(
+          "%s interpolated with idw from %s, zones from %s, weighting = %4.1f,  maxentf = %8.0f, control file %s, "
+          "additional columns: %d",
+          name, file(0), zones, IdwWeight, MaxDistanceRead, control, ac(0));
+    case 2: {
+      std::string text = Formatted("%s interpolated with regression from ", name);
+      text = Formatted("%s %s,", text.c_str(), RegressionFileName.c_str());
+      return Formatted("%s zones from %s, control file: %s", text.c_str(), zones, control);
+    }
+    case 3:
+      return Formatted(
+          "%s interpolated with idw+regression from %s, zones from %s,weighting = %4.1f, fraction distance: = %4.1f "
+          "max distance = %8.0f, control file %s, additional columns: %d",
+          name, file(0), zones, IdwWeight, IdwFraction, MaxDistanceRead, control, ac(0));
+    case 4:
+      return Formatted("%s interpolated with Thiessen from %s, zones from %s, control file %s, additional columns: %d",
+                       name, file(0), zones, control, ac(0));
+    case 5:
+      return Formatted(
+          "%s interpolated with bilinear interpolation from %s, zones from %s, control file %s, additional columns: "
+          "%d",
+          name, file(0), zones, control, ac(0));
+    case 6:
+      return Formatted(
+          "%s interpolated with bilinear interpolation of gradients (%s, add. col.: %d) and residuals (%s, add. col.: "
+          "%d), linearly combined, zones from %s, control file %s",
+          name, file(0), ac(0), file(1), ac(1), zones, control);
+    case 7:
+      return Formatted(
+          "%s interpolated with bicubic spline interpolation (%s, add. col.: %d), zones from %s, control file %s",
+          name, file(0), ac(0), zones, control);
+    case 8:
+      return Formatted(
+          "%s interpolated with bicubic spline interpolation of gradients (%s, add. col.: %d) and residuals (%s, add. "
+          "col.: %d), linearly combined, zones from %s, control file %s",
+          name, file(0), ac(0), file(1), ac(1), zones, control);
+    case 9:
+      return Formatted(
+          "%s read in from grids containing already interpolated data (%s, add. col.: %d) zones from %s, control "
+          "file %s",
+          name, file(0), ac(0), zones, control);
+    case 10:
+      return Formatted("%s interpolated with elevation dependent regression for values taken from %s, control file %s",
+                       name, file(0), control);
+    case 11:
+      return Formatted(
+          "%s interpolated with elevation dependent regression + idw, all values taken from %s, control file %s", name,
+          file(0), control);
+    default:
+      return Formatted("%s interpolated with Thiessen plus elevation lapserate, all values taken from %s, control file %s",
+                       name, file(0), control);
+  }
+}
+
+void meteointerpol::CreateStatistics() {
+  int code = 0;
+  statistics_ = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
+                                                 std::span<ZoneRecord>(statisticZones_),
+                                                 static_cast<int>(statisticZones_.size()) - 1, StatCode,
+                                                 kStatisticsPrecision, StatFileName, DefaultOutputDirectory,
+                                                 outputList_);
+  if (code != 0) throw code;
+  statistics_->WriteHeader(StatisticsDescription(), ModuleName, Registry, RegistryCapacity);
+}
+
+void meteointerpol::OpenInputs() {
+  if (UsesStationFiles()) {
+    inputs_->OpenStationFiles(StationFiles);
+    std::vector<StationView> views;
+    for (const StationFile& f : inputs_->StationFiles()) {
+      views.push_back(StationView{f.stationCount, f.stationX, f.stationY, f.stationAltitude, f.stationValue,
+                                  f.stationX, f.stationY});
+    }
+    geometry_ = std::make_unique<StationGeometry>(*this, ModuleName, *coordXGrid_, *coordYGrid_);
+    geometry_->Prepare(Method, IdwWeight, views, AnisotropyAngle, AnisotropyRatio);
+  }
+  if (Method == 2 || Method == 3) inputs_->OpenRegressionFile(RegressionFileName);
+  if (Method == 9) {
+    inputs_->OpenGridList(StationFiles.front());
+    GridListFile& list = *inputs_->GridList();
+    SetGifGeometry(list.GifOriginX(), list.GifOriginY(), list.GifPixelSize(), zoneGrid_);
+  }
+  if (Method == 8) {
+    secondSplineGrid_ = matrix(domainFirstRow_, domainLastRow_, 1, ncols);
+    secondSplineGrid_.Fill(nodata);
+  }
+  stationRegression_ = RegressionCoefficients{};
+  stationRegression_.a[1] = -StationNodata - 1;
+
+  InterpolationMethods::Settings s;
+  s.method = Method;
+  s.nodata = StationNodata;
+  s.gridNodata = nodata;
+  s.idwWeight = IdwWeight;
+  s.maxDistance = MaxDistance;
+  s.idwFraction = IdwFraction;
+  s.anisotropyRatio = geometry_ ? geometry_->AnisotropyRatio() : 1;
+  s.lapseRate = LapseRate;
+  s.inversionHeight = InversionHeight;
+  s.fixedUpperLapseRate = FixedUpperLapseRate;
+  s.pType = PType;
+  s.scaling = Scaling;
+  s.limitValue1 = LimitValue1;
+  s.limitValue2 = LimitValue2;
+  s.limitValue3 = LimitValue3;
+  s.limitValue4 = LimitValue4;
+  methods_ = std::make_unique<InterpolationMethods>(s);
+}
+
+void meteointerpol::WarnMethodsNotAvailable() const {
+  const char* what = nullptr;
+  if (Method == 7) what = "the bicubic spline of interpolation method 7";
+  if (Method == 8) what = "the splines of interpolation method 8";
+  if (Method == 11) what = "the elevation dependent regression of interpolation method 11";
+  if (!what) return;
+  *logger << "WARNING: " << ModuleName << ": " << what
+          << " is not available in this version of the program; every cell gets the inverse distance weighting"
+          << "[end-entry]";
+}
+
+const RegressionCoefficients& meteointerpol::StepRegression() const {
+  if ((Method == 2 || Method == 3) && inputs_ && inputs_->Regression()) return inputs_->Regression()->coefficients;
+  return stationRegression_;
 }
 
 void meteointerpol::GetActualDate(std::int64_t& hour, std::int64_t& day, std::int64_t& month,
                                   std::int64_t& year) const {
-  hour = CurrentDate.hour;
-  day = CurrentDate.day;
-  month = CurrentDate.month;
-  year = CurrentDate.year;
+  if (!inputs_) {
+    hour = day = month = year = kNoDate;
+    return;
+  }
+  inputs_->GetActualDate(hour, day, month, year);
 }
 
-void meteointerpol::InterpolateStep(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
-
 void meteointerpol::ReadNextRecord() {
-  // Without inputs there is no further record.
-  Finished = true;
+  if (inputs_) inputs_->ReadNextRecord();
 }
 
 void meteointerpol::SetEndDateToActual() {
-  SetEndDate(CurrentDate.year, CurrentDate.month, CurrentDate.day, CurrentDate.hour);
+  if (!inputs_) return;
+  inputs_->SetEndDateToActual();
+  const ModelDate& d = inputs_->currentDate;
+  SetEndDate(d.year, d.month, d.day, d.hour);
 }
 
-void meteointerpol::FlushStatistics() {}
+void meteointerpol::FlushStatistics() {
+  if (statistics_) statistics_->FlushBuffer();
+}
 
-void meteointerpol::RewindInputs() { Finished = false; }
+void meteointerpol::RewindInputs() {
+  if (inputs_) inputs_->RewindInputs();
+}
 
-void meteointerpol::ComputeStationRegression(int) {}
+void meteointerpol::ComputeStationRegression(int) {
+  // No fit yet: the step has no regression, and method 11 uses the inverse distance weighting.
+  stationRegression_.a[1] = -StationNodata - 1;
+}
 
-void meteointerpol::WriteResultGrid() {}
+void meteointerpol::WriteResultGrid() { UpdateOutputGrids(ResultIndex, 1, 0); }
 
-void meteointerpol::Release() { modelobject::Release(); }
+void meteointerpol::Release() {
+  if (released_) return;
+  released_ = true;
+  *logger << "DEBUG: deleting interpolator for " << ModuleName << "[end-entry]";
+  if (Store) {
+    if (ScenarioIndex != 0 && (*Store)[ScenarioIndex].DataSetName) ReleaseGrid(ScenarioIndex);
+    if (ResultIndex >= 1 && ResultIndex < GridStore::kRefusedIndex && (*Store)[ResultIndex].Data == &ResultGrid_)
+      ReleaseGrid(ResultIndex);
+  }
+  ScenarioIndex = 0;
+  free_matrix(scenarioGrid_);
+  ScenarioTable.clear();
+  free_matrix(ResultGrid_);
+  free_matrix(secondSplineGrid_);
+  if (geometry_) geometry_->Release();
+  if (statistics_) statistics_->Release();
+  statistics_.reset();
+  methods_.reset();
+  geometry_.reset();
+  inputs_.reset();
+  modelobject::Release();
+}

@@ -1,28 +1,41 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "framework/matrix.h"
 #include "framework/model_date.h"
 #include "framework/model_object.h"
+#include "framework/zone_record.h"
+#include "meteo/interpolation_methods.h"
+#include "meteo/interpolator_inputs.h"
+#include "meteo/regression_coefficients.h"
 
 class DiagnosticsLog;
 class GridStore;
 class HruList;
 class OutputRegistry;
+class StationGeometry;
+class zonalstatistic;
 struct GeneralSettings;
 
-// One meteorological variable of the run (one entry of [meteo_names]): reads its inputs record by
-// record and interpolates each record onto the model grid into its result grid, published in the
-// grid store under the variable's name. The run takes the model date from the first interpolator and
-// ends when every interpolator is finished.
+// One meteorological variable of the run (one entry of [meteo_names]): reads its section and its
+// inputs (station files, a regression file or a grid list) record by record and interpolates each
+// record onto the active cells of the model grid into its result grid, published in the grid store
+// under the variable's name. The run takes the model date from the first interpolator and ends
+// when every interpolator is finished.
 //
-// The readers of station files, regression files and grid lists and the interpolation methods are
-// separate classes that this object drives; without inputs it holds no record, and its first
-// ReadNextRecord finishes it.
+// Station values are valid when not below -N (N = StationNodata); the missing marker is -N-1.
+// A cell that gets no value holds the missing marker; scaling, limits, scenario changes and the
+// scaling grid change valid values only.
 class meteointerpol : public modelobject {
  public:
-  static constexpr std::int64_t kNoDate = -9999;  // date fields before the first record
+  static constexpr std::int64_t kNoDate = -9999;
+  // Methods whose station regression fit or spline is not built into this version.
+  static constexpr int kMethodNotAvailable = 1052;
 
   // name: the [meteo_names] entry; its text up to the first blank is the variable name (module
   // name, section name and data-set name of the result grid). result_index: the free grid-store
@@ -32,6 +45,7 @@ class meteointerpol : public modelobject {
                 const std::string& name, double min_to_int_end_min, const GeneralSettings& settings,
                 const std::string& control_file_path, GridStore* store, int result_index, int spin_up,
                 const HruList* hrus);
+  ~meteointerpol() override;
 
   // Logs the no-station-within-radius warning (non-zero) or not (0).
   virtual void SetWarnings(int on) { WarningsOn = on; }
@@ -39,11 +53,12 @@ class meteointerpol : public modelobject {
   virtual void SetMinToIntEndHours(double hours) { HourOffset = hours; }
   // Date of the current record.
   virtual void GetActualDate(std::int64_t& hour, std::int64_t& day, std::int64_t& month, std::int64_t& year) const;
-  // Interpolates the current record into the result grid and writes its statistics row.
+  // Interpolates the current record into the result grid and writes its statistics row. The date
+  // must be that of the current record (else code 52).
   virtual void InterpolateStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
   // Advances every input by one record; finished once the data or the end date are passed.
   virtual void ReadNextRecord();
-  virtual bool IsFinished() const { return Finished; }
+  virtual bool IsFinished() const { return inputs_ && inputs_->IsFinished(); }
   // The current record's date becomes the end date: finished after the next ReadNextRecord.
   virtual void SetEndDateToActual();
   // Writes the buffered rows of the statistics table.
@@ -51,22 +66,128 @@ class meteointerpol : public modelobject {
   // Back to the start record of every input; no longer finished.
   virtual void RewindInputs();
   // Fits the elevation-dependent regression to the station values of the current record
-  // (methods 10 and 11). The run passes 0.
+  // (methods 10 and 11). The run passes 0. No fit is built in yet: the step has no regression.
   virtual void ComputeStationRegression(int unused);
   // Hands the step's result grid to the output aggregation.
   virtual void WriteResultGrid();
-  // Logs the deletion entry and frees files, caches and statistics.
+  // Logs the deletion entry and frees grids, caches and statistics.
   void Release() override;
 
-  int Method = 0;  // interpolation method 1..12; 10 and 11 fit station regressions
-  ModelDate CurrentDate{kNoDate, kNoDate, kNoDate, kNoDate};  // date of the current record
+  // Scenario change at a cell: the month grid (scenario methods 5, 6), else the day value of the
+  // table row nearest to (x, y) (m), 0 without rows.
+  double ScenarioValueAt(long row, long column, double x, double y) const;
+  // Day values (column 15) of the scenario table rows for the current record's day and month.
+  void UpdateScenarioDayValues();
+
+  const InterpolatorInputs& Inputs() const { return *inputs_; }
+  InterpolatorInputs& Inputs() { return *inputs_; }
+  const Matrix& ResultGrid() const { return ResultGrid_; }
+  const StationGeometry* Geometry() const { return geometry_.get(); }
+
+  // Settings of the section.
+  int Method = 0;  // interpolation method 1..12
+  int StationFileCount = 1;
+  std::vector<InterpolatorInputs::StationFileName> StationFiles;
+  std::vector<std::string> StationLines;  // the station lines as read
+  std::string RegressionFileName;
+  double LowerInversion = 0;  // methods 10, 11: parameters of the regression fit
+  double UpperInversion = 0;
+  double Tolerance = 0;
+  int Overlap = 0;
+  double ClusterRange = 0;
+  double UpperLapseRate = -9999;
+  double LapseRate = 0;  // method 12, per m
+  double InversionHeight = -9999;  // m
+  double FixedUpperLapseRate = -9999;  // per m
+  bool PType = false;
+  std::string ResultFileName;
+  int WriteCode = 0;
+  double Scaling = 1;
+  std::string StatFileName;
+  int StatCode = 0;
+  double StationNodata = 0;  // N
+  double IdwWeight = 2;
+  double IdwFraction = 0;
+  double MaxDistance = 0;       // m, squared (m2) when IdwWeight is exactly 2
+  double MaxDistanceRead = 0;   // m, as read
+  double AnisotropyAngle = 0;   // degrees as read
+  double AnisotropyRatio = 1;   // b/a
+  double LimitValue1 = 0;       // results below it become LimitValue2
+  double LimitValue2 = 0;
+  double LimitValue3 = 0;       // results above it become LimitValue4
+  double LimitValue4 = 0;
+  int ScenarioUse = 0;
+  int ScenarioMethod = 0;
+  int ScenarioCount = 0;
+  // Rows 1..ScenarioCount, columns 1..16: x, y, January..December, the day value (15).
+  std::vector<std::array<double, 17>> ScenarioTable;
+  std::array<std::string, 13> MonthGridNames;  // scenario methods 5 and 6, months 1..12
+
+  // State of the run.
   ModelDate StartDate;
-  bool Finished = false;
   int WarningsOn = 0;
   double HourOffset = 0;  // hours
   int ResultIndex = 0;    // grid-store entry of the result grid
+  int ScenarioIndex = 0;  // grid-store entry of the scenario month grid
+  int ScenarioMonth = 0;
   OutputRegistry* Registry = nullptr;
   int RegistryCapacity = 0;
   int SpinUp = 0;
   const HruList* Hrus = nullptr;
+  bool HruMode = false;
+
+ private:
+  struct StepContext;
+
+  void ReadParameters();
+  void ReadStationLine(std::FILE* file, int j);
+  void ReadMethodLine(std::FILE* file);
+  void ReadScenarioSettings(std::FILE* file);
+  void CloseSection();
+  void RegisterResultGrid();
+  void ReadScenarioMonthGrid(int month);
+  std::string StatisticsDescription() const;
+  void CreateStatistics();
+  void OpenInputs();
+  void WarnMethodsNotAvailable() const;
+
+  bool UsesStationFiles() const { return Method == 1 || (Method >= 3 && Method <= 8) || Method >= 10; }
+  // The regression of the step: the regression file's record (methods 2, 3) or the station fit.
+  const RegressionCoefficients& StepRegression() const;
+  void CheckStepDate(const ModelDate& step) const;
+  void LogProgress(const ModelDate& step);
+  void UpdateScenarioData();
+  void PrepareMethodGrids();
+  void InterpolateCells(const StepContext& context);
+  void InterpolateRow(long row, const StepContext& context);
+  void AddToStatistics();
+  bool IsActive(long row, long column, double zone) const;
+
+  std::unique_ptr<InterpolatorInputs> inputs_;
+  std::unique_ptr<StationGeometry> geometry_;
+  std::unique_ptr<InterpolationMethods> methods_;
+  std::unique_ptr<zonalstatistic> statistics_;
+  std::vector<ZoneRecord> statisticZones_;  // the writer's own copy of the zone table
+  const std::vector<int>* zoneCodeMap_ = nullptr;
+  std::vector<int> outputList_;
+
+  Matrix ResultGrid_;
+  Matrix scenarioGrid_;
+  Matrix secondSplineGrid_;  // method 8
+  long resultFirstRow_ = 1;
+  long resultLastRow_ = 0;
+  long domainFirstRow_ = 1;
+  long domainLastRow_ = 0;
+
+  const Matrix* zoneGrid_ = nullptr;
+  const Matrix* elevation_ = nullptr;
+  const Matrix* coordXGrid_ = nullptr;
+  const Matrix* coordYGrid_ = nullptr;
+  const Matrix* regionGrid_ = nullptr;
+  const Matrix* scalingGrid_ = nullptr;
+  const Matrix* hruGrid_ = nullptr;
+  const Matrix* hruMasterGrid_ = nullptr;
+
+  RegressionCoefficients stationRegression_;  // methods 10, 11: the fit of the step
+  bool released_ = false;
 };

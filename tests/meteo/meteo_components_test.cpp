@@ -17,10 +17,6 @@ class MeteoComponents : public ::testing::Test {
  protected:
   bool Logged(const std::string& text) const { return capture_.Text().find(text) != std::string::npos; }
 
-  std::unique_ptr<meteointerpol> Interpolator(const std::string& name, int& code) {
-    return std::make_unique<meteointerpol>(code, capture_.log.get(), &world_.registry, 200, name, 60.0, world_.settings,
-                                           kComponentsOn, &world_.store, 3, 0, nullptr);
-  }
   std::unique_ptr<precicorrclass> Correction(const std::string& path, int& code) {
     return std::make_unique<precicorrclass>(code, capture_.log.get(), interpolators_, names_, path, world_.settings, 0,
                                             &world_.store, 0, nullptr);
@@ -36,28 +32,6 @@ class MeteoComponents : public ::testing::Test {
   std::vector<meteointerpol*> interpolators_{nullptr};
   std::vector<std::string> names_{""};
 };
-
-TEST_F(MeteoComponents, InterpolatorWithoutInputsGivesOneRecordAndRewinds) {
-  int code = -1;
-  auto interpolator = Interpolator("temperature more text", code);
-  ASSERT_EQ(code, 0);
-  EXPECT_EQ(interpolator->ModuleName, "temperature") << "the entry up to its first blank";
-  EXPECT_EQ(interpolator->ResultIndex, 3);
-
-  std::int64_t h = 0, d = 0, m = 0, y = 0;
-  interpolator->GetActualDate(h, d, m, y);
-  EXPECT_EQ((ModelDate{h, d, m, y}), (ModelDate{-9999, -9999, -9999, -9999})) << "no record yet";
-  EXPECT_FALSE(interpolator->IsFinished());
-  interpolator->ReadNextRecord();
-  EXPECT_TRUE(interpolator->IsFinished()) << "no further record";
-  interpolator->RewindInputs();
-  EXPECT_FALSE(interpolator->IsFinished());
-
-  interpolator->CurrentDate = ModelDate{6, 2, 3, 2021};
-  interpolator->SetEndDateToActual();
-  EXPECT_EQ(interpolator->EndDate, (ModelDate{6, 2, 3, 2021}));
-  EXPECT_EQ(interpolator->EndDateKey, DateKey(2021, 3, 2, 6));
-}
 
 TEST_F(MeteoComponents, PrecipitationCorrectionReadsItsSection) {
   int code = -1;

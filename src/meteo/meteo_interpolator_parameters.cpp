@@ -1,0 +1,178 @@
+// Meteorological interpolator: the control-file section of the variable.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "framework/diagnostics_log.h"
+#include "meteo/input_text_fields.h"
+#include "meteo/meteo_interpolator.h"
+
+namespace {
+
+constexpr std::size_t kLineChars = 1199;  // longest line taken of a "line" entry
+constexpr const char* kAdditionalColumnsKey = "AdditionalColumns=";
+
+// The next physical line, cut to kLineChars; empty at the end of the file.
+std::string NextLine(std::FILE* file) {
+  std::string line;
+  ReadTextLine(file, line);
+  if (line.size() > kLineChars) line.resize(kLineChars);
+  return line;
+}
+
+void SkipRestOfLine(std::FILE* file) {
+  for (int c; (c = std::fgetc(file)) != EOF && c != '\n';) {
+  }
+}
+
+}  // namespace
+
+void meteointerpol::ReadParameters() {
+  const std::string& path = ControlFilePath();
+  std::FILE* opened = std::fopen(path.c_str(), "rb");
+  if (!opened) {
+    *logger << "FATAL: error opening " << path << "[end-entry]";
+    throw 28;
+  }
+  control_file_.reset(opened);
+  FindSection("[" + ModuleName + "]", true);
+  std::FILE* file = control_file_.get();
+
+  ReadValue(file, "%d", &Method,
+            "1 [idw], 2 [regress], [3] [idw+regr], 4 [thiessen] 5 [bilinear] 6 [BIGRES] 7 [bicubic spline] 8 "
+            "[SPLINERES] 9 [ReadGrid] 10 [EDR from station data] 11 [IDW + EDR from station data] 12 [Thiessen "
+            "combines with elevation gradient] for ");
+  StationFileCount = Method == 6 || Method == 8 ? 2 : 1;
+  StationFiles.clear();
+  StationLines.clear();
+  for (int j = 0; j < StationFileCount; ++j) ReadStationLine(file, j);
+  ReadMethodLine(file);
+
+  ReadValue(file, "%s", &ResultFileName, "name of the result grid in ");
+  ReadValue(file, "%d", &WriteCode, "grid write code for result grid in ");
+  ReadValue(file, "%lf", &Scaling, "scaling factor for ");
+  {
+    char name[kLineChars + 1];
+    const int n = std::fscanf(file, "%1199s%d", name, &StatCode);
+    if (n != 2) ControlFileError("name of the statistic result file in ", ModuleName);
+    StatFileName = name;
+    SkipRestOfLine(file);
+  }
+  ReadValue(file, "%lf", &StationNodata, "nodata value in ");
+  ReadValue(file, "%lf", &IdwWeight, "idw-weight in ");
+  ReadValue(file, "%lf", &IdwFraction, "fraction of idw on weighted interpolation (method 3)");
+  ReadValue(file, "%lf", &MaxDistance, "maximum distance in ");
+  MaxDistanceRead = MaxDistance;
+  ReadValue(file, "%lf", &AnisotropyAngle, "slope of the main axis of the anisotropy ellipse in ");
+  ReadValue(file, "%lf", &AnisotropyRatio, "anisotropy b/a in ");
+  ReadValue(file, "%lf", &LimitValue1, "lower limit of results in ");
+  ReadValue(file, "%lf", &LimitValue2, "upper limit of results in ");
+  ReadValue(file, "%lf", &LimitValue3, "lower replacement for limit-exceeding results in ");
+  ReadValue(file, "%lf", &LimitValue4, "upper replacement for limit-exceeding results in ");
+  ReadValue(file, "%d", &ScenarioUse, "SzenUse in ");
+  if (ScenarioUse == 1) ReadScenarioSettings(file);
+
+  if (IdwWeight == 2) MaxDistance = MaxDistance * MaxDistance;
+  CloseSection();
+}
+
+void meteointerpol::ReadStationLine(std::FILE* file, int j) {
+  const std::string line = NextLine(file);
+  char name[kLineChars + 1];
+  if (std::sscanf(line.c_str(), "%1199s", name) != 1) {
+    *logger << "FATAL: error reading station data file name nr. " << j << " for interpolation of " << ModuleName
+            << "[end-entry]";
+    throw 49;
+  }
+  InterpolatorInputs::StationFileName entry{name, 0};
+  if (const auto at = line.find(kAdditionalColumnsKey); at != std::string::npos) {
+    int columns = 0;
+    if (std::sscanf(line.c_str() + at + std::strlen(kAdditionalColumnsKey), "%d", &columns) == 1)
+      entry.additionalColumns = columns;
+  }
+  StationFiles.push_back(entry);
+  StationLines.push_back(line);
+}
+
+void meteointerpol::ReadMethodLine(std::FILE* file) {
+  if (Method < 9 || Method > 12) {
+    ReadValue(file, "%s", &RegressionFileName, "name of the regression file in ");
+    return;
+  }
+  const std::string line = NextLine(file);
+  if (Method == 9) {
+    if (std::sscanf(line.c_str(), "%lf%lf%d%lf%lf", &GifF1, &GifX1, &GifThreshold, &GifF2, &GifX2) != 5) {
+      *logger << "FATAL: error reading the required 5 GIF-Mapping parameters f1 (default=8.916787e-5), x1 "
+                 "(0.0767528404), threshold (127), f2 (default=6.00e-006), x2 (0.098) for interpolation of "
+              << ModuleName << "[end-entry]";
+      throw 49;
+    }
+  } else if (Method == 10 || Method == 11) {
+    const int n = std::sscanf(line.c_str(), "%lf%lf%lf%d%lf%lf", &LowerInversion, &UpperInversion, &Tolerance,
+                              &Overlap, &ClusterRange, &UpperLapseRate);
+    if (n < 5) {
+      *logger << "FATAL: error reading the required 5 or 6 regression parameters <lower inversion> <upper "
+                 "inversion> <tolerance> <overlap> <clusterrange> [<lapse rate above upper inversion>] for "
+                 "interpolation of "
+              << ModuleName << "[end-entry]";
+      throw 49;
+    }
+    if (n == 5) UpperLapseRate = -9999;
+  } else {
+    char word[kLineChars + 1] = "";
+    const int n = std::sscanf(line.c_str(), "%lf%lf%lf%1199s", &LapseRate, &InversionHeight, &FixedUpperLapseRate,
+                              word);
+    if (n < 1 || n == 2) {
+      *logger << "FATAL: error reading the required parameter \"lapse rate\" and/or optional parameters "
+                 "inversion_hight and fix upper lapse rate for interpolation of "
+              << ModuleName << "[end-entry]";
+      throw 49;
+    }
+    if (n == 1) InversionHeight = FixedUpperLapseRate = -9999;
+    PType = n == 4 && std::strstr(word, "P-type") != nullptr;
+  }
+}
+
+void meteointerpol::ReadScenarioSettings(std::FILE* file) {
+  ReadValue(file, "%d", &ScenarioMethod, "SzenMeth in ");
+  if (ScenarioMethod == 5 || ScenarioMethod == 6) {
+    for (int month = 1; month <= 12; ++month) {
+      char name[kLineChars + 1];
+      if (std::fscanf(file, "%1199s", name) != 1) {
+        *logger << "FATAL: error in control file: scenario grid for month " << month << " in " << ModuleName
+                << " not found!\nThere have to be exactly 12 filenames after the sceario application mode\nreferring "
+                   "to each of the 12 months if using scenario method 5.\nHowever, if methods 0..4 are used, NO "
+                   "FILENAMES are allowed there\n (for backwards compatibility reasons)"
+                << "[end-entry]";
+        throw 17;
+      }
+      MonthGridNames[static_cast<std::size_t>(month)] = name;
+      SkipRestOfLine(file);
+    }
+    return;
+  }
+  ReadValue(file, "%d", &ScenarioCount, "SzenNum in ");
+  ScenarioTable.assign(static_cast<std::size_t>(std::max(ScenarioCount, 0)) + 1, {});
+  for (int row = 1; row <= ScenarioCount; ++row) {
+    auto& r = ScenarioTable[static_cast<std::size_t>(row)];
+    for (int column = 1; column <= 14; ++column) {
+      if (std::fscanf(file, "%lf", &r[static_cast<std::size_t>(column)]) != 1) {
+        *logger << "FATAL: error! scenario-data row " << row << ", column " << column << " in " << ModuleName
+                << ": read error!"
+                << "[end-entry]";
+        throw 48;
+      }
+      // Method 3 gives percent changes; held as factors.
+      if (ScenarioMethod == 3 && column >= 3) r[static_cast<std::size_t>(column)] = r[static_cast<std::size_t>(column)] / 100 + 1;
+    }
+    SkipRestOfLine(file);
+  }
+}
+
+void meteointerpol::CloseSection() {
+  std::FILE* file = control_file_.release();
+  if (file && std::fclose(file) != 0) {
+    *logger << "FATAL: error closing " << ControlFilePath() << "[end-entry]";
+    throw 11;
+  }
+}

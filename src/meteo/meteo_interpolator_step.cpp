@@ -1,0 +1,282 @@
+// Meteorological interpolator: the time step and the evaluation of every active cell.
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iomanip>
+
+#include "framework/diagnostics_log.h"
+#include "framework/grid_store.h"
+#include "framework/hru_list.h"
+#include "framework/row_bounds.h"
+#include "framework/signal_control.h"
+#include "framework/zonal_statistic.h"
+#include "meteo/meteo_interpolator.h"
+#include "meteo/station_geometry.h"
+
+namespace {
+
+constexpr const char* kRegionGridName = "MPIRegions";
+constexpr const char* kRule = "-----------------------------------------------------------------------------";
+constexpr double kNoScenarioRow = 1e15;  // m2: rows farther from a cell give no scenario change
+
+StationView ViewOf(const StationFile& f) {
+  return StationView{f.stationCount, f.stationX, f.stationY, f.stationAltitude, f.stationValue, f.stationX, f.stationY};
+}
+
+}  // namespace
+
+// What every cell of one step shares.
+struct meteointerpol::StepContext {
+  StationView first;
+  StationView second;
+  const RegressionCoefficients* regression = nullptr;
+  // Methods 2 and 10 without a regression: the cells keep their values and are not post-processed.
+  bool keepCells = false;
+  // Every valid station value of the record is equal: this value (the missing marker when none).
+  bool allEqual = false;
+  double allEqualValue = 0;
+};
+
+void meteointerpol::CheckStepDate(const ModelDate& step) const {
+  const ModelDate& c = inputs_->currentDate;
+  if (step == c) return;
+  *logger << "FATAL: " << kRule << "\nerror in date columns of " << ModuleName
+          << "\n\nfirst Meteo data set (this is the set from which data is get:\n"
+          << step.day << "." << step.month << "." << step.year << " " << step.hour << ". h\n\nbut in " << ModuleName
+          << ":\n"
+          << c.day << "." << c.month << "." << c.year << " " << c.hour << ". h\n\n"
+          << kRule << "\n"
+          << "[end-entry]";
+  throw 52;
+}
+
+void meteointerpol::LogProgress(const ModelDate& step) {
+  if (omp_in_parallel()) return;
+  const int interval = std::max(ReportInterval, 1);
+  const auto hours = static_cast<std::int64_t>(static_cast<double>(step.hour) + HourOffset);
+  if (interval != 1 && hours % interval != 0) return;
+  *logger << std::setw(20) << ModuleName << " " << step.day << "." << step.month << "." << step.year << " "
+          << step.hour << ". h ";
+  if (ScenarioUse == 1) *logger << "using scenarios!";
+  *logger << "[end-entry]";
+}
+
+void meteointerpol::UpdateScenarioDayValues() {
+  const ModelDate& date = inputs_->currentDate;
+  const auto d = static_cast<double>(date.day);
+  const int m = static_cast<int>(date.month);
+  if (m < 1 || m > 12) return;
+  const int next = m == 12 ? 1 : m + 1;
+  const int previous = m == 1 ? 12 : m - 1;
+  const auto column = [](int month) { return static_cast<std::size_t>(month + 2); };
+  for (int row = 1; row <= ScenarioCount; ++row) {
+    auto& r = ScenarioTable[static_cast<std::size_t>(row)];
+    if (d > 15) {
+      const double L = DaysPerMonth[m];
+      r[15] = (d - 15) / L * r[column(next)] + (L - d + 15) / L * r[column(m)];
+    } else {
+      const double L = DaysPerMonth[previous];
+      r[15] = (d + L - 16) / L * r[column(m)] + (16 - d) / L * r[column(previous)];
+    }
+  }
+}
+
+void meteointerpol::UpdateScenarioData() {
+  if (ScenarioUse != 1) return;
+  if (ScenarioMethod == 5 || ScenarioMethod == 6) {
+    int m = static_cast<int>(inputs_->currentDate.month);
+    if (m > 12) m = (m - 1) % 12 + 1;
+    if (m != ScenarioMonth && m >= 1) {
+      ScenarioMonth = m;
+      ReadScenarioMonthGrid(m);
+    }
+    return;
+  }
+  UpdateScenarioDayValues();
+}
+
+double meteointerpol::ScenarioValueAt(long row, long column, double x, double y) const {
+  if (ScenarioMethod == 5 || ScenarioMethod == 6) {
+    if (scenarioGrid_.Empty() || row < scenarioGrid_.FirstRow() || row > scenarioGrid_.LastRow()) return 0;
+    return scenarioGrid_[row][column];
+  }
+  if (ScenarioCount < 1) return 0;
+  double bound = kNoScenarioRow;
+  double value = 0;
+  for (int k = 1; k <= ScenarioCount; ++k) {
+    const auto& r = ScenarioTable[static_cast<std::size_t>(k)];
+    const double dx = r[1] - x;
+    const double dy = r[2] - y;
+    const double d2 = dx * dx + dy * dy;
+    // Of rows at equal distance the later one wins.
+    if (d2 <= bound) {
+      bound = d2;
+      value = r[15];
+    }
+  }
+  return value;
+}
+
+void meteointerpol::PrepareMethodGrids() {
+  if (Method == 7 || Method == 8) {
+    // No spline: no cell has a spline value, so every cell takes the inverse distance weighting.
+    ResultGrid_.Fill(nodata);
+    if (Method == 8) secondSplineGrid_.Fill(nodata);
+  } else if (Method == 9) {
+    RestoreCtrlC();
+    inputs_->GridList()->ReadCurrentGrid(*this, ResultGrid_);
+    ArmCtrlC();
+  }
+}
+
+bool meteointerpol::IsActive(long row, long column, double zone) const {
+  if (zone == nodata) return false;
+  if (regionGrid_ && (*regionGrid_)[row][column] != ProcessNumber) return false;
+  return true;
+}
+
+void meteointerpol::InterpolateStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
+  const ModelDate step{hour, day, month, year};
+  CheckStepDate(step);
+  ActDate = step;
+  LogProgress(step);
+  UpdateScenarioData();
+  PrepareMethodGrids();
+  if (!regionGrid_) {
+    if (const int index = FindGrid(kRegionGridName, false)) regionGrid_ = (*Store)[index].Data;
+  }
+  statistics_->BeginStep();
+
+  StepContext context;
+  if (!inputs_->StationFiles().empty()) {
+    StationFile& first = inputs_->StationFiles()[0];
+    if (first.allEqual) {
+      context.allEqual = true;
+      context.allEqualValue = methods_->Missing();
+      for (int k = 1; k <= first.stationCount; ++k) {
+        if (first.IsValid(first.stationValue[static_cast<std::size_t>(k)])) {
+          context.allEqualValue = first.stationValue[static_cast<std::size_t>(k)];
+          break;
+        }
+      }
+      if (first.stationCount >= 1 && first.IsValid(context.allEqualValue)) first.stationValue[1] = context.allEqualValue;
+    }
+    context.first = geometry_->FrameView(1, ViewOf(first));
+    if (inputs_->StationFiles().size() > 1) context.second = geometry_->FrameView(2, ViewOf(inputs_->StationFiles()[1]));
+  }
+  context.regression = &StepRegression();
+  context.keepCells = (Method == 2 || Method == 10) && context.regression->a[1] < -StationNodata;
+
+  InterpolateCells(context);
+  AddToStatistics();
+  statistics_->EndStep(year, month, day, hour);
+}
+
+void meteointerpol::InterpolateCells(const StepContext& context) {
+  const long first = domainFirstRow_;
+  const long last = domainLastRow_;
+#pragma omp parallel
+  {
+#pragma omp for schedule(runtime) nowait
+    for (long row = first; row <= last; ++row) InterpolateRow(row, context);
+  }
+}
+
+void meteointerpol::InterpolateRow(long row, const StepContext& context) {
+  const int first_column = Bounds ? std::max(Bounds->First(row), 1) : 1;
+  const int last_column = Bounds ? std::min(Bounds->Last(row), ncols) : ncols;
+  const double N = StationNodata;
+  const double G = nodata;
+  const Matrix& frameX = geometry_ ? geometry_->CoordX() : *coordXGrid_;
+  const Matrix& frameY = geometry_ ? geometry_->CoordY() : *coordYGrid_;
+  const bool lookups = geometry_ && geometry_->HasLookupStations();
+  double* result = ResultGrid_[row];
+  const double* zone = (*zoneGrid_)[row];
+
+  for (long j = first_column; j <= last_column; ++j) {
+    if (!IsActive(row, j, zone[j]) || (HruMode && (*hruMasterGrid_)[row][j] == G)) {
+      result[j] = G;
+      continue;
+    }
+    if (context.keepCells) continue;
+
+    double value;
+    bool no_station = false;
+    if (context.allEqual && Method != 2 && Method != 9) {
+      value = Method == 12 ? methods_->ThiessenLapseRateCell(context.first, (*coordXGrid_)[row][j],
+                                                              (*coordYGrid_)[row][j], (*elevation_)[row][j])
+                           : context.allEqualValue;
+    } else {
+      InterpolationMethods::Cell cell;
+      cell.x = (*coordXGrid_)[row][j];
+      cell.y = (*coordYGrid_)[row][j];
+      cell.frameX = frameX[row][j];
+      cell.frameY = frameY[row][j];
+      cell.elevation = (*elevation_)[row][j];
+      if (lookups) cell.lookup = geometry_->Lookup(1, row, j);
+      cell.current = result[j];
+      if (Method == 8) cell.secondSpline = secondSplineGrid_[row][j];
+      const InterpolationMethods::CellResult r =
+          methods_->CellValue(cell, context.first, context.second, *context.regression);
+      value = r.value;
+      no_station = r.noStationInRadius && (Method == 1 || Method == 3 || Method == 11);
+    }
+
+    if (no_station && WarningsOn) {
+#pragma omp critical
+      {
+        *logger << (Method == 1 ? "WARNING:  at x=" : "WARNING: at x=") << frameX[row][j] << ", y=" << frameY[row][j]
+                << " "
+                << "no station within the specified search radius!"
+                << "[end-entry]";
+      }
+    }
+
+    // Only a value passes scaling, limits and scenario change; the missing marker stays missing.
+    if (value >= -N && value != G) {
+      value = methods_->ScaleAndLimit(value);
+      if (ScenarioUse == 1) {
+        const double s = ScenarioValueAt(row, j, (*coordXGrid_)[row][j], (*coordYGrid_)[row][j]);
+        value = ScenarioMethod == 1 || ScenarioMethod == 6 ? value + s : value * s;
+      }
+      if (scalingGrid_) value *= (*scalingGrid_)[row][j];
+    }
+    result[j] = value;
+  }
+}
+
+void meteointerpol::AddToStatistics() {
+  // Nothing to copy and no table to fill.
+  if (!HruMode && statistics_->Mode() <= 0) return;
+  const double G = nodata;
+  const double N = StationNodata;
+  const auto& code_map = zoneCodeMap_;
+  for (long i = domainFirstRow_; i <= domainLastRow_; ++i) {
+    const int first_column = Bounds ? std::max(Bounds->First(i), 1) : 1;
+    const int last_column = Bounds ? std::min(Bounds->Last(i), ncols) : ncols;
+    const double* zone = (*zoneGrid_)[i];
+    double* result = ResultGrid_[i];
+    for (long j = first_column; j <= last_column; ++j) {
+      if (!IsActive(i, j, zone[j])) continue;
+      if (HruMode && (*hruMasterGrid_)[i][j] == G) {
+        // A cell of a response unit takes its master's value.
+        const auto unit = static_cast<std::int64_t>((*hruGrid_)[i][j]);
+        if (unit >= 1 && unit <= Hrus->Count()) {
+          const HruRecord& master = (*Hrus)[unit];
+          if (master.row >= resultFirstRow_ && master.row <= resultLastRow_ && master.column >= 1 &&
+              master.column <= ncols)
+            result[j] = ResultGrid_[master.row][master.column];
+        }
+      }
+      const double value = result[j];
+      // A cell without a value has nothing to add to its zone's mean.
+      if (value < -N || value == G) continue;
+      const int code = static_cast<int>(zone[j]);
+      int zone_index = 0;
+      if (code_map && code >= 0 && code < static_cast<int>(code_map->size()))
+        zone_index = (*code_map)[static_cast<std::size_t>(code)];
+      statistics_->AddValue(static_cast<int>(i), static_cast<int>(j), zone_index, value, 1);
+    }
+  }
+}

@@ -161,7 +161,8 @@ bool ModellApplication::WaitForFile(const std::string& path, long ticks) {
         *logger << "found it! " << "[end-entry]";
         return true;
       }
-      if (CtrlCState != 0) {
+      // 99 is no new Ctrl-C but the choice to end after this step: it must survive the wait.
+      if (CtrlCState != 0 && CtrlCState != 99) {
         CtrlCState = 0;
         WaitCtrlCMenu(path, MenuInput());
         ArmCtrlC();

@@ -101,7 +101,7 @@ void ModellApplication::CtrlCMenu(std::istream& in) {
     case 1: {
       // The interpolators and submodels take the current date as their end date.
       for (std::size_t j = 1; j < Interpolators.size(); ++j) Interpolators[j]->SetEndDateToActual();
-      ReadModelDate();
+      if (Interpolators.size() > 1) ReadModelDate();
       const ModelDate& d = ActDate;
       for (modelobject* component :
            {static_cast<modelobject*>(RadiationCorrection.get()), static_cast<modelobject*>(Superposition.get()),

@@ -248,14 +248,14 @@ TEST_F(RunObjectTest, CtrlCChoice1SetsTheEndDateOfEveryComponent) {
   std::istringstream in("1");
   app.CtrlCMenu(in);
   EXPECT_EQ(app.CtrlCState, 99);
-  // Without interpolators the model date is undefined.
-  const ModelDate none{-9999, -9999, -9999, -9999};
+  // Without interpolators the model date of the step stays.
+  const ModelDate step{5, 6, 7, 2001};
   for (modelobject* c : std::vector<modelobject*>{
            app.RadiationCorrection.get(), app.Superposition.get(), app.Evapotranspiration.get(), app.Snow.get(),
            app.Interception.get(), app.SiltingUp.get(), app.Irrigation.get(), app.Unsatzon.get(),
            app.SurfaceRouting.get(), app.Groundwater.get(), app.Routing.get(), app.Defaults.get(),
            app.SpecialOutput.get()}) {
-    EXPECT_EQ(c->EndDate, none) << c->ModuleName;
+    EXPECT_EQ(c->EndDate, step) << c->ModuleName;
   }
   app.ClearMemory();
 }

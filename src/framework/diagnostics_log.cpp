@@ -100,6 +100,11 @@ void DiagnosticsLog::Close() {
   file_.close();
 }
 
+void DiagnosticsLog::Flush() {
+  console_->flush();
+  if (FileOk() && !closed_) file_.flush();
+}
+
 std::string DiagnosticsLog::EscapeXml(const std::string& text) {
   std::string s = text;
   ReplaceAll(s, "&", "&amp;");

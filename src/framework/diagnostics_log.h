@@ -40,6 +40,8 @@ class DiagnosticsLog {
   // Writes the end of the XML file (closing an open line, the finish line and "</Diag>") and
   // closes it. Called by the destructor; safe to call more than once.
   void Close();
+  // Pushes what has been written so far, an open entry included, to the console and the file.
+  void Flush();
 
   const std::string& FileName() const { return file_name_; }
   int MaxLevel() const { return max_level_; }

@@ -29,7 +29,7 @@ std::string ReadMenuWord(std::istream& in) {
 }
 }  // namespace
 
-void ModellApplication::init(DiagnosticsLog* log, int /*argc*/, char** argv, int control_file_position) {
+void ModellApplication::init(DiagnosticsLog* log, int argc, char** argv, int control_file_position) {
   logger = log;
   ready = 0;
   try {
@@ -37,8 +37,10 @@ void ModellApplication::init(DiagnosticsLog* log, int /*argc*/, char** argv, int
     CtrlCState = 0;
     StepFinished = 0;
     ActDate = ModelDate{};
+    LastCouplingDate = ModelDate{-1, -1, -1, -1};
+    CouplingInterval = 'I';
     ControlFilePath = argv[control_file_position];
-    BuildComponents();
+    BuildComponents(argc, argv);
     *logger << "end of initialization reached..." << "[end-entry]";
     ready = 1;
   } catch (int code) {
@@ -49,15 +51,18 @@ void ModellApplication::init(DiagnosticsLog* log, int /*argc*/, char** argv, int
 
 int ModellApplication::run() {
   try {
+    int r = 1;  // pass through the time range
+    StartSpinUp();
     while (StepFinished == 0) {
-      const int state = CtrlCState;
-      CtrlCState = 0;
-      if (state == 1) CtrlCMenu(menu_input_ ? *menu_input_ : std::cin);
-      // Without interpolators the model date is undefined.
-      ActDate = ModelDate{-9999, -9999, -9999, -9999};
+      CheckCtrlC();
+      ReadModelDate();
       StepWork();
-      StepFinished = 1;  // no interpolator can ask for another step yet
-      EndOfPass();
+      // The range ends once every interpolator is finished; without interpolators after one step.
+      StepFinished = 1;
+      for (std::size_t j = 1; j < Interpolators.size(); ++j) {
+        if (!Interpolators[j]->IsFinished()) StepFinished = 0;
+      }
+      EndOfPass(r);
     }
   } catch (int code) {
     *logger << "FATAL: Exception in Modellapplication::run() caught!" << "[end-entry]";
@@ -68,74 +73,21 @@ int ModellApplication::run() {
   return CtrlCState == 99 ? 99 : 0;
 }
 
-void ModellApplication::StepWork() {
-  if (!Defaults) return;
-  // Output of the set-up object's grids and their statistics, after the submodels.
-  Defaults->WriteStandardGrids(ActDate.hour, ActDate.day, ActDate.month, ActDate.year);
-  Defaults->BeginGridStatistics();
-  Defaults->AddGridStatistics();
-  Defaults->EndGridStatistics(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
+void ModellApplication::CheckCtrlC() {
+  const int state = CtrlCState;
+  CtrlCState = 0;
+  if (state == 1) CtrlCMenu(MenuInput());
 }
 
-void ModellApplication::EndOfPass() {}
-
-void ModellApplication::BuildComponents() {
-  int code = 0;
-  try {
-    Grids = std::make_unique<GridStore>();
-  } catch (const std::bad_alloc&) {
-    *logger << "FATAL: no free memory for creating grids " << "[end-entry]";
-    throw 1;
+void ModellApplication::ReadModelDate() {
+  if (Interpolators.size() > 1) {
+    Interpolators[1]->GetActualDate(ActDate.hour, ActDate.day, ActDate.month, ActDate.year);
+  } else {
+    ActDate = ModelDate{-9999, -9999, -9999, -9999};
   }
-  Registry = std::make_unique<OutputRegistry>(OutputRegistry::kEntries);
-  RegistryCapacity = OutputRegistry::kCapacity;
-  Defaults = std::make_unique<defaultini>(code, logger, ControlFilePath, Registry.get(), RegistryCapacity,
-                                          defaultini::kModelVariant, Grids.get());
-  if (code != 0) throw code;
-  for (bool done = false; !done;) Defaults->InitStep(done);
-  Defaults->InitGridStatistics();
-  Defaults->HandOverSettings(Settings);
-  Defaults->SetReady(1);
-  ExpandedControlFilePath = Settings.ExpandedControlFile;
-  MeteoNames = Settings.MeteoNames;
-  LastSetupGridIndex = Settings.GridCount + 2;
-  // Not yet built: spin-up and response units, then one interpolator per meteorological name.
-
-  TracerSettings = std::make_unique<tracer_ini_class>(code, logger, ExpandedControlFilePath, TracerCount, Tracers);
-  if (code != 0) throw code;
-  TracerSettings->SetReady(1);
-
-  // Not yet built: the submodels, which take the sub-steps read here in this place.
-  Substeps = Defaults->ReadGroundwaterSubsteps();
 }
 
-void ModellApplication::ClearMemory() {
-  try {
-    *logger << "reached end of simulation sucessfully" << "[end-entry]";
-    if (!ready) {
-      for (modelobject* component : {static_cast<modelobject*>(TracerSettings.get()),
-                                     static_cast<modelobject*>(Defaults.get())}) {
-        if (component) component->SetReady(0);
-      }
-    }
-    if (ready && Defaults) Defaults->FlushGridStatistics();
-    MeteoNames.clear();
-    if (TracerSettings) TracerSettings->Release();
-    TracerCount = 0;
-    Tracers = nullptr;
-    if (Defaults) Defaults->Release();
-    Grids.reset();
-    Settings.OutputListCodes.clear();
-    *logger << "o.k.\n" << "[end-entry]";
-    *logger << "deleting modules..." << "[end-entry]";
-  } catch (int code) {
-    *logger << "FATAL: Exception in Modellapplication::ClearMemory() caught!" << "[end-entry]";
-    throw code;
-  }
-  TracerSettings.reset();
-  Defaults.reset();
-  Registry.reset();
-}
+std::istream& ModellApplication::MenuInput() { return menu_input_ ? *menu_input_ : std::cin; }
 
 void ModellApplication::CtrlCMenu(std::istream& in) {
   *logger << "SKIP: \n\nCtrl-C: cancel the model? \n0 = no (continue)\n1 = cancel with next interval (writing all "
@@ -146,18 +98,31 @@ void ModellApplication::CtrlCMenu(std::istream& in) {
   const int choice = (!word.empty() && word[0] >= '0' && word[0] <= '9') ? word[0] - '0' : 0;
   CtrlCState = choice;
   switch (choice) {
-    case 1:
+    case 1: {
       // The interpolators and submodels take the current date as their end date.
+      for (std::size_t j = 1; j < Interpolators.size(); ++j) Interpolators[j]->SetEndDateToActual();
+      if (Interpolators.size() > 1) ReadModelDate();
+      const ModelDate& d = ActDate;
+      for (modelobject* component :
+           {static_cast<modelobject*>(RadiationCorrection.get()), static_cast<modelobject*>(Superposition.get()),
+            static_cast<modelobject*>(Evapotranspiration.get()), static_cast<modelobject*>(Snow.get()),
+            static_cast<modelobject*>(Interception.get()), static_cast<modelobject*>(SiltingUp.get()),
+            static_cast<modelobject*>(Irrigation.get()), static_cast<modelobject*>(Unsatzon.get()),
+            static_cast<modelobject*>(SurfaceRouting.get()), static_cast<modelobject*>(Groundwater.get()),
+            static_cast<modelobject*>(Routing.get()), static_cast<modelobject*>(Defaults.get()),
+            static_cast<modelobject*>(SpecialOutput.get())}) {
+        if (component) component->SetEndDate(d.year, d.month, d.day, d.hour);
+      }
       CtrlCState = 99;
       break;
+    }
     case 2:
       *logger << "WARNING: program manually killed by pressing Ctrl-C and selecting 2!" << "[end-entry]";
       logger->Close();
       std::fflush(nullptr);
       std::_Exit(98);
     case 3:
-      // Every buffered output is flushed.
-      if (Defaults) Defaults->FlushGridStatistics();
+      FlushForMenu();
       CtrlCState = 0;
       break;
     default:
@@ -188,15 +153,18 @@ void ModellApplication::WaitCtrlCMenu(const std::string& path, std::istream& in)
 bool ModellApplication::WaitForFile(const std::string& path, long ticks) {
   try {
     *logger << "waiting for external synchronisation file " << path << "...";
+    // The entry stays open while waiting; whoever watches the console sees that the run waits.
+    logger->Flush();
     for (;;) {
       if (std::FILE* f = std::fopen(path.c_str(), "r")) {
         std::fclose(f);
         *logger << "found it! " << "[end-entry]";
         return true;
       }
-      if (CtrlCState != 0) {
+      // 99 is no new Ctrl-C but the choice to end after this step: it must survive the wait.
+      if (CtrlCState != 0 && CtrlCState != 99) {
         CtrlCState = 0;
-        WaitCtrlCMenu(path, menu_input_ ? *menu_input_ : std::cin);
+        WaitCtrlCMenu(path, MenuInput());
         ArmCtrlC();
       }
       Delay(ticks);
@@ -235,7 +203,16 @@ void ModellApplication::WriteSemaphoreFile(const std::string& target, const char
 }
 
 bool ModellApplication::FlagFloatingPointError() {
-  if (fpe_flagged_) return false;
-  fpe_flagged_ = 1;
+  // Runs in the signal handler: only reads pointers and writes the flags.
+  unsatzonmodellklasse* unsatzon = Unsatzon.get();
+  if (unsatzon && unsatzon->FpeFlag) return false;
+  for (teilmodellklasse* submodel :
+       {static_cast<teilmodellklasse*>(RadiationCorrection.get()),
+        static_cast<teilmodellklasse*>(Evapotranspiration.get()), static_cast<teilmodellklasse*>(Snow.get()),
+        static_cast<teilmodellklasse*>(Interception.get()), static_cast<teilmodellklasse*>(unsatzon),
+        static_cast<teilmodellklasse*>(Irrigation.get()), static_cast<teilmodellklasse*>(Groundwater.get()),
+        static_cast<teilmodellklasse*>(Routing.get())}) {
+    if (submodel) submodel->FpeFlag = 1;
+  }
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 #include <ctime>
 #include <iosfwd>
 #include <memory>
@@ -9,19 +10,50 @@
 
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
+#include "framework/hru_list.h"
 #include "framework/memory_handling.h"
 #include "framework/model_date.h"
 #include "framework/output_registry.h"
+#include "framework/special_output.h"
 #include "framework/tracer_record.h"
+#include "meteo/meteo_interpolator.h"
+#include "meteo/precipitation_correction.h"
+#include "meteo/radiation_correction.h"
+#include "meteo/regional_superposition.h"
+#include "routing/discharge_routing_model.h"
+#include "routing/surface_routing_model.h"
 #include "setup/defaultini.h"
 #include "setup/tracer_settings.h"
+#include "snow/snow_model.h"
+#include "subsurface/groundwater_flow_model.h"
+#include "subsurface/unsaturated_zone_model.h"
+#include "surface/evapotranspiration_model.h"
+#include "surface/interception_model.h"
+#include "surface/irrigation_model.h"
+#include "surface/silting_up_model.h"
 
 class DiagnosticsLog;
+
+// The dump options of the command line, for the soil columns of the unsaturated zone.
+struct DumpOptions {
+  bool dump = false;
+  bool close_after_dump = false;
+  bool repair_after_dump = false;
+  long max_files = 0;  // 0: no limit
+};
+
+// Reads the dump options from arguments 1..argc-1: "-dumpmode[:n]", "-closeAfterDump" and
+// "-repairAfterDump" anywhere inside an argument. A bad n stops with code 1061.
+DumpOptions ParseDumpOptions(DiagnosticsLog& log, int argc, char** argv);
 
 // One model run for one control file: init builds every component, run drives the time loop,
 // ClearMemory flushes and releases. The program entry discards the object afterwards.
 class ModellApplication : public memory_handling {
  public:
+  static constexpr int kOtherConstructorFailure = 103;  // a component constructor failed without a code
+  static constexpr int kBadDumpFileCount = 1061;
+  static constexpr int kNoPreSpinUpTemperature = 1035;
+
   ModellApplication() = default;
   ~ModellApplication() override = default;
 
@@ -29,6 +61,8 @@ class ModellApplication : public memory_handling {
   void init(DiagnosticsLog* log, int argc, char** argv, int control_file_position);
   // Runs the time loop; returns CtrlCState when the loop ends (0, or 99 after menu option 1).
   virtual int run();
+  // Flushes every output, lets the stateful submodels write their state sections and releases and
+  // deletes every component.
   virtual void ClearMemory();
   // Waits ticks of the processor clock (slept on the wall clock) and returns the clock.
   virtual std::clock_t Delay(long ticks);
@@ -42,11 +76,23 @@ class ModellApplication : public memory_handling {
   // Menu shown while waiting for the synchronisation file; throws 98 on option 2.
   void WaitCtrlCMenu(const std::string& path, std::istream& in);
 
-  // Records a floating-point error for the submodels; false when one was already recorded.
+  // The temperature pre-spin-up with the first interpolator, which must be "temperature" (code 1035).
+  void PreSpinUp();
+  // Coupling at the start of a step (model date ActDate) and after its end test: waits for the
+  // synchronisation file and reads the external grids when an interval begins; writes the exchange
+  // and the inform file when it ends, else accumulates. Without interpolators the end takes
+  // ActDate as the date of the next record.
+  void BeginCouplingStep();
+  void EndCouplingStep();
+
+  // From the signal handler: sets the floating-point-error flag of the eight flagged submodels.
+  // False, and nothing set, when the unsaturated zone's flag is already set.
   bool FlagFloatingPointError();
 
   volatile std::sig_atomic_t CtrlCState = 0;
   ModelDate ActDate;
+  ModelDate LastCouplingDate{-1, -1, -1, -1};  // model date at the start of the coupling interval
+  char CouplingInterval = 'I';
   short StepFinished = 0;
   std::string ControlFilePath;          // exactly as on the command line
   std::string ExpandedControlFilePath;  // the preprocessed copy every component reads
@@ -56,6 +102,13 @@ class ModellApplication : public memory_handling {
   int Substeps = 1;                     // sub-steps of the soil, surface and groundwater models
   int TracerCount = 0;
   TracerRecord* Tracers = nullptr;  // 0..TracerCount, owned by TracerSettings
+  int SpinUp = 0;
+  int doTemperaturePreSpinUp = 0;
+  int repeatCnt = 0;
+  HruList Hrus;
+  int InterceptionMethod = 0;
+  bool InterceptionFirst = false;  // interception runs before snow (method above 10)
+  DumpOptions Dump;
 
   // The grids and statistics tables of the run, shared by every component.
   std::unique_ptr<GridStore> Grids;
@@ -64,19 +117,50 @@ class ModellApplication : public memory_handling {
 
   // Components, in the order in which they are built.
   std::unique_ptr<defaultini> Defaults;
+  std::vector<std::unique_ptr<meteointerpol>> Interpolators;  // 1..n; entry 0 empty
   std::unique_ptr<tracer_ini_class> TracerSettings;
+  std::unique_ptr<RegionalSuperposition> Superposition;
+  std::unique_ptr<precicorrclass> PrecipitationCorrection;
+  std::unique_ptr<expokorrklasse> RadiationCorrection;
+  std::unique_ptr<verdunstungsmodellklasse> Evapotranspiration;
+  std::unique_ptr<schneemodellklasse> Snow;
+  std::unique_ptr<interzeptionsmodellklasse> Interception;
+  std::unique_ptr<siltingupclass> SiltingUp;
+  std::unique_ptr<unsatzonmodellklasse> Unsatzon;
+  std::unique_ptr<surfaceroutingclass> SurfaceRouting;
+  std::unique_ptr<irrigationclass> Irrigation;
+  std::unique_ptr<gwflowclass> Groundwater;
+  std::unique_ptr<abflussmodellklasse> Routing;
+  std::unique_ptr<SpecialOutputClass> SpecialOutput;
+
+  void SetMenuInput(std::istream* in) { menu_input_ = in; }
 
  private:
   // Builds and wires the components of the run in their fixed order (the part of init between
   // its first and last entries).
-  void BuildComponents();
+  void BuildComponents(int argc, char** argv);
+  void BuildInterpolators();
+  void BuildSubmodels();
+  void InitTracerGridsOfSubmodels();
+  void WireRunoffAndRouting();
+  // Start of run: the pre-spin-up and whether any step is made.
+  void StartSpinUp();
+  // Ctrl-C check at the start of a step: opens the menu when Ctrl-C was pressed.
+  void CheckCtrlC();
+  // Model date of the step from the current record of interpolator 1 (-9999 without one).
+  void ReadModelDate();
+  // The work of one step, from the coupling start to the next record of every interpolator.
   void StepWork();
-  void EndOfPass();
+  // The end of a pass after the end test: coupling end and spin-up repetition (run number r).
+  void EndOfPass(int& r);
+  // Flush of every buffered output, in the order of the Ctrl-C menu (choice 3) or of the end.
+  void FlushForMenu();
+  void FlushAtEnd();
+  void ReleaseComponents();
+  void DeleteComponents();
+  std::istream& MenuInput();
+
   std::istream* menu_input_ = nullptr;  // standard input unless a test supplies one
-  volatile std::sig_atomic_t fpe_flagged_ = 0;
 
   friend class ModellApplicationTest;
-
- public:
-  void SetMenuInput(std::istream* in) { menu_input_ = in; }
 };

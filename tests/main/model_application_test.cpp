@@ -258,6 +258,20 @@ TEST_F(RunFrameTest, WaitForFileLeaves1ForTheTimeLoopMenu) {
   EXPECT_NE(console_.str().find("Ctrl-C: cancel the model?"), std::string::npos);
 }
 
+TEST_F(RunFrameTest, WaitForFileKeepsTheEndOfRunChoice) {
+  // Option 1 chosen at the start of the step: no menu while waiting, and the run still ends.
+  FileAppearsLater app;
+  Init(app);
+  app.delays_until_file = 3;
+  std::istringstream in("0");
+  app.SetMenuInput(&in);
+  app.CtrlCState = 99;
+  EXPECT_TRUE(app.WaitForFile("sync.txt", 1000));
+  EXPECT_EQ(app.delays, 3);
+  EXPECT_EQ(app.CtrlCState, 99);
+  EXPECT_EQ(console_.str().find("Ctrl-C pressed while waiting"), std::string::npos);
+}
+
 TEST_F(RunFrameTest, WaitForFileMenu2Throws98) {
   FileAppearsLater app;
   Init(app);

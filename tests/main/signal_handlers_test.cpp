@@ -97,7 +97,11 @@ TEST_F(SignalTest, FloatingPointErrorIsReportedOnce) {
   std::raise(SIGFPE);
   OnFloatingPointError(SIGFPE);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "floating point error\n");
-  EXPECT_FALSE(app_.FlagFloatingPointError());  // the flag is set
+  // The flags of the submodels are set; the unsaturated zone's stops every later report.
+  EXPECT_EQ(app_.Unsatzon->FpeFlag, 1);
+  EXPECT_EQ(app_.Routing->FpeFlag, 1);
+  EXPECT_EQ(app_.SurfaceRouting->FpeFlag, 0);
+  EXPECT_FALSE(app_.FlagFloatingPointError());
 }
 
 #if defined(__x86_64__)

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "framework/diagnostics_log.h"
+#include "framework/general_settings.h"
 #include "framework/text_file_reading.h"
 
 modelobject::modelobject(DiagnosticsLog* log, const std::string& control_file_path, bool write_ascii_grids,
@@ -153,4 +154,18 @@ void modelobject::PrependPath(const std::string& directory, std::string& path) {
 void modelobject::Release() {
   *logger << "DEBUG: deleting module " << ModuleName << "[end-entry]";
   control_file_.reset();
+}
+
+void modelobject::TakeGridGeometry(const GeneralSettings& settings) {
+  ReportInterval = settings.ReportInterval;
+  ncols = settings.Columns;
+  nrows = settings.Rows;
+  FirstRow = settings.FirstRow;
+  LastRow = settings.LastRow;
+  xllcorner = settings.XllCorner;
+  yllcorner = settings.YllCorner;
+  cellsize = settings.CellSize;
+  nodata = settings.NodataValue;
+  Bounds = settings.Bounds;
+  SetEndDate(settings.End.year, settings.End.month, settings.End.day, settings.End.hour);
 }

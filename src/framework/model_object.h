@@ -12,6 +12,7 @@
 #include "framework/statistics_accumulator.h"
 
 class DiagnosticsLog;
+struct GeneralSettings;
 class GridStore;
 struct RowBounds;
 
@@ -136,6 +137,10 @@ class modelobject : public memory_handling {
   std::FILE* OpenControlFile();
   std::FILE* ControlFile() const { return control_file_.get(); }
   void CloseControlFile() { control_file_.reset(); }
+
+  // Takes the model grid of the run: columns, rows, row range, lower-left corner, cell size,
+  // nodata value, row bounds, the report interval and the end date.
+  void TakeGridGeometry(const GeneralSettings& settings);
 
   // Prefixes directory to a relative path (not beginning with '/' or '~'); no separator is added.
   static void PrependPath(const std::string& directory, std::string& path);

@@ -58,17 +58,7 @@ int routstatistic::WriteHeader(const std::string& name, const std::string& text,
   int result = -1;
   const int index = registry ? registry->FirstFree(size) : -1;
   if (index >= 0) {
-    RegistryEntry& e = (*registry)[index];
-    e.year = last_row_date_.year;
-    e.month = last_row_date_.month;
-    e.day = last_row_date_.day;
-    e.hour = last_row_date_.hour;
-    e.width = registry_width_;
-    e.last_values = last_values_.data();
-    e.accumulation = accumulation_.data();
-    e.area_fractions = area_fractions_.data();
-    e.name = &name_text_;
-    e.zone_codes = zone_codes_.data();
+    FillRegistryEntry((*registry)[index]);
     if (registry->IsFree(index + 1, size) && !observed_values_.empty()) {
       RegistryEntry& o = (*registry)[index + 1];
       o.year = observed_last_date_.year;

@@ -18,21 +18,11 @@ teilmodellklasse::teilmodellklasse(DiagnosticsLog* log, const std::string& modul
 
   if (out_code) *out_code = initial_out_code;
   min_to_int_end = settings.min_to_int_end;
-  ReportInterval = settings.ReportInterval;
-  ncols = settings.Columns;
-  nrows = settings.Rows;
-  FirstRow = settings.FirstRow;
-  LastRow = settings.LastRow;
-  xllcorner = settings.XllCorner;
-  yllcorner = settings.YllCorner;
-  cellsize = settings.CellSize;
-  nodata = settings.NodataValue;
-  Bounds = settings.Bounds;
+  TakeGridGeometry(settings);
   ZoneTable = settings.Zones;
   ZoneCodeMap = settings.ZoneCodeMap;
   ZoneCount = settings.ZoneCount;
   MaxZoneCode = static_cast<int>(ZoneCodeMap->size()) - 1;
-  SetEndDate(settings.End.year, settings.End.month, settings.End.day, settings.End.hour);
   StartDate = settings.Start;
   if (settings.OutputListCount > 0 && settings.OutputListCodes.size() > 1) {
     OutputList.assign(settings.OutputListCodes.begin() + 1, settings.OutputListCodes.end());

@@ -291,17 +291,7 @@ int zonalstatistic::WriteHeader(const std::string& name, const std::string& text
 
   const int index = registry ? registry->FirstFree(size) : -1;
   if (index >= 0) {
-    RegistryEntry& e = (*registry)[index];
-    e.year = last_row_date_.year;
-    e.month = last_row_date_.month;
-    e.day = last_row_date_.day;
-    e.hour = last_row_date_.hour;
-    e.width = registry_width_;
-    e.last_values = last_values_.data();
-    e.accumulation = accumulation_.data();
-    e.area_fractions = area_fractions_.data();
-    e.name = &name_text_;
-    e.zone_codes = zone_codes_.data();
+    FillRegistryEntry((*registry)[index]);
   }
 
   std::fputs("YY\tMM\tDD\tHH", f);
@@ -352,4 +342,17 @@ void zonalstatistic::Release() {
   rows_in_buffer_ = 0;
   // Every later call returns at once; the registry arrays live on until the writer is destroyed.
   mode_ = -1;
+}
+
+void zonalstatistic::FillRegistryEntry(RegistryEntry& e) {
+  e.year = last_row_date_.year;
+  e.month = last_row_date_.month;
+  e.day = last_row_date_.day;
+  e.hour = last_row_date_.hour;
+  e.width = registry_width_;
+  e.last_values = last_values_.data();
+  e.accumulation = accumulation_.data();
+  e.area_fractions = area_fractions_.data();
+  e.name = &name_text_;
+  e.zone_codes = zone_codes_.data();
 }

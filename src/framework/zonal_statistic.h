@@ -27,6 +27,8 @@ class OutputRegistry;
 // and stay where they are. Rows are buffered in memory (2097152 bytes, counted as 8 bytes per value
 // plus 32 per row) and appended to the file when the buffer is full, on FlushBuffer and on Release.
 // The latest row is published through an OutputRegistry entry taken by WriteHeader.
+struct RegistryEntry;
+
 class zonalstatistic {
  public:
   static constexpr std::int64_t kBufferBytes = 2097152;
@@ -77,6 +79,8 @@ class zonalstatistic {
   std::int64_t RegistryWidth() const { return registry_width_; }
 
  protected:
+  // Points a registry entry at the latest row of this table.
+  void FillRegistryEntry(RegistryEntry& e);
   struct RowDate {
     std::int64_t year = 0;
     std::int64_t month = 0;

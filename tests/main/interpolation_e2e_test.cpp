@@ -154,6 +154,17 @@ TEST(InterpolationEndToEnd, GridsZoneMeansAndWarningsAsComputedIndependently) {
   const FlumoRun run = RunTwoThreads(Basin("run", Control()));
   ASSERT_EQ(run.exit_status, 0) << run.console;
 
+  // The table heads: zones 1 to 3 with their shares of the 22 cells (8, 7 and 7), the search
+  // radius as read (not squared).
+  const std::vector<std::string> head = DataLines(run.File("precipitation.tab"));
+  ASSERT_GE(head.size(), 3u);
+  EXPECT_EQ(head[0], "YY\tMM\tDD\tHH\t\"1\"\t\"2\"\t\"3\"\ttot_average");
+  EXPECT_EQ(head[1],
+            "precipitation interpolated with idw from stations/precipitation.txt, zones from grids/zones.asc, "
+            "weighting =  2.0,  maxentf =     2000, control file control.ini.$$$, additional columns: "
+            "0_submodel:precipitation");
+  EXPECT_EQ(head[2], "--\t--\t--\t--\t0.3636364\t0.3181818\t0.3181818\t1.0000");
+
   // Every step's zone means: temperature by the nearest station with lapse rates and inversion,
   // precipitation by inverse distance weighting (cells without a value left out).
   for (const std::string variable : {"temperature", "precipitation"}) {
@@ -239,9 +250,13 @@ TEST(InterpolationEndToEnd, BadInputStopsWithItsFatalEntryAndCode) {
     std::string control;
     std::vector<std::pair<std::string, std::string>> files;  // station files written over the fixture's
     int code;
-    std::string fatal;  // part of the FATAL entry as the diagnostics file holds it: ';' for line breaks, dash runs cut to two
+    std::string
+        fatal;  // part of the FATAL entry as the diagnostics file holds it: ';' for line breaks, dash runs cut to two
   } cases[] = {
-      {"no_start_record", Replaced(Control(), "28          # start day", "27"), {}, 51,
+      {"no_start_record",
+       Replaced(Control(), "28          # start day", "27"),
+       {},
+       51,
        ";file stations/temperature.txt dosnt contain date 27.6.1999, hour 1(feof)!"},
       // The precipitation file has no record of hour 3: the third step is dated 4.
       {"step_date_differs",
@@ -252,8 +267,9 @@ TEST(InterpolationEndToEnd, BadInputStopsWithItsFatalEntryAndCode) {
        "28.6.1999 3. h;;but in precipitation:;28.6.1999 4. h;;"},
       {"method_6_station_count",
        Replaced(Control(), precipitation_idw, precipitation_method_6),
-       {{"second.txt", "gradients\nYY MM DD HH 1350 500 1500\nYY MM DD HH 11200 12500 14600\n"
-                       "YY MM DD HH 23800 20600 24200\n\n1999 6 28 1 0 0 0\n"}},
+       {{"second.txt",
+         "gradients\nYY MM DD HH 1350 500 1500\nYY MM DD HH 11200 12500 14600\n"
+         "YY MM DD HH 23800 20600 24200\n\n1999 6 28 1 0 0 0\n"}},
        73,
        ";-- Error 73 in Interpolation input data --;meteorological station files stations/second.txt "
        ";and stations/precipitation.txt contain a different number of stations ;(3 and 4, resp.);"},
@@ -271,9 +287,15 @@ TEST(InterpolationEndToEnd, BadInputStopsWithItsFatalEntryAndCode) {
        73,
        "error reading date from stationfiles:;file stations/precipitation.txt: YYYY=1999, MM=6, DD=28, HH=3;"
        "file stations/second.txt: YYYY=1999, MM=6, DD=28, HH=4;"},
-      {"method_13", Replaced(Control(), "12                            # nearest", "13 #"), {}, 53,
+      {"method_13",
+       Replaced(Control(), "12                            # nearest", "13 #"),
+       {},
+       53,
        "error! interpolation method has to range from 1..12 (here: 13);"},
-      {"method_0", Replaced(Control(), "12                            # nearest", "0 #"), {}, 53,
+      {"method_0",
+       Replaced(Control(), "12                            # nearest", "0 #"),
+       {},
+       53,
        "error! interpolation method has to range from 1..12 (here: 0);"},
       {"no_station",
        Control(),
@@ -287,7 +309,8 @@ TEST(InterpolationEndToEnd, BadInputStopsWithItsFatalEntryAndCode) {
     const FlumoRun run = RunTwoThreads(dir);
     EXPECT_EQ(run.exit_status, c.code) << c.name << "\n" << run.console;
     EXPECT_TRUE(run.console.ends_with("Program aborted with exit code " + std::to_string(c.code) + "\n"))
-        << c.name << "\n" << run.console;
+        << c.name << "\n"
+        << run.console;
     // The fault is the first FATAL entry; the entries of the callers passing the code on follow.
     const std::vector<std::string> fatal = EntriesOfLevel(run, 0);
     ASSERT_FALSE(fatal.empty()) << c.name;

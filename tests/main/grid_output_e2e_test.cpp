@@ -74,7 +74,7 @@ Grid InDomain(double value) {
   return g;
 }
 
-// values in the domain, nodata outside (as every sum, mean, minimum and maximum is written).
+// Values in the domain, nodata outside, as every sum, mean, minimum and maximum is written.
 Grid Masked(const Grid& values, double factor = 1) {
   Grid g{};
   for (int k = 0; k < kCells; ++k) g[k] = kDomain[k] ? values[k] * factor : N;

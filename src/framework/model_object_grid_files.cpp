@@ -395,7 +395,10 @@ void WriteGridFile(modelobject& o, const std::string& file_name, const Matrix& g
           const long first = o.Bounds ? std::max(o.Bounds->First(i), 1) : 1;
           const bool weighted = o.RelCellArea && RowPresent(*o.RelCellArea, i, ncols);
           for (long j = first; j <= std::min(last, ncols); ++j) {
-            o.AddToStatistics(row[j], weighted ? (*o.RelCellArea)[i][j] : 1.0);
+            // A cell without a relative area (nodata) lies outside the domain, even between active
+            // columns: it has no weight to add.
+            const double weight = weighted ? (*o.RelCellArea)[i][j] : 1.0;
+            if (weight > o.nodata) o.AddToStatistics(row[j], weight);
           }
         }
         values = row + 1;

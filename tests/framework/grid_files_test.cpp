@@ -117,6 +117,22 @@ TEST_F(GridFilesTest, BinaryHeaderCarriesTheStatistics) {
   EXPECT_EQ(ReadFile(dir_ / "g.flt").size(), 48u + 12 * 4);
 }
 
+// A cell between active columns but outside the domain has the nodata value as relative area:
+// its value must not enter the statistics with that weight.
+TEST_F(GridFilesTest, BinaryStatisticsSkipCellsWithoutArea) {
+  Matrix weights(1, 3, 4);
+  weights.Fill(1.0);
+  weights[2][3] = -9999;
+  obj_->RelCellArea = &weights;
+  const Matrix grid = MakeGrid([](long i, long j) { return i == 2 && j == 3 ? 98.0 : 1.0; });
+  obj_->WriteGrid("g.dbl", grid, false, true);
+  const std::vector<double> stats = Values<double>("g.dbl", 48, 6);
+  EXPECT_EQ(stats[0], 11);  // count
+  EXPECT_EQ(stats[2], 1);   // maximum
+  EXPECT_EQ(stats[3], 11);  // sum
+  EXPECT_EQ(stats[4], 1);   // mean
+}
+
 TEST_F(GridFilesTest, WriteGridLMasksTheCallersGridOutsideTheActiveColumns) {
   RowBounds bounds{{0, 2, 1, 0}, {-1, 3, 4, -1}};
   obj_->Bounds = &bounds;

@@ -65,8 +65,11 @@ struct FileStart {
     const std::size_t n = std::strlen(text);
     return size >= n && std::memcmp(bytes, text, n) == 0;
   }
-  bool IsDouble() const { return size == sizeof doubles && doubles[5] == kBinaryNodata; }
-  bool IsSingle() const { return size >= sizeof floats && floats[5] == static_cast<float>(kBinaryNodata); }
+  // The nodata value (header value 5) was read and is -9999; the rest of the header may be missing.
+  bool NodataInDoubles() const { return size >= 6 * sizeof(double) && doubles[5] == kBinaryNodata; }
+  bool NodataInFloats() const { return size >= 6 * sizeof(float) && floats[5] == static_cast<float>(kBinaryNodata); }
+  bool IsDouble() const { return size == sizeof doubles && NodataInDoubles(); }
+  bool IsSingle() const { return size >= sizeof floats && NodataInFloats(); }
 };
 
 // The rest of a text file in memory, read as fscanf reads "%s" and "%lf".
@@ -434,9 +437,9 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
   FileFormat format = FileFormat::kUnknown;
   if (start.StartsWith("ncol")) {
     format = FileFormat::kAscii;
-  } else if (start.IsDouble()) {
+  } else if (start.NodataInDoubles()) {
     format = FileFormat::kDouble;
-  } else if (start.IsSingle()) {
+  } else if (start.NodataInFloats()) {
     format = FileFormat::kSingle;
   } else if (start.StartsWith("GIF8")) {
     format = FileFormat::kGif;
@@ -463,9 +466,18 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
       }
       break;
     case FileFormat::kDouble:
+      if (!start.IsDouble()) {
+        *logger << "FATAL: error reading double value from the header of " << path << "[end-entry]";
+        throw 22;
+      }
       std::copy(std::begin(start.doubles), std::end(start.doubles), GridHeader.begin());
       break;
     case FileFormat::kSingle:
+      if (!start.IsSingle()) {
+        *logger << "FATAL: error reading double value #" << start.size / sizeof(float) + 1 << " from the header of "
+                << path << "[end-entry]";
+        throw 22;
+      }
       std::copy(std::begin(start.floats), std::end(start.floats), GridHeader.begin());
       break;
     default:
@@ -612,7 +624,8 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
         throw 22;
       }
     }
-  } else if (start.size < sizeof start.floats) {
+  } else if (start.size < sizeof start.doubles && !start.IsSingle()) {
+    // Twelve doubles could not be read; a single stack this small is still read.
     *logger << "FATAL: error reading from " << path << "[end-entry]";
     throw 22;
   } else if (start.IsDouble()) {

@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
 
         BadStackCase{"too short for a header", "", "stac", 22, "error reading from bad.stk"},
+        BadStackCase{"shorter than twelve doubles", "", std::string(60, 'x'), 22, "error reading from bad.stk"},
         BadStackCase{"unknown", "", std::string(200, 'x'), 22,
                      "could not recognise file format (ascii, double or double) for stack bad.stk"},
         BadStackCase{"double ends early", "", DoubleStackBytes(1, 2 * 8 + 3), 22,

@@ -141,16 +141,17 @@ int defaultini::InitStep(bool& done) {
       }
       break;
     }
-    case 14:
-      // Step 13 leaves the land-use grid of layer 1 under "landuse1", with or without a multilayer table.
-      if (FindGrid("landuse1", false) > 0) {
+    case 14: {
+      // With a multilayer table the land-use grid keeps its name; without one step 13 renamed it
+      // "landuse1" (a "landuse1" declared directly makes one layer the same way).
+      const bool multilayer = !multilayer_landuse_table_.empty();
+      if (FindGrid(multilayer ? kLanduse : "landuse1", false) > 0) {
         *logger << "generateMultiLayerParameterGrids..." << "[end-entry]";
-        // A "landuse1" declared directly (no "landuse" grid) still makes one layer.
-        generateMultiLayerParameterGrids(
-            multilayer_landuse_table_.size() > 1 ? multilayer_landuse_table_[1].LayerCount : 1);
+        generateMultiLayerParameterGrids(multilayer ? multilayer_landuse_table_[1].LayerCount : 1);
         *logger << "...ok" << "[end-entry]";
       }
       break;
+    }
     case 15:
       if (irrigation_) {
         *logger << "check_irrig_Codes" << "[end-entry]";

@@ -83,8 +83,17 @@ int defaultini::InitStep(bool& done) {
       ReadGrid(zone_file, zone_data, 0, true, true, zone.DefaultValue, false, true, 0, true);
       RegisterGrid(1, zone_file, &zone_data, nullptr, 1, "[zone_grid]", write_codes_[1], 1, nrows);
       zone_grid_ = &zone_data;
-      // The river links decide the partition, so they are read before it.
-      if (const int river = FindGrid(kRiverLinks, true); river > 1) ReadOrCreateGrid(river, true);
+      // The river links decide the partition, so they are read before it: always from their file,
+      // like the zone grid without filling holes, but with fills reported.
+      if (const int river = FindGrid(kRiverLinks, true); river > 1) {
+        GridEntry& links = (*Store)[river];
+        const std::string links_file = links.FileName.value_or("");
+        Matrix& links_data = OwnedGrid(river);
+        ReadGrid(links_file, links_data, 0, true, true, links.DefaultValue, true, true, 0, true);
+        RegisterGrid(river, links_file, &links_data, nullptr, 1, links.DataSetName.value_or(""), write_codes_[river],
+                     1, nrows);
+        if (!links.Persistent) links.SavedCopy = links_data;
+      }
       MakeMPIRegions(cells_per_instance_, partition_list1_, partition_list2_, FirstRow, LastRow);
       break;
     }
@@ -132,16 +141,17 @@ int defaultini::InitStep(bool& done) {
       }
       break;
     }
-    case 14:
-      // Step 13 leaves the land-use grid of layer 1 under "landuse1", with or without a multilayer table.
-      if (FindGrid("landuse1", false) > 0) {
+    case 14: {
+      // With a multilayer table the land-use grid keeps its name; without one step 13 renamed it
+      // "landuse1" (a "landuse1" declared directly makes one layer the same way).
+      const bool multilayer = !multilayer_landuse_table_.empty();
+      if (FindGrid(multilayer ? kLanduse : "landuse1", false) > 0) {
         *logger << "generateMultiLayerParameterGrids..." << "[end-entry]";
-        // A "landuse1" declared directly (no "landuse" grid) still makes one layer.
-        generateMultiLayerParameterGrids(
-            multilayer_landuse_table_.size() > 1 ? multilayer_landuse_table_[1].LayerCount : 1);
+        generateMultiLayerParameterGrids(multilayer ? multilayer_landuse_table_[1].LayerCount : 1);
         *logger << "...ok" << "[end-entry]";
       }
       break;
+    }
     case 15:
       if (irrigation_) {
         *logger << "check_irrig_Codes" << "[end-entry]";

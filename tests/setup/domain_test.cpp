@@ -37,8 +37,11 @@ class RecordingSetup : public defaultini {
 // The start-up sequence of the set-up object over the domain fixture, in a fresh working
 // directory holding the fixture's files.
 struct DomainRun {
-  explicit DomainRun(const std::string& name) : cwd(name) {
+  // extra_files: (name, content) pairs written over the fixture's files before the start-up.
+  explicit DomainRun(const std::string& name, const std::vector<std::pair<std::string, std::string>>& extra_files = {})
+      : cwd(name) {
     std::filesystem::copy(kDomain, cwd.Dir(), std::filesystem::copy_options::recursive);
+    for (const auto& [file, content] : extra_files) WriteFile(cwd.Dir() / file, content);
     log = std::make_unique<DiagnosticsLog>("diag.xml", DIAG_DEBUG, console);
     int out = -1;
     setup = std::make_unique<RecordingSetup>(out, log.get(), "domain.ini", &registry, OutputRegistry::kCapacity,
@@ -184,6 +187,32 @@ TEST(ModelDomain, StandardGridsPartitionGridsAndTheirOutput) {
   for (int i = 2; i <= 17; ++i) expected.push_back({i, 10});
   EXPECT_EQ(run.setup->calls, expected);
   EXPECT_EQ(run.setup->ActDate, (ModelDate{12, 15, 1, 2002}));
+}
+
+TEST(ModelDomain, RiverLinksAreReadOnceBeforePartitioningWithoutFilling) {
+  // Read code 0 and fill code 1 are not for the river links: they are read from their file, and
+  // the hole in the domain cell of row 3, column 4 stays nodata.
+  const std::string rivers =
+      "ncols 5\nnrows 5\nxllcorner 1000\nyllcorner 2000\ncellsize 1000\nnodata_value -9999\n"
+      "-9999 0 0 -9999 -9999\n0 0 1 0 -9999\n-9999 0 1 -9999 0\n-9999 -9999 -9999 0 -9999\n"
+      "-9999 -9999 -9999 -9999 -9999\n";
+  const std::string control =
+      WithSection(ReadFile(kDomain / "domain.ini"), "[standard_grids]",
+                  "4\ngrids/values.asc values writecode = 1 fillcode = 0 outname = values_out.asc statfile = values.tab "
+                  "statcode = 2001\nsealing.asc sealing 0 readcode = 0 defaultValue = 0.2\n"
+                  "grids/dem.asc elevation_copy 0\ngrids/rivers.asc river_links readcode = 0 fillcode = 1\n");
+  DomainRun run("domain_rivers", {{"domain.ini", control}, {"grids/rivers.asc", rivers}});
+  const Matrix& links = run.Grid("river_links");
+  EXPECT_EQ(links[3][4], -9999);
+  EXPECT_EQ(links[2][3], 1);
+  EXPECT_EQ(links[3][3], 1);
+  const std::string console = run.console.str();
+  const std::string reading = "reading grids/rivers.asc for defaults...";
+  const std::size_t first = console.find(reading);
+  ASSERT_NE(first, std::string::npos) << console;
+  EXPECT_EQ(console.find(reading, first + 1), std::string::npos) << console;
+  // Read before the partition, which counts its river cells.
+  EXPECT_LT(first, console.find("MPI river cells: 2\n")) << console;
 }
 
 TEST(ModelDomain, GridStatisticsLeaveNodataCellsOut) {

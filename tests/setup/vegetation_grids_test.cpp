@@ -449,33 +449,46 @@ TEST(VegetationGrids, PerCellFixPointsAreWrittenAtRelease) {
 }
 
 TEST(VegetationGrids, StartUpStepMakesThemForTheLayerGrid) {
-  ScopedTestCwd cwd("vegetation_start_up");
-  const std::string fixtures = FLUMO_FIXTURES;
-  std::string text = ControlText(kTwoTypes, 1, 1, 0);
-  const std::string grids = "[zone_grid]\n" + fixtures + "/domain/grids/zones.asc\n\n[elevation_model]\n" + fixtures +
-                            "/domain/grids/dem.asc\n\n[standard_grids]\n2\n"
-                            "albedo.asc   albedo    fillcode = 0  readcode = 0  defaultValue = 0.5\n"
-                            "landuse.asc  landuse1  fillcode = 0  readcode = 0  defaultValue = 2  writecode = 0\n"
-                            "\n[variable_grids]\n0\n";
-  text.replace(text.find("[zone_grid]"), text.find("[landuse_table]") - text.find("[zone_grid]"), grids + "\n");
-  std::ofstream("control.ini") << text;
-  std::ostringstream console;
-  DiagnosticsLog log("diag.xml", DIAG_DEBUG, console);
-  GridStore store;
-  int code = -1;
-  defaultini setup(code, &log, "control.ini", nullptr, 0, defaultini::kModelVariant, &store);
-  ASSERT_EQ(code, 0);
-  ASSERT_EQ(CodeOf([&] {
-              for (bool done = false; !done;) setup.InitStep(done);
-            }),
-            0)
-      << console.str();
-  EXPECT_NE(console.str().find("generateMultiLayerParameterGrids...\n...ok\n"), std::string::npos) << console.str();
-  const int lai = store.IndexOf("leaf_area_index1");
-  ASSERT_GT(lai, 0);
-  // A domain cell of type 2 on January 1, and the albedo of the table.
-  EXPECT_EQ((*store[lai].Data)[1][2], 0);
-  EXPECT_DOUBLE_EQ((*store[store.IndexOf("albedo")].Data)[1][2], 0.5);  // type 2 keeps its albedo
-  EXPECT_EQ((*store[lai].Data)[1][1], -9999);
-  setup.Release();
+  for (const bool multilayer : {false, true}) {
+    ScopedTestCwd cwd(multilayer ? "vegetation_start_up_multilayer" : "vegetation_start_up");
+    const std::string fixtures = FLUMO_FIXTURES;
+    std::string text = ControlText(kTwoTypes, 1, 1, 0);
+    const std::string grids = "[zone_grid]\n" + fixtures + "/domain/grids/zones.asc\n\n[elevation_model]\n" + fixtures +
+                              "/domain/grids/dem.asc\n\n[standard_grids]\n2\n"
+                              "albedo.asc   albedo    fillcode = 0  readcode = 0  defaultValue = 0.5\n"
+                              "landuse.asc  landuse1  fillcode = 0  readcode = 0  defaultValue = 2  writecode = 0\n"
+                              "\n[variable_grids]\n0\n";
+    text.replace(text.find("[zone_grid]"), text.find("[landuse_table]") - text.find("[zone_grid]"), grids + "\n");
+    // With a multilayer table the layer grids come from "landuse" alone: a "landuse1" declared
+    // without it makes no vegetation grids.
+    if (multilayer) {
+      text.replace(text.find("[landuse_table]"), 0, "[multilayer_landuse]\n1\n1 a { Landuse_Layers = 2; }\n\n");
+    }
+    std::ofstream("control.ini") << text;
+    std::ostringstream console;
+    DiagnosticsLog log("diag.xml", DIAG_DEBUG, console);
+    GridStore store;
+    int code = -1;
+    defaultini setup(code, &log, "control.ini", nullptr, 0, defaultini::kModelVariant, &store);
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(CodeOf([&] {
+                for (bool done = false; !done;) setup.InitStep(done);
+              }),
+              0)
+        << console.str();
+    if (multilayer) {
+      EXPECT_EQ(console.str().find("generateMultiLayerParameterGrids..."), std::string::npos) << console.str();
+      EXPECT_EQ(store.IndexOf("leaf_area_index1"), 0);
+      setup.Release();
+      continue;
+    }
+    EXPECT_NE(console.str().find("generateMultiLayerParameterGrids...\n...ok\n"), std::string::npos) << console.str();
+    const int lai = store.IndexOf("leaf_area_index1");
+    ASSERT_GT(lai, 0);
+    // A domain cell of type 2 on January 1, and the albedo of the table.
+    EXPECT_EQ((*store[lai].Data)[1][2], 0);
+    EXPECT_DOUBLE_EQ((*store[store.IndexOf("albedo")].Data)[1][2], 0.5);  // type 2 keeps its albedo
+    EXPECT_EQ((*store[lai].Data)[1][1], -9999);
+    setup.Release();
+  }
 }

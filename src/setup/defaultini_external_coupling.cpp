@@ -26,5 +26,5 @@ void defaultini::ResolveExchangeEntities(OutputRegistry* registry, int capacity)
 void defaultini::AccumulateExchange() { coupling_.Accumulate(*this); }
 
 void defaultini::WriteExchange(int day, int month, int year, bool day_ended, bool month_ended, bool year_ended) {
-  coupling_.Write(*this, settings_.ZoneCount, day, month, year, day_ended, month_ended, year_ended);
+  coupling_.Write(*this, zone_count_, day, month, year, day_ended, month_ended, year_ended);
 }

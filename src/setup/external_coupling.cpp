@@ -169,6 +169,7 @@ void ExternalCoupling::ResolveEntities(modelobject& owner, const OutputRegistry*
       }
       if (name.find(s.entity) != std::string::npos) {
         s.statistic = entry;
+        s.accumulation.assign(static_cast<std::size_t>(std::max<std::int64_t>(entry.width, 1)), 0.0);
         found = true;
         break;
       }
@@ -248,7 +249,7 @@ void ExternalCoupling::Accumulate(modelobject& owner) {
   for (StatisticsEntry& s : statistics_list) {
     if (s.write_code != "Sum" && s.write_code != "Mean" && !IsRunningTotal(s.write_code)) continue;
     const RegistryEntry& r = s.statistic;
-    for (std::int64_t j = 1; j < r.width; ++j) r.accumulation[j] += r.last_values[j];
+    for (std::int64_t j = 1; j < r.width; ++j) s.accumulation[static_cast<std::size_t>(j)] += r.last_values[j];
   }
   ++step_count;
 }
@@ -320,10 +321,11 @@ void ExternalCoupling::WriteStatisticsFile(modelobject& owner, StatisticsEntry& 
   for (std::int64_t j = 1; j < r.width; ++j) {
     double value = r.last_values[j];
     if (code == "Sum" || code == "Mean" || IsRunningTotal(code)) {
-      r.accumulation[j] += r.last_values[j];
-      value = r.accumulation[j];
+      double& sum = entry.accumulation[static_cast<std::size_t>(j)];
+      sum += r.last_values[j];
+      value = sum;
       if (code == "Mean") value /= step_count;
-      if (!IsRunningTotal(code)) r.accumulation[j] = 0;
+      if (!IsRunningTotal(code)) sum = 0;
     }
     out << static_cast<unsigned long>(r.zone_codes[j]) << '\t' << value << '\n';
   }

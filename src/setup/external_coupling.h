@@ -48,6 +48,9 @@ class ExternalCoupling {
     std::string entity;  // part of a statistic's name, blanks written as '_'
     std::string write_code;
     RegistryEntry statistic;  // copy of the matched registry entry; its arrays are the writer's
+    // Sums of this entry over the interval (or the run), columns 1..width-1. Its own, not the
+    // registry's array: two entries on one statistic must not add into each other's sums.
+    std::vector<double> accumulation;
   };
 
   // Reads [ExternalCoupling] from file; absent, the coupling stays off. reader supplies the

@@ -17,9 +17,9 @@ inline const std::string kComponentsOff = std::string(FLUMO_FIXTURES) + "/compon
 // A control file without any of the submodel sections.
 inline const std::string kNoComponentSections = std::string(FLUMO_FIXTURES) + "/frame/frame.ini";
 
-// A 3 x 4 model grid with zones 7, 3 and 5, the same grid registered as "zonegrid_soilmodel", and
-// the settings a component receives.
-struct ComponentWorld {
+// A 3 x 4 model grid with zones 7, 3 and 5 (met in this order) as grid-store entry 1, its zone
+// table, code map and row bounds, and the settings a component receives.
+struct ThreeZoneWorld {
   static constexpr double N = -9999;
   GridStore store;
   OutputRegistry registry;
@@ -30,12 +30,11 @@ struct ComponentWorld {
   RowBounds bounds{{0, 1, 2, 1}, {-1, 3, 4, 1}};
   Matrix zone_grid{1, 3, 4};
 
-  ComponentWorld() {
+  ThreeZoneWorld() {
     const double cells[3][4] = {{7, 7, 3, N}, {N, 3, 5, 5}, {5, N, N, N}};
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 4; ++c) zone_grid[r + 1][c + 1] = cells[r][c];
     Publish(1, "[zone_grid]", "zones.asc", &zone_grid);
-    Publish(2, "zonegrid_soilmodel", "soilzones.asc", &zone_grid);
     settings.ReportInterval = 1;
     settings.ZoneCount = 3;
     settings.Zones = &zones;
@@ -47,7 +46,6 @@ struct ComponentWorld {
     settings.LastRow = 3;
     settings.CellSize = 100;
     settings.NodataValue = N;
-    settings.Start = ModelDate{1, 1, 1, 2021};
     settings.End = ModelDate{24, 31, 12, 2021};
   }
 
@@ -55,6 +53,14 @@ struct ComponentWorld {
     store[index].DataSetName = name;
     store[index].FileName = file;
     store[index].Data = data;
+  }
+};
+
+// The same world with the zone grid also registered as "zonegrid_soilmodel" and a start date.
+struct ComponentWorld : ThreeZoneWorld {
+  ComponentWorld() {
+    Publish(2, "zonegrid_soilmodel", "soilzones.asc", &zone_grid);
+    settings.Start = ModelDate{1, 1, 1, 2021};
   }
 };
 

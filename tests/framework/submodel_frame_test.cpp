@@ -14,6 +14,7 @@
 #include "framework/row_bounds.h"
 #include "framework/tracer_record.h"
 #include "framework/zone_record.h"
+#include "component_world.h"
 #include "log_capture.h"
 #include "temp_dir.h"
 
@@ -34,42 +35,11 @@ class TestSubmodel : public teilmodellklasse {
   double OwnValue = 0;
 };
 
-// A 3 x 4 model grid with zones 7, 3 and 5 (met in this order), its zone table and the settings
-// a submodel receives.
-struct FrameWorld {
-  GridStore store;
-  OutputRegistry registry;
-  GeneralSettings settings;
-  std::vector<ZoneRecord> zones{
-      {0, 0, 0, 0.07, 0}, {2, 2, 3, 2.0 / 7, 2}, {3, 3, 5, 3.0 / 7, 3}, {2, 2, 7, 2.0 / 7, 2}};
-  std::vector<int> code_map{0, 0, 0, 1, 0, 2, 0, 3};
-  RowBounds bounds{{0, 1, 2, 1}, {-1, 3, 4, 1}};
-  Matrix zone_grid{1, 3, 4};
-
+// The three-zone world with the frame's own control file and progress lines every 24 hours.
+struct FrameWorld : ThreeZoneWorld {
   FrameWorld() {
-    const double cells[3][4] = {{7, 7, 3, N}, {N, 3, 5, 5}, {5, N, N, N}};
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 4; ++c) zone_grid[r + 1][c + 1] = cells[r][c];
-    Publish(1, "[zone_grid]", "zones.asc", &zone_grid);
     settings.ExpandedControlFile = kControlFile;
     settings.ReportInterval = 24;
-    settings.ZoneCount = 3;
-    settings.Zones = &zones;
-    settings.ZoneCodeMap = &code_map;
-    settings.Bounds = &bounds;
-    settings.Columns = 4;
-    settings.Rows = 3;
-    settings.FirstRow = 1;
-    settings.LastRow = 3;
-    settings.CellSize = 100;
-    settings.NodataValue = kNodata;
-    settings.End = ModelDate{24, 31, 12, 2021};
-  }
-
-  void Publish(int index, const std::string& name, const std::string& file, Matrix* data) {
-    store[index].DataSetName = name;
-    store[index].FileName = file;
-    store[index].Data = data;
   }
 };
 

@@ -79,6 +79,17 @@ class meteointerpol : public modelobject {
   // Day values (column 15) of the scenario table rows for the current record's day and month.
   void UpdateScenarioDayValues();
 
+  // The interpolated, scaled, limited and scenario-changed value at (x, y) (m) and elevation z (m),
+  // or a value below -N. Brings the scenario day values to the current date; not for use inside
+  // the parallel cell loops. The per-cell factor grid does not apply at a point.
+  double ValueAtPoint(double x, double y, double z);
+  // The regression of the interpolator (index 1, the only one): zlow, zup, intercepts and slopes
+  // [0..3]; every output -N-1 for a method other than 2, 3, 10 and 11.
+  void GetRegressionParameters(int index, double& zlow, double& zup, double (&intercepts)[4],
+                               double (&slopes)[4]) const;
+  // Stores intercepts, slopes and zup; zlow and the plane terms stay.
+  void SetRegressionParameters(int index, const double (&intercepts)[4], const double (&slopes)[4], double zup);
+
   const InterpolatorInputs& Inputs() const { return *inputs_; }
   InterpolatorInputs& Inputs() { return *inputs_; }
   const Matrix& ResultGrid() const { return ResultGrid_; }

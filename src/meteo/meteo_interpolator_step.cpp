@@ -280,3 +280,65 @@ void meteointerpol::AddToStatistics() {
     }
   }
 }
+
+double meteointerpol::ValueAtPoint(double x, double y, double z) {
+  const double N = StationNodata;
+  if (ScenarioUse == 1) UpdateScenarioDayValues();
+
+  // The containing cell, clamped to the grid.
+  long row = nrows - static_cast<long>((y - yllcorner) / cellsize);
+  row = std::clamp(row, 1L, static_cast<long>(std::max(nrows, 1)));
+  long column = static_cast<long>((x - xllcorner) / cellsize) + 1;
+  column = std::clamp(column, 1L, static_cast<long>(std::max(ncols, 1)));
+
+  double value;
+  if (Method == 2 || Method == 10) {
+    value = methods_->RegressionValue(StepRegression(), x, y, z);
+  } else if (geometry_ && !inputs_->StationFiles().empty()) {
+    const auto& files = inputs_->StationFiles();
+    const StationView first = geometry_->FrameView(1, ViewOf(files[0]));
+    const StationView second = files.size() > 1 ? geometry_->FrameView(2, ViewOf(files[1])) : StationView{};
+    value = methods_->PointValue(x, y, z, first, second, StepRegression(), *geometry_, *elevation_, ResultGrid_);
+  } else {
+    // Method 9 and any other: the current result at the containing cell.
+    value = ResultGrid_.Empty() ? -N - 1 : ResultGrid_[row][column];
+  }
+  if (value < -N) return value;
+
+  value = methods_->ScaleAndLimit(value);
+  if (ScenarioUse == 1) {
+    const double s = ScenarioValueAt(row, column, x, y);
+    value = ScenarioMethod == 1 || ScenarioMethod == 6 ? value + s : value * s;
+  }
+  return value;
+}
+
+void meteointerpol::GetRegressionParameters(int /*index*/, double& zlow, double& zup, double (&intercepts)[4],
+                                            double (&slopes)[4]) const {
+  if (Method != 2 && Method != 3 && Method != 10 && Method != 11) {
+    const double missing = -StationNodata - 1;
+    zlow = zup = missing;
+    for (int s = 0; s < 4; ++s) intercepts[s] = slopes[s] = missing;
+    return;
+  }
+  const RegressionCoefficients& r = StepRegression();
+  zlow = r.zlow;
+  zup = r.zup;
+  for (int s = 0; s < 4; ++s) {
+    intercepts[s] = r.a[s];
+    slopes[s] = r.b[s];
+  }
+}
+
+void meteointerpol::SetRegressionParameters(int /*index*/, const double (&intercepts)[4], const double (&slopes)[4],
+                                            double zup) {
+  RegressionCoefficients* r = nullptr;
+  if ((Method == 2 || Method == 3) && inputs_ && inputs_->Regression()) r = &inputs_->Regression()->coefficients;
+  if (Method == 10 || Method == 11) r = &stationRegression_;
+  if (!r) return;
+  for (int s = 0; s < 4; ++s) {
+    r->a[s] = intercepts[s];
+    r->b[s] = slopes[s];
+  }
+  r->zup = zup;
+}

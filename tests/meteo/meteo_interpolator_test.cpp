@@ -644,3 +644,88 @@ TEST_F(InterpolatorTest, OneAndSeveralThreadsGiveTheSameGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InterpolatorTest, ValueAtAPointIsScaledLimitedAndChangedByTheScenario) {
+  const std::string two = StationFile("two.txt", kTwoStations, {{10, 40}});
+  {
+    // At the centre of cell (1, 1) the point value is the cell's value.
+    Section s;
+    s.stationLines = {two};
+    meteointerpol& m = Build(s);
+    Step(m);
+    EXPECT_DOUBLE_EQ(m.ValueAtPoint(50, 250, 1500), 16);
+    EXPECT_DOUBLE_EQ(m.ValueAtPoint(50, 250, 1500), m.ResultGrid()[1][1]);
+    m.Release();
+  }
+  {
+    // Thiessen value 40 near the third station, halved, then the scenario adds its day value 2.
+    const std::vector<Station> three = {{50, 350, 0}, {50, 50, 0}, {350, 150, 0}};
+    Section s;
+    s.method = 4;
+    s.stationLines = {StationFile("three.txt", three, {{-140, 150, 40}})};
+    s.scaling = 0.5;
+    s.scenario = "1\n1\n1\n0 0 2 2 2 2 2 2 2 2 2 2 2 2";
+    meteointerpol& m = Build(s);
+    Step(m);
+    EXPECT_DOUBLE_EQ(m.ValueAtPoint(340, 160, 1000), 40 * 0.5 + 2);
+    m.Release();
+  }
+  {
+    // No station within the radius: the missing marker comes back unscaled.
+    Section s;
+    s.stationLines = {two};
+    s.maxDistance = 1;
+    s.scaling = 0.5;
+    meteointerpol& m = Build(s);
+    Step(m);
+    EXPECT_DOUBLE_EQ(m.ValueAtPoint(200, 150, 1000), -s.N - 1);
+    m.Release();
+  }
+}
+
+TEST_F(InterpolatorTest, RegressionParametersAreReadAndReplaced) {
+  const std::string regression =
+      Write("regression.txt",
+            "jr mo header\n2000 1 1 1 10 -0.0065 500 9 -0.004 1500 8 -0.003 -9999 0 0\n2000 1 1 2 10 -0.0065 500 9 "
+            "-0.004 1500 8 -0.003 -9999 0 0\n");
+  Section s;
+  s.method = 2;
+  s.stationLines = {"not_opened.txt"};
+  s.methodLine = regression;
+  meteointerpol& m = Build(s);
+  Step(m);
+  double zlow = 0, zup = 0, a[4] = {}, b[4] = {};
+  m.GetRegressionParameters(1, zlow, zup, a, b);
+  EXPECT_EQ(zlow, 500);
+  EXPECT_EQ(zup, 1500);
+  EXPECT_EQ(a[1], 10);
+  EXPECT_EQ(b[2], -0.004);
+  EXPECT_EQ(a[3], 8);
+  EXPECT_DOUBLE_EQ(m.ValueAtPoint(50, 50, 300), 10 - 0.0065 * 300);
+
+  const double intercepts[4] = {0, 20, 9, 8};
+  const double slopes[4] = {0, -0.01, -0.004, -0.003};
+  m.SetRegressionParameters(1, intercepts, slopes, 1600);
+  m.GetRegressionParameters(1, zlow, zup, a, b);
+  EXPECT_EQ(zlow, 500);  // stays
+  EXPECT_EQ(zup, 1600);
+  EXPECT_DOUBLE_EQ(m.ValueAtPoint(50, 50, 300), 20 - 0.01 * 300);
+  EXPECT_DOUBLE_EQ(m.ValueAtPoint(50, 50, 1550), 9 - 0.004 * 1550);  // below the new zup
+  m.Release();
+
+  // Without a regression every output is the missing marker.
+  Section t;
+  t.method = 4;
+  t.stationLines = {StationFile("two.txt", kTwoStations, {{10, 40}})};
+  meteointerpol& n = Build(t);
+  n.GetRegressionParameters(1, zlow, zup, a, b);
+  EXPECT_EQ(zlow, -t.N - 1);
+  EXPECT_EQ(zup, -t.N - 1);
+  EXPECT_EQ(a[2], -t.N - 1);
+  EXPECT_EQ(b[0], -t.N - 1);
+  n.Release();
+}
+
+}  // namespace

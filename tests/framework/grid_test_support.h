@@ -14,17 +14,7 @@
 #include "framework/grid_store.h"
 #include "framework/model_object.h"
 #include "temp_dir.h"
-
-// Integer code thrown by f, 0 when it returns.
-template <typename F>
-int CodeOf(F&& f) {
-  try {
-    f();
-  } catch (int code) {
-    return code;
-  }
-  return 0;
-}
+#include "code_of.h"
 
 
 inline std::string Fixture(const std::string& name) { return std::string(FLUMO_FIXTURES) + "/grids/" + name; }

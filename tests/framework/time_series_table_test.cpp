@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "code_of.h"
 
 namespace {
 
@@ -38,15 +39,6 @@ std::vector<Row> Walk(TimeSeriesTable& t) {
     rows.push_back(RowAtCursor(t));
   }
   return rows;
-}
-
-int CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (int code) {
-    return code;
-  }
-  return 0;
 }
 
 }  // namespace

@@ -9,17 +9,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "temp_dir.h"
-
-// The int code that f throws, 0 when it throws none.
-template <typename F>
-int CodeOf(F&& f) {
-  try {
-    f();
-  } catch (int code) {
-    return code;
-  }
-  return 0;
-}
+#include "code_of.h"
 
 inline std::string MeteoFixture(const std::string& name) { return std::string(FLUMO_FIXTURES) + "/meteo/" + name; }
 

@@ -10,20 +10,12 @@
 #include <vector>
 
 #include "domain_bench.h"
+#include "code_of.h"
 
 namespace {
 
 constexpr double N = DomainBench::N;
 using Rows = std::vector<std::vector<double>>;
-
-int CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (int code) {
-    return code;
-  }
-  return 0;
-}
 
 // One statistics table as its writer shows it in the output registry: two zone columns with the
 // codes 11 and 12.

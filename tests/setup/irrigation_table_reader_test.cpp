@@ -11,21 +11,13 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
+#include "code_of.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string Fixture(const std::string& name) { return std::string(FLUMO_FIXTURES) + "/irrigation/" + name; }
-
-int CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (int code) {
-    return code;
-  }
-  return 0;
-}
 
 // A logger whose console copy (entries without level prefix, one per line) the test reads.
 // Each test (a process of its own under ctest) writes its own diagnostics file.

@@ -6,20 +6,12 @@
 
 #include "domain_bench.h"
 #include "setup/hru_classification.h"
+#include "code_of.h"
 
 namespace {
 
 constexpr double N = DomainBench::N;
 using Rows = std::vector<std::vector<double>>;
-
-int CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (int code) {
-    return code;
-  }
-  return 0;
-}
 
 struct SpinUpResult {
   int spin_up = -1;

@@ -14,20 +14,12 @@
 #include "framework/row_bounds.h"
 #include "setup/defaultini.h"
 #include "temp_dir.h"
+#include "code_of.h"
 
 namespace {
 
 constexpr double N = -9999;
 using Rows = std::vector<std::vector<double>>;
-
-int CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (int code) {
-    return code;
-  }
-  return 0;
-}
 
 // The general sections of a run from start day/month 2001 with min_to_int_end minutes, and a
 // land-use table.

@@ -12,6 +12,7 @@
 #include "framework/set_up_guard.h"
 #include "framework/zonal_statistic.h"
 #include "meteo/station_geometry.h"
+#include "meteo/station_regression_fit.h"
 
 namespace {
 
@@ -110,15 +111,8 @@ meteointerpol::meteointerpol(int& out_code, DiagnosticsLog* log, OutputRegistry*
               << "[end-entry]";
       throw 53;
     }
-    if (Method == 10) {
-      *logger << "FATAL: interpolation method 10 (elevation dependent regression from station data) of " << ModuleName
-              << " is not available in this version of the program; choose another method in [" << ModuleName << "]"
-              << "[end-entry]";
-      throw kMethodNotAvailable;
-    }
     CreateStatistics();
     OpenInputs();
-    WarnMethodsNotAvailable();
 
     const int scaling = FindGrid(std::string(kScalingGridStem) + "_" + ModuleName, false);
     if (scaling != 0) scalingGrid_ = (*Store)[scaling].Data;
@@ -267,17 +261,6 @@ void meteointerpol::OpenInputs() {
   methods_ = std::make_unique<InterpolationMethods>(s);
 }
 
-void meteointerpol::WarnMethodsNotAvailable() const {
-  const char* what = nullptr;
-  if (Method == 7) what = "the bicubic spline of interpolation method 7";
-  if (Method == 8) what = "the splines of interpolation method 8";
-  if (Method == 11) what = "the elevation dependent regression of interpolation method 11";
-  if (!what) return;
-  *logger << "WARNING: " << ModuleName << ": " << what
-          << " is not available in this version of the program; every cell gets the inverse distance weighting"
-          << "[end-entry]";
-}
-
 const RegressionCoefficients& meteointerpol::StepRegression() const {
   if ((Method == 2 || Method == 3) && inputs_ && inputs_->Regression()) return inputs_->Regression()->coefficients;
   return stationRegression_;
@@ -311,9 +294,20 @@ void meteointerpol::RewindInputs() {
   if (inputs_) inputs_->RewindInputs();
 }
 
-void meteointerpol::ComputeStationRegression(int) {
-  // No fit yet: the step has no regression, and method 11 uses the inverse distance weighting.
-  stationRegression_.a[1] = -StationNodata - 1;
+void meteointerpol::ComputeStationRegression(int file) {
+  if (!inputs_ || file < 0 || file >= static_cast<int>(inputs_->StationFiles().size())) return;
+  const StationFile& f = inputs_->StationFiles()[static_cast<std::size_t>(file)];
+  StationRegressionFit::Settings s;
+  s.lowerInversion = LowerInversion;
+  s.upperInversion = UpperInversion;
+  s.tolerance = Tolerance;
+  s.overlap = Overlap;
+  s.clusterRange = ClusterRange;
+  s.upperLapseRate = UpperLapseRate;
+  s.nodata = StationNodata;
+  const StationRegressionFit::Stations stations{f.stationCount, f.stationAltitude, f.stationX, f.stationY,
+                                                f.stationValue};
+  stationRegression_ = StationRegressionFit(s).Fit(stations);
 }
 
 void meteointerpol::WriteResultGrid() { UpdateOutputGrids(ResultIndex, 1, 0); }

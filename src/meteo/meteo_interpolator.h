@@ -34,8 +34,6 @@ struct GeneralSettings;
 class meteointerpol : public modelobject {
  public:
   static constexpr std::int64_t kNoDate = -9999;
-  // Methods whose station regression fit or spline is not built into this version.
-  static constexpr int kMethodNotAvailable = 1052;
 
   // name: the [meteo_names] entry; its text up to the first blank is the variable name (module
   // name, section name and data-set name of the result grid). result_index: the free grid-store
@@ -65,9 +63,9 @@ class meteointerpol : public modelobject {
   virtual void FlushStatistics();
   // Back to the start record of every input; no longer finished.
   virtual void RewindInputs();
-  // Fits the elevation-dependent regression to the station values of the current record
-  // (methods 10 and 11). The run passes 0. No fit is built in yet: the step has no regression.
-  virtual void ComputeStationRegression(int unused);
+  // Fits the elevation-dependent regression of methods 10 and 11 to the values of the current
+  // record of station file file + 1 (the run passes 0) and makes it the regression of the step.
+  virtual void ComputeStationRegression(int file);
   // Hands the step's result grid to the output aggregation.
   virtual void WriteResultGrid();
   // Logs the deletion entry and frees grids, caches and statistics.
@@ -160,7 +158,6 @@ class meteointerpol : public modelobject {
   std::string StatisticsDescription() const;
   void CreateStatistics();
   void OpenInputs();
-  void WarnMethodsNotAvailable() const;
 
   bool UsesStationFiles() const { return Method == 1 || (Method >= 3 && Method <= 8) || Method >= 10; }
   // The regression of the step: the regression file's record (methods 2, 3) or the station fit.

@@ -34,9 +34,14 @@ class MeteoComponents : public ::testing::Test {
 };
 
 TEST_F(MeteoComponents, PrecipitationCorrectionReadsItsSection) {
+  // Switched on it needs the grid "precipitation"; without an interpolator of that name it works
+  // on the grid.
+  Matrix precipitation(1, 3, 4);
+  world_.Publish(3, "precipitation", "precipitation.asc", &precipitation);
   int code = -1;
   auto on = Correction(kComponentsOn, code);
   ASSERT_EQ(code, 0);
+  EXPECT_TRUE(on->GridMode);
   EXPECT_EQ(on->ModuleName, "precipitation_correction");
   EXPECT_FALSE(on->IsOff());
   EXPECT_DOUBLE_EQ(on->ThresholdTemperature, 0.5);

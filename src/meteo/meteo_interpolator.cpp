@@ -11,7 +11,9 @@
 #include "framework/hru_list.h"
 #include "framework/set_up_guard.h"
 #include "framework/zonal_statistic.h"
+#include "meteo/splines.h"
 #include "meteo/station_geometry.h"
+#include "meteo/station_mesh.h"
 #include "meteo/station_regression_fit.h"
 
 namespace {
@@ -234,10 +236,7 @@ void meteointerpol::OpenInputs() {
     GridListFile& list = *inputs_->GridList();
     SetGifGeometry(list.GifOriginX(), list.GifOriginY(), list.GifPixelSize(), zoneGrid_);
   }
-  if (Method == 8) {
-    secondSplineGrid_ = matrix(domainFirstRow_, domainLastRow_, 1, ncols);
-    secondSplineGrid_.Fill(nodata);
-  }
+  if (Method == 7 || Method == 8) BuildSplineMesh(0);
   stationRegression_ = RegressionCoefficients{};
   stationRegression_.a[1] = -StationNodata - 1;
 
@@ -310,6 +309,27 @@ void meteointerpol::ComputeStationRegression(int file) {
   stationRegression_ = StationRegressionFit(s).Fit(stations);
 }
 
+void meteointerpol::BuildSplineMesh(int /*file*/) {
+  const StationGeometry& g = *geometry_;
+  const int n = inputs_->StationFiles().front().stationCount;
+  mesh_ = std::make_unique<StationMesh>();
+  mesh_->Build(logger, g.RotatedX(1), g.RotatedY(1), n, g.MeshSpacingX(), g.MeshSpacingY(), g.BoxTolerance(),
+               [&g](double x, double y, double dx1, double dx2, double dy1, double dy2) {
+                 return g.FindStationInBox(x, y, dx1, dx2, dy1, dy2);
+               });
+  if (Method == 8) {
+    secondSplineGrid_ = matrix(domainFirstRow_, domainLastRow_, 1, ncols);
+    secondSplineGrid_.Fill(nodata);
+  }
+  const long P = mesh_->NodesPerColumn();
+  const double lowest_x = P >= 1 && mesh_->ColumnCount() >= 1 ? mesh_->nodeX[P][1] : 0;
+  const double lowest_y = P >= 1 && mesh_->ColumnCount() >= 1 ? mesh_->nodeY[P][1] : 0;
+  splines_ = std::make_unique<TSplines>(logger, mesh_->nodeX, mesh_->nodeY, g.CoordX(), g.CoordY(), P, lowest_x,
+                                        lowest_y, g.MeshSpacingX(), g.MeshSpacingY(), TSplines::kNodeNodata,
+                                        xllcorner, yllcorner, cellsize, mesh_->ColumnCount(), nrows, ncols, nodata,
+                                        g.AnisotropyAngle(), 1, 0, zoneGrid_);
+}
+
 void meteointerpol::WriteResultGrid() { UpdateOutputGrids(ResultIndex, 1, 0); }
 
 void meteointerpol::Release() {
@@ -326,6 +346,8 @@ void meteointerpol::Release() {
   ScenarioTable.clear();
   free_matrix(ResultGrid_);
   free_matrix(secondSplineGrid_);
+  splines_.reset();
+  mesh_.reset();
   if (geometry_) geometry_->Release();
   if (statistics_) statistics_->Release();
   statistics_.reset();

@@ -90,11 +90,13 @@ TEST_F(MeteoComponents, RegionalSuperpositionThrowsItsCodesItself) {
   EXPECT_EQ(code, 0);
   on->RunStep(5, 1, 2, 2021);
   EXPECT_EQ(on->ActDate, (ModelDate{5, 1, 2, 2021}));
-  EXPECT_TRUE(Logged("RegionalSuperposition 1.2.2021 5. h (time of meteo data)"));
+  EXPECT_FALSE(Logged("RegionalSuperposition 1.2.2021 5. h")) << "no progress line";
+  EXPECT_EQ(on->EntityCount(), 0);
 
+  // Switched off it only stores the date.
   auto off = Submodel<RegionalSuperposition>("RegionalSuperposition", kComponentsOff, code);
   off->RunStep(5, 1, 2, 2021);
-  EXPECT_EQ(off->ActDate, ModelDate{});
+  EXPECT_EQ(off->ActDate, (ModelDate{5, 1, 2, 2021}));
 
   // A missing section: the frame's code 17 is thrown, as for every submodel section.
   code = -1;

@@ -25,7 +25,17 @@ RegionalSuperposition::RegionalSuperposition(int& out_code, DiagnosticsLog* log,
   maxRegionCode = settings.HighestRegionCode;
   if (settings.RegionCodeMap) regionRank = *settings.RegionCodeMap;
   regionRank.resize(static_cast<std::size_t>(std::max(maxRegionCode, 0)) + 1, 0);
-  if (!IsOff() && ControlFile()) ReadEntities();
+  if (!IsOff() && ControlFile()) {
+    try {
+      ReadEntities();
+    } catch (...) {
+      // The entities built so far take their grids out of the store before they go.
+      for (auto& entity : entities) entity->Close();
+      entities.clear();
+      CloseControlFile();
+      throw;
+    }
+  }
   CloseControlFile();
 }
 

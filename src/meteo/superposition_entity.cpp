@@ -226,12 +226,11 @@ void cSuperposition::RegisterResult() {
   }
   result = owner_.matrix(firstRow, lastRow, 1, owner_.ncols);
   owner_.RegisterGrid(gridIndex, outputFile, &result, nullptr, 1, name, writeCode, firstRow, lastRow);
+  // Cells outside the domain hold nodata (whatever their process number, so that the written grid
+  // shows nodata there), the domain cells 0 until the first step.
   const Matrix* zones = owner_.ZoneGrid;
   for (long i = firstRow; i <= lastRow; ++i) {
-    for (long j = 1; j <= owner_.ncols; ++j) {
-      if (regionsOfProcess && (*regionsOfProcess)[i][j] != owner_.ProcessNumber) continue;
-      result[i][j] = zones && (*zones)[i][j] == owner_.nodata ? owner_.nodata : 0;
-    }
+    for (long j = 1; j <= owner_.ncols; ++j) result[i][j] = zones && (*zones)[i][j] == owner_.nodata ? owner_.nodata : 0;
   }
 }
 

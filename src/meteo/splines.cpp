@@ -166,6 +166,8 @@ void TSplines::SecondDerivatives(double slope_start, double slope_end, const dou
   for (long i = lo; i < hi; ++i) {
     if (x[i + 1] == x[i]) EqualAbscissae(x[i], i, x[i + 1], i + 1);
   }
+  // The mesh sizes the work array; a longer run handed in from outside grows it.
+  if (static_cast<long>(workU.size()) <= hi) workU.resize(static_cast<std::size_t>(hi) + 1, 0);
   double* u = workU.data();
   if (hi == lo) {
     y2[lo] = 0;

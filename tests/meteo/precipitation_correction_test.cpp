@@ -211,6 +211,36 @@ TEST_F(PrecipitationCorrectionTest, TemperatureGridOfAnotherComponentCorrectsThe
   EXPECT_EQ(r[3][1], G);
 }
 
+TEST_F(PrecipitationCorrectionTest, TemperatureReadFromGridsSwitchesToGridMode) {
+  Write("t_grid.asc",
+        "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 100\nnodata_value -9999\n"
+        "3 3 3 -9999\n3 3 -2 -2\n-9999 -2 -2 -2\n");
+  const std::string list = Write("list.txt",
+                                 "grid list\nYY MM DD HH 100\nYY MM DD HH 0\nYY MM DD HH 0\nYY MM DD HH f\n"
+                                 "2000 1 1 1 t_grid.asc\n");
+  Section t;
+  t.name = "temperature";
+  t.method = 9;
+  t.stationLines = {list};
+  t.methodLine = "8.9e-5 0.0767 127 6e-6 0.098";
+  const std::string p = StationFile("p.txt", {{200, 150, 1000}}, {{10}});
+  Section all = AtStations("precipitation", p);
+  all.maxDistance = 1e6;
+  int code = -1;
+  precicorrclass& c = BuildAll({all, t}, kCorrection, code);
+  ASSERT_EQ(code, 0) << Console();
+  EXPECT_TRUE(c.GridMode);
+  EXPECT_EQ(c.TemperatureIndex, 2);
+  c.CorrectStationData();
+  EXPECT_EQ(interpolators_[1]->Inputs().StationFiles().front().stationValue[1], 10) << "stations untouched";
+  Step(*interpolators_[1]);
+  Step(*interpolators_[2]);
+  c.CorrectGrid();
+  const Matrix& r = interpolators_[1]->ResultGrid();
+  EXPECT_NEAR(r[1][2], 10.5, 1e-12) << "rain at 3 degC";
+  EXPECT_NEAR(r[2][3], 12, 1e-12) << "snow at -2 degC";
+}
+
 // Precipitation, temperature and wind speed from regressions along elevation: the precipitation
 // regression is refitted to the corrected values; the reference comes from numpy.polyfit in
 // tests/fixtures/meteo_precipitation/make_reference.py.

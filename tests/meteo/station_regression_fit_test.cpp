@@ -52,8 +52,8 @@ double ValueAt(const RegressionCoefficients& r, double z, double x = 0, double y
   return InterpolationMethods(s).RegressionValue(r, x, y, z);
 }
 
-// Five stations of the worked example: 12 - 0.01 z below 800 m, 6 - z / 300 above, all at x = 0
-// so that three or more would span no plane... the plane needs more than three anyway.
+// Five stations of the worked example: 12 - 0.01 z below 800 m, 6 - z / 300 above, all on the line
+// x = 0, so that they span no plane.
 const StationSet kExample{{0, 0, 200, 10}, {0, 100, 400, 8}, {0, 200, 600, 6}, {0, 300, 1200, 2}, {0, 400, 1500, 1}};
 
 TEST(StationRegressionFit, WorkedExampleCrossingUpperLapseRateAndThreeSegments) {

@@ -11,7 +11,10 @@
 #include "framework/hru_list.h"
 #include "framework/set_up_guard.h"
 #include "framework/zonal_statistic.h"
+#include "meteo/splines.h"
 #include "meteo/station_geometry.h"
+#include "meteo/station_mesh.h"
+#include "meteo/station_regression_fit.h"
 
 namespace {
 
@@ -110,15 +113,8 @@ meteointerpol::meteointerpol(int& out_code, DiagnosticsLog* log, OutputRegistry*
               << "[end-entry]";
       throw 53;
     }
-    if (Method == 10) {
-      *logger << "FATAL: interpolation method 10 (elevation dependent regression from station data) of " << ModuleName
-              << " is not available in this version of the program; choose another method in [" << ModuleName << "]"
-              << "[end-entry]";
-      throw kMethodNotAvailable;
-    }
     CreateStatistics();
     OpenInputs();
-    WarnMethodsNotAvailable();
 
     const int scaling = FindGrid(std::string(kScalingGridStem) + "_" + ModuleName, false);
     if (scaling != 0) scalingGrid_ = (*Store)[scaling].Data;
@@ -240,10 +236,7 @@ void meteointerpol::OpenInputs() {
     GridListFile& list = *inputs_->GridList();
     SetGifGeometry(list.GifOriginX(), list.GifOriginY(), list.GifPixelSize(), zoneGrid_);
   }
-  if (Method == 8) {
-    secondSplineGrid_ = matrix(domainFirstRow_, domainLastRow_, 1, ncols);
-    secondSplineGrid_.Fill(nodata);
-  }
+  if (Method == 7 || Method == 8) BuildSplineMesh(0);
   stationRegression_ = RegressionCoefficients{};
   stationRegression_.a[1] = -StationNodata - 1;
 
@@ -265,17 +258,6 @@ void meteointerpol::OpenInputs() {
   s.limitValue3 = LimitValue3;
   s.limitValue4 = LimitValue4;
   methods_ = std::make_unique<InterpolationMethods>(s);
-}
-
-void meteointerpol::WarnMethodsNotAvailable() const {
-  const char* what = nullptr;
-  if (Method == 7) what = "the bicubic spline of interpolation method 7";
-  if (Method == 8) what = "the splines of interpolation method 8";
-  if (Method == 11) what = "the elevation dependent regression of interpolation method 11";
-  if (!what) return;
-  *logger << "WARNING: " << ModuleName << ": " << what
-          << " is not available in this version of the program; every cell gets the inverse distance weighting"
-          << "[end-entry]";
 }
 
 const RegressionCoefficients& meteointerpol::StepRegression() const {
@@ -311,9 +293,41 @@ void meteointerpol::RewindInputs() {
   if (inputs_) inputs_->RewindInputs();
 }
 
-void meteointerpol::ComputeStationRegression(int) {
-  // No fit yet: the step has no regression, and method 11 uses the inverse distance weighting.
-  stationRegression_.a[1] = -StationNodata - 1;
+void meteointerpol::ComputeStationRegression(int file) {
+  if (!inputs_ || file < 0 || file >= static_cast<int>(inputs_->StationFiles().size())) return;
+  const StationFile& f = inputs_->StationFiles()[static_cast<std::size_t>(file)];
+  StationRegressionFit::Settings s;
+  s.lowerInversion = LowerInversion;
+  s.upperInversion = UpperInversion;
+  s.tolerance = Tolerance;
+  s.overlap = Overlap;
+  s.clusterRange = ClusterRange;
+  s.upperLapseRate = UpperLapseRate;
+  s.nodata = StationNodata;
+  const StationRegressionFit::Stations stations{f.stationCount, f.stationAltitude, f.stationX, f.stationY,
+                                                f.stationValue};
+  stationRegression_ = StationRegressionFit(s).Fit(stations);
+}
+
+void meteointerpol::BuildSplineMesh(int /*file*/) {
+  const StationGeometry& g = *geometry_;
+  const int n = inputs_->StationFiles().front().stationCount;
+  mesh_ = std::make_unique<StationMesh>();
+  mesh_->Build(logger, g.RotatedX(1), g.RotatedY(1), n, g.MeshSpacingX(), g.MeshSpacingY(), g.BoxTolerance(),
+               [&g](double x, double y, double dx1, double dx2, double dy1, double dy2) {
+                 return g.FindStationInBox(x, y, dx1, dx2, dy1, dy2);
+               });
+  if (Method == 8) {
+    secondSplineGrid_ = matrix(domainFirstRow_, domainLastRow_, 1, ncols);
+    secondSplineGrid_.Fill(nodata);
+  }
+  const long P = mesh_->NodesPerColumn();
+  const double lowest_x = P >= 1 && mesh_->ColumnCount() >= 1 ? mesh_->nodeX[P][1] : 0;
+  const double lowest_y = P >= 1 && mesh_->ColumnCount() >= 1 ? mesh_->nodeY[P][1] : 0;
+  splines_ = std::make_unique<TSplines>(logger, mesh_->nodeX, mesh_->nodeY, g.CoordX(), g.CoordY(), P, lowest_x,
+                                        lowest_y, g.MeshSpacingX(), g.MeshSpacingY(), TSplines::kNodeNodata,
+                                        xllcorner, yllcorner, cellsize, mesh_->ColumnCount(), nrows, ncols, nodata,
+                                        g.AnisotropyAngle(), 1, 0, zoneGrid_);
 }
 
 void meteointerpol::WriteResultGrid() { UpdateOutputGrids(ResultIndex, 1, 0); }
@@ -332,6 +346,8 @@ void meteointerpol::Release() {
   ScenarioTable.clear();
   free_matrix(ResultGrid_);
   free_matrix(secondSplineGrid_);
+  splines_.reset();
+  mesh_.reset();
   if (geometry_) geometry_->Release();
   if (statistics_) statistics_->Release();
   statistics_.reset();

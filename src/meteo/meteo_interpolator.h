@@ -19,6 +19,8 @@ class GridStore;
 class HruList;
 class OutputRegistry;
 class StationGeometry;
+class StationMesh;
+class TSplines;
 class zonalstatistic;
 struct GeneralSettings;
 
@@ -34,8 +36,6 @@ struct GeneralSettings;
 class meteointerpol : public modelobject {
  public:
   static constexpr std::int64_t kNoDate = -9999;
-  // Methods whose station regression fit or spline is not built into this version.
-  static constexpr int kMethodNotAvailable = 1052;
 
   // name: the [meteo_names] entry; its text up to the first blank is the variable name (module
   // name, section name and data-set name of the result grid). result_index: the free grid-store
@@ -65,9 +65,12 @@ class meteointerpol : public modelobject {
   virtual void FlushStatistics();
   // Back to the start record of every input; no longer finished.
   virtual void RewindInputs();
-  // Fits the elevation-dependent regression to the station values of the current record
-  // (methods 10 and 11). The run passes 0. No fit is built in yet: the step has no regression.
-  virtual void ComputeStationRegression(int unused);
+  // Fits the elevation-dependent regression of methods 10 and 11 to the values of the current
+  // record of station file file + 1 (the run passes 0) and makes it the regression of the step.
+  virtual void ComputeStationRegression(int file);
+  // Methods 7 and 8: arranges the stations of the first file into the mesh of the splines and
+  // creates the spline object (the run passes 0). Code 70 when the stations form no mesh.
+  virtual void BuildSplineMesh(int file);
   // Hands the step's result grid to the output aggregation.
   virtual void WriteResultGrid();
   // Logs the deletion entry and frees grids, caches and statistics.
@@ -94,6 +97,8 @@ class meteointerpol : public modelobject {
   InterpolatorInputs& Inputs() { return *inputs_; }
   const Matrix& ResultGrid() const { return ResultGrid_; }
   const StationGeometry* Geometry() const { return geometry_.get(); }
+  const StationMesh* Mesh() const { return mesh_.get(); }
+  const Matrix& SecondSplineGrid() const { return secondSplineGrid_; }
 
   // Settings of the section.
   int Method = 0;  // interpolation method 1..12
@@ -160,7 +165,6 @@ class meteointerpol : public modelobject {
   std::string StatisticsDescription() const;
   void CreateStatistics();
   void OpenInputs();
-  void WarnMethodsNotAvailable() const;
 
   bool UsesStationFiles() const { return Method == 1 || (Method >= 3 && Method <= 8) || Method >= 10; }
   // The regression of the step: the regression file's record (methods 2, 3) or the station fit.
@@ -169,6 +173,8 @@ class meteointerpol : public modelobject {
   void LogProgress(const ModelDate& step);
   void UpdateScenarioData();
   void PrepareMethodGrids();
+  // Spline values of station file k (0-based) into target.
+  void InterpolateSplines(std::size_t file, Matrix& target);
   void InterpolateCells(const StepContext& context);
   void InterpolateRow(long row, const StepContext& context);
   void AddToStatistics();
@@ -177,6 +183,8 @@ class meteointerpol : public modelobject {
   std::unique_ptr<InterpolatorInputs> inputs_;
   std::unique_ptr<StationGeometry> geometry_;
   std::unique_ptr<InterpolationMethods> methods_;
+  std::unique_ptr<StationMesh> mesh_;  // methods 7 and 8
+  std::unique_ptr<TSplines> splines_;
   std::unique_ptr<zonalstatistic> statistics_;
   std::vector<ZoneRecord> statisticZones_;  // the writer's own copy of the zone table
   const std::vector<int>* zoneCodeMap_ = nullptr;

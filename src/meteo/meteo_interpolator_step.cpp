@@ -12,7 +12,9 @@
 #include "framework/signal_control.h"
 #include "framework/zonal_statistic.h"
 #include "meteo/meteo_interpolator.h"
+#include "meteo/splines.h"
 #include "meteo/station_geometry.h"
+#include "meteo/station_mesh.h"
 
 namespace {
 
@@ -120,14 +122,20 @@ double meteointerpol::ScenarioValueAt(long row, long column, double x, double y)
 
 void meteointerpol::PrepareMethodGrids() {
   if (Method == 7 || Method == 8) {
-    // No spline: no cell has a spline value, so every cell takes the inverse distance weighting.
-    ResultGrid_.Fill(nodata);
-    if (Method == 8) secondSplineGrid_.Fill(nodata);
+    InterpolateSplines(0, ResultGrid_);
+    if (Method == 8) InterpolateSplines(1, secondSplineGrid_);
   } else if (Method == 9) {
     RestoreCtrlC();
     inputs_->GridList()->ReadCurrentGrid(*this, ResultGrid_);
     ArmCtrlC();
   }
+}
+
+void meteointerpol::InterpolateSplines(std::size_t file, Matrix& target) {
+  const StationFile& f = inputs_->StationFiles()[file];
+  mesh_->TakeValues(f.stationValue, StationNodata);
+  splines_->PrepareColumns(mesh_->nodeValue, mesh_->nodeSecondDerivative);
+  splines_->InterpolateGrid(mesh_->nodeValue, mesh_->nodeSecondDerivative, target);
 }
 
 bool meteointerpol::IsActive(long row, long column, double zone) const {

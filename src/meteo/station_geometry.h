@@ -73,6 +73,7 @@ class StationGeometry {
   StationView FrameView(int file, StationView plain) const;
   double MeshSpacingX() const { return meshSpacingX; }
   double MeshSpacingY() const { return meshSpacingY; }
+  double BoxTolerance() const { return boxTolerance; }
   int RotatedXEntry() const { return rotatedXEntry; }
   int RotatedYEntry() const { return rotatedYEntry; }
 

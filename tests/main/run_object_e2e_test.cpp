@@ -112,13 +112,13 @@ TEST(RunObjectEndToEnd, BuildStepAndReleaseOrder) {
       // Interception method 12: interception before snow.
       {"all_on",
        on,
-       {"RegionalSuperposition", "radiation_correction", "evapotranspiration", "irrigation", "interception_model",
+       {"radiation_correction", "evapotranspiration", "irrigation", "interception_model",
         "snow_model", "SiltingUpModel", "unsatzon_model", "SurfaceRoutingModel", "groundwater_flow",
         "routing_model"}},
       // Method 2: snow first.
       {"snow_first",
        WithFirstValue(on, "interception_model", "2"),
-       {"RegionalSuperposition", "radiation_correction", "evapotranspiration", "irrigation", "snow_model",
+       {"radiation_correction", "evapotranspiration", "irrigation", "snow_model",
         "interception_model", "SiltingUpModel", "unsatzon_model", "SurfaceRoutingModel", "groundwater_flow",
         "routing_model"}},
   };

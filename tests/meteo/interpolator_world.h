@@ -175,10 +175,11 @@ class InterpolatorTest : public MeteoTest {
     return code;
   }
 
-  // Interpolates the current record.
+  // Interpolates the current record, after the regression fit of methods 10 and 11 as the run does.
   static void Step(meteointerpol& m) {
     std::int64_t h, d, mo, y;
     m.GetActualDate(h, d, mo, y);
+    if (m.Method == 10 || m.Method == 11) m.ComputeStationRegression(0);
     m.InterpolateStep(h, d, mo, y);
   }
 

@@ -34,9 +34,14 @@ class MeteoComponents : public ::testing::Test {
 };
 
 TEST_F(MeteoComponents, PrecipitationCorrectionReadsItsSection) {
+  // Switched on it needs the grid "precipitation"; without an interpolator of that name it works
+  // on the grid.
+  Matrix precipitation(1, 3, 4);
+  world_.Publish(3, "precipitation", "precipitation.asc", &precipitation);
   int code = -1;
   auto on = Correction(kComponentsOn, code);
   ASSERT_EQ(code, 0);
+  EXPECT_TRUE(on->GridMode);
   EXPECT_EQ(on->ModuleName, "precipitation_correction");
   EXPECT_FALSE(on->IsOff());
   EXPECT_DOUBLE_EQ(on->ThresholdTemperature, 0.5);
@@ -85,11 +90,13 @@ TEST_F(MeteoComponents, RegionalSuperpositionThrowsItsCodesItself) {
   EXPECT_EQ(code, 0);
   on->RunStep(5, 1, 2, 2021);
   EXPECT_EQ(on->ActDate, (ModelDate{5, 1, 2, 2021}));
-  EXPECT_TRUE(Logged("RegionalSuperposition 1.2.2021 5. h (time of meteo data)"));
+  EXPECT_FALSE(Logged("RegionalSuperposition 1.2.2021 5. h")) << "no progress line";
+  EXPECT_EQ(on->EntityCount(), 0);
 
+  // Switched off it only stores the date.
   auto off = Submodel<RegionalSuperposition>("RegionalSuperposition", kComponentsOff, code);
   off->RunStep(5, 1, 2, 2021);
-  EXPECT_EQ(off->ActDate, ModelDate{});
+  EXPECT_EQ(off->ActDate, (ModelDate{5, 1, 2, 2021}));
 
   // A missing section: the frame's code 17 is thrown, as for every submodel section.
   code = -1;

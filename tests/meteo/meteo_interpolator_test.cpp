@@ -119,13 +119,14 @@ TEST_F(InterpolatorTest, EveryMethodFillsTheCellsByHand) {
          s.stationLines = {plane, gradient};
        },
        {30 + 1.5, 30 + 1, 20 + 0.3}},
-      {"7 without a spline: idw",
+      // Two stations one above the other form no mesh of two columns: the spline has no value anywhere.
+      {"7 on stations without a mesh: idw",
        [&](Section& s) {
          s.method = 7;
          s.stationLines = {two};
        },
        {16, idw22, idw32}},
-      {"8 without splines: idw",
+      {"8 on stations without a mesh: idw",
        [&](Section& s) {
          s.method = 8;
          s.stationLines = {two, two};
@@ -138,13 +139,14 @@ TEST_F(InterpolatorTest, EveryMethodFillsTheCellsByHand) {
          s.methodLine = "8.9e-5 0.0767 127 6e-6 0.098";
        },
        {1, 5, 8}},
-      {"11 without the regression fit: idw",
+      // Both stations at 500 m form one cluster: the fit is their mean 25 at every elevation.
+      {"11 fit of one cluster, half each with idw",
        [&](Section& s) {
          s.method = 11;
          s.stationLines = {two};
          s.methodLine = "0 1000 0.5 1 100";
        },
-       {16, idw22, idw32}},
+       {0.5 * 25 + 0.5 * 16, 0.5 * 25 + 0.5 * idw22, 0.5 * 25 + 0.5 * idw32}},
       {"12 lapse rate from 500 m",
        [&](Section& s) {
          s.method = 12;
@@ -178,7 +180,6 @@ TEST_F(InterpolatorTest, EveryMethodFillsTheCellsByHand) {
     EXPECT_EQ(store_[entry].Data, &r) << "published under its name";
     m.Release();
   }
-  EXPECT_TRUE(Logged("the bicubic spline of interpolation method 7 is not available")) << Console();
 }
 
 TEST_F(InterpolatorTest, ScalingLimitsScenarioAndScalingGridChangeValuesOnly) {
@@ -401,12 +402,6 @@ TEST_F(InterpolatorTest, BadInputStopsWithItsCode) {
        "error! interpolation method has to range from 1..12 (here: 0)"},
       {"method 13", [](Section& s) { s.method = 13; }, 53,
        "error! interpolation method has to range from 1..12 (here: 13)"},
-      {"method 10 not available",
-       [](Section& s) {
-         s.method = 10;
-         s.methodLine = "0 1000 0.5 1 100";
-       },
-       meteointerpol::kMethodNotAvailable, "interpolation method 10 (elevation dependent regression"},
       {"method 6 with different stations",
        [&](Section& s) {
          s.method = 6;

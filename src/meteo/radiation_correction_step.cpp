@@ -9,6 +9,10 @@
 
 namespace {
 
+// Grids smaller than this are computed on the calling thread: waking the threads costs more than
+// the cells, and small grids are computed many times per step.
+constexpr long kParallelCells = 16384;
+
 constexpr double kPi = SolarGeometry::kPi;
 constexpr double kSolarConstant = 1367;       // W/m2
 constexpr double kClearSkyTransmission = 0.86;
@@ -151,7 +155,7 @@ void expokorrklasse::AccumulateIrradiation(bool night, double azimuth, double ze
   long last = 0;
   RowRange(first, last);
   const double beam = directNormal;
-#pragma omp parallel for schedule(runtime)
+#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
   for (long i = first; i <= last; ++i) {
     const double* aspect = (*aspect_)[i];
     const double* slope = (*slope_)[i];
@@ -173,7 +177,7 @@ void expokorrklasse::ApplyCorrection() {
   long last = 0;
   RowRange(first, last);
   const bool correct_temperature = (method == 2 || method == 4) && temperature_ && corrTemperatureIndex > 0;
-#pragma omp parallel for schedule(runtime)
+#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
   for (long i = first; i <= last; ++i) {
     double* result = ResultGrid[i];
     double* ieff = IeffMax[i];

@@ -12,6 +12,10 @@
 
 namespace {
 
+// Grids smaller than this are computed on the calling thread: waking the threads costs more than
+// the cells, and small grids are computed many times per step.
+constexpr long kParallelCells = 16384;
+
 constexpr double kPi = SolarGeometry::kPi;
 constexpr double kSolarConstant = 1367;         // W/m2
 constexpr double kStandardPressure = 1013;      // hPa
@@ -110,7 +114,7 @@ void verdunstungsmodellklasse::RunPotentialEvaporation(std::int64_t hour, std::i
     annualShift = amplitudeAnnualVariation * std::cos(dayOfYear / 365 * 2 * 3.14159265359);
   }
 
-#pragma omp parallel for schedule(runtime)
+#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
   for (long i = first; i <= last; ++i) PotentialEvaporationRows(i, i);
 
   // Cells of response units take their master's values; then the statistics.

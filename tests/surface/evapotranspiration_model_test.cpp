@@ -137,7 +137,9 @@ TEST_F(Evapotranspiration, SectionChecks) {
     int code = -1;
     auto et = Make(c.section, code);
     EXPECT_EQ(code, c.code) << c.what;
-    if (!c.message.empty()) EXPECT_TRUE(Logged(c.message)) << c.what << "\n" << capture_.Text();
+    if (!c.message.empty()) {
+      EXPECT_TRUE(Logged(c.message)) << c.what << "\n" << capture_.Text();
+    }
     if (code == 0) et->Release();
   }
 }

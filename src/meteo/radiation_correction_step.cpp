@@ -21,6 +21,8 @@ constexpr double kLowestSunElevation = 0.017;  // rad; below it no direct irradi
 // The day before and after (model calendar, February of 28 days).
 void ShiftDay(int& day, int& month, int days) {
   static constexpr int kDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  // A date without meteorological data (-9999) counts as the nearest month, as in the sun routines.
+  month = std::clamp(month, 1, 12);
   if (days > 0) {
     if (++day > kDays[std::clamp(month, 1, 12)]) {
       day = 1;

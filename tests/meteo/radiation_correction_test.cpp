@@ -51,7 +51,9 @@ class RadiationCorrection : public ::testing::Test {
   }
   const Matrix& Grid(const std::string& name) { return *world_.store[world_.store.IndexOf(name)].Data; }
 
-  std::filesystem::path dir_ = TestDir("radiation_correction");
+  // One directory per test: ctest runs the tests of a fixture at the same time.
+  std::filesystem::path dir_ =
+      TestDir(std::string("radiation_correction_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   LogCapture capture_;
   ComponentWorld world_;
   Matrix elevation_{1, 3, 4}, slope_{1, 3, 4}, aspect_{1, 3, 4}, temperature_{1, 3, 4};
@@ -146,6 +148,19 @@ TEST_F(RadiationCorrection, NightTemperatureAlsoWhileOff) {
   EXPECT_EQ(night[2][3], 10) << "copied in every step";
   EXPECT_EQ(night[1][4], N);
   off->Release();
+}
+
+TEST_F(RadiationCorrection, SubIntervalsPastMidnightTakeTheNextDaysSun) {
+  // Data time 24 h plus a shift of 12 h to local time: the hour ends at 12 h local time of the
+  // next day, in full daylight, not at "36 h" of this day, which no sun shines on.
+  world_.settings.TimeShift = 12;
+  int code = -1;
+  auto rc = Make(1, 60, 3, 1, 2, code);
+  ASSERT_EQ(code, 0);
+  rc->RunStep(24, 20, 3, 2021);
+  EXPECT_GT(rc->horizontalSum, 0);
+  EXPECT_NEAR(Grid("radiation_correction")[2][3], 1.0, 1e-12);
+  rc->Release();
 }
 
 TEST_F(RadiationCorrection, SectionErrors) {

@@ -99,7 +99,9 @@ class Evapotranspiration : public ::testing::Test {
   const Matrix& Grid(const std::string& name) { return *world_.store[world_.store.IndexOf(name)].Data; }
   bool Logged(const std::string& text) const { return capture_.Text().find(text) != std::string::npos; }
 
-  std::filesystem::path dir_ = TestDir("evapotranspiration");
+  // One directory per test: ctest runs the tests of a fixture at the same time.
+  std::filesystem::path dir_ =
+      TestDir(std::string("evapotranspiration_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   LogCapture capture_;
   ComponentWorld world_;
   std::vector<MultilayerLanduseRecord> multilayer_;

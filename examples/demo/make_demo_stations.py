@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the station files of the demo basin: daily temperature (degC) and precipitation (mm) of
-2000 and 2001 at five stations around the basin.
+"""Writes the station files of the demo basin: daily temperature (degC), precipitation (mm),
+relative air humidity (0..1), wind speed (m/s) and relative sunshine duration (0..1) of 2000 and
+2001 at five stations around the basin.
 
 Temperature follows a seasonal course with a lapse rate of -0.0065 degC per m and weather that
 persists from day to day; precipitation falls on wet days shared by all stations, more often in
-summer, with amounts that grow with elevation. A few values are missing (-9999). The random
-generator is seeded, so the files come out the same every time; they are kept in the repository.
+summer, with amounts that grow with elevation. Wet days are humid, dull and windier than dry
+ones. A few values are missing (-9999). The random generators are seeded, so the files come out the
+same every time; they are kept in the repository. Humidity, wind and sunshine draw from a second
+generator, so temperature and precipitation stay as they were before those files were added.
 """
 import datetime
 import math
@@ -46,12 +49,14 @@ def days():
 temperature = [header("daily mean air temperature in degC, demo basin")]
 precipitation = [header("daily precipitation in mm, demo basin")]
 anomaly = 0.0
+wet_days = {}
 for d in days():
     doy = d.timetuple().tm_yday
     season = math.sin(2 * math.pi * (doy - 110) / 365.25)
     anomaly = 0.7 * anomaly + rng.gauss(0, 1.8)
     wet = rng.random() < 0.33 + 0.12 * season
     amount = rng.gammavariate(0.8, 8.0 + 3.0 * season) if wet else 0.0
+    wet_days[d] = (wet, season)
     t_row, p_row = [], []
     for k, (_, _, _, z) in enumerate(STATIONS):
         t = 7.0 + 9.5 * season + anomaly - 0.0065 * (z - 1400) + rng.gauss(0, 0.4)
@@ -66,8 +71,33 @@ for d in days():
     temperature.append(date + " ".join(t_row) + "\n")
     precipitation.append(date + " ".join(p_row) + "\n")
 
+weather = random.Random(20000102)
+humidity = [header("daily mean relative air humidity (0..1), demo basin")]
+wind = [header("daily mean wind speed in m/s, demo basin")]
+sunshine = [header("daily relative sunshine duration (0..1), demo basin")]
+for d in days():
+    wet, season = wet_days[d]
+    base_rh = (0.86 if wet else 0.70) - 0.06 * season
+    base_wind = weather.gammavariate(4.0, 0.6) + (0.8 if wet else 0.0)
+    base_ssd = weather.uniform(0.0, 0.25) if wet else weather.uniform(0.35, 0.85)
+    h_row, w_row, s_row = [], [], []
+    for k, (_, _, _, z) in enumerate(STATIONS):
+        rh = min(1.0, max(0.2, base_rh + weather.gauss(0, 0.03)))
+        u = max(0.3, base_wind * (1 + 0.0006 * (z - 1400)) + weather.gauss(0, 0.2))
+        ssd = min(1.0, max(0.0, base_ssd + weather.gauss(0, 0.05)))
+        missing = (d, k) in GAPS
+        h_row.append(str(MISSING) if missing else "%.2f" % rh)
+        w_row.append(str(MISSING) if missing else "%.1f" % u)
+        s_row.append(str(MISSING) if missing else "%.2f" % ssd)
+    date = "%d %d %d 24 " % (d.year, d.month, d.day)
+    humidity.append(date + " ".join(h_row) + "\n")
+    wind.append(date + " ".join(w_row) + "\n")
+    sunshine.append(date + " ".join(s_row) + "\n")
+
 folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stations")
 os.makedirs(folder, exist_ok=True)
-for name, rows in (("temperature.txt", temperature), ("precipitation.txt", precipitation)):
+for name, rows in (("temperature.txt", temperature), ("precipitation.txt", precipitation),
+                   ("air_humidity.txt", humidity), ("wind_speed.txt", wind),
+                   ("sunshine_duration.txt", sunshine)):
     with open(os.path.join(folder, name), "w") as f:
         f.write("".join(rows))

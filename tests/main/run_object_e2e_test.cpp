@@ -110,15 +110,16 @@ TEST(RunObjectEndToEnd, BuildStepAndReleaseOrder) {
   } cases[] = {
       {"all_off", Fixture("all_off.ini"), {}},
       // Interception method 12: interception before snow.
+      // Potential evapotranspiration reports as "pot. evaptranspir.".
       {"all_on",
        on,
-       {"radiation_correction", "evapotranspiration", "irrigation", "interception_model",
+       {"radiation_correction", "pot.", "irrigation", "interception_model",
         "snow_model", "SiltingUpModel", "unsatzon_model", "SurfaceRoutingModel", "groundwater_flow",
         "routing_model"}},
       // Method 2: snow first.
       {"snow_first",
        WithFirstValue(on, "interception_model", "2"),
-       {"radiation_correction", "evapotranspiration", "irrigation", "snow_model",
+       {"radiation_correction", "pot.", "irrigation", "snow_model",
         "interception_model", "SiltingUpModel", "unsatzon_model", "SurfaceRoutingModel", "groundwater_flow",
         "routing_model"}},
   };

@@ -66,6 +66,12 @@ TEST_F(MeteoComponents, PrecipitationCorrectionReadsItsSection) {
 
 TEST_F(MeteoComponents, RadiationCorrectionGridOnlyWhileOn) {
   int code = -1;
+  EXPECT_EQ(CodeThrown([&] { Submodel<expokorrklasse>("radiation_correction", kComponentsOn, code); }), 0);
+  EXPECT_EQ(code, 33) << "elevation, slope and aspect are required";
+  Matrix terrain(1, 3, 4);
+  world_.Publish(3, "[elevation_model]", "dem.asc", &terrain);
+  world_.Publish(4, "slope_aspect", "dem.$ex", &terrain);
+  world_.Publish(5, "slope_angle", "dem.$sl", &terrain);
   auto on = Submodel<expokorrklasse>("radiation_correction", kComponentsOn, code);
   ASSERT_EQ(code, 0);
   EXPECT_EQ(on->GetMethod(), 1);

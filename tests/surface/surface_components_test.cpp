@@ -33,13 +33,22 @@ class SurfaceComponents : public ::testing::Test {
     return irrigation;
   }
 
+  // The grids evapotranspiration by Wendling reads.
+  void PublishEvapotranspirationInputs() {
+    const char* names[] = {"temperature", "[elevation_model]", "landuse1", "albedo", "sunshine_duration"};
+    int index = 3;
+    for (const char* name : names) world_.Publish(index++, name, std::string(name) + ".asc", &inputs_);
+  }
+
   LogCapture capture_;
   ComponentWorld world_;
+  Matrix inputs_{1, 3, 4};
   // The unsaturated zone's subbasins: codes 3 and 5.
   RankedZones zones_{nullptr, {{0, 0, 0, 0.05, 0}, {2, 2, 3, 0.4, 2}, {3, 3, 5, 0.6, 3}}, {0, 0, 0, 1, 0, 2}, 2, 5};
 };
 
 TEST_F(SurfaceComponents, EachReadsItsSectionFrame) {
+  PublishEvapotranspirationInputs();
   const struct {
     std::string module;
     std::function<int(const std::string&)> method;
@@ -64,6 +73,7 @@ TEST_F(SurfaceComponents, EachReadsItsSectionFrame) {
 }
 
 TEST_F(SurfaceComponents, EvapotranspirationKeepsGridsOnlyWhileOn) {
+  PublishEvapotranspirationInputs();
   Matrix radiation(1, 3, 4), snow(1, 3, 4);
   for (const std::string& path : {kComponentsOn, kComponentsOff}) {
     auto et = Submodel<verdunstungsmodellklasse>("evapotranspiration", path);
@@ -76,6 +86,7 @@ TEST_F(SurfaceComponents, EvapotranspirationKeepsGridsOnlyWhileOn) {
     EXPECT_EQ(et->SnowMethod, 2) << "the snow method is kept in any case";
     et->RunPotentialEvaporation(7, 1, 2, 2021);
     EXPECT_EQ(et->ActDate, on ? (ModelDate{7, 1, 2, 2021}) : ModelDate{}) << "the step starts with the progress line";
+    et->Release();
   }
 }
 

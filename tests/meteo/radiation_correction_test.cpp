@@ -1,0 +1,185 @@
+// The radiation correction as a component: its section, its grids, the factors of a day and a
+// night, the steps between computations, flow control 2 and the night temperature of long steps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "component_world.h"
+#include "framework/log_capture.h"
+#include "meteo/radiation_correction.h"
+#include "temp_dir.h"
+
+namespace {
+
+constexpr double N = ThreeZoneWorld::N;
+
+// The 3 x 4 test world with flat terrain at 47.5 N, 8.5 E and 10 degC everywhere, except a
+// 30 degree south slope in cell (1, 1) and a 30 degree north slope in cell (1, 2).
+class RadiationCorrection : public ::testing::Test {
+ protected:
+  RadiationCorrection() {
+    for (Matrix* m : {&elevation_, &slope_, &aspect_, &temperature_}) m->Fill(0);
+    temperature_.Fill(10);
+    slope_[1][1] = slope_[1][2] = 30;
+    aspect_[1][1] = 180;
+    aspect_[1][2] = 0;
+    world_.Publish(3, "[elevation_model]", "dem.asc", &elevation_);
+    world_.Publish(4, "slope_angle", "dem.$sl", &slope_);
+    world_.Publish(5, "slope_aspect", "dem.$ex", &aspect_);
+    world_.settings.Latitude = 47.5;
+    world_.settings.Longitude = 8.5;
+    world_.settings.ReferenceMeridian = 15;
+  }
+
+  void WithTemperature() { world_.Publish(6, "temperature", "t.asc", &temperature_); }
+
+  // A section with flow control fc, interval minutes and the given method, steps and splittings.
+  std::unique_ptr<expokorrklasse> Make(int fc, int interval, int method, int steps, int splittings, int& code) {
+    const std::string path = (dir_ / "control.ini").string();
+    std::ofstream(path) << "[radiation_correction]\n"
+                        << fc << "\n"
+                        << interval << "\n"
+                        << method << "   method\ntkorr.asc\n0\n1.5  scaling\nexkorr.asc\n0\nshadow.asc\n0\n"
+                        << steps << "   steps per computation\n"
+                        << splittings << "   splittings\n";
+    code = -1;
+    return std::make_unique<expokorrklasse>(code, capture_.log.get(), &world_.registry, 200, "radiation_correction",
+                                            path, &world_.store, world_.settings, 0, nullptr);
+  }
+  const Matrix& Grid(const std::string& name) { return *world_.store[world_.store.IndexOf(name)].Data; }
+
+  // One directory per test: ctest runs the tests of a fixture at the same time.
+  std::filesystem::path dir_ =
+      TestDir(std::string("radiation_correction_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  LogCapture capture_;
+  ComponentWorld world_;
+  Matrix elevation_{1, 3, 4}, slope_{1, 3, 4}, aspect_{1, 3, 4}, temperature_{1, 3, 4};
+};
+
+TEST_F(RadiationCorrection, DayStepGivesOneOnFlatCellsAndOrdersTheSlopes) {
+  WithTemperature();
+  int code = -1;
+  auto rc = Make(1, 1440, 2, 1, 24, code);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  // The three grids stand at consecutive entries, then the corrected and the night temperature.
+  const int first = world_.store.IndexOf("radiation_correction");
+  EXPECT_EQ(world_.store.IndexOf("Shadow"), first + 1);
+  EXPECT_EQ(world_.store.IndexOf("Ieff_max"), first + 2);
+  EXPECT_EQ(world_.store.IndexOf("corr_temperature"), first + 3);
+  EXPECT_EQ(world_.store.IndexOf("temperature_night"), first + 4);
+  EXPECT_EQ(world_.store[first + 4].FileName, "$$temperature_night$$");
+  EXPECT_EQ(rc->GetResultGrid(), &Grid("radiation_correction"));
+  EXPECT_EQ(Grid("radiation_correction")[1][4], N) << "outside the domain from the start";
+
+  rc->RunStep(24, 21, 3, 2021);
+  const Matrix& f = Grid("radiation_correction");
+  EXPECT_GT(rc->horizontalSum, 0);
+  EXPECT_NEAR(f[2][3], 1.0, 1e-12) << "a flat cell";
+  EXPECT_NEAR(Grid("Ieff_max")[2][3], rc->horizontalSum, 1e-9);
+  EXPECT_GT(f[1][1], 1.0) << "south slope";
+  EXPECT_LT(f[1][2], 1.0) << "north slope";
+  EXPECT_GT(f[1][2], 0.0) << "at the equinox the noon sun (42.5 degrees) reaches a 30 degree north slope";
+  EXPECT_EQ(f[1][4], N);
+  const Matrix& t = Grid("corr_temperature");
+  EXPECT_NEAR(t[2][3], 10, 1e-12);
+  EXPECT_NEAR(t[1][1], 10 + std::log(f[1][1]) * 1.5 * 0.5, 1e-12) << "0.5 without a sunshine grid";
+  EXPECT_EQ(Grid("temperature_night")[2][3], 10);
+  rc->Release();
+  EXPECT_EQ(world_.store.IndexOf("radiation_correction"), 0);
+}
+
+TEST_F(RadiationCorrection, NightStepGivesZeroAndKeepsTheTemperature) {
+  WithTemperature();
+  int code = -1;
+  auto rc = Make(1, 60, 4, 1, 3, code);
+  ASSERT_EQ(code, 0);
+  rc->RunStep(2, 21, 12, 2021);
+  EXPECT_EQ(rc->horizontalSum, 0);
+  for (long j = 1; j <= 3; ++j) {
+    EXPECT_EQ(Grid("radiation_correction")[1][j], 0);
+    EXPECT_EQ(Grid("Ieff_max")[1][j], 0);
+    EXPECT_EQ(Grid("corr_temperature")[1][j], 10);
+  }
+  EXPECT_EQ(world_.store.IndexOf("temperature_night"), 0) << "hourly steps have no night temperature";
+  rc->Release();
+}
+
+TEST_F(RadiationCorrection, FactorsChangeOnlyEveryNthStep) {
+  int code = -1;
+  auto rc = Make(1, 60, 1, 3, 2, code);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(world_.store.IndexOf("corr_temperature"), 0) << "method 1 corrects no temperature";
+  const Matrix& f = Grid("radiation_correction");
+  rc->RunStep(12, 21, 3, 2021);  // computes
+  const double noon = f[1][1];
+  EXPECT_GT(noon, 1);
+  rc->RunStep(1, 22, 3, 2021);  // kept
+  rc->RunStep(2, 22, 3, 2021);  // kept
+  EXPECT_EQ(f[1][1], noon);
+  rc->RunStep(3, 22, 3, 2021);  // computes: night
+  EXPECT_EQ(f[1][1], 0);
+  rc->Release();
+}
+
+TEST_F(RadiationCorrection, FlowControlTwoComputesButHandsNothingOver) {
+  int code = -1;
+  auto rc = Make(2, 60, 3, 1, 1, code);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(rc->GetResultGrid(), nullptr);
+  rc->RunStep(12, 21, 6, 2021);
+  EXPECT_NEAR(Grid("radiation_correction")[2][3], 1.0, 1e-12);
+  EXPECT_EQ(Grid("Shadow")[2][3], 0) << "methods 3 and 4 have no shadow";
+  rc->Release();
+}
+
+TEST_F(RadiationCorrection, NightTemperatureAlsoWhileOff) {
+  WithTemperature();
+  int code = -1;
+  auto off = Make(0, 1440, 2, 1, 1, code);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(off->GetResultGrid(), nullptr);
+  EXPECT_EQ(world_.store.IndexOf("radiation_correction"), 0);
+  const Matrix& night = Grid("temperature_night");
+  EXPECT_EQ(night[2][3], 0);
+  off->RunStep(24, 1, 7, 2021);
+  EXPECT_EQ(night[2][3], 10) << "copied in every step";
+  EXPECT_EQ(night[1][4], N);
+  off->Release();
+}
+
+TEST_F(RadiationCorrection, SubIntervalsPastMidnightTakeTheNextDaysSun) {
+  // Data time 24 h plus a shift of 12 h to local time: the hour ends at 12 h local time of the
+  // next day, in full daylight, not at "36 h" of this day, which no sun shines on.
+  world_.settings.TimeShift = 12;
+  int code = -1;
+  auto rc = Make(1, 60, 3, 1, 2, code);
+  ASSERT_EQ(code, 0);
+  rc->RunStep(24, 20, 3, 2021);
+  EXPECT_GT(rc->horizontalSum, 0);
+  EXPECT_NEAR(Grid("radiation_correction")[2][3], 1.0, 1e-12);
+  rc->Release();
+}
+
+TEST_F(RadiationCorrection, SectionErrors) {
+  int code = -1;
+  auto method = Make(1, 60, 7, 1, 1, code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(method->method, 2) << "an unknown method becomes 2";
+  method->Release();
+  // No sub-intervals would divide by zero: refused at set-up.
+  Make(1, 60, 1, 1, 0, code);
+  EXPECT_EQ(code, 17);
+  EXPECT_NE(capture_.Text().find("number of splittings for radiation_correction must be 1 or more; read 0"),
+            std::string::npos);
+  std::ofstream((dir_ / "short.ini").string()) << "[radiation_correction]\n1\n60\n1\ntk.asc\n0\n";
+  expokorrklasse cut(code, capture_.log.get(), &world_.registry, 200, "radiation_correction",
+                     (dir_ / "short.ini").string(), &world_.store, world_.settings, 0, nullptr);
+  EXPECT_EQ(code, 17);
+  EXPECT_NE(capture_.Text().find("error in control file, scaling factor for Tkorr for ; radiation_correctionnot found!"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -114,6 +114,8 @@ class unsatzonmodellklasse : public teilmodellklasse {
   unsatzonmodellklasse(int& out_code, DiagnosticsLog* log, OutputRegistry* registry, int registry_capacity,
                        const std::string& module_name, const std::string& control_file_path, GridStore* store,
                        const GeneralSettings& settings, int spin_up, const HruList* hrus, int substeps);
+  // Clears the grid-store entries that still point to this submodel's grids.
+  ~unsatzonmodellklasse() override;
 
   // Refreshes the grid "Max_Pumping" when an irrigation table exists; nothing while off.
   virtual void UpdateMaxPumping();

@@ -659,3 +659,27 @@ TEST_F(UnsatzonSetUp, GlacierRecordsAndTheResizingTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UnsatzonSetUp, GridStoreEntriesAreSearchedAndReleased) {
+  {
+    auto m = BuildFixture();
+    ASSERT_EQ(code_, 0);
+    EXPECT_NE(world_->store.IndexOf("theta"), 0);
+  }
+  // Gone with the submodel: no entry points to its grids any more.
+  EXPECT_EQ(world_->store.IndexOf("theta"), 0);
+  EXPECT_EQ(world_->store.IndexOf("directflow"), 0);
+  EXPECT_NE(world_->store.IndexOf("soil_types"), 0) << "the grids of others stay";
+
+  // A full store stops the registration with code 12.
+  for (int i = world_->store.FirstFreeIndex(); i < GridStore::kRefusedIndex; ++i) {
+    world_->Publish(i, "filler" + std::to_string(i), &world_->Grid(0));
+  }
+  Build(ReadText(kUnsatzonFixture));
+  EXPECT_EQ(code_, 12);
+  EXPECT_TRUE(Logged("no more free grids in memeory, (max. 1000)!"));
+}
+
+}  // namespace

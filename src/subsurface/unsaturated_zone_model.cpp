@@ -4,12 +4,12 @@
 #include <functional>
 
 #include "framework/diagnostics_log.h"
-#include "framework/grid_store.h"
 #include "framework/general_settings.h"
+#include "framework/grid_store.h"
+#include "framework/row_bounds.h"
 #include "framework/set_up_guard.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_record.h"
-#include "framework/row_bounds.h"
 
 namespace {
 constexpr const char* kMPIRegions = "MPIRegions";

@@ -23,7 +23,8 @@ std::string DemoControl() {
   const std::string end = "24          # end hour\n31          # end day\n12          # end month";
   const std::size_t at = text.find(end);
   EXPECT_NE(at, std::string::npos);
-  if (at != std::string::npos) text.replace(at, end.size(), "24          # end hour\n5           # end day\n1           # end month");
+  if (at != std::string::npos)
+    text.replace(at, end.size(), "24          # end hour\n5           # end day\n1           # end month");
   return text;
 }
 
@@ -62,8 +63,8 @@ TEST(UnsatzonEndToEnd, DemoStartsColdWithItsTablesPointFilesAndReport) {
   EXPECT_EQ(qd.substr(0, qd.find("--")),
             "YY\tMM\tDD\tHH\t\"3\"\t\"5\"\t\"7\"\ttot_average\ndirect discharge [mm per Zone] "
             "(QD)_submodel:unsatzon_model\n");
-  for (const char* table : {"gwstand.tab", "gwn.tab", "sb1.tab", "sb2.tab", "root.tab", "infex.tab", "qi.tab",
-                            "qb.tab", "qg.tab", "macro.tab", "infilt.tab"}) {
+  for (const char* table : {"gwstand.tab", "gwn.tab", "sb1.tab", "sb2.tab", "root.tab", "infex.tab", "qi.tab", "qb.tab",
+                            "qg.tab", "macro.tab", "infilt.tab"}) {
     EXPECT_TRUE(r.Has(std::string("output/") + table)) << table;
   }
   EXPECT_FALSE(r.Has("output/qdrain.tab")) << "drainage is off";

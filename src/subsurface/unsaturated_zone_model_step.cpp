@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "framework/diagnostics_log.h"
@@ -64,6 +65,8 @@ static SoilStepWorkspace& Workspace(unsatzonmodellklasse& m) {
                                           : m.GridIndex3(kThroughfall0, kSnowcoverOutflow, kPrecipitation);
     w->water_input = (*m.Store)[index].Data;
     w->threads.resize(static_cast<std::size_t>(std::max(1, omp_get_max_threads())));
+    // Rows differ in their active length: without OMP_SCHEDULE the rows are handed out one by one.
+    if (!std::getenv("OMP_SCHEDULE")) omp_set_schedule(omp_sched_dynamic, 1);
     m.StepWork = std::move(w);
   }
   return *m.StepWork;
@@ -243,6 +246,9 @@ static void ReportNonConvergence(unsatzonmodellklasse& m, SoilStepWorkspace& w, 
 void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
   if (IsOff()) return;
   SoilStepWorkspace& w = Workspace(*this);
+  if (w.threads.size() < static_cast<std::size_t>(omp_get_max_threads())) {
+    w.threads.resize(static_cast<std::size_t>(omp_get_max_threads()));
+  }
   const SoilColumnSolver solver(w.settings);
   const long first_row = FirstRow > 0 ? FirstRow : 1;
   const long last_row = LastRow > 0 ? LastRow : nrows;
@@ -335,7 +341,16 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         if (zonalstatistic* table = StatisticsTable(t)) table->AddValue(static_cast<int>(row), static_cast<int>(col), i, value, weight);
       };
       auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
-      const double qb = GroundwaterSwitch ? 0.0 : S * at(Baseflow);
+      // Groundwater-fed irrigation leaves the baseflow: both in mm of the sub-step.
+      double baseflow_mm = at(Baseflow);
+      if (!IrrigationAmounts.Empty() && IrrigationCodes && IrrigationRules) {
+        const double rule = (*IrrigationCodes)[row][col];
+        if (rule != nodata && rule >= 1 && rule < static_cast<double>(IrrigationRules->size()) &&
+            (*IrrigationRules)[static_cast<std::size_t>(rule)].origin == 1) {
+          baseflow_mm -= IrrigationAmounts[row][col];
+        }
+      }
+      const double qb = GroundwaterSwitch ? 0.0 : S * baseflow_mm;
       double resizing = 0;
       if (GlacierFractionOld && GlacierFraction) {
         const double old_g = (*GlacierFractionOld)[row][col];

@@ -23,14 +23,14 @@ class UnsatzonStep : public ::testing::Test {
   UnsatzonStep() : cwd_(std::string("unsatzon_step_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
 
   // The fixture's submodel on a fresh world with rain of rain_mm per step in every cell.
-  std::unique_ptr<unsatzonmodellklasse> Build(double rain_mm) {
+  std::unique_ptr<unsatzonmodellklasse> Build(double rain_mm, const std::string& extra_sections = "") {
     worlds_.push_back(std::make_unique<UnsatzonWorld>(capture_.log.get()));
     UnsatzonWorld& w = *worlds_.back();
     std::ifstream in(kUnsatzonFixture);
     std::stringstream text;
     text << in.rdbuf();
     const fs::path path = cwd_.Dir() / ("control" + std::to_string(worlds_.size()) + ".ini");
-    std::ofstream(path) << text.str();
+    std::ofstream(path) << text.str() << extra_sections;
     int code = -1;
     auto m = std::make_unique<unsatzonmodellklasse>(code, capture_.log.get(), &w.registry, 200, "unsatzon_model",
                                                     path.string(), &w.store, w.settings, 0, nullptr, 1);
@@ -111,6 +111,42 @@ TEST_F(UnsatzonStep, ThreadCountDoesNotChangeTheResult) {
       EXPECT_EQ(one->Baseflow[r][c], four->Baseflow[r][c]);
     }
   }
+}
+
+// Columns whose iteration needs more than 100 passes get one line each in the run log, written in
+// row and column order after the parallel loop; columns that end above the tolerance give one
+// WARNING per time step, however many sub-steps it has. With the default 100 passes at most, no
+// line is written.
+TEST_F(UnsatzonStep, SlowAndUnconvergedColumnsAreReportedInOrder) {
+  auto strict = Build(40.0, "\n[unsatzon_tuning]\nmax_error = 1e-300\nmax_iterations = 120\n\n");
+  ASSERT_EQ(strict->max_iterations, 120);
+  strict->PrepareStep(6, 2, 3, 2021);
+  strict->RunStep(6, 2, 3, 2021);
+  strict->RunStep(6, 2, 3, 2021);
+  const std::string log = ReadFile(cwd_.Dir() / "modell_0.log");
+  std::istringstream lines(log);
+  std::string line;
+  std::vector<std::string> all;  // the run log also holds the start-of-run lines
+  while (std::getline(lines, line)) {
+    if (line.find("ziter=") != std::string::npos) all.push_back(line);
+  }
+  // The first sub-step converges exactly (layer 1 fills from the rain alone); the second needs all
+  // 120 passes in every one of the 8 cells.
+  ASSERT_EQ(all.size(), 8u) << log;
+  EXPECT_EQ(all[0].substr(0, 41), " 2. 3.,  6 h r=  1, c=  1 : ziter=120, ma");
+  EXPECT_NE(all[3].find("r=  1, c=  4"), std::string::npos);
+  EXPECT_NE(all[4].find("r=  2, c=  1"), std::string::npos);
+  const std::string text = capture_.Text();
+  const std::size_t first = text.find("did not converge in 8 columns (first at row 1, column 1");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("did not converge", first + 1), std::string::npos);
+
+  fs::remove(cwd_.Dir() / "modell_0.log");
+  auto usual = Build(40.0, "\n[unsatzon_tuning]\nmax_error = 1e-300\n\n");
+  usual->PrepareStep(6, 2, 3, 2021);
+  usual->RunStep(6, 2, 3, 2021);
+  usual->RunStep(6, 2, 3, 2021);
+  EXPECT_EQ(ReadFile(cwd_.Dir() / "modell_0.log").find("ziter="), std::string::npos);
 }
 
 }  // namespace

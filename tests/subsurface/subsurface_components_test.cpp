@@ -21,9 +21,9 @@ class SubsurfaceComponents : public ::testing::Test {
   // from path (kUnsatzonFixture, or a control file where it is off or missing).
   std::unique_ptr<unsatzonmodellklasse> Unsatzon(const std::string& path, int substeps = 4) {
     int code = -1;
-    auto unsatzon = std::make_unique<unsatzonmodellklasse>(code, capture_.log.get(), &soil_world_.registry, 200,
-                                                           "unsatzon_model", path, &soil_world_.store,
-                                                           soil_world_.settings, 0, nullptr, substeps);
+    auto unsatzon =
+        std::make_unique<unsatzonmodellklasse>(code, capture_.log.get(), &soil_world_.registry, 200, "unsatzon_model",
+                                               path, &soil_world_.store, soil_world_.settings, 0, nullptr, substeps);
     EXPECT_EQ(code, 0);
     return unsatzon;
   }
@@ -59,8 +59,8 @@ TEST_F(SubsurfaceComponents, UnsaturatedZoneRanksItsSubbasins) {
   // Without "zonegrid_soilmodel" the set-up fails through the out-code.
   soil_world_.store[3] = GridEntry{};
   int code = -1;
-  unsatzonmodellklasse failed(code, capture_.log.get(), &soil_world_.registry, 200, "unsatzon_model",
-                              kUnsatzonFixture, &soil_world_.store, soil_world_.settings, 0, nullptr, 1);
+  unsatzonmodellklasse failed(code, capture_.log.get(), &soil_world_.registry, 200, "unsatzon_model", kUnsatzonFixture,
+                              &soil_world_.store, soil_world_.settings, 0, nullptr, 1);
   EXPECT_EQ(code, 33);
 }
 

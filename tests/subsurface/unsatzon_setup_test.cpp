@@ -38,9 +38,9 @@ class UnsatzonSetUp : public ::testing::Test {
     const fs::path path = cwd_.Dir() / "control.ini";
     std::ofstream(path) << control;
     code_ = -1;
-    auto model = std::make_unique<unsatzonmodellklasse>(code_, capture_.log.get(), &world_->registry, 200,
-                                                        "unsatzon_model", path.string(), &world_->store,
-                                                        world_->settings, 0, nullptr, substeps);
+    auto model =
+        std::make_unique<unsatzonmodellklasse>(code_, capture_.log.get(), &world_->registry, 200, "unsatzon_model",
+                                               path.string(), &world_->store, world_->settings, 0, nullptr, substeps);
     return model;
   }
   std::unique_ptr<unsatzonmodellklasse> BuildFixture() { return Build(ReadText(kUnsatzonFixture)); }
@@ -154,8 +154,9 @@ TEST_F(UnsatzonSetUp, ChecksOfTheControlPointAndMethod) {
       {point, "1 5", 9, prefix + "column index (5) for output-cell must be between 1 and 4 (Input as row col) \n"},
       {point, "1 -2", 9, prefix + "column index (-2) for output-cell must be between 1 and 4 (Input as row col) \n"},
       {method, "4", 91,
-       prefix + "invalid method (4)\npossible values are:\n 2 for Finite Differences with fixed timestep\n 3 for Finite "
-                "Differences with dynamically calculated timestep\n\n"},
+       prefix +
+           "invalid method (4)\npossible values are:\n 2 for Finite Differences with fixed timestep\n 3 for Finite "
+           "Differences with dynamically calculated timestep\n\n"},
   };
   for (const auto& c : cases) {
     capture_.console.str("");
@@ -235,7 +236,8 @@ TEST(SubbasinParameters, ListedCodesGiveTheirColumns) {
 
 TEST_F(UnsatzonSetUp, ColumnsThroughTheConstructor) {
   const int codes = SectionLineOf("subbasin codes");
-  std::string text = SectionWithLine(codes, "1 3 8\n2 0.0005 0\n8 8 8\n14 14 14\n0.4 0.4 0.4\n0.01 0.01 0.01\n0.1 0.1 0.1");
+  std::string text =
+      SectionWithLine(codes, "1 3 8\n2 0.0005 0\n8 8 8\n14 14 14\n0.4 0.4 0.4\n0.01 0.01 0.01\n0.1 0.1 0.1");
   for (int i = 0; i < 6; ++i) text = SectionText(text, codes + 7, nullptr);
   auto m = Build(text);
   ASSERT_EQ(code_, 0) << capture_.Text();
@@ -288,7 +290,7 @@ TEST(TuningLines, KeyedLines) {
       {"max_iterations = 50", true, 1e-5, 50},
       {"  max_iterations=200", true, 1e-5, 200},
       {"\tmax_error=2e-3 max_iterations=7", true, 2e-3, 100},  // both names: only max_error
-      {"max_error", true, 1e-5, 100},                           // no "=": unchanged
+      {"max_error", true, 1e-5, 100},                          // no "=": unchanged
       {"max_error = x", true, 1e-5, 100},
       {"something else", true, 1e-5, 100},
       {"", false, 1e-5, 100},
@@ -492,16 +494,29 @@ TEST_F(UnsatzonSetUp, RegisteredGridsCarryTheirNamesAndInitialValues) {
     int write_mode;
     double value;  // in cell (1, 1)
   } cases[] = {
-      {"q_down", "qdown.stk", 0, 0},     {"q_downext", "q_downext", 0, 0},   {"SB_1_grid", "sb1.grd", 0, 0},
-      {"MeanThetaInRootZone", "MeanThetaInRootZone", 0, 0}, {"GWTableExtern", "GWTableExtern", 0, 0},
-      {"Balance", "Balance", 0, 0},      {"SB_2_grid", "sb2.grd", 0, 0},     {"macropore_infiltration", "macro.grd", 0, 0},
-      {"ROOTgrid", "root.grd", 0, 0},    {"groundwater_recharge", "gwn.grd", 0, 0},
-      {"Capillar_Uprise", "uprise.grd", 0, 0}, {"Percolation", "percol.grd", 0, 0}, {"directflow", "qd.grd", 0, 0},
-      {"interflow", "qi.grd", 0, 0},     {"infiltration_excess", "infex.grd", 0, 0},
-      {"total_infiltration", "total_infiltration", 0, 0}, {"infiltration_saturation", "satt.grd", 0, 0},
-      {"theta", "theta.stk", 3, world_->soils[1].ThetaFromSuction(1, 1.0)}, {"hydraulic_heads", "hh.stk", 3, NAN},
-      {"geodetic_heads", "hgeo.stk", 3, 499.5}, {"groundwater_distance", "gwstand.grd", 3, -1},
-      {"groundwater_level", "gwlevel.grd", 3, 3}, {"baseflow", "baseflow.grd", 3, 0},
+      {"q_down", "qdown.stk", 0, 0},
+      {"q_downext", "q_downext", 0, 0},
+      {"SB_1_grid", "sb1.grd", 0, 0},
+      {"MeanThetaInRootZone", "MeanThetaInRootZone", 0, 0},
+      {"GWTableExtern", "GWTableExtern", 0, 0},
+      {"Balance", "Balance", 0, 0},
+      {"SB_2_grid", "sb2.grd", 0, 0},
+      {"macropore_infiltration", "macro.grd", 0, 0},
+      {"ROOTgrid", "root.grd", 0, 0},
+      {"groundwater_recharge", "gwn.grd", 0, 0},
+      {"Capillar_Uprise", "uprise.grd", 0, 0},
+      {"Percolation", "percol.grd", 0, 0},
+      {"directflow", "qd.grd", 0, 0},
+      {"interflow", "qi.grd", 0, 0},
+      {"infiltration_excess", "infex.grd", 0, 0},
+      {"total_infiltration", "total_infiltration", 0, 0},
+      {"infiltration_saturation", "satt.grd", 0, 0},
+      {"theta", "theta.stk", 3, world_->soils[1].ThetaFromSuction(1, 1.0)},
+      {"hydraulic_heads", "hh.stk", 3, NAN},
+      {"geodetic_heads", "hgeo.stk", 3, 499.5},
+      {"groundwater_distance", "gwstand.grd", 3, -1},
+      {"groundwater_level", "gwlevel.grd", 3, 3},
+      {"baseflow", "baseflow.grd", 3, 0},
   };
   for (const auto& c : cases) {
     const GridEntry* e = world_->Entry(c.name);
@@ -517,9 +532,9 @@ TEST_F(UnsatzonSetUp, RegisteredGridsCarryTheirNamesAndInitialValues) {
   // The slope in radians with pi as 3.141592653.
   EXPECT_DOUBLE_EQ((*world_->Entry("tangens_beta")->Data)[2][4], 45 * 3.141592653 / 180);
   // Without an irrigation table and the options none of their grids are made.
-  for (const char* absent : {"irrigation_amounts", "Max_Pumping", "SBLOW_grid", "SBHIGH_grid", "ETR2ETP",
-                             "ponding_storage", "drainage_flow", "drainage_level", "ThawDepthTMod",
-                             "Soil_Temperature_Stack", "number_of_substeps", "river_infiltration"}) {
+  for (const char* absent :
+       {"irrigation_amounts", "Max_Pumping", "SBLOW_grid", "SBHIGH_grid", "ETR2ETP", "ponding_storage", "drainage_flow",
+        "drainage_level", "ThawDepthTMod", "Soil_Temperature_Stack", "number_of_substeps", "river_infiltration"}) {
     EXPECT_EQ(world_->store.IndexOf(absent), 0) << absent;
   }
   // Registered one after another, state first.
@@ -579,8 +594,7 @@ TEST_F(UnsatzonSetUp, PointFileAndStatisticsHeaders) {
   EXPECT_EQ(ReadText(cwd_.Dir() / "theta.txt"), "YY\tMM\tDD\tHH\ttheta[2][3][1]\t[2]\t[3]\t[4]\t\n");
   EXPECT_EQ(ReadText(cwd_.Dir() / "hhyd.txt"), "YY\tMM\tDD\tHH\thhyd[2][3][1]\t[2]\t[3]\t[4]\t\n");
   EXPECT_EQ(ReadText(cwd_.Dir() / "qbottom.txt"), "YY\tMM\tDD\tHH\tq_bottom[2][3][1]\t[2]\t[3]\t[4]\t\n");
-  EXPECT_EQ(ReadText(cwd_.Dir() / "interflow.txt"),
-            "YY\tMM\tDD\tHH\tinterflow_per_layer[2][3][1]\t[2]\t[3]\t[4]\t\n");
+  EXPECT_EQ(ReadText(cwd_.Dir() / "interflow.txt"), "YY\tMM\tDD\tHH\tinterflow_per_layer[2][3][1]\t[2]\t[3]\t[4]\t\n");
   EXPECT_EQ(ReadText(cwd_.Dir() / "etr.txt"),
             "YY\tMM\tDD\tHH\tetr[2][3](etr[0] is evaporation from first layer)[0]\t[1]\t[2]\t[3]\t[4]\t\n");
   EXPECT_EQ(ReadText(cwd_.Dir() / "other.txt"),
@@ -602,8 +616,8 @@ TEST_F(UnsatzonSetUp, PointFileAndStatisticsHeaders) {
                                                  "\ttot_average\ndirect discharge [mm per Zone] "
                                                  "(QD)_submodel:unsatzon_model\n--\t--\t--\t--" +
                                                  fractions + "\t1.0000\n");
-  for (const char* table : {"gwstand.tab", "gwn.tab", "sb1.tab", "sb2.tab", "root.tab", "infex.tab", "qi.tab",
-                            "qb.tab", "qg.tab", "macro.tab", "infilt.tab"}) {
+  for (const char* table : {"gwstand.tab", "gwn.tab", "sb1.tab", "sb2.tab", "root.tab", "infex.tab", "qi.tab", "qb.tab",
+                            "qg.tab", "macro.tab", "infilt.tab"}) {
     EXPECT_TRUE(fs::exists(cwd_.Dir() / table)) << table;
   }
   for (const char* table : {"qdrain.tab", "pond.tab", "gwin.tab", "gwex.tab"}) {
@@ -656,6 +670,30 @@ TEST_F(UnsatzonSetUp, GlacierRecordsAndTheResizingTable) {
   EXPECT_NE(ReadText(cwd_.Dir() / "sb2_immo.tab")
                 .find("immobilised or mobilised soil water by glacier resizing 0..profile depth per zone _submodel:"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UnsatzonSetUp, GridStoreEntriesAreSearchedAndReleased) {
+  {
+    auto m = BuildFixture();
+    ASSERT_EQ(code_, 0);
+    EXPECT_NE(world_->store.IndexOf("theta"), 0);
+  }
+  // Gone with the submodel: no entry points to its grids any more.
+  EXPECT_EQ(world_->store.IndexOf("theta"), 0);
+  EXPECT_EQ(world_->store.IndexOf("directflow"), 0);
+  EXPECT_NE(world_->store.IndexOf("soil_types"), 0) << "the grids of others stay";
+
+  // A full store stops the registration with code 12.
+  for (int i = world_->store.FirstFreeIndex(); i < GridStore::kRefusedIndex; ++i) {
+    world_->Publish(i, "filler" + std::to_string(i), &world_->Grid(0));
+  }
+  Build(ReadText(kUnsatzonFixture));
+  EXPECT_EQ(code_, 12);
+  EXPECT_TRUE(Logged("no more free grids in memeory, (max. 1000)!"));
 }
 
 }  // namespace

@@ -73,8 +73,8 @@ static SoilStepWorkspace& Workspace(unsatzonmodellklasse& m) {
 }
 
 // Inputs and state of one cell into the thread's column; false when the cell has no soil.
-static bool GatherColumn(const unsatzonmodellklasse& m, const SoilStepWorkspace& w, long row, long col,
-                         int subbasin, SoilColumn& c) {
+static bool GatherColumn(const unsatzonmodellklasse& m, const SoilStepWorkspace& w, long row, long col, int subbasin,
+                         SoilColumn& c) {
   const SoilTypeRecord* soil = m.SoilOf(row, col);
   if (!soil || soil->LayerCount < 1 || soil->LayerCount > m.LayerCount) return false;
   const int n = soil->LayerCount;
@@ -179,9 +179,9 @@ static void ScatterColumn(unsatzonmodellklasse& m, long row, long col, const Soi
 
 // Outputs of a fully glacierized cell: no water leaves it; its state stays.
 static void ZeroGlacierCell(unsatzonmodellklasse& m, long row, long col) {
-  for (Matrix* grid : {&m.DrainageFlow, &m.DirectFlow, &m.Interflow, &m.MacroporeInfiltration, &m.GroundwaterRecharge,
-                       &m.Percolation, &m.CapillarUprise, &m.IrrigationAmounts, &m.InfiltrationExcess,
-                       &m.TotalInfiltration, &m.PondingStorage}) {
+  for (Matrix* grid :
+       {&m.DrainageFlow, &m.DirectFlow, &m.Interflow, &m.MacroporeInfiltration, &m.GroundwaterRecharge, &m.Percolation,
+        &m.CapillarUprise, &m.IrrigationAmounts, &m.InfiltrationExcess, &m.TotalInfiltration, &m.PondingStorage}) {
     Put(*grid, row, col, 0.0);
   }
   Put(m.RealEvaporationGrid, row, col, 0.0);
@@ -196,17 +196,16 @@ static double GlacierFractionOf(const unsatzonmodellklasse& m, long row, long co
 }
 
 // The slow-iteration lines of all threads, in row and column order, appended to the run log.
-static void WriteSlowIterationLines(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour,
-                                    std::int64_t day, std::int64_t month) {
+static void WriteSlowIterationLines(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour, std::int64_t day,
+                                    std::int64_t month) {
   std::vector<SoilStepWorkspace::SlowCell> cells;
   for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
     cells.insert(cells.end(), t.slow.begin(), t.slow.end());
     t.slow.clear();
   }
   if (cells.empty() || w.settings.region != 0) return;
-  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
-    return a.row != b.row ? a.row < b.row : a.column < b.column;
-  });
+  std::sort(cells.begin(), cells.end(),
+            [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; });
   const std::string name = "modell_0.log";
   for (const SoilStepWorkspace::SlowCell& s : cells) {
     std::FILE* file = std::fopen(name.c_str(), "a+");
@@ -221,8 +220,8 @@ static void WriteSlowIterationLines(unsatzonmodellklasse& m, SoilStepWorkspace& 
 }
 
 // Non-converged and restored columns of the sub-step: one WARNING per time step at most.
-static void ReportNonConvergence(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour,
-                                 std::int64_t day, std::int64_t month, std::int64_t year) {
+static void ReportNonConvergence(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour, std::int64_t day,
+                                 std::int64_t month, std::int64_t year) {
   long unconverged = 0, restored = 0;
   SoilStepWorkspace::SlowCell first;
   for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
@@ -294,11 +293,27 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
 
   // 2. Response units: every cell takes the state and results of its unit's master cell.
   if (MasterHruGrid && HruGrid && Hrus) {
-    std::vector<Matrix*> grids = {&DirectFlow, &Interflow, &Baseflow, &GroundwaterRecharge, &InfiltrationExcess,
-                                  &TotalInfiltration, &MacroporeInfiltration, &GroundwaterDistance,
-                                  &GroundwaterLevel, &ThetaInGwLevel, &SB1Grid, &SB2Grid, &RootGrid,
-                                  &NumberOfSubsteps, &DrainageFlow, &PondingStorage, &IrrigationAmounts,
-                                  &Percolation, &CapillarUprise, &MeanThetaInRootZone, RealEvaporationGrid};
+    std::vector<Matrix*> grids = {&DirectFlow,
+                                  &Interflow,
+                                  &Baseflow,
+                                  &GroundwaterRecharge,
+                                  &InfiltrationExcess,
+                                  &TotalInfiltration,
+                                  &MacroporeInfiltration,
+                                  &GroundwaterDistance,
+                                  &GroundwaterLevel,
+                                  &ThetaInGwLevel,
+                                  &SB1Grid,
+                                  &SB2Grid,
+                                  &RootGrid,
+                                  &NumberOfSubsteps,
+                                  &DrainageFlow,
+                                  &PondingStorage,
+                                  &IrrigationAmounts,
+                                  &Percolation,
+                                  &CapillarUprise,
+                                  &MeanThetaInRootZone,
+                                  RealEvaporationGrid};
     for (Matrix* g : RealTranspirationGrid) grids.push_back(g);
     std::vector<Matrix3D*> stacks = {&Theta, &GeodeticHeads, &HydraulicHeads, &QDown};
 #pragma omp parallel for schedule(runtime)
@@ -338,7 +353,8 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
       // (runoff concentration).
       const double soil_share = 1.0 - g;
       auto add = [&](StatTable t, double value, double weight) {
-        if (zonalstatistic* table = StatisticsTable(t)) table->AddValue(static_cast<int>(row), static_cast<int>(col), i, value, weight);
+        if (zonalstatistic* table = StatisticsTable(t))
+          table->AddValue(static_cast<int>(row), static_cast<int>(col), i, value, weight);
       };
       auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
       // Groundwater-fed irrigation leaves the baseflow: both in mm of the sub-step.
@@ -375,8 +391,8 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
       }
       if (HeatSwitch > 0) add(kStatThawDepth, at(ThawDepth), 1.0);
       if (g > 0) {
-        for (StatTable t : {kStatSB1, kStatSB2, kStatROOT, kStatINFEX, kStatGWN, kStatMACRO, kStatINFILT,
-                            kStatGWSTAND}) {
+        for (StatTable t :
+             {kStatSB1, kStatSB2, kStatROOT, kStatINFEX, kStatGWN, kStatMACRO, kStatINFILT, kStatGWSTAND}) {
           add(t, 0.0, g);
         }
         if (SoilMethod == 3) add(kStatSUBSTEPS, 0.0, g);

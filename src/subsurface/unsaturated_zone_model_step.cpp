@@ -242,6 +242,41 @@ static void ReportNonConvergence(unsatzonmodellklasse& m, SoilStepWorkspace& w, 
             << " columns kept their state after a non-finite result[end-entry]";
 }
 
+void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
+  if (IsOff()) return;
+  // The groundwater head of aquifer layer 1 ("gw_head_1") is bound here on the first call once the
+  // groundwater model provides it; the initial soil temperature profile of the heat model is
+  // computed here on the first step.
+  ActDate = ModelDate{hour, day, month, year};
+  if (ProgressDue(hour)) {
+    std::string name_field = ModuleName;
+    if (name_field.size() < 20) name_field.insert(0, 20 - name_field.size(), ' ');
+    *logger << name_field << " " << static_cast<long>(day) << "." << static_cast<long>(month) << "."
+            << static_cast<long>(year) << " " << static_cast<long>(hour) << ". h "
+            << "(time of meteo data)" << MethodTag << "[end-entry]";
+  }
+  // The flow-time zones of every subbasin advance by one zone here (runoff concentration).
+  std::vector<StatTable> tables = {kStatGWSTAND, kStatGWN, kStatMACRO};
+  if (SoilMethod == 3) tables.push_back(kStatSUBSTEPS);
+  for (StatTable t : {kStatINFILT, kStatSB1, kStatSB2}) tables.push_back(t);
+  if (GlacierFractionOld) tables.push_back(kStatGlacierResizing);
+  for (StatTable t : {kStatROOT, kStatINFEX, kStatQD, kStatQI, kStatQB}) tables.push_back(t);
+  if (GroundwaterSwitch) {
+    tables.push_back(kStatGWIN);
+    tables.push_back(kStatGWEX);
+  }
+  tables.push_back(kStatQg);
+  if (DrainageSwitch == 1) tables.push_back(kStatQDRAIN);
+  if (PondSwitch == 1) tables.push_back(kStatPOND);
+  for (StatTable t : tables) {
+    if (zonalstatistic* table = StatisticsTable(t)) table->BeginStep();
+  }
+  // Each tracer's table begins its step here (tracer transport).
+  if (HeatSwitch > 0) {
+    if (zonalstatistic* table = StatisticsTable(kStatThawDepth)) table->BeginStep();
+  }
+}
+
 void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
   if (IsOff()) return;
   SoilStepWorkspace& w = Workspace(*this);
@@ -349,8 +384,9 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
                         ? Subbasins.code_map[static_cast<std::size_t>(code)]
                         : 0;
       if (i < 1) continue;
-      // Direct runoff and interflow of the soil share enter the subbasin's flow-time zones here
-      // (runoff concentration).
+      // Direct runoff and interflow of the soil share (and the weight of the glacierized share)
+      // enter the subbasin's flow-time zone of the cell here (runoff concentration: directflow and
+      // interflow in mm of the sub-step, g, RelCellArea w; the tracer records likewise).
       const double soil_share = 1.0 - g;
       auto add = [&](StatTable t, double value, double weight) {
         if (zonalstatistic* table = StatisticsTable(t))

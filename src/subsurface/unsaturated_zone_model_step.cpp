@@ -139,6 +139,7 @@ static bool GatherColumn(const unsatzonmodellklasse& m, const SoilStepWorkspace&
 
 // State and outputs of the thread's column back into the cell's grids and stacks.
 static void ScatterColumn(unsatzonmodellklasse& m, long row, long col, const SoilColumn& c) {
+  Matrix* GwStorageCoeff = m.GwStorageCoeff;
   const int n = c.Layers();
   double* theta = m.Theta[row][col];
   double* heads = m.HydraulicHeads[row][col];
@@ -173,6 +174,12 @@ static void ScatterColumn(unsatzonmodellklasse& m, long row, long col, const Soi
   for (int k = 1; k <= m.LanduseLayers; ++k) {
     const std::size_t kk = static_cast<std::size_t>(k);
     if (kk < m.RealTranspirationGrid.size()) Put(m.RealTranspirationGrid[kk], row, col, c.real_tr_mm[kk - 1]);
+  }
+  // The groundwater model's storage coefficient of aquifer layer 1: the drainable pore space of
+  // the groundwater layer.
+  if (GwStorageCoeff && c.gw_level >= 1) {
+    const int g = c.gw_level;
+    Put(GwStorageCoeff, row, col, std::max(0.01, c.soil->theta_sat[static_cast<std::size_t>(g)] - c.theta_fc[g]));
   }
   // With irrigation, "ETR2ETP" (real over potential transpiration) is set here.
 }

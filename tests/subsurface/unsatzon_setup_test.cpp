@@ -697,3 +697,121 @@ TEST_F(UnsatzonSetUp, GridStoreEntriesAreSearchedAndReleased) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every line of the section whose value is a number, spoiled in turn, stops with code 17 naming its
+// own item: the labels in the order of the section (a word where a name belongs cannot fail).
+TEST_F(UnsatzonSetUp, EveryNumericItemNamesItsOwnLabel) {
+  std::vector<std::pair<int, std::string>> items = {
+      {3, " methode of "},        {4, " surface water interaction parameter of "},
+      {5, " pond parameter of "}, {6, " drainage parameter of "},
+      {7, " clay parameter "},    {8, " k_sat. for clay  "},
+      {9, " ini_gw_level  "},
+  };
+  const char* stats[] = {"QDRAIN", "GWSTAND", "GWN", "SB_1_", "SB_2_", "ROOT", "INFEX", "POND",
+                         "QD",     "QI",      "QB",  "Qg",    "GWIN",  "GWEX", "MACRO", "INFILT"};
+  int line = 10;
+  for (const char* s : stats) items.emplace_back(line++, std::string("name of the ") + s + "statfiles in ");
+  const char* codes[] = {"Writegrid SB05-Grid in   ",
+                         "Writegrid SB1_-Grid in   ",
+                         "Writegrid WURZ-Grid in   ",
+                         "Writecode Theta in ",
+                         "Writecode hh in ",
+                         "Writecode hgeo  in ",
+                         "Writecode qunten in ",
+                         "Writegrid GWSTAND-Grid in   ",
+                         "Writegrid GWtheta-Grid in   ",
+                         "Writegrid GWN-Grid in   ",
+                         "Writegrid GWLEVEL-Grid in   ",
+                         "Writegrid QDRAIN-Grid in   ",
+                         "Writegrid Satt-Merker in ",
+                         "Writegrid INFEX in ",
+                         "Writegrid QD-Grid in   ",
+                         "Writegrid QI-Grid in   ",
+                         "Writegrid DELTAGW-Grid in   ",
+                         "Writegrid GWIN-Grid in   ",
+                         "Writegrid GWEX-Grid in   ",
+                         "Writegrid POND-Grid in   ",
+                         "Writegrid GWN-Uprise-Grid in   ",
+                         "Writegrid GWN-PERCOL-Grid in   ",
+                         "Writegrid MACROPORE-Infiltration-Grid in   ",
+                         "Writegrid IRRIG-Grid in   "};
+  for (const char* c : codes) {
+    items.emplace_back(line + 1, c);
+    line += 2;
+  }
+  items.emplace_back(line, "control_row/column for control point in ");
+  items.emplace_back(line + 14, "read control parameter for storage grids for ");
+  ASSERT_EQ(SectionLineOf("control point"), line);
+  ASSERT_EQ(SectionLineOf("read mode"), line + 14);
+
+  for (const auto& [n, label] : items) {
+    capture_.console.str("");
+    Build(SectionWithLine(n, "x"));
+    EXPECT_EQ(code_, 17) << n;
+    EXPECT_TRUE(Logged("error in control file, " + label + "; unsatzon_modelnot found!\n"))
+        << "line " << n << " " << label << "\n"
+        << capture_.Text();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With an irrigation table: the root-zone water content of land-use layer 1 (root depth 0.4 m within
+// layer 1), its suction, the water contents of the rule thresholds in layer 2 (method 4 takes the
+// wet threshold from the land use), and the grids of irrigation.
+TEST_F(UnsatzonSetUp, IrrigationTableAddsRootZoneAndThresholdGrids) {
+  IrrigationTable rules(3);
+  rules[0].code = 2;
+  rules[1] = IrrigationRule{};
+  rules[1].code = 1;
+  rules[1].method = IrrigationRule::kSuctionDemand;
+  rules[1].psi_dry = 5;
+  rules[1].psi_wet = 1;
+  rules[2].code = 2;
+  rules[2].method = IrrigationRule::kEtRatioDemand;
+  rules[2].psi_dry = 4;
+  rules[2].psi_wet = 1;
+  std::vector<LanduseRecord> landuse(2);
+  landuse[1].HReduDry = 3;
+  world_->settings.IrrigationRules = &rules;
+  world_->settings.LanduseTable = &landuse;
+  Matrix& codes = world_->Add("irrigation_codes", 1);
+  codes[2][1] = 2;
+  codes[2][2] = UnsatzonWorld::N;
+
+  auto m = BuildFixture();
+  ASSERT_EQ(code_, 0) << capture_.Text();
+  const SoilTypeRecord& soil = world_->soils[1];
+  const double theta1 = soil.ThetaFromSuction(1, 1.0);
+  const auto at = [&](const char* name, long r, long c) { return (*world_->Entry(name)->Data)[r][c]; };
+  EXPECT_DOUBLE_EQ(at("SB_1_grid", 1, 1), theta1) << "the root zone lies within layer 1";
+  EXPECT_DOUBLE_EQ(at("MeanThetaInRootZone", 1, 1), soil.SuctionFromTheta(1, theta1));
+  EXPECT_DOUBLE_EQ(at("SBLOW_grid", 1, 1), soil.ThetaFromSuction(2, 5));
+  EXPECT_DOUBLE_EQ(at("SBHIGH_grid", 1, 1), soil.ThetaFromSuction(2, 1));
+  EXPECT_DOUBLE_EQ(at("SBLOW_grid", 2, 1), soil.ThetaFromSuction(2, 4));
+  EXPECT_DOUBLE_EQ(at("SBHIGH_grid", 2, 1), soil.ThetaFromSuction(2, 3)) << "HReduDry of the land use";
+  EXPECT_EQ(at("SBLOW_grid", 2, 2), UnsatzonWorld::N) << "no irrigation code";
+  EXPECT_EQ(at("ETR2ETP", 1, 1), 1);
+  EXPECT_TRUE(m->OwnsETR2ETP);
+  EXPECT_EQ(at("irrigation_amounts", 1, 1), 0);
+  EXPECT_EQ(*world_->Entry("irrigation_amounts")->FileName, "irrig.grd");
+  EXPECT_EQ(at("Max_Pumping", 1, 1), 0);
+  EXPECT_EQ(m->MethodTag, "+ir,");
+
+  // An "ETR2ETP" of another component is taken as it is.
+  NewWorld();
+  world_->settings.IrrigationRules = &rules;
+  world_->settings.LanduseTable = &landuse;
+  world_->Add("irrigation_codes", 1);
+  Matrix& ratio = world_->Add("ETR2ETP", 0.5);
+  auto n = BuildFixture();
+  ASSERT_EQ(code_, 0) << capture_.Text();
+  EXPECT_EQ(n->ETR2ETP, &ratio);
+  EXPECT_FALSE(n->OwnsETR2ETP);
+}
+
+}  // namespace

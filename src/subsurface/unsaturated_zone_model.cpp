@@ -146,13 +146,6 @@ RiverflowTable* unsatzonmodellklasse::GetRiverflowTable() {
   return IsOff() || Riverflow.empty() ? nullptr : &Riverflow;
 }
 
-void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
-  if (IsOff()) return;
-  teilmodellklasse::RunStep(hour, day, month, year);
-}
-
-void unsatzonmodellklasse::RunStep(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
-
 void unsatzonmodellklasse::ConcentrateRunoff(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
 
 void unsatzonmodellklasse::ApplyExternalGWTable(int) {}

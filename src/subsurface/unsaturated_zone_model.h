@@ -18,6 +18,8 @@
 #include "framework/zone_record.h"
 #include "subsurface/point_buffer.h"
 
+class SoilStepWorkspace;
+
 // Soil water and heat of every soil column, with the runoff of every subbasin and the storage
 // content file. Its section is "[unsatzon_model]", followed by the side sections "[heat_transfer]",
 // "[unsatzon_tuning]" and "[permafrost]". It ranks the zones of "zonegrid_soilmodel" (its
@@ -327,6 +329,10 @@ class unsatzonmodellklasse : public teilmodellklasse {
   PerTracerArray QI;
   PerTracerArray QBb;
   RiverflowTable Riverflow;  // 0..N, only with the groundwater model
+
+  // Work of the soil-column step (unsaturated_zone_model_step.cpp): solver settings, the water input
+  // grid and one column per thread; made at the first RunStep.
+  std::shared_ptr<SoilStepWorkspace> StepWork;
 
  private:
   // Code 57 when the array or its water entry has not been built.

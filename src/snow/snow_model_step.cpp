@@ -281,14 +281,22 @@ void schneemodellklasse::CopyHRUMaster() {
 void schneemodellklasse::AddStatistics() {
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
+  // Tables switched off by their statistics code take no values; without any table and tracer
+  // the pass over the cells is left out.
+  bool writing[kTableCount] = {};
+  bool any = TracerCount > 0;
+  for (int role = 0; role < kTableCount; ++role) {
+    writing[role] = Tables[role].writer && Tables[role].writer->Mode() > 0;
+    any = any || writing[role];
+  }
   const auto add = [&](TableRole role, long i, long j, int zone, double value) {
-    if (Tables[role].writer) Tables[role].writer->AddValue(static_cast<int>(i), static_cast<int>(j), zone, value, 1);
+    if (writing[role]) Tables[role].writer->AddValue(static_cast<int>(i), static_cast<int>(j), zone, value, 1);
   };
   const Matrix& solid = *Grid(kSolid);
   const Matrix& liquid = *Grid(kLiquid);
   const Matrix* pack_temperature = Grid(kSnowTemp);
   const Matrix* surface_temperature = Grid(kSurfTemp);
-  for (long i = first; i <= last; ++i) {
+  for (long i = first; any && i <= last; ++i) {
     for (long j = Bounds->First(i); j <= Bounds->Last(i); ++j) {
       const double code = (*ZoneGrid)[i][j];
       if (code == nodata) continue;

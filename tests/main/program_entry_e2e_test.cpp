@@ -134,9 +134,11 @@ TEST(ProgramEntryEndToEnd, TwoControlFilesAreTwoRunsInOrder) {
   EXPECT_EQ(Count(r.console, "end of initialization reached...\n"), 2u);
   EXPECT_EQ(Count(r.console, "exitcode 0\n"), 1u);
   EXPECT_TRUE(r.console.ends_with("\nexitcode 0\no.k.\n\nthe end.\n")) << r.console;
-  // Level INFO keeps the DEBUG entries out: each run leaves its one INFO entry.
+  // Level INFO keeps the DEBUG entries out: each run leaves its INFO entries (no ice grid, no lake
+  // grid for snow).
   const DiagLine no_ice{3, "ice-grid not found in memory (at position 13)"};
-  EXPECT_EQ(DiagFile(r, "Flumo_Diag.xml"), (Lines{no_ice, no_ice}));
+  const DiagLine no_snow_lake{3, "no LAKE-grid was found in snow_model;Lake modelling is switched off for snow_model."};
+  EXPECT_EQ(DiagFile(r, "Flumo_Diag.xml"), (Lines{no_ice, no_snow_lake, no_ice, no_snow_lake}));
 }
 
 TEST(ProgramEntryEndToEnd, UnwritableDiagnosticsFileFallsBackToDefault) {

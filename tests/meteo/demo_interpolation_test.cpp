@@ -48,7 +48,7 @@ TEST(DemoInterpolation, TemperatureAndPrecipitationOverTheFirstDays) {
   }
   GeneralSettings settings;
   defaults.HandOverSettings(settings);
-  ASSERT_EQ(settings.MeteoCount, 2);
+  ASSERT_EQ(settings.MeteoCount, 3);  // the third, "temperature_night", serves the daily snow steps
 
   // The set-up object derives the coordinate and cell-weight grids the interpolators use.
   for (const char* name : {"CoordX", "CoordY", "RelCellArea"}) ASSERT_NE(store.IndexOf(name), 0) << name;

@@ -108,6 +108,8 @@ double schneemodellklasse::CalcSnowCell(int row, int column, double& snow_fracti
 void schneemodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
   teilmodellklasse::RunStep(hour, day, month, year);
   if (IsOff()) return;
+  // The run hands over the water-input choice at set-up; without it the precipitation is taken.
+  if (!water_input_) SetPrecipitationSource(InterceptionFirst);
   const int d = static_cast<int>(day);
   const int m = static_cast<int>(month);
   rmf_ = SeasonalMeltFactor(d, m);

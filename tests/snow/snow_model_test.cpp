@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "framework/grid_store.h"
+#include "framework/hru_list.h"
 #include "snow_test_support.h"
 
 namespace {
@@ -438,6 +439,54 @@ TEST_F(SnowTest, StateSectionReader) {
     }
     snow->StorageReading = nullptr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Steps over 720 minutes run a night and a day part; wind deposition raises the water input once
+// per step, not once per part.
+TEST_F(SnowTest, LongStepsDepositOnce) {
+  world_.Add("temperature_night", -5);
+  world_.Add("deposition_index", 0.5);
+  auto snow = Make(SnowLines(10, 1440));
+  snow->SetPrecipitationSource(false);
+  world_.Data("temperature").Fill(-5);
+  world_.Data("precipitation").Fill(10);
+  snow->RunStep(24, 15, 1, 2021);
+  EXPECT_DOUBLE_EQ(world_.Data("precipitation")[1][1], 15);
+  EXPECT_DOUBLE_EQ(world_.Data("snow_fraction")[1][1], 15);
+  EXPECT_DOUBLE_EQ(world_.Data("snowstorage_solid")[1][1], 15) << "night and day share make the whole step";
+  EXPECT_DOUBLE_EQ(world_.Data("days_snow")[1][1], 1);
+  snow->Release();
+}
+
+// With response units, only master cells are computed; the others take the master's values.
+TEST_F(SnowTest, ResponseUnitsCopyTheirMasterCell) {
+  HruList units;
+  units.Add("a", 1, 1);  // unit 1: master (1, 1)
+  world_.Add("HydrologicResponseUnits", 1);  // every cell in unit 1
+  Matrix& master = world_.Add("MasterHydrologicResponseUnits", N);
+  master[1][1] = 1;
+  int code = -1;
+  schneemodellklasse snow(code, capture_.log.get(), &world_.registry, 200, "snow_model",
+                          Control(Joined(SnowLines(1))), &world_.store, world_.settings, 0, &units);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  snow.SetPrecipitationSource(false);
+  Matrix& t = world_.Data("temperature");
+  t.Fill(-5);
+  t[1][1] = -2;
+  world_.Data("precipitation").Fill(3);
+  world_.Data("precipitation")[1][1] = 8;
+  snow.RunStep(1, 1, 1, 2021);
+  for (const char* name : {"snowstorage_solid", "snow_fraction", "snow_storage_total", "days_snow", "albedo"}) {
+    const Matrix& g = world_.Data(name);
+    EXPECT_EQ(g[2][3], g[1][1]) << name;
+    EXPECT_EQ(g[3][1], g[1][1]) << name;
+  }
+  EXPECT_EQ(world_.Data("snowstorage_solid")[2][3], 8);
+  snow.Release();
 }
 
 }  // namespace

@@ -20,7 +20,10 @@ void schneemodellklasse::SetCorrectedRadiation(const Matrix* grid) {
   if (!IsOff()) CorrectedRadiation = grid;
 }
 
-Matrix* schneemodellklasse::GetSnowStorage() { return IsOff() ? nullptr : Grid(kSolid); }
+Matrix* schneemodellklasse::GetSnowStorage() {
+  Matrix* solid = IsOff() ? nullptr : Grid(kSolid);
+  return solid && !solid->Empty() ? solid : nullptr;  // none after the release
+}
 
 void schneemodellklasse::SetUnsatzonQg(PerTracerArray* qg) {
   if (IsOff()) return;

@@ -35,8 +35,23 @@ TEST_F(SnowTest, MethodOneRegistersItsGridsInConsecutiveEntries) {
   // 0 in the domain, nodata elsewhere.
   EXPECT_EQ((*snow->GetSnowStorage())[1][1], 0);
   EXPECT_EQ((*snow->GetSnowStorage())[1][4], N);
+  EXPECT_EQ(snow->GetSnowStorage()->LastRow(), 3);
+  EXPECT_EQ(snow->GetSnowStorage()->LastColumn(), 4);
+  // The runoff array makes the model ready and the state section due; the storage file name is
+  // kept unless the unsaturated zone has none.
+  PerTracerArray qg(1, std::vector<double>(4));
+  EXPECT_FALSE(snow->StateSectionDue);
+  snow->SetUnsatzonQg(&qg);
+  EXPECT_TRUE(snow->StateSectionDue);
+  EXPECT_EQ(snow->Qg, &qg);
+  const std::string name = "storage.ftz_0";
+  snow->ReadStorageSection(&name, 1);
+  EXPECT_EQ(snow->StorageFileName, name);
+  snow->ReadStorageSection(nullptr, 1);
+  EXPECT_FALSE(snow->StorageFileName.has_value());
   snow->Release();
   EXPECT_FALSE(world_.store[8].DataSetName.has_value()) << "its entries are released";
+  EXPECT_EQ(snow->GetSnowStorage(), nullptr);
 }
 
 TEST_F(SnowTest, EnergyBalanceAddsTheTemperatureGridsUnknownAtAColdStart) {

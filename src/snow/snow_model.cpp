@@ -1,6 +1,24 @@
+// The snow model object: its set-up in the fixed order and the section [snow_model].
 #include "snow/snow_model.h"
 
+#include <cstdio>
+
+#include "framework/diagnostics_log.h"
+#include "framework/general_settings.h"
+#include "framework/grid_store.h"
+#include "framework/hru_list.h"
 #include "framework/set_up_guard.h"
+#include "framework/text_file_reading.h"
+
+namespace {
+
+// Grids whose presence switches on the parts that come with the glacier issue.
+constexpr const char* kIceFirnGrid = "ice_firn";
+constexpr const char* kGlacierizedCellsGrid = "GlacierizedCells";
+constexpr const char* kThawCoefficientGrid = "ThawCoeffPermaFrost";
+constexpr const char* kThawDepthGrid = "PermafrostThawDepth";
+
+}  // namespace
 
 schneemodellklasse::schneemodellklasse(int& out_code, DiagnosticsLog* log, OutputRegistry* registry,
                                        int registry_capacity, const std::string& module_name,
@@ -9,42 +27,191 @@ schneemodellklasse::schneemodellklasse(int& out_code, DiagnosticsLog* log, Outpu
     : teilmodellklasse(log, module_name, control_file_path, store, registry, settings, spin_up != 0, hrus, 1, true) {
   out_code = 0;
   RegistryCapacity = registry_capacity;
+  for (int& r : Role) r = -1;
   if (IsOff()) return;
   GuardSetUp(out_code, [&] {
-    SnowStorage = matrix(1, nrows, 1, ncols);
-    CloseControlFile();
+    *logger << "DEBUG: snow model of " << __FILE__ << ", built " << __DATE__ << " " << __TIME__ << "[end-entry]";
+    elevation_ = (*Store)[2].Data;
+    RankZones(soil_zone_grid_, soil_zones_, soil_code_map_, soil_zone_count_, soil_max_code_);
+    mpi_regions_ = BoundIfPresent("MPIRegions");
+    BoundIfPresent("MPIHelper");
+    landuse_table_ = settings.LanduseTable;
+    const auto* multilayer = settings.MultilayerLanduseTable;
+    layer_count_ = multilayer && multilayer->size() > 1 ? (*multilayer)[1].LayerCount : 1;
+
+    ReadSection(ControlFile());
+    if (std::fclose(control_file_.release()) != 0) {
+      *logger << "FATAL: cannot close " << ControlFilePath_ << "[end-entry]";
+      throw 11;
+    }
+    if (snow::UsesSlides(method)) {
+      *logger << "FATAL: snow model method " << method
+              << " moves snow by slides, which are not available yet; use a method without slides (1 to 5, 10, 11, "
+                 "13)"
+              << "[end-entry]";
+      throw kNotAvailable;
+    }
+    CreateStatisticsTables();
+    MeltFactorMean = (RMFMAX + RMFMIN) / 2;
+    MeltFactorAmplitude = (RMFMAX - RMFMIN) / 2;
+    BindInputGrids();
+    RegisterOwnGrids();
+    RefuseUnavailableParts();
+
+    if (T0 > T0R) {
+      *logger << "ERROR: \n-----------------------------------------------------------------------\n"
+              << "   T0R (threshold temperature rain/snow) < T0 (threshold temperature snow melt)  \n"
+              << "   because these thresholds are contradicting each other, T0R was set to T0!                    \n"
+              << "-----------------------------------------------------------------------"
+              << "[end-entry]";
+      T0R = T0;
+    }
+    ready = 0;
+    if (Hrus && Hrus->Count() > 0 && !hru_grid_) {
+      hru_grid_ = Bound("HydrologicResponseUnits");
+      hru_master_ = Bound("MasterHydrologicResponseUnits");
+    }
   });
 }
 
-Matrix* schneemodellklasse::GetSnowStorage() { return IsOff() || SnowStorage.Empty() ? nullptr : &SnowStorage; }
-
-void schneemodellklasse::ReadLakeParameters(const std::string&) {}
-
-TracerGridState* schneemodellklasse::InitTracerGrids(int& out_code, int n, TracerRecord* tracers,
-                                                     OutputRegistry* registry, int capacity) {
-  out_code = 0;
-  if (IsOff()) return nullptr;
-  return teilmodellklasse::InitTracerGrids(out_code, n, tracers, registry, capacity);
+void schneemodellklasse::RefuseUnavailableParts() {
+  if (FindGrid(kThawCoefficientGrid, false) > 0 && FindGrid(kThawDepthGrid, false) > 0) {
+    *logger << "FATAL: the grids " << kThawCoefficientGrid << " and " << kThawDepthGrid
+            << " switch on the permafrost part of the snow model, which is not available yet" << "[end-entry]";
+    throw kNotAvailable;
+  }
 }
 
-void schneemodellklasse::SetUnsatzonQg(PerTracerArray* qg) {
-  Qg = qg;
-  StateSectionDue = true;
+namespace {
+
+// Reads "<file name> <statistics code>" of one line; code 17 naming label when either is missing.
+void ReadStatisticsLine(modelobject& object, std::FILE* file, std::string& name, int& code, const std::string& label) {
+  char buffer[modelobject::kLineLength];
+  if (std::fscanf(file, "%1199s%d", buffer, &code) != 2) object.ControlFileError(label, object.ModuleName);
+  name = buffer;
+  SkipRestOfLine(file, nullptr, modelobject::kLineLength);
 }
 
-void schneemodellklasse::ReadStorageSection(const std::string* file_name, int read_mode) {
-  StorageFileName = file_name ? std::optional<std::string>(*file_name) : std::nullopt;
-  StorageReadMode = read_mode;
-}
+}  // namespace
 
-void schneemodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
-  if (IsOff()) return;
-  teilmodellklasse::RunStep(hour, day, month, year);
-}
+void schneemodellklasse::ReadSection(std::FILE* file) {
+  Tables.resize(kTableCount);
+  const auto value = [&](double& target, const char* label) { ReadValue(file, "%lf", &target, label); };
+  const auto grid = [&](GridRole role, const char* name_label, const char* code_label) {
+    ReadValue(file, "%s", &Outputs_[role].file, name_label);
+    ReadValue(file, "%d", &Outputs_[role].write_code, code_label);
+  };
+  const auto table = [&](TableRole role, const char* label) {
+    ReadStatisticsLine(*this, file, Tables[role].file, Tables[role].code, label);
+  };
+  ReadValue(file, "%d", &method, "method for ");
+  value(transzone, "transzone for ");
+  value(T0R, "T0R for ");
+  value(T0, "T0 for ");
+  value(CWH, "CWH for ");
+  value(CRFR, "CRFR for ");
+  value(C0, "C0 for ");
+  value(C1, "C1 for ");
+  value(C2, "C2 for ");
+  value(z0, "z0 for ");
+  value(RMFMIN, "RMFMIN for ");
+  value(RMFMAX, "RMFMAX for ");
+  value(ALBsnow_min, "ALBsnow_min for ");
+  value(ALBsnow_max, "ALBsnow_max for ");
+  grid(kRainFraction, "Name of the rain-grid for ", "Writegrid of rain-grid for ");
+  table(kRainTable, "Name of the rain statistics for ");
+  grid(kSnowFraction, "Name of the snow grid for ", "Writegrid of the snow grid for ");
+  table(kSnowTable, "Name of the snow statistics for ");
+  grid(kDaysSnow, "Name of the snowdays grid for ", "Writegrid of the snowdays grid for ");
+  table(kDaysTable, "Name of the snowdays statistics for ");
+  grid(kSnowAge, "Name of the snow age grid for ", "Writegrid of the snow age grid for ");
+  table(kAgeTable, "Name of the snow age statistics for ");
+  table(kAlbedoTable, "name of the albedo statistics for ");
+  grid(kOutflow, "Name of the snow outflow grid for ", "Writegrid of the snow outflow grid for ");
+  table(kOutflowTable, "Name of the snow outflow statistics for ");
+  grid(kMeltOutflow, "Name of the snow melt only outflow grid for ",
+       "Writegrid of the snow melt only outflow grid for ");
+  table(kMeltTable, "Name of the snow melt only outflow statistics for ");
+  grid(kSolid, "Name of the snow storage grids for ", "Writegrid of the snow storage grids for ");
+  grid(kLiquid, "Name of the liquid storage grids for ", "Writegrid of the liquid storage grids for ");
+  table(kStorageTable, "Name of the total snow storage statistics for ");
+  grid(kTotal, "name of the total snow storage grid for ", "Writegrid of the total snow storage grid for ");
+  ReadValue(file, "%d", &readgrid, "readgrid forr storage grids for ");
+  if (method <= 4) return;
 
-void schneemodellklasse::FlushStatistics() {}
-
-void schneemodellklasse::Release() {
-  free_matrix(SnowStorage);
-  teilmodellklasse::Release();
+  // Methods above 4: the temperatures of the energy balance, slides and deposition.
+  std::string line;
+  const bool read = ReadLine(file, line, kLineLength);
+  const std::size_t with_line_end = line.size() + (read && !std::feof(file) ? 1 : 0);
+  if (!read || with_line_end < 3) {
+    *logger << "FATAL: cannot read additional parameters for snow model methods 5 to 11 from " << ControlFilePath_
+            << "[end-entry]";
+    throw 404;
+  }
+  char word[kLineLength];
+  Outputs_[kSnowTemp].file = std::sscanf(line.c_str(), "%1199s", word) == 1 ? word : "";
+  ReadValue(file, "%d", &Outputs_[kSnowTemp].write_code, "Writegrid of the snow pack temperature grid for ");
+  table(kSnowTempTable, "Name of the snow pack temperature statistics for ");
+  grid(kSurfTemp, "Name of the snow surface temperature grid for ",
+       "Writegrid of the snow surface temperature grid for ");
+  table(kSurfTempTable, "Name of the snow surface temperature statistics for ");
+  // The slide grids of lines 50 to 58 belong to the slide methods, which are not available yet;
+  // their lines are read all the same.
+  OutputName slide_grid;
+  std::string slide_table;
+  int slide_code = 0;
+  for (const char* what : {"input mass", "mobile mass", "deposition"}) {
+    const std::string w = what;
+    ReadValue(file, "%s", &slide_grid.file, "Name of the " + w + " grid for ");
+    ReadValue(file, "%d", &slide_grid.write_code, "Writegrid of the " + w + " grid for ");
+    ReadStatisticsLine(*this, file, slide_table, slide_code, "Name of the " + w + " statistics for ");
+  }
+  value(maxDepositionSlope, "maximum slope for deposition for ");
+  if (maxDepositionSlope < 0 || maxDepositionSlope > 90) {
+    *logger << "FATAL: maxDepositionSlope not within parameter bounds of [0...90] Here: " << maxDepositionSlope
+            << "[end-entry]";
+    throw 405;
+  }
+  value(maxDepositionFactor, "maximum deposition factor for ");
+  if (maxDepositionFactor <= 0) {
+    *logger << "FATAL: maxDepositionFactor not within parameter bounds of (0...inf). Here: " << maxDepositionFactor
+            << "[end-entry]";
+    throw 406;
+  }
+  value(minSlideSlope, "minimum slope for slides for ");
+  if (minSlideSlope < 0 || minSlideSlope > 90) {
+    *logger << "FATAL: minSlideSlope not within parameter bounds of [0...90]. Here: " << minSlideSlope
+            << "[end-entry]";
+    throw 407;
+  }
+  value(slideMassFrac, "slide mass fraction for ");
+  if (slideMassFrac <= 0 || slideMassFrac > 1) {
+    *logger << "FATAL: slideMassFrac not within parameter bounds of (0...1.0]. Here: " << slideMassFrac
+            << "[end-entry]";
+    throw 408;
+  }
+  value(LWINcorr, "incoming long wave radiation correction factor for ");
+  if (LWINcorr <= 0 || LWINcorr > 3) {
+    *logger << "FATAL: incoming long wave radiation correction factor LWINcorr not within parameter bounds of "
+               "(0...3.0]. Here: "
+            << LWINcorr << "[end-entry]";
+    throw 408;
+  }
+  value(LWOUTcorr, "outgoing long wave radiation correction factor for ");
+  if (LWOUTcorr <= 0 || LWOUTcorr > 3) {
+    *logger << "FATAL: outgoing long wave radiation correction factor LWOUTcorr not within parameter bounds of "
+               "(0...3.0]. Here: "
+            << LWOUTcorr << "[end-entry]";
+    throw 408;
+  }
+  if (std::fscanf(file, "%lf", &EnBalScaling) != 1) {
+    EnBalScaling = 1.0;
+    // UTF-8, so that the diagnostics file stays well-formed.
+    *logger << "WARNING: \n------------- warning: -------------\n"
+            << "Could not read the optional parameter EnBalScaling (double),\n"
+            << "for snow melt methods with energy ba\xC3\xB6" "ance that will be used for scaling the energy balance "
+               "(i.e. affect melt rates)\n"
+            << "Setting default values of 1.0" << "[end-entry]";
+  }
+  SkipRestOfLine(file, nullptr, kLineLength);
 }

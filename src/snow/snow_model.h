@@ -1,53 +1,190 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "framework/landuse_record.h"
 #include "framework/matrix.h"
 #include "framework/submodel_arrays.h"
 #include "framework/submodel_frame.h"
+#include "framework/zonal_statistic.h"
+#include "snow/snow_pack.h"
 
-// Snow accumulation and melt with the glacier model. Its section is "[snow_model]"; its flow
-// control parameter is the snow method.
+// Snow accumulation and melt of every cell by one of fourteen methods. Its module name, its
+// control-file section and its section of the storage content file are "snow_model".
+//
+// Source files by phase: snow_model.cpp (object, section [snow_model]), snow_model_grids.cpp
+// (bound and registered grids, initial state, statistics tables), snow_model_handovers.cpp
+// (getters, setters, seasonal factors, lakes, tracers), snow_model_step.cpp (time step and cell
+// loop), snow_model_state.cpp (state section, flush, release); the pack of one cell is in
+// snow_pack.cpp.
 class schneemodellklasse : public teilmodellklasse {
  public:
+  // Glacier, permafrost and slide configurations are refused at set-up with this code until their
+  // computation exists.
+  static constexpr int kNotAvailable = 1064;
+
   // out_code receives 0 or the code of a failed own set-up (103 for an exception that is no code);
   // failures of the section frame are thrown.
   schneemodellklasse(int& out_code, DiagnosticsLog* log, OutputRegistry* registry, int registry_capacity,
                      const std::string& module_name, const std::string& control_file_path, GridStore* store,
                      const GeneralSettings& settings, int spin_up, const HruList* hrus);
 
-  // Exposure-correction grid of the radiation correction (may be null); kept.
-  virtual void SetCorrectedRadiation(const Matrix* grid) { CorrectedRadiation = grid; }
-  // Solid snow storage, mm (rows 1..nrows, columns 1..ncols); null while off.
+  // One pack of one cell in one step or part of it (see snow::CalcSnowCell), with the inputs of
+  // cell (row, column) of the bound grids. Returns the potential melt, mm.
+  virtual double CalcSnowCell(int row, int column, double& snow_fraction, double& solid, double& liquid, double t_air,
+                              double b, double& total, double& pack_temperature, double& surface_temperature,
+                              double& snow_evaporation, bool glacier_part);
+  // Writes the buffered rows of the snow and tracer statistics.
+  virtual void FlushStatistics();
+  // Exposure-correction grid of the radiation correction (may be null); kept while on.
+  virtual void SetCorrectedRadiation(const Matrix* grid);
+  // Solid snow storage "snowstorage_solid", mm; null while off.
   virtual Matrix* GetSnowStorage();
-  // The snow method; 0 while off.
-  virtual int GetSnowMethod() const { return FlowControlParameter; }
-  // True: the throughfall of layer 0 is the water input; false: the precipitation grid.
-  virtual void SetPrecipitationSource(bool interception_first) { InterceptionFirst = interception_first; }
-  // Lake switch from section ("[lake_model]") and the lake and pond grids.
+  // Keeps the runoff array of the unsaturated zone (may be null) and marks the model ready.
+  virtual void SetUnsatzonQg(PerTracerArray* qg);
+  // Seasonal factors of a date: mean + half amplitude * sin((d - 80) * 0.017214206), d the day
+  // of the year.
+  virtual double SeasonalMeltFactor(int day, int month) const;
+  virtual double SeasonalIceRadFactor(int day, int month) const;
+  virtual double SeasonalSnowRadFactor(int day, int month) const;
+  // Saturation vapour pressure over ice, hPa, at t_c degC.
+  virtual double SatVapourPressureIce(double t_c) const { return snow::SatVapourPressureIce(t_c); }
+  // Lake switch from section ("[lake_model]") and the lake and pond grids; runs also while off.
   virtual void ReadLakeParameters(const std::string& section);
-  // Tracer grids of snow; nothing (null) while off.
+  // Name and read mode of the storage content file (name null: none); reads the state section.
+  virtual void ReadStorageSection(const std::string* file_name, int read_mode);
+  // Writes the state section, appending when append.
+  virtual void WriteStorageSection(bool append);
+  [[noreturn]] virtual void StorageMismatchError(const std::string& label, double expected, double stored);
+  // Reads one number of the open storage content file and compares it with expected.
+  virtual void ReadStorageValue(double expected, const std::string& label);
+  // The snow method; 0 while off.
+  virtual int GetSnowMethod() const { return FlowControlParameter > 0 ? method : 0; }
+  // True: the throughfall of layer 0 is the water input; false: "precipitation".
+  virtual void SetPrecipitationSource(bool interception_first);
+
   TracerGridState* InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry* registry,
                                    int capacity) override;
-  // Runoff of the unsaturated zone per subbasin, kept: the glacier outflow is added into it. Makes
-  // the snow section of the storage content file due.
-  virtual void SetUnsatzonQg(PerTracerArray* qg);
-  // Name and read mode of the storage content file of the unsaturated zone, kept.
-  virtual void ReadStorageSection(const std::string* file_name, int read_mode);
-  // Snow and glacier step; nothing while off.
+  void ReleaseTracerGrids() override;
   void RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) override;
-  // Writes the buffered rows of the snow, glacier and tracer statistics.
-  virtual void FlushStatistics();
-  // Closes statistics and frees grids, then the base release.
   void Release() override;
 
+  // Parameters of [snow_model].
+  int method = 0;
+  double transzone = 0, T0R = 0, T0 = 0, CWH = 0, CRFR = 0, C0 = 0, C1 = 0, C2 = 0, z0 = 0;
+  double RMFMIN = 0, RMFMAX = 0, ALBsnow_min = 0, ALBsnow_max = 0;
+  int readgrid = 0;
+  double maxDepositionSlope = 0, maxDepositionFactor = 0, minSlideSlope = 0, slideMassFrac = 0;
+  double LWINcorr = 1, LWOUTcorr = 1, EnBalScaling = 1.0;
+
+  // Seasonal coefficients: mean and half amplitude.
+  double MeltFactorMean = 0, MeltFactorAmplitude = 0;
+  double SnowRadMean = 0, SnowRadAmplitude = 0;
+  double IceRadMean = 0, IceRadAmplitude = 0;
+
+  // Hand-overs.
   const Matrix* CorrectedRadiation = nullptr;  // not owned
-  Matrix SnowStorage;                          // solid snow storage, mm
   bool InterceptionFirst = false;
-  PerTracerArray* Qg = nullptr;                // not owned
-  bool StateSectionDue = false;                // the snow section is to be appended to the storage content file
-  std::optional<std::string> StorageFileName;  // none when the unsaturated zone is off
+  PerTracerArray* Qg = nullptr;  // not owned; glacier runoff goes here
+  bool StateSectionDue = false;  // set with the ready flag: the section is written at release
+  std::optional<std::string> StorageFileName;
   int StorageReadMode = 0;
+  int LakeFlowControl = 0;
+  // Glacier runoff storages per subbasin 1..N, mm; empty without the glacier part.
+  std::vector<double> Qice_els, Qfirn_els, Qsnow_els;
+  bool HasGlacierStorages() const { return !Qice_els.empty(); }
+  std::FILE* StorageReading = nullptr;  // the storage content file while a value is read from it
+
+  // Output grid of the section: file name and write code.
+  struct OutputName {
+    std::string file;
+    int write_code = 0;
+  };
+  // Statistics table of the section: its line, its zone records and its writer.
+  struct Table {
+    std::string file;
+    int code = 0;
+    std::vector<ZoneRecord> zones;
+    std::unique_ptr<zonalstatistic> writer;
+  };
+  // A grid this model registered: its data and its store entry.
+  struct OwnGrid {
+    Matrix data;
+    int index = 0;
+  };
+
+  // Registered grids, by role (index into OwnGrids, -1 when absent).
+  enum GridRole {
+    kSolid, kLiquid, kTotal, kDaysSnow, kSnowAge, kSnowTemp, kSurfTemp, kSnowFraction, kRainFraction, kOutflow,
+    kMeltOutflow, kRoleCount
+  };
+  std::vector<OwnGrid> OwnGrids;  // in registration order; sized once
+  int Role[kRoleCount] = {};      // position in OwnGrids, -1 when not registered
+  Matrix* Grid(GridRole role) { return Role[role] >= 0 ? &OwnGrids[static_cast<std::size_t>(Role[role])].data : nullptr; }
+
+  // Statistics tables, in the order of the flush.
+  enum TableRole {
+    kOutflowTable, kMeltTable, kStorageTable, kDaysTable, kAgeTable, kSnowTable, kRainTable, kAlbedoTable,
+    kSnowTempTable, kSurfTempTable, kTableCount
+  };
+  std::vector<Table> Tables;  // kTableCount entries; writers absent where the method has none
+
+ private:
+  void ReadSection(std::FILE* file);
+  void CreateStatisticsTables();
+  void BindInputGrids();
+  void RegisterOwnGrids();
+  void RefuseUnavailableParts();
+  const Matrix* Bound(const std::string& name);          // code 33 when missing
+  const Matrix* BoundIfPresent(const std::string& name);  // null when missing
+  void SnowCellLoop();
+  void CopyHRUMaster();
+  void AddStatistics();
+  bool Active(long row, long col) const;
+  snow::SnowParameters StepParameters() const;
+  snow::SnowCellInputs CellInputs(long row, long col) const;
+  double LanduseAlbedo(long row, long col) const;
+
+  OutputName Outputs_[kRoleCount];
+
+  // Bound grids of other components (not owned).
+  const Matrix* elevation_ = nullptr;
+  const Matrix* mpi_regions_ = nullptr;
+  Matrix* albedo_ = nullptr;
+  Matrix* snow_evaporation_ = nullptr;
+  std::vector<const Matrix*> landuse_layers_;  // 1..layer count
+  const Matrix* vapour_pressure_ = nullptr;
+  const Matrix* wind_speed_ = nullptr;
+  const Matrix* temperature_ = nullptr;
+  const Matrix* night_temperature_ = nullptr;
+  const Matrix* deposition_index_ = nullptr;
+  const Matrix* cloudiness_ = nullptr;
+  const Matrix* humidity_ = nullptr;
+  const Matrix* global_radiation_ = nullptr;
+  const Matrix* surface_temperature_ = nullptr;
+  const Matrix* hru_grid_ = nullptr;
+  const Matrix* hru_master_ = nullptr;
+  const Matrix* lake_codes_ = nullptr;
+  const Matrix* ponds_ = nullptr;
+  Matrix* water_input_ = nullptr;
+  std::vector<const Matrix*> tracer_inputs_;  // 1..TracerCount
+
+  const std::vector<LanduseRecord>* landuse_table_ = nullptr;
+  int layer_count_ = 1;
+
+  // Subbasins of "zonegrid_soilmodel" (the glacier part's zones and the state section's count).
+  const Matrix* soil_zone_grid_ = nullptr;
+  std::vector<ZoneRecord> soil_zones_;
+  std::vector<int> soil_code_map_;
+  int soil_zone_count_ = 0;
+  int soil_max_code_ = 0;
+
+  // Values of the step.
+  double rmf_ = 0, asnow_ = 0, aice_ = 0;
+  double night_share_ = 0, day_share_ = 1;
 };

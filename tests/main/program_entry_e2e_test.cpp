@@ -134,12 +134,13 @@ TEST(ProgramEntryEndToEnd, TwoControlFilesAreTwoRunsInOrder) {
   EXPECT_EQ(Count(r.console, "end of initialization reached...\n"), 2u);
   EXPECT_EQ(Count(r.console, "exitcode 0\n"), 1u);
   EXPECT_TRUE(r.console.ends_with("\nexitcode 0\no.k.\n\nthe end.\n")) << r.console;
-  // Level INFO keeps the DEBUG entries out: each run leaves its two INFO entries (no ice grid for
-  // snow, no lake grid for evapotranspiration).
+  // Level INFO keeps the DEBUG entries out: each run leaves its INFO entries (no ice grid for
+  // snow, no lake grid for evapotranspiration and for snow).
   const DiagLine no_ice{3, "ice-grid not found in memory (at position 13)"};
   const DiagLine no_lake{
       3, "no LAKE-grid was found in evapotranspiration;Lake modelling is switched off for evapotranspiration.;"};
-  EXPECT_EQ(DiagFile(r, "Flumo_Diag.xml"), (Lines{no_ice, no_lake, no_ice, no_lake}));
+  const DiagLine no_snow_lake{3, "no LAKE-grid was found in snow_model;Lake modelling is switched off for snow_model."};
+  EXPECT_EQ(DiagFile(r, "Flumo_Diag.xml"), (Lines{no_ice, no_lake, no_snow_lake, no_ice, no_lake, no_snow_lake}));
 }
 
 TEST(ProgramEntryEndToEnd, UnwritableDiagnosticsFileFallsBackToDefault) {

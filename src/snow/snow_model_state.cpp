@@ -1,0 +1,123 @@
+// The [snow_model] section of the storage content file, the flush of the statistics and the
+// release of the snow model.
+#include "framework/diagnostics_log.h"
+#include "framework/storage_content_file.h"
+#include "snow/snow_model.h"
+
+namespace {
+
+constexpr const char* kSectionWord = "snow_model";
+constexpr const char* kMismatchPrefix = "(snow model) ";
+
+}  // namespace
+
+void schneemodellklasse::ReadStorageSection(const std::string* file_name, int read_mode) {
+  StorageReadMode = read_mode;
+  // An empty name is no file either: the unsaturated zone knows none.
+  if (!file_name || file_name->empty() || read_mode == 2 || read_mode == 4) {
+    StorageFileName.reset();
+    return;
+  }
+  StorageFileName = *file_name;
+  if (read_mode == 0 || !HasGlacierStorages()) return;
+
+  std::string path = *file_name;
+  PrependPath(InitialStateDirectory, path);
+  const auto cold_start = [&] {
+    *logger << "WARNING: glacier model will be run with cold start initialization values" << "[end-entry]";
+  };
+  StorageContentFile file;
+  if (!file.OpenForReading(path)) {
+    *logger << "WARNING: in snow/glacier model: error opening storage content file " << path << "[end-entry]";
+    cold_start();
+    return;
+  }
+  if (!file.FindSection(kSectionWord)) {
+    *logger << "WARNING: in snow/glacier model: [snow_model] not found in storage content file " << path
+            << "[end-entry]";
+    cold_start();
+    return;
+  }
+  const int n = soil_zone_count_;
+  int stored = 0;
+  if (!file.ReadInteger(stored)) stored = 0;
+  file.SkipRestOfLine();
+  if (stored != n) StorageMismatchError("number of subbasins", n, stored);
+  for (int i = 1; i <= n; ++i) {
+    for (std::vector<double>* storage : {&Qice_els, &Qfirn_els, &Qsnow_els}) {
+      int index = 0;
+      if (!file.ReadInteger(index)) index = 0;
+      if (index != i) StorageMismatchError("subbasin code", i, index);
+      double value = 0;
+      if (!file.ReadNumber(value)) StorageMismatchError("storage content", 0, 0);
+      (*storage)[static_cast<std::size_t>(i)] = value;
+      file.SkipRestOfLine();
+    }
+  }
+}
+
+void schneemodellklasse::WriteStorageSection(bool append) {
+  if (!StorageFileName) return;
+  std::string path = *StorageFileName;
+  PrependPath(DefaultOutputDirectory, path);
+  StorageContentFile file;
+  if (!file.OpenForWriting(path, append)) {
+    // The other outputs of the run stay; only this section is lost.
+    *logger << "ERROR: (snow model) cannot open the storage content file " << path
+            << " to write the section [snow_model]" << "[end-entry]";
+    return;
+  }
+  std::FILE* out = file.Handle();
+  const int n = soil_zone_count_;
+  std::fprintf(out, "[snow_model]\n");
+  std::fprintf(out, "%d (number of subasins)\n", n);
+  const auto value = [&](const std::vector<double>& storage, int i) {
+    return HasGlacierStorages() ? storage[static_cast<std::size_t>(i)] : 0.0;
+  };
+  for (int i = 1; i <= n; ++i) {
+    std::fprintf(out, "%d\t%lf(TG code and Qice_slr value)\n", i, value(Qice_els, i));
+    std::fprintf(out, "%d\t%lf(TG code and Qfirn_slr value)\n", i, value(Qfirn_els, i));
+    std::fprintf(out, "%d\t%lf(TG code and Qsnow_slr value)\n", i, value(Qsnow_els, i));
+  }
+  std::fprintf(out, "\n");
+}
+
+void schneemodellklasse::StorageMismatchError(const std::string& label, double expected, double stored) {
+  StorageContentFile::ReportMismatch(*logger, kMismatchPrefix, label, expected, stored);
+}
+
+void schneemodellklasse::ReadStorageValue(double expected, const std::string& label) {
+  // No operation of the run calls this: the section holds no control-file values to compare.
+  double stored = 0;
+  if (!StorageReading || std::fscanf(StorageReading, "%lf", &stored) != 1) return;
+  if (StorageContentFile::Disagrees(stored, expected)) StorageMismatchError(label, expected, stored);
+}
+
+void schneemodellklasse::FlushStatistics() {
+  if (IsOff()) return;
+  for (Table& table : Tables) {
+    if (table.writer) table.writer->FlushBuffer();
+  }
+  for (int i = 1; i <= TracerCount; ++i) {
+    TracerGridState& state = TracerStates[static_cast<std::size_t>(i)];
+    if (state.Statistics) state.Statistics->FlushBuffer();
+  }
+}
+
+void schneemodellklasse::Release() {
+  if (FlowControlParameter > 0) {
+    if (ready) WriteStorageSection(true);
+    for (Table& table : Tables) {
+      if (table.writer) table.writer->Release();
+      table.writer.reset();
+      table.zones.clear();
+    }
+    for (OwnGrid& grid : OwnGrids) {
+      free_matrix(grid.data);
+      if (grid.index > 0) ReleaseGrid(grid.index);
+      grid.index = 0;
+    }
+    StorageFileName.reset();
+  }
+  teilmodellklasse::Release();
+}

@@ -1,0 +1,338 @@
+// The snow time step: seasonal factors, the parallel cell loop, response units, statistics and
+// output.
+#include <algorithm>
+#include <cmath>
+
+#include "framework/diagnostics_log.h"
+#include "framework/grid_store.h"
+#include "framework/hru_list.h"
+#include "framework/row_bounds.h"
+#include "framework/tracer_record.h"
+#include "snow/snow_model.h"
+
+namespace {
+
+constexpr double kAlbedoPackMm = 2.5;     // above: the albedo of snow before the computation
+constexpr double kSnowCoveredMm = 5;      // above: a snow-covered cell (snow days, age, albedo)
+constexpr double kFreshSnowInputMm = 1;   // water input above which falling snow renews the surface
+constexpr double kLongStepMinutes = 720;  // longer steps run a night and a day part
+
+}  // namespace
+
+snow::SnowParameters schneemodellklasse::StepParameters() const {
+  snow::SnowParameters p;
+  p.method = method;
+  p.transzone = transzone;
+  p.T0R = T0R;
+  p.T0 = T0;
+  p.CRFR = CRFR;
+  p.C0 = C0;
+  p.C1 = C1;
+  p.C2 = C2;
+  p.LWINcorr = LWINcorr;
+  p.LWOUTcorr = LWOUTcorr;
+  p.EnBalScaling = EnBalScaling;
+  p.dt_min = TimeInterval;
+  p.steps_per_day = StepsPerDay;
+  p.nodata = nodata;
+  p.rmf = rmf_;
+  return p;
+}
+
+bool schneemodellklasse::Active(long row, long col) const {
+  if ((*ZoneGrid)[row][col] == nodata) return false;
+  if (mpi_regions_ && (*mpi_regions_)[row][col] != ProcessNumber) return false;
+  return !hru_master_ || (*hru_master_)[row][col] != nodata;
+}
+
+double schneemodellklasse::LanduseAlbedo(long row, long col) const {
+  const double value = (*landuse_layers_[1])[row][col];
+  const long entry = static_cast<long>(value);
+  // A cell without a land-use entry keeps the albedo it has.
+  if (!landuse_table_ || value == nodata || entry < 1 || entry >= static_cast<long>(landuse_table_->size())) {
+    return (*albedo_)[row][col];
+  }
+  return (*landuse_table_)[static_cast<std::size_t>(entry)].AlbedoAt(
+      *logger, static_cast<int>(ActDate.day), static_cast<int>(ActDate.month), static_cast<int>(ActDate.year), 1,
+      (*elevation_)[row][col], static_cast<int>(row), static_cast<int>(col));
+}
+
+namespace {
+
+template <typename Grid>
+double At(const Grid* grid, long row, long col, double otherwise = 0) {
+  return grid ? (*grid)[row][col] : otherwise;
+}
+
+}  // namespace
+
+snow::SnowCellInputs schneemodellklasse::CellInputs(long row, long col) const {
+  snow::SnowCellInputs in;
+  in.open_water = LakeFlowControl != 0 && lake_codes_ && (*lake_codes_)[row][col] > 0 && (*ponds_)[row][col] > 0;
+  in.deposition_index = At(deposition_index_, row, col);
+  in.wind_speed = At(wind_speed_, row, col);
+  in.vapour_pressure = At(vapour_pressure_, row, col);
+  in.humidity = At(humidity_, row, col);
+  in.cloudiness = At(cloudiness_, row, col);
+  in.global_radiation = At(global_radiation_, row, col);
+  in.albedo = (*albedo_)[row][col];
+  in.elevation_m = At(elevation_, row, col);
+  in.has_exposure = CorrectedRadiation != nullptr;
+  in.exposure = At(CorrectedRadiation, row, col, 1);
+  in.has_surface_temperature = surface_temperature_ != nullptr;
+  in.surface_temperature = At(surface_temperature_, row, col);
+  return in;
+}
+
+double schneemodellklasse::CalcSnowCell(int row, int column, double& snow_fraction, double& solid, double& liquid,
+                                        double t_air, double b, double& total, double& pack_temperature,
+                                        double& surface_temperature, double& snow_evaporation, bool glacier_part) {
+  const snow::SnowParameters p = StepParameters();
+  const snow::SnowCellInputs in = CellInputs(row, column);
+  snow::SnowSplit split{(*water_input_)[row][column], (*Grid(kSnowFraction))[row][column],
+                        (*Grid(kRainFraction))[row][column]};
+  snow::SnowPack pack{solid, liquid, total, pack_temperature, surface_temperature, snow_evaporation};
+  const double melt = snow::CalcSnowCell(p, in, t_air, b, glacier_part, split, pack, snow_fraction);
+  (*water_input_)[row][column] = split.water_input;
+  (*Grid(kSnowFraction))[row][column] = split.snow;
+  (*Grid(kRainFraction))[row][column] = split.rain;
+  solid = pack.solid;
+  liquid = pack.liquid;
+  total = pack.total;
+  pack_temperature = pack.pack_temperature;
+  surface_temperature = pack.surface_temperature;
+  snow_evaporation = pack.evaporation;
+  return melt;
+}
+
+void schneemodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
+  teilmodellklasse::RunStep(hour, day, month, year);
+  if (IsOff()) return;
+  // The run hands over the water-input choice at set-up; without it the precipitation is taken.
+  if (!water_input_) SetPrecipitationSource(InterceptionFirst);
+  const int d = static_cast<int>(day);
+  const int m = static_cast<int>(month);
+  rmf_ = SeasonalMeltFactor(d, m);
+  asnow_ = SeasonalSnowRadFactor(d, m);
+  aice_ = SeasonalIceRadFactor(d, m);
+  DaylightFraction();
+  night_share_ = Daylight().night_fraction;
+  day_share_ = Daylight().daylight_fraction;
+
+  for (Table& table : Tables) {
+    if (table.writer) table.writer->BeginStep();
+  }
+  for (int i = 1; i <= TracerCount; ++i) TracerStates[static_cast<std::size_t>(i)].Statistics->BeginStep();
+
+  SnowCellLoop();
+  CopyHRUMaster();
+  // Snow slides (methods 6, 7, 8, 9, 12, 14) come with the glacier issue; set-up refuses them.
+  AddStatistics();
+  // Glacier runoff into Qg and the yearly glacier evaluation come with the glacier issue; set-up
+  // refuses glacier grids, so Qg keeps what the unsaturated zone puts there.
+
+  for (const int role : {kTotal, kSolid, kLiquid, kDaysSnow, kSnowAge, kSnowFraction, kRainFraction, kOutflow,
+                         kMeltOutflow, kSnowTemp, kSurfTemp}) {
+    if (Role[role] >= 0) UpdateOutputGrids(OwnGrids[static_cast<std::size_t>(Role[role])].index, 1, 0);
+  }
+  for (int i = 1; i <= TracerCount; ++i) {
+    TracerGridState& state = TracerStates[static_cast<std::size_t>(i)];
+    state.Statistics->EndStep(year, month, day, hour);
+    UpdateOutputGrids(state.StorageIndex, 1, 0);
+  }
+}
+
+void schneemodellklasse::SnowCellLoop() {
+  const snow::SnowParameters p = StepParameters();
+  const bool energy_balance = snow::IsEnergyBalance(method);
+  const bool split_step = TimeInterval > kLongStepMinutes;
+  const double n = StepsPerDay;
+  Matrix& solid_grid = *Grid(kSolid);
+  Matrix& liquid_grid = *Grid(kLiquid);
+  Matrix& total_grid = *Grid(kTotal);
+  Matrix& days_grid = *Grid(kDaysSnow);
+  Matrix& age_grid = *Grid(kSnowAge);
+  Matrix& snow_grid = *Grid(kSnowFraction);
+  Matrix& rain_grid = *Grid(kRainFraction);
+  Matrix& outflow_grid = *Grid(kOutflow);
+  Matrix& melt_grid = *Grid(kMeltOutflow);
+  Matrix* pack_temperature_grid = Grid(kSnowTemp);
+  Matrix* surface_temperature_grid = Grid(kSurfTemp);
+  const long first = FirstRow > 0 ? FirstRow : 1;
+  const long last = LastRow > 0 ? LastRow : nrows;
+  const auto snow_albedo = [&](double age, double t_air) {
+    const double a = t_air > 0 ? -0.05 : -0.12;
+    return ALBsnow_min + (ALBsnow_max - ALBsnow_min) * std::exp(a * age);
+  };
+
+#pragma omp parallel for schedule(runtime)
+  for (long i = first; i <= last; ++i) {
+    for (long j = Bounds->First(i); j <= Bounds->Last(i); ++j) {
+      if (!Active(i, j)) continue;
+      const double t_air = (*temperature_)[i][j];
+      outflow_grid[i][j] = 0;
+      melt_grid[i][j] = 0;
+      snow::SnowPack pack{solid_grid[i][j], liquid_grid[i][j], total_grid[i][j], 0, 0, 0};
+      (*albedo_)[i][j] = pack.solid + pack.liquid > kAlbedoPackMm ? snow_albedo(age_grid[i][j], t_air)
+                                                                   : LanduseAlbedo(i, j);
+
+      // Tracers entering with the water input.
+      const double input = (*water_input_)[i][j];
+      for (int k = 1; k <= TracerCount; ++k) {
+        const TracerRecord& tracer = Tracers[k];
+        double& store = TracerStates[static_cast<std::size_t>(k)].Storage[i][j];
+        if (tracer.radioactive) store *= tracer.DecayFactor;
+        if (input > 0) {
+          const double c = (*tracer_inputs_[static_cast<std::size_t>(k)])[i][j];
+          store = tracer.evaporating ? WeightedMean(store, c, pack.solid + pack.liquid, input) : store + input * c;
+        }
+      }
+
+      // The pack; the energy balance carries its temperatures and its sublimation in grids.
+      if (energy_balance) {
+        pack.pack_temperature = (*pack_temperature_grid)[i][j];
+        pack.surface_temperature = (*surface_temperature_grid)[i][j];
+        pack.evaporation = At(snow_evaporation_, i, j);
+      }
+      const snow::SnowCellInputs in = CellInputs(i, j);
+      snow::SnowSplit split{input, snow_grid[i][j], rain_grid[i][j]};
+      double s = 0;
+      double melt = 0;
+      if (!split_step) {
+        melt = snow::CalcSnowCell(p, in, t_air, 1, false, split, pack, s);
+      } else {
+        melt = snow::CalcSnowCell(p, in, (*night_temperature_)[i][j], night_share_, false, split, pack, s);
+        // Snow is deposited once per step: the day part splits the original input again.
+        split.water_input = input;
+        melt += snow::CalcSnowCell(p, in, t_air, day_share_, false, split, pack, s);
+      }
+      (*water_input_)[i][j] = split.water_input;
+      if (energy_balance) {
+        (*pack_temperature_grid)[i][j] = pack.pack_temperature;
+        (*surface_temperature_grid)[i][j] = pack.surface_temperature;
+        if (snow_evaporation_) (*snow_evaporation_)[i][j] = pack.evaporation;
+      }
+
+      // Melt water into the liquid storage, the excess over the holding capacity out of the pack.
+      double transferred = 0;
+      const double outflow = snow::TransferMelt(melt, CWH, pack, transferred);
+      outflow_grid[i][j] = outflow;
+      if (transferred > 0) melt_grid[i][j] = outflow;
+      const double water_input = split.water_input;
+      snow_grid[i][j] = water_input * s;
+      rain_grid[i][j] = (1 - s) * water_input;
+
+      // Tracers leaving with the outflow.
+      const double w = outflow + pack.liquid + pack.solid;
+      for (int k = 1; k <= TracerCount; ++k) {
+        const TracerRecord& tracer = Tracers[k];
+        TracerGridState& state = TracerStates[static_cast<std::size_t>(k)];
+        double& store = state.Storage[i][j];
+        if (tracer.evaporating) {
+          state.Flux[i][j] = store;
+        } else {
+          const double share = w > 0 ? store * outflow / w : 0;
+          const double removed = std::min(share, outflow * tracer.max_conc);
+          store -= removed;
+          state.Flux[i][j] = outflow != 0 ? removed / outflow : 0;
+        }
+      }
+
+      const double pack_mm = pack.solid + pack.liquid;
+      days_grid[i][j] = pack_mm > kSnowCoveredMm ? 1 / n : 0;
+      if (t_air <= T0R + transzone && water_input > kFreshSnowInputMm && pack_mm > kSnowCoveredMm) {
+        age_grid[i][j] = 0;
+      } else {
+        age_grid[i][j] += 1 / n;
+      }
+      (*albedo_)[i][j] = pack_mm > kSnowCoveredMm ? snow_albedo(age_grid[i][j], t_air) : LanduseAlbedo(i, j);
+      solid_grid[i][j] = pack.solid;
+      liquid_grid[i][j] = pack.liquid;
+      total_grid[i][j] = pack_mm;
+      // Permafrost comes with the glacier issue; set-up refuses its grids.
+    }
+  }
+}
+
+void schneemodellklasse::CopyHRUMaster() {
+  if (!hru_master_ || !Hrus) return;
+  const long first = FirstRow > 0 ? FirstRow : 1;
+  const long last = LastRow > 0 ? LastRow : nrows;
+  std::vector<Matrix*> copied;
+  for (const int role : {kTotal, kSolid, kLiquid, kDaysSnow, kSnowAge, kSnowFraction, kRainFraction, kOutflow,
+                         kMeltOutflow, kSnowTemp, kSurfTemp}) {
+    if (Role[role] >= 0) copied.push_back(&OwnGrids[static_cast<std::size_t>(Role[role])].data);
+  }
+  copied.push_back(albedo_);
+  const HruList& units = *Hrus;
+#pragma omp parallel for schedule(runtime)
+  for (long i = first; i <= last; ++i) {
+    for (long j = Bounds->First(i); j <= Bounds->Last(i); ++j) {
+      if ((*ZoneGrid)[i][j] == nodata) continue;
+      if (mpi_regions_ && (*mpi_regions_)[i][j] != ProcessNumber) continue;
+      if ((*hru_master_)[i][j] != nodata) continue;
+      const auto unit = static_cast<std::int64_t>((*hru_grid_)[i][j]);
+      // A cell outside every unit is broken input; it keeps its own values.
+      if (unit < 1 || unit > units.Count()) continue;
+      const HruRecord& master = units[unit];
+      for (Matrix* grid : copied) (*grid)[i][j] = (*grid)[master.row][master.column];
+    }
+  }
+}
+
+void schneemodellklasse::AddStatistics() {
+  const long first = FirstRow > 0 ? FirstRow : 1;
+  const long last = LastRow > 0 ? LastRow : nrows;
+  // Tables switched off by their statistics code take no values; without any table and tracer
+  // the pass over the cells is left out.
+  bool writing[kTableCount] = {};
+  bool any = TracerCount > 0;
+  for (int role = 0; role < kTableCount; ++role) {
+    writing[role] = Tables[role].writer && Tables[role].writer->Mode() > 0;
+    any = any || writing[role];
+  }
+  const auto add = [&](TableRole role, long i, long j, int zone, double value) {
+    if (writing[role]) Tables[role].writer->AddValue(static_cast<int>(i), static_cast<int>(j), zone, value, 1);
+  };
+  const Matrix& solid = *Grid(kSolid);
+  const Matrix& liquid = *Grid(kLiquid);
+  const Matrix* pack_temperature = Grid(kSnowTemp);
+  const Matrix* surface_temperature = Grid(kSurfTemp);
+  for (long i = first; any && i <= last; ++i) {
+    for (long j = Bounds->First(i); j <= Bounds->Last(i); ++j) {
+      const double code = (*ZoneGrid)[i][j];
+      if (code == nodata) continue;
+      if (mpi_regions_ && (*mpi_regions_)[i][j] != ProcessNumber) continue;
+      const int z = (*ZoneCodeMap)[static_cast<std::size_t>(code)];
+      add(kStorageTable, i, j, z, solid[i][j] + liquid[i][j]);
+      add(kOutflowTable, i, j, z, (*Grid(kOutflow))[i][j]);
+      add(kMeltTable, i, j, z, (*Grid(kMeltOutflow))[i][j]);
+      add(kDaysTable, i, j, z, (*Grid(kDaysSnow))[i][j]);
+      add(kAgeTable, i, j, z, (*Grid(kSnowAge))[i][j]);
+      add(kSnowTable, i, j, z, (*Grid(kSnowFraction))[i][j]);
+      add(kRainTable, i, j, z, (*Grid(kRainFraction))[i][j]);
+      add(kAlbedoTable, i, j, z, (*albedo_)[i][j]);
+      if (pack_temperature && (*pack_temperature)[i][j] > nodata + 1) {
+        add(kSnowTempTable, i, j, z, (*pack_temperature)[i][j]);
+      }
+      if (surface_temperature && (*surface_temperature)[i][j] > nodata + 1) {
+        add(kSurfTempTable, i, j, z, (*surface_temperature)[i][j]);
+      }
+      // Tracer concentrations of the pack, weighted by its water where the tracer evaporates.
+      for (int k = 1; k <= TracerCount; ++k) {
+        TracerGridState& state = TracerStates[static_cast<std::size_t>(k)];
+        ZoneRecord& zone = state.Zones[static_cast<std::size_t>(z)];
+        const double store = state.Storage[i][j];
+        const double water = solid[i][j] + liquid[i][j];
+        const double weight = Tracers[k].evaporating ? water : 1;
+        const double cell = RelCellArea ? (*RelCellArea)[i][j] : 1;
+        zone.cell_count += weight * store * cell;
+        zone.area_sum += weight;
+        zone.weight_sum += weight * cell;
+      }
+    }
+  }
+  for (Table& table : Tables) {
+    if (table.writer) table.writer->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
+  }
+}

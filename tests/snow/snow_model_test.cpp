@@ -1,0 +1,507 @@
+// The snow model object: the section [snow_model], its grids and tables, the hand-overs, the
+// time step on a small world and the state section.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "framework/grid_store.h"
+#include "framework/hru_list.h"
+#include "snow_test_support.h"
+
+namespace {
+
+constexpr double N = ThreeZoneWorld::N;
+
+std::vector<std::string> Names(const GridStore& store, int first, int last) {
+  std::vector<std::string> names;
+  for (int k = first; k <= last; ++k) names.push_back(store[k].DataSetName.value_or(""));
+  return names;
+}
+
+TEST_F(SnowTest, MethodOneRegistersItsGridsInConsecutiveEntries) {
+  auto snow = Make(SnowLines(1));
+  EXPECT_EQ(snow->GetSnowMethod(), 1);
+  EXPECT_EQ(snow->GetTimeInterval(), 60);
+  EXPECT_EQ(snow->ControlFile(), nullptr);
+  EXPECT_EQ(snow->ready, 0) << "ready only once the runoff array is handed over";
+  EXPECT_EQ(Names(world_.store, 8, 17),
+            (std::vector<std::string>{"snowstorage_solid", "snowstorage_liquid", "snow_storage_total", "days_snow",
+                                      "snow_age", "snow_fraction", "rain_fraction", "snowcover_outflow",
+                                      "melt_from_snowcover", ""}));
+  EXPECT_EQ(world_.store[8].FileName, "solid.asc");
+  ASSERT_NE(snow->GetSnowStorage(), nullptr);
+  EXPECT_EQ(snow->GetSnowStorage(), world_.store[8].Data);
+  // 0 in the domain, nodata elsewhere.
+  EXPECT_EQ((*snow->GetSnowStorage())[1][1], 0);
+  EXPECT_EQ((*snow->GetSnowStorage())[1][4], N);
+  EXPECT_EQ(snow->GetSnowStorage()->LastRow(), 3);
+  EXPECT_EQ(snow->GetSnowStorage()->LastColumn(), 4);
+  // The runoff array makes the model ready and the state section due; the storage file name is
+  // kept unless the unsaturated zone has none.
+  PerTracerArray qg(1, std::vector<double>(4));
+  EXPECT_FALSE(snow->StateSectionDue);
+  snow->SetUnsatzonQg(&qg);
+  EXPECT_TRUE(snow->StateSectionDue);
+  EXPECT_EQ(snow->Qg, &qg);
+  const std::string name = "storage.ftz_0";
+  snow->ReadStorageSection(&name, 1);
+  EXPECT_EQ(snow->StorageFileName, name);
+  snow->ReadStorageSection(nullptr, 1);
+  EXPECT_FALSE(snow->StorageFileName.has_value());
+  snow->Release();
+  EXPECT_FALSE(world_.store[8].DataSetName.has_value()) << "its entries are released";
+  EXPECT_EQ(snow->GetSnowStorage(), nullptr);
+}
+
+TEST_F(SnowTest, EnergyBalanceAddsTheTemperatureGridsUnknownAtAColdStart) {
+  for (const char* name : {"cloudiness", "air_humidity", "AspectCorrectedGlobalRadiation"}) world_.Add(name, 0.5);
+  auto snow = Make(SnowLines(5));
+  EXPECT_EQ(Names(world_.store, 11, 18),
+            (std::vector<std::string>{"snowstorage_solid", "snowstorage_liquid", "snow_storage_total", "days_snow",
+                                      "snow_age", "snowtemp", "surftemp", "snow_fraction"}));
+  EXPECT_EQ((*world_.store[16].Data)[1][1], N);
+  EXPECT_EQ(snow->EnBalScaling, 1.0);
+  snow->Release();
+}
+
+TEST_F(SnowTest, BadSectionsStopWithTheirCodes) {
+  for (const char* name : {"cloudiness", "air_humidity", "AspectCorrectedGlobalRadiation"}) world_.Add(name, 0.5);
+  const struct {
+    int line;
+    const char* value;
+    int code;
+    const char* message;
+  } cases[] = {
+      {44, "a", 404, "cannot read additional parameters for snow model methods 5 to 11 from "},
+      {44, "", 404, "cannot read additional parameters"},
+      {44, "ab", 0, ""},
+      {59, "90.5", 405, "maxDepositionSlope not within parameter bounds of [0...90] Here: 90.5"},
+      {59, "0", 0, ""},
+      {60, "0", 406, "maxDepositionFactor not within parameter bounds of (0...inf). Here: 0"},
+      {61, "-1", 407, "minSlideSlope not within parameter bounds of [0...90]. Here: -1"},
+      {61, "0", 0, ""},
+      {62, "0", 408, "slideMassFrac not within parameter bounds of (0...1.0]. Here: 0"},
+      {62, "1", 0, ""},
+      {63, "0", 408, "incoming long wave radiation correction factor LWINcorr not within parameter bounds"},
+      {64, "3.5", 408, "outgoing long wave radiation correction factor LWOUTcorr not within parameter bounds of "
+                       "(0...3.0]. Here: 3.5"},
+      {64, "3", 0, ""},
+      {9, "x", 17, "error in control file, C0 for ; snow_modelnot found!"},
+      {36, "", 17, "Name of the snow storage grids for "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = SnowLines(5);
+    lines[static_cast<std::size_t>(c.line)] = c.value;
+    if (c.line == 36) lines.resize(36);
+    int code = -1;
+    int thrown = 0;
+    std::unique_ptr<schneemodellklasse> snow;
+    try {
+      snow = Make(Joined(lines), code);
+    } catch (int e) {
+      thrown = e;
+    }
+    EXPECT_EQ(code > 0 ? code : thrown, c.code) << "line " << c.line << " '" << c.value << "'";
+    if (*c.message) {
+      EXPECT_TRUE(Logged(c.message)) << c.message << "\n" << capture_.Text();
+    }
+    if (snow) snow->Release();
+  }
+}
+
+TEST_F(SnowTest, SectionEdgeCases) {
+  // Off: the lines after the first two are not read.
+  {
+    int code = -1;
+    auto off = Make("[snow_model]\n0\n60\nanything at all\n", code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(off->GetSnowMethod(), 0);
+    EXPECT_EQ(off->GetSnowStorage(), nullptr);
+    off->RunStep(3, 4, 5, 2021);
+    EXPECT_EQ(off->ActDate, ModelDate{}) << "nothing, not even the date";
+    auto tracers = TestTracers(1, 10);
+    int tracer_code = -1;
+    EXPECT_EQ(off->InitTracerGrids(tracer_code, 1, tracers.data(), &world_.registry, 200), nullptr);
+    EXPECT_EQ(tracer_code, 0);
+    EXPECT_EQ(world_.store.IndexOf("concstor_tracer_1_snow_model"), 0);
+    PerTracerArray qg;
+    off->SetUnsatzonQg(&qg);
+    EXPECT_EQ(off->ready, 0);
+    off->Release();
+  }
+  // A missing section stops the run.
+  {
+    int code = 0;
+    EXPECT_EQ(CodeThrown([&] { Make("[interception_model]\n0\n60\n", code); }), 17);
+  }
+  // A negative flow control parameter hands over method 0.
+  {
+    std::vector<std::string> lines = SnowLines(1);
+    lines[1] = "-1";
+    EXPECT_EQ(Make(lines)->GetSnowMethod(), 0);
+  }
+  // Method 4 needs none of the lines 44 to 65.
+  world_.Add("vapor_pressure", 6);
+  Make(SnowLines(4))->Release();
+  // T0 above T0R: an ERROR entry and T0R := T0; the reverse logs nothing.
+  {
+    std::vector<std::string> lines = SnowLines(1);
+    lines[5] = "0";
+    lines[6] = "1";
+    auto snow = Make(lines);
+    EXPECT_EQ(snow->T0R, 1);
+    EXPECT_TRUE(Logged("   because these thresholds are contradicting each other, T0R was set to T0!"));
+    snow->Release();
+  }
+  // Missing EnBalScaling: 1.0 and a warning, in UTF-8.
+  {
+    for (const char* name : {"cloudiness", "air_humidity", "AspectCorrectedGlobalRadiation"}) world_.Add(name, 0.5);
+    std::vector<std::string> lines = SnowLines(5);
+    lines[65] = "none";
+    auto snow = Make(lines);
+    EXPECT_EQ(snow->EnBalScaling, 1.0);
+    EXPECT_TRUE(Logged("for snow melt methods with energy ba\xC3\xB6" "ance that will be used"));
+    snow->Release();
+  }
+}
+
+TEST_F(SnowTest, TemperatureGridsByNameAndStepLength) {
+  const struct {
+    std::vector<std::string> extra;
+    int interval;
+    int code;
+  } cases[] = {
+      {{}, 720, 0},  // the temperature doubles as night temperature
+      {{}, 721, 33},
+      {{"temperature_night"}, 721, 0},
+  };
+  for (const auto& c : cases) {
+    SnowWorld world;
+    for (const std::string& name : c.extra) world.Add(name, 0);
+    int code = -1;
+    auto snow = std::make_unique<schneemodellklasse>(code, capture_.log.get(), &world.registry, 200, "snow_model",
+                                                     Control(Joined(SnowLines(1, c.interval))), &world.store,
+                                                     world.settings, 0, nullptr);
+    EXPECT_EQ(code, c.code) << c.interval;
+    if (code == 0) snow->Release();
+  }
+}
+
+TEST_F(SnowTest, PartsOfTheGlacierIssueAreRefusedAtSetUp) {
+  const struct {
+    std::vector<std::string> grids;
+    int method;
+    const char* message;
+  } cases[] = {
+      {{}, 8, "moves snow by slides, which are not available yet"},
+      {{"ice_firn"}, 1, "switches on the glacier part of the snow model, which is not available yet"},
+      {{"GlacierizedCells"}, 1, "glacier part"},
+      {{"ThawCoeffPermaFrost", "PermafrostThawDepth"}, 1, "permafrost part of the snow model, which is not available"},
+  };
+  for (const auto& c : cases) {
+    SnowWorld world;
+    for (const std::string& name : c.grids) world.Add(name, 1);
+    for (const char* name : {"slidefraction1", "slope_angle"}) world.Add(name, 0);
+    int code = -1;
+    schneemodellklasse snow(code, capture_.log.get(), &world.registry, 200, "snow_model",
+                            Control(Joined(SnowLines(c.method))), &world.store, world.settings, 0, nullptr);
+    EXPECT_EQ(code, schneemodellklasse::kNotAvailable) << c.message;
+    EXPECT_TRUE(Logged(c.message)) << capture_.Text();
+  }
+  // One of the permafrost grids alone switches nothing on.
+  world_.Add("ThawCoeffPermaFrost", 1);
+  Make(SnowLines(1))->Release();
+}
+
+TEST_F(SnowTest, SeasonalFactorsFollowTheDayOfTheYear) {
+  auto snow = Make(SnowLines(1));  // RMFMIN 1, RMFMAX 3
+  const double w = 0.017214206;
+  const struct {
+    int day, month, day_of_year;
+  } cases[] = {{1, 1, 1}, {15, 3, 74}, {1, 3, 60}, {28, 2, 59}, {31, 12, 365}, {20, 6, 171}};
+  for (const auto& c : cases) {
+    EXPECT_NEAR(snow->SeasonalMeltFactor(c.day, c.month), 2 + 1 * std::sin((c.day_of_year - 80) * w), 1e-12)
+        << c.day << "." << c.month;
+    EXPECT_EQ(snow->SeasonalIceRadFactor(c.day, c.month), 0) << "no glacier part";
+    EXPECT_EQ(snow->SeasonalSnowRadFactor(c.day, c.month), 0);
+  }
+  EXPECT_LT(snow->SeasonalMeltFactor(28, 2), snow->SeasonalMeltFactor(1, 3)) << "no jump back at a month end";
+  EXPECT_EQ(snow->SatVapourPressureIce(0), 6.1078);
+  snow->Release();
+
+  std::vector<std::string> lines = SnowLines(1);
+  lines[13] = "2";
+  lines[14] = "2";
+  auto constant = Make(lines);
+  EXPECT_EQ(constant->SeasonalMeltFactor(1, 1), 2);
+  EXPECT_EQ(constant->SeasonalMeltFactor(20, 6), 2);
+  constant->Release();
+}
+
+TEST_F(SnowTest, LakeParameters) {
+  const std::string lake = "[lake_model]\n1 flow control parameter\n";
+  {
+    auto snow = Make(SnowLines(1));
+    snow->ReadLakeParameters("[lake_model]");
+    EXPECT_TRUE(Logged("no LAKE-grid was found in snow_model\nLake modelling is switched off for snow_model."));
+    EXPECT_EQ(snow->LakeFlowControl, 0);
+    snow->Release();
+  }
+  world_.Add("lake_codes", 1);
+  {
+    int code = 0;
+    auto snow = Make(Joined(SnowLines(1)) + lake, code);
+    EXPECT_EQ(CodeThrown([&] { snow->ReadLakeParameters("[lake_model]"); }), 28);
+    EXPECT_TRUE(Logged("LAKE-grid was found, but no POND-Grid."));
+    snow->Release();
+  }
+  world_.Add("ponding_storage_top", 2);
+  {
+    int code = 0;
+    auto snow = Make(Joined(SnowLines(1)) + lake, code);
+    snow->ReadLakeParameters("[lake_model]");
+    EXPECT_EQ(snow->LakeFlowControl, 1);
+    // Lake cells with a pond take all as rain: a step at -20 degC.
+    world_.Data("temperature").Fill(-20);
+    world_.Data("precipitation").Fill(4);
+    snow->SetPrecipitationSource(false);
+    snow->RunStep(1, 1, 1, 2021);
+    EXPECT_EQ(world_.Data("rain_fraction")[1][1], 4);
+    EXPECT_EQ(world_.Data("snow_fraction")[1][1], 0);
+    snow->Release();
+  }
+  // The section is read also while the snow model is off; a missing section is code 17.
+  {
+    int code = 0;
+    auto off = Make("[snow_model]\n0\n60\n", code);
+    EXPECT_EQ(CodeThrown([&] { off->ReadLakeParameters("[lake_model]"); }), 17);
+  }
+}
+
+TEST_F(SnowTest, TracerInputsPreferIrrigation) {
+  world_.Add("concflux_tracer_1_input", 1);
+  world_.Add("concflux_tracer_2_input", 2);
+  world_.Add("concflux_tracer_2_irrigation", 3);
+  auto snow = Make(SnowLines(1));
+  auto tracers = TestTracers(2, 10);
+  int code = -1;
+  snow->InitTracerGrids(code, 2, tracers.data(), &world_.registry, 200);
+  EXPECT_EQ(code, 0) << capture_.Text();
+  EXPECT_NE(world_.store.IndexOf("concstor_tracer_1_snow_model"), 0);
+  // 2 mm of rain on an empty pack at 5 degC: the tracer store gains P c and gives to the outflow in
+  // proportion to it, limited by the outflow times max_conc of the tracer.
+  world_.Data("temperature").Fill(5);
+  world_.Data("precipitation").Fill(2);
+  snow->SetPrecipitationSource(false);
+  snow->RunStep(1, 1, 1, 2021);
+  const Matrix& flux2 = world_.Data("concflux_tracer_2_snow_model");
+  EXPECT_EQ(world_.Data("snowcover_outflow")[1][1], 2) << "rain on a pack without snow passes";
+  EXPECT_NEAR(flux2[1][1], 0, 1e-12) << "max_conc 0 of the test tracers limits the outflow concentration";
+  EXPECT_NEAR(world_.Data("concstor_tracer_2_snow_model")[1][1], 2 * 3, 1e-12) << "irrigation concentration 3";
+  snow->ReleaseTracerGrids();
+  snow->Release();
+
+  SnowWorld without;
+  int c2 = -1;
+  schneemodellklasse missing(c2, capture_.log.get(), &without.registry, 200, "snow_model",
+                             Control(Joined(SnowLines(1))), &without.store, without.settings, 0, nullptr);
+  auto one = TestTracers(1, 10);
+  missing.InitTracerGrids(c2, 1, one.data(), &without.registry, 200);
+  EXPECT_EQ(c2, 33);
+}
+
+// One hourly step of method 1 on the world: accumulation below the threshold, melt above it.
+TEST_F(SnowTest, StepOfTheCells) {
+  auto snow = Make(SnowLines(1));  // C0 2.5, T0 0, T0R 0.5, transzone 1, CWH 0.1
+  PerTracerArray qg(1, std::vector<double>(4, 7.0));
+  snow->SetUnsatzonQg(&qg);
+  EXPECT_EQ(snow->ready, 1);
+  snow->SetPrecipitationSource(false);
+  Matrix& t = world_.Data("temperature");
+  Matrix& p = world_.Data("precipitation");
+  world_.Data("albedo").Fill(0.2);
+  t.Fill(-3);
+  p.Fill(10);
+  t[2][3] = 12;  // zone 5: rain
+  snow->RunStep(1, 1, 1, 2021);
+  EXPECT_EQ(world_.Data("snowstorage_solid")[1][1], 10);
+  EXPECT_EQ(world_.Data("snow_fraction")[1][1], 10);
+  EXPECT_EQ(world_.Data("days_snow")[1][1], 1.0 / 24);
+  EXPECT_EQ(world_.Data("snow_age")[1][1], 0) << "fresh snow";
+  EXPECT_NEAR(world_.Data("albedo")[1][1], 0.9, 1e-12);
+  EXPECT_EQ(world_.Data("snowcover_outflow")[2][3], 10) << "rain on bare ground passes the pack";
+  EXPECT_EQ(world_.Data("melt_from_snowcover")[2][3], 0) << "no melt in it";
+  EXPECT_EQ(world_.Data("albedo")[2][3], 0.2) << "bare ground keeps the land-use albedo";
+  EXPECT_EQ(world_.Data("snowstorage_solid")[1][4], N) << "outside the domain";
+
+  // 6 degC without input: 2.5 * 6 / 24 = 0.625 mm melt, held up to 10% of the solid storage.
+  t.Fill(6);
+  p.Fill(0);
+  snow->RunStep(2, 1, 1, 2021);
+  EXPECT_NEAR(world_.Data("snowstorage_solid")[1][1], 9.375, 1e-12);
+  EXPECT_NEAR(world_.Data("snowstorage_liquid")[1][1], 0.625, 1e-12);
+  EXPECT_EQ(world_.Data("snowcover_outflow")[1][1], 0);
+  EXPECT_NEAR(world_.Data("snow_age")[1][1], 1.0 / 24, 1e-12);
+  EXPECT_EQ(qg[0][1], 7.0) << "no glacier runoff without glaciers";
+  snow->Release();
+}
+
+TEST_F(SnowTest, StateSection) {
+  const std::string file = (cwd_.Dir() / "storage.ftz").string();
+  const std::string expected =
+      "[snow_model]\n3 (number of subasins)\n"
+      "1\t0.000000(TG code and Qice_slr value)\n1\t0.000000(TG code and Qfirn_slr value)\n"
+      "1\t0.000000(TG code and Qsnow_slr value)\n2\t0.000000(TG code and Qice_slr value)\n"
+      "2\t0.000000(TG code and Qfirn_slr value)\n2\t0.000000(TG code and Qsnow_slr value)\n"
+      "3\t0.000000(TG code and Qice_slr value)\n3\t0.000000(TG code and Qfirn_slr value)\n"
+      "3\t0.000000(TG code and Qsnow_slr value)\n\n";
+  // Read mode 0: nothing read, the section appended at release once ready.
+  {
+    WriteFile(file, "[routing_model]\n");
+    auto snow = Make(SnowLines(1));
+    snow->ReadStorageSection(&file, 0);
+    PerTracerArray qg;
+    snow->SetUnsatzonQg(&qg);
+    snow->Release();
+    EXPECT_EQ(ReadFile(file), "[routing_model]\n" + expected);
+  }
+  // Read modes 2 and 4, no name, or never ready: nothing written.
+  for (int mode : {2, 4}) {
+    WriteFile(file, "");
+    auto snow = Make(SnowLines(1));
+    snow->ReadStorageSection(&file, mode);
+    snow->SetReady(1);
+    snow->Release();
+    EXPECT_EQ(ReadFile(file), "") << mode;
+  }
+  {
+    WriteFile(file, "");
+    auto snow = Make(SnowLines(1));
+    snow->ReadStorageSection(&file, 1);
+    snow->Release();
+    EXPECT_EQ(ReadFile(file), "") << "not ready";
+  }
+  // A file that cannot be opened at release: an ERROR entry naming it.
+  {
+    const std::string bad = (cwd_.Dir() / "no_such_dir" / "storage.ftz").string();
+    auto snow = Make(SnowLines(1));
+    snow->ReadStorageSection(&bad, 1);
+    snow->SetReady(1);
+    snow->Release();
+    EXPECT_TRUE(Logged("(snow model) cannot open the storage content file " + bad)) << capture_.Text();
+  }
+}
+
+// The reader of the section serves the glacier storages; here they are given by hand.
+TEST_F(SnowTest, StateSectionReader) {
+  const std::string file = (cwd_.Dir() / "storage.ftz").string();
+  const auto make = [&] {
+    auto snow = Make(SnowLines(1));
+    for (auto* v : {&snow->Qice_els, &snow->Qfirn_els, &snow->Qsnow_els}) v->assign(4, -1.0);
+    return snow;
+  };
+  std::string good = "[unsatzon_model]\n1\n\n[snow_model]\n3 (number of subasins)\n";
+  for (int i = 1; i <= 3; ++i) {
+    for (const char* what : {"ice", "firn", "snow"}) {
+      good += std::to_string(i) + "\t" + std::to_string(i * 1.5) + "(TG code and Q" + what + "_slr value)\n";
+    }
+  }
+  WriteFile(file, good + "\n");
+  {
+    auto snow = make();
+    snow->ReadStorageSection(&file, 1);
+    EXPECT_EQ(snow->Qice_els[2], 3.0);
+    EXPECT_EQ(snow->Qsnow_els[3], 4.5);
+    snow->Release();
+  }
+  const struct {
+    std::string text;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"[snow_model]\n4 (number of subasins)\n", 71,
+       "(snow model) error in storage file content reading number of subbasins:\nvalue in actual control is:   3\n"
+       "but value in storage file is: 4"},
+      {"[snow_model]\n3 (number of subasins)\n2\t1.500000(TG code and Qice_slr value)\n", 71,
+       "reading subbasin code:\nvalue in actual control is:   1\nbut value in storage file is: 2"},
+      {"[unsatzon_model]\n", 0, "in snow/glacier model: [snow_model] not found in storage content file "},
+  };
+  for (const auto& c : cases) {
+    WriteFile(file, c.text);
+    auto snow = make();
+    EXPECT_EQ(CodeThrown([&] { snow->ReadStorageSection(&file, 3); }), c.code) << c.text;
+    EXPECT_TRUE(Logged(c.message)) << capture_.Text();
+  }
+  {
+    const std::string missing = (cwd_.Dir() / "missing.ftz").string();
+    auto snow = make();
+    snow->ReadStorageSection(&missing, 1);
+    EXPECT_TRUE(Logged("in snow/glacier model: error opening storage content file " + missing));
+    EXPECT_TRUE(Logged("glacier model will be run with cold start initialization values"));
+    EXPECT_EQ(snow->Qice_els[1], -1.0) << "cold start values stay";
+  }
+  // The agreement rule of values that also stand in the control file.
+  {
+    auto snow = Make(SnowLines(1));
+    for (const auto& [text, code] : std::vector<std::pair<std::string, int>>{
+             {"100.0009", 0}, {"100.002", 71}, {"0", 71}}) {
+      WriteFile(file, text + "\n");
+      std::FILE* f = std::fopen(file.c_str(), "r");
+      snow->StorageReading = f;
+      EXPECT_EQ(CodeThrown([&] { snow->ReadStorageValue(100, "value"); }), code) << text;
+      std::fclose(f);
+    }
+    snow->StorageReading = nullptr;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Steps over 720 minutes run a night and a day part; wind deposition raises the water input once
+// per step, not once per part.
+TEST_F(SnowTest, LongStepsDepositOnce) {
+  world_.Add("temperature_night", -5);
+  world_.Add("deposition_index", 0.5);
+  auto snow = Make(SnowLines(10, 1440));
+  snow->SetPrecipitationSource(false);
+  world_.Data("temperature").Fill(-5);
+  world_.Data("precipitation").Fill(10);
+  snow->RunStep(24, 15, 1, 2021);
+  EXPECT_DOUBLE_EQ(world_.Data("precipitation")[1][1], 15);
+  EXPECT_DOUBLE_EQ(world_.Data("snow_fraction")[1][1], 15);
+  EXPECT_DOUBLE_EQ(world_.Data("snowstorage_solid")[1][1], 15) << "night and day share make the whole step";
+  EXPECT_DOUBLE_EQ(world_.Data("days_snow")[1][1], 1);
+  snow->Release();
+}
+
+// With response units, only master cells are computed; the others take the master's values.
+TEST_F(SnowTest, ResponseUnitsCopyTheirMasterCell) {
+  HruList units;
+  units.Add("a", 1, 1);  // unit 1: master (1, 1)
+  world_.Add("HydrologicResponseUnits", 1);  // every cell in unit 1
+  Matrix& master = world_.Add("MasterHydrologicResponseUnits", N);
+  master[1][1] = 1;
+  int code = -1;
+  schneemodellklasse snow(code, capture_.log.get(), &world_.registry, 200, "snow_model",
+                          Control(Joined(SnowLines(1))), &world_.store, world_.settings, 0, &units);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  snow.SetPrecipitationSource(false);
+  Matrix& t = world_.Data("temperature");
+  t.Fill(-5);
+  t[1][1] = -2;
+  world_.Data("precipitation").Fill(3);
+  world_.Data("precipitation")[1][1] = 8;
+  snow.RunStep(1, 1, 1, 2021);
+  for (const char* name : {"snowstorage_solid", "snow_fraction", "snow_storage_total", "days_snow", "albedo"}) {
+    const Matrix& g = world_.Data(name);
+    EXPECT_EQ(g[2][3], g[1][1]) << name;
+    EXPECT_EQ(g[3][1], g[1][1]) << name;
+  }
+  EXPECT_EQ(world_.Data("snowstorage_solid")[2][3], 8);
+  snow.Release();
+}
+
+}  // namespace

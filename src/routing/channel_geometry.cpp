@@ -74,7 +74,7 @@ int ChannelGeometry::SubChannelDelta(double t_h, int sub_channels, double time_s
   return static_cast<int>(t_h / sub_channels / time_step_min * 60 * k_sub);
 }
 
-void ChannelGeometry::BuildTable(double time_step_min, int k_sub, DiagnosticsLog& log) {
+void ChannelGeometry::BuildTable(double time_step_min, int k_sub, DiagnosticsLog& log, const std::string& name) {
   const int n = static_cast<int>(tableIntervals);
   const auto rows = static_cast<std::size_t>(n + 2);
   wqtab& w = table;
@@ -139,7 +139,17 @@ void ChannelGeometry::BuildTable(double time_step_min, int k_sub, DiagnosticsLog
     w.t[r] = L / w.v[r] / 3600;
   }
 
-  const int s = SubChannelCount(w.t[1], w.t[static_cast<std::size_t>(n) + 1], time_step_min);
+  const double t_first = w.t[1];
+  const double t_last = w.t[static_cast<std::size_t>(n) + 1];
+  if (!std::isfinite(t_first) || !std::isfinite(t_last) ||
+      (t_first - t_last) / (time_step_min / 60) > kMaxSubChannels - 1) {
+    log << "FATAL: " << name << ": travel times of " << t_first << " h at the smallest and " << t_last
+        << " h at the largest discharge would need more than " << kMaxSubChannels
+        << " sub-channels of one time step each (velocities " << w.v[1] << " and " << w.v[static_cast<std::size_t>(n) + 1]
+        << " m/s); check the channel values of the routing description" << "[end-entry]";
+    throw kImpossibleChannel;
+  }
+  const int s = SubChannelCount(t_first, t_last, time_step_min);
   w.subChannels = s;
   try {
     w.Qaus.assign(static_cast<std::size_t>(s) + 2, std::vector<double>(static_cast<std::size_t>(k_sub) + 2, 0.0));

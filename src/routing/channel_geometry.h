@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "routing/water_level_discharge_table.h"
 
@@ -21,6 +22,10 @@ class ChannelGeometry {
   static constexpr int kMaxIterations = 50;
   static constexpr double kBankfullTolerance = 0.01;  // m, flood-plain level against the main channel
   static constexpr double kManningExponent = 0.66667;
+  // More sub-channels than this stop the set-up: the translation buffers would hold millions of
+  // positions per channel (the values describe no channel the routing can carry).
+  static constexpr int kMaxSubChannels = 10000;
+  static constexpr int kImpossibleChannel = 41;
 
   // Stores the values, replacing each that is not greater than 0 by its default, and the table
   // range: specific discharges q_min..q_max in l/s/km2 over `intervals` intervals.
@@ -28,8 +33,10 @@ class ChannelGeometry {
 
   // Builds the table for a model step of time_step_min minutes split into k_sub sub-intervals.
   // Afterwards kh and kv hold the retention factors exp(-1/kh) and exp(-1/kv) of one
-  // sub-interval. Allocation failures log "memory allocation error <number>" and throw 1.
-  void BuildTable(double time_step_min, int k_sub, DiagnosticsLog& log);
+  // sub-interval. Allocation failures log "memory allocation error <number>" and throw 1; travel
+  // times that are not finite or need more than kMaxSubChannels sub-channels log a FATAL entry
+  // naming the channel (name) and throw 41.
+  void BuildTable(double time_step_min, int k_sub, DiagnosticsLog& log, const std::string& name = "channel");
 
   // Table row (1..N+1) of a discharge of x mm per step of time_step_min minutes.
   int TableRow(double x_mm, double time_step_min) const;

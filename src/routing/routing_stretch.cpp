@@ -97,7 +97,9 @@ void routingclass::SetChannelParams(int i, int code, const std::vector<int>& tri
     AllocateOutletFlow(k_sub);
     channelWork = outletFlow;
   }
-  channel.BuildTable(timeStep, k_sub, *logger);
+  std::string name = IsInflowChannel(i) ? "channel of inflow " : "channel of subbasin ";
+  name += std::to_string(code) + " to the outlet of subbasin " + std::to_string(tgCode);
+  channel.BuildTable(timeStep, k_sub, *logger, name);
 }
 
 void routingclass::SetAblaufModus(int i, DescriptionStream& description, int k_sub) {

@@ -87,6 +87,10 @@ abflussmodellklasse::abflussmodellklasse(int& out_code, DiagnosticsLog* log, Out
   });
 }
 
+abflussmodellklasse::~abflussmodellklasse() {
+  if (precOnLakesEntry > 0) ReleaseGrid(precOnLakesEntry);
+}
+
 void abflussmodellklasse::ReadSectionLines() {
   std::FILE* file = ControlFile();
   int k_sub = 0;
@@ -108,8 +112,9 @@ void abflussmodellklasse::ReadSectionLines() {
   if (!(qSpecMin > 0)) line3_error("smallest specific discharge", qSpecMin, "must be greater than 0");
   if (!(qSpecMax > qSpecMin))
     line3_error("largest specific discharge", qSpecMax, "must be greater than the smallest specific discharge");
-  if (!(tableIntervals >= 1)) line3_error("number of table intervals", tableIntervals, "must be 1 or more");
-  if (k_sub < 1) line3_error("number of sub-intervals", k_sub, "must be 1 or more");
+  if (!(tableIntervals >= 1 && tableIntervals <= kMaxTableIntervals))
+    line3_error("number of table intervals", tableIntervals, "must be 1 to 100000");
+  if (k_sub < 1 || k_sub > kMaxSubIntervals) line3_error("number of sub-intervals", k_sub, "must be 1 to 100000");
   SubIntervals = k_sub;
 
   const std::string stat_label = "name of the Qstatfiles for ";

@@ -31,7 +31,11 @@ class abflussmodellklasse : public teilmodellklasse {
   static constexpr int kBadInflow = 42;
   static constexpr int kObservedUnreadable = 203;
   static constexpr int kTributaryListSize = 10;  // entry 0 the count, 1..9 the "&" codes
-  static constexpr int kWindowRows = 21;         // observed rows: 10 before, the current, 10 after
+  static constexpr int kWindowRows = 21;
+  // Upper bounds of the table intervals and sub-intervals: beyond them every channel would hold
+  // tables and buffers of millions of entries.
+  static constexpr double kMaxTableIntervals = 100000;
+  static constexpr int kMaxSubIntervals = 100000;         // observed rows: 10 before, the current, 10 after
 
   // zones: the unsaturated zone's ranked zone list; tracer_count and tracers: records 0..count;
   // read_mode: read mode of the storage content file. out_code receives 0 or the code of a failed
@@ -40,6 +44,9 @@ class abflussmodellklasse : public teilmodellklasse {
                       const std::string& module_name, const std::string& control_file_path, GridStore* store,
                       const GeneralSettings& settings, int spin_up, const HruList* hrus, const RankedZones& zones,
                       int tracer_count, TracerRecord* tracers, int read_mode);
+
+  // Takes the grid "PrecOnLakes" out of the grid store when the run did not release it.
+  ~abflussmodellklasse() override;
 
   // Decay factors of radioactive tracers per model step and per routing sub-interval; a half time
   // of 0 days or less gives 0 for both.

@@ -64,6 +64,10 @@ abflussmodellklasse::abflussmodellklasse(int& out_code, DiagnosticsLog* log, Out
       stretches[static_cast<std::size_t>(s)]->InitReservoirRules();
       stretches[static_cast<std::size_t>(s)]->InitAbstractionRules();
     }
+    maxStorageElements = 0;
+    for (int s = 1; s <= stretchCount; ++s) {
+      maxStorageElements = stretches[static_cast<std::size_t>(s)]->MaxStorageElements(maxStorageElements);
+    }
     for (int s = 1; s <= stretchCount; ++s) {
       routingclass& stretch = *stretches[static_cast<std::size_t>(s)];
       stretch.DistributeAreas();

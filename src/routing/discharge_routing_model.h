@@ -128,6 +128,7 @@ class abflussmodellklasse : public teilmodellklasse {
   std::array<int, kTributaryListSize> tributaryList{};
   int totalOL = 0, totalZL = 0, totalAL = 0, totalSP = 0, totalSUMTRIB = 0, totalAmpersand = 0;
   std::vector<double> irrigationReserve;  // 0..n, filled by no operation
+  int maxStorageElements = 0;             // largest storageElements over all channels
 
   // Outputs and working arrays.
   std::unique_ptr<routstatistic> routedStatistics;

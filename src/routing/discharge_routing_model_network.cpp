@@ -142,6 +142,11 @@ void abflussmodellklasse::BuildStretch(const std::string& text, int number) {
   for (int a = 1; a <= counts.al; ++a) stretch.SetAblaufModus(++element, d, SubIntervals);
   d.Rewind();
   for (int m = 1; m <= counts.sp; ++m) stretch.SetSpeicherParams(++element, d, SubIntervals);
+  // A stretch of its TG alone still carries the TG's own runoff to the outlet.
+  if (stretch.outletFlow.empty()) {
+    stretch.subIntervals = SubIntervals;
+    stretch.AllocateOutletFlow(SubIntervals);
+  }
 }
 
 void abflussmodellklasse::ParseTributaries(DescriptionStream& d, routingclass& stretch, int number, int& element) {

@@ -76,6 +76,7 @@ void routingclass::AllocateOutletFlow(int k_sub) {
   const auto per_tracer = static_cast<std::size_t>(ntr) + 1;
   const std::vector<double> per_sub_interval(static_cast<std::size_t>(k_sub) + 1, 0.0);
   outletFlow.assign(per_tracer, per_sub_interval);
+  channelWork.assign(per_tracer, per_sub_interval);
 }
 
 void routingclass::SetChannelParams(int i, int code, const std::vector<int>& tributary_list, int k_sub,
@@ -93,10 +94,7 @@ void routingclass::SetChannelParams(int i, int code, const std::vector<int>& tri
   channel.SetValues(values, q_min, q_max, intervals);
   subIntervals = k_sub;
   observedInflowMode = observed_inflow_mode;
-  if (i == 1) {
-    AllocateOutletFlow(k_sub);
-    channelWork = outletFlow;
-  }
+  if (i == 1) AllocateOutletFlow(k_sub);
   std::string name = IsInflowChannel(i) ? "channel of inflow " : "channel of subbasin ";
   name += std::to_string(code) + " to the outlet of subbasin " + std::to_string(tgCode);
   channel.BuildTable(timeStep, k_sub, *logger, name);

@@ -104,6 +104,8 @@ class routingclass : public modelobject {
     maxirrig = max_irrig;
     maxirrigFromReservoirs = max_irrig_from_reservoirs;
   }
+  // Creates the outflow at the TG outlet and the channel work array (ntr + 1 by K + 1).
+  void AllocateOutletFlow(int k_sub);
   // Logs what is freed and frees it.
   void Release() override;
 
@@ -160,6 +162,4 @@ class routingclass : public modelobject {
   PerTracerArray* maxirrig = nullptr;
   PerTracerArray* maxirrigFromReservoirs = nullptr;
 
- private:
-  void AllocateOutletFlow(int k_sub);
 };

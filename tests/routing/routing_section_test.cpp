@@ -119,4 +119,25 @@ TEST(RoutingSection, ExternalInflowFromItsStartDate) {
   EXPECT_TRUE(narrow.Logged("there is not the required number of columns in inflow.txt for reading ZL[1]"));
 }
 
+// A description of its TG alone builds a stretch without channels that still has its outlet
+// arrays; the largest translation buffer is folded over all stretches.
+TEST(RoutingSection, StretchOfItsTGAlone) {
+  RoutingBench bench("tg_alone");
+  RoutingSection s;
+  s.descriptions = kTG3 + kOL7 + "TG 5 (AE = 0.07, f = 1)\n";
+  ASSERT_EQ(bench.Build(s), 0) << bench.capture.Text();
+  const abflussmodellklasse& r = *bench.routing;
+  ASSERT_EQ(r.stretchCount, 2);
+  const routingclass& alone = *r.stretches[2];
+  EXPECT_EQ(alone.ChannelCount(), 0);
+  EXPECT_EQ(alone.outletFlow.size(), 1u) << "the water, no tracers";
+  EXPECT_EQ(alone.outletFlow[0].size(), 5u) << "sub-intervals 0..4";
+  EXPECT_DOUBLE_EQ(alone.areaShare[0], 1.0) << "the TG's own runoff only";
+  EXPECT_DOUBLE_EQ(r.Abfrel[0][2], 3.0 / 7) << "5 collects only itself";
+  EXPECT_EQ(r.maxStorageElements, r.stretches[1]->channels[1].table.storageElements);
+  EXPECT_GT(r.maxStorageElements, 0);
+  bench.routing->Release();
+  EXPECT_TRUE(bench.Logged(" free memory TG 5 Rest... ok\n")) << bench.capture.Text();
+}
+
 }  // namespace

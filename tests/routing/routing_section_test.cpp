@@ -140,4 +140,40 @@ TEST(RoutingSection, StretchOfItsTGAlone) {
   EXPECT_TRUE(bench.Logged(" free memory TG 5 Rest... ok\n")) << bench.capture.Text();
 }
 
+// The title of the routed-discharge table names the unit of the third line of "[output_interval]".
+TEST(RoutingSection, TableTitleByUnit) {
+  const struct {
+    const char* unit;
+    const char* title;
+  } cases[] = {{"0", "routed discharge [mm per subbasin] "},
+               {"1", "routed discharge [ m3 per sec ] "},
+               {"2", "routed discharge (unknown measure)"}};
+  for (const auto& c : cases) {
+    RoutingBench bench(std::string("unit_") + c.unit);
+    RoutingSection s;
+    s.stat = "routed.tab 2001";
+    s.descriptions = kTG3 + kOL7;
+    std::string text = s.Text();
+    text.replace(0, text.find("\n\n"), std::string("[output_interval]\n1\n0\n") + c.unit + "\n0");
+    ASSERT_EQ(bench.Build(text), 0) << bench.capture.Text();
+    EXPECT_NE(ReadFile(bench.Dir() / "routed.tab").find(c.title), std::string::npos) << c.unit;
+    bench.routing->Release();
+  }
+}
+
+// A table file that cannot be created is only reported: the tables inform the user, nothing reads
+// them back, so the set-up goes on with a WARNING per channel.
+TEST(RoutingSection, TableFileThatCannotBeCreated) {
+  RoutingBench bench("table_blocked");
+  std::filesystem::create_directory("wq_table.003");
+  RoutingSection s;
+  s.stat = "routed.tab 2001";
+  s.descriptions = kTG3 + kOL7;
+  ASSERT_EQ(bench.Build(s), 0) << bench.capture.Text();
+  EXPECT_TRUE(bench.Logged("error opening file wq_table.003 (check user rights or disk space)\n"))
+      << bench.capture.Text();
+  EXPECT_TRUE(std::filesystem::exists(bench.Dir() / "routed.tab")) << "the set-up went on";
+  bench.routing->Release();
+}
+
 }  // namespace

@@ -18,10 +18,12 @@ void Allocate(std::vector<T>& array, std::size_t size, int number, DiagnosticsLo
   try {
     array.assign(size, T{});
   } catch (const std::bad_alloc&) {
-    log << "FATAL: memory allocation error " << number << " " << "[end-entry]";
+    log << "FATAL: memory allocation error " << number << " "
+        << "[end-entry]";
     throw 1;
   } catch (const std::length_error&) {
-    log << "FATAL: memory allocation error " << number << " " << "[end-entry]";
+    log << "FATAL: memory allocation error " << number << " "
+        << "[end-entry]";
     throw 1;
   }
 }
@@ -145,8 +147,9 @@ void ChannelGeometry::BuildTable(double time_step_min, int k_sub, DiagnosticsLog
       (t_first - t_last) / (time_step_min / 60) > kMaxSubChannels - 1) {
     log << "FATAL: " << name << ": travel times of " << t_first << " h at the smallest and " << t_last
         << " h at the largest discharge would need more than " << kMaxSubChannels
-        << " sub-channels of one time step each (velocities " << w.v[1] << " and " << w.v[static_cast<std::size_t>(n) + 1]
-        << " m/s); check the channel values of the routing description" << "[end-entry]";
+        << " sub-channels of one time step each (velocities " << w.v[1] << " and "
+        << w.v[static_cast<std::size_t>(n) + 1] << " m/s); check the channel values of the routing description"
+        << "[end-entry]";
     throw kImpossibleChannel;
   }
   const int s = SubChannelCount(t_first, t_last, time_step_min);
@@ -154,7 +157,8 @@ void ChannelGeometry::BuildTable(double time_step_min, int k_sub, DiagnosticsLog
   try {
     w.Qaus.assign(static_cast<std::size_t>(s) + 2, std::vector<double>(static_cast<std::size_t>(k_sub) + 2, 0.0));
   } catch (const std::exception&) {
-    log << "FATAL: memory allocation error " << 1030 << " " << "[end-entry]";
+    log << "FATAL: memory allocation error " << 1030 << " "
+        << "[end-entry]";
     throw 1;
   }
   Allocate(w.qvzuq, static_cast<std::size_t>(s) + 2, 1031, log);

@@ -60,8 +60,8 @@ class ChannelGeometry {
   double Mh = 0;  // m^(1/3)/s
   double Mv = 0;  // m^(1/3)/s
   double sqrtI = 0;
-  double L = 0;   // m
-  double AE = 0;  // km2
+  double L = 0;               // m
+  double AE = 0;              // km2
   double qSpecMin = 0;        // l/s/km2
   double qSpecMax = 0;        // l/s/km2
   double tableIntervals = 0;  // N, a whole number

@@ -33,7 +33,9 @@ abflussmodellklasse::abflussmodellklasse(int& out_code, DiagnosticsLog* log, Out
   routingActive = 1;
   if (IsOff()) return;
   GuardSetUp(out_code, [&] {
-    *logger << "file " << "abfluss" << ", compiled at " << __DATE__ << ", " << __TIME__ << "[end-entry]";
+    *logger << "file "
+            << "abfluss"
+            << ", compiled at " << __DATE__ << ", " << __TIME__ << "[end-entry]";
     observedInflowMode = FlowControlParameter == 2 ? 1 : 0;
 
     Subbasins = zones;
@@ -78,9 +80,9 @@ abflussmodellklasse::abflussmodellklasse(int& out_code, DiagnosticsLog* log, Out
 
     const std::size_t slots = n + static_cast<std::size_t>(totalZL) + 1;
     auxiliaryFlow.assign(static_cast<std::size_t>(TracerCount) + 1, std::vector<double>(slots, 0.0));
-    subIntervalFlow.assign(static_cast<std::size_t>(TracerCount) + 1,
-                           std::vector<std::vector<double>>(static_cast<std::size_t>(SubIntervals) + 1,
-                                                            std::vector<double>(slots, 0.0)));
+    subIntervalFlow.assign(
+        static_cast<std::size_t>(TracerCount) + 1,
+        std::vector<std::vector<double>>(static_cast<std::size_t>(SubIntervals) + 1, std::vector<double>(slots, 0.0)));
     OpenObservedFile();
 
     std::FILE* f = control_file_.release();
@@ -109,8 +111,9 @@ void abflussmodellklasse::ReadSectionLines() {
   // Outside these ranges the table would take the logarithm of a non-positive number, divide by
   // zero or never end.
   auto line3_error = [&](const char* what, double value, const char* expected) {
-    *logger << "FATAL: error in control file, [" << ModuleName << "], third line: " << what << " " << value
-            << " (" << expected << ")" << "[end-entry]";
+    *logger << "FATAL: error in control file, [" << ModuleName << "], third line: " << what << " " << value << " ("
+            << expected << ")"
+            << "[end-entry]";
     throw kSectionError;
   };
   if (!(qSpecMin > 0)) line3_error("smallest specific discharge", qSpecMin, "must be greater than 0");
@@ -130,31 +133,35 @@ void abflussmodellklasse::ReadSectionLines() {
   ReadValue(file, "%d", &gaugeCount, "number column descriptors for ");
   if (gaugeCount < 0) {
     *logger << "FATAL: error in control file, [" << ModuleName << "]: number of gauges " << gaugeCount
-            << " (must be 0 or more)" << "[end-entry]";
+            << " (must be 0 or more)"
+            << "[end-entry]";
     throw kSectionError;
   }
   for (int g = 1; g <= gaugeCount; ++g) {
     int code = 0;
     int column = 0;
     if (std::fscanf(file, "%d", &code) != 1) {
-      *logger << "FATAL: error reading a subbasin index for column indexing in routing model" << "[end-entry]";
+      *logger << "FATAL: error reading a subbasin index for column indexing in routing model"
+              << "[end-entry]";
       throw kSectionError;
     }
     if (std::fscanf(file, "%d", &column) != 1) {
-      *logger << "FATAL: error reading a column number for column indexing in routing model" << "[end-entry]";
+      *logger << "FATAL: error reading a column number for column indexing in routing model"
+              << "[end-entry]";
       throw kSectionError;
     }
     const int index = code >= 0 && code <= Subbasins.max_code && code < static_cast<int>(Subbasins.code_map.size())
                           ? Subbasins.code_map[static_cast<std::size_t>(code)]
                           : 0;
     if (index < 1 || index > Subbasins.count) {
-      *logger << "FATAL: error in control file, [" << ModuleName << "], gauge " << g << ": there is no subbasin with code "
-              << code << "[end-entry]";
+      *logger << "FATAL: error in control file, [" << ModuleName << "], gauge " << g
+              << ": there is no subbasin with code " << code << "[end-entry]";
       throw kSectionError;
     }
     if (column < 0) {
       *logger << "FATAL: error in control file, [" << ModuleName << "], gauge " << g << " (subbasin " << code
-              << "): column " << column << " (must be 0 or more)" << "[end-entry]";
+              << "): column " << column << " (must be 0 or more)"
+              << "[end-entry]";
       throw kSectionError;
     }
     gaugeColumn[static_cast<std::size_t>(index)] = column;
@@ -213,7 +220,8 @@ void abflussmodellklasse::CreatePrecOnLakes() {
   if (!Store) return;
   const int index = Store->FirstFreeIndex();
   if (index >= GridStore::kRefusedIndex) {
-    *logger << "FATAL: no more free grids in memory, (max. " << GridStore::kRefusedIndex << ")!" << "[end-entry]";
+    *logger << "FATAL: no more free grids in memory, (max. " << GridStore::kRefusedIndex << ")!"
+            << "[end-entry]";
     throw kNoFreeGrid;
   }
   precOnLakes = Matrix(1, nrows, ncols);
@@ -250,7 +258,8 @@ void abflussmodellklasse::OpenObservedFile() {
   (void)header;
   if (observedTable.State() == TimeSeriesTable::kCannotOpen) {
     *logger << "INFO: error opening " << observedFileName
-            << "\nRouting will be done without comparison to observed discharge data!" << "[end-entry]";
+            << "\nRouting will be done without comparison to observed discharge data!"
+            << "[end-entry]";
     observedEndCount = 10;
     observedInflowMode = 0;
     return;
@@ -282,8 +291,8 @@ void abflussmodellklasse::OpenObservedFile() {
       break;
     }
     take_date();
-    if (observedDate[0] == StartDate.year && observedDate[1] == StartDate.month &&
-        observedDate[2] == StartDate.day && observedDate[3] == StartDate.hour) {
+    if (observedDate[0] == StartDate.year && observedDate[1] == StartDate.month && observedDate[2] == StartDate.day &&
+        observedDate[3] == StartDate.hour) {
       break;
     }
   }
@@ -321,8 +330,7 @@ TracerGridState* abflussmodellklasse::InitTracerGrids(int& out_code, int n, Trac
 void abflussmodellklasse::SetRunoffInput(PerTracerArray* runoff) {
   if (IsOff()) return;
   RunoffInput = runoff;
-  const std::size_t slots =
-      static_cast<std::size_t>(Subbasins.count) + static_cast<std::size_t>(totalZL + totalAL) + 3;
+  const std::size_t slots = static_cast<std::size_t>(Subbasins.count) + static_cast<std::size_t>(totalZL + totalAL) + 3;
   routedFlow.assign(static_cast<std::size_t>(TracerCount) + 1, std::vector<double>(slots, 0.0));
   if (!runoff) {
     *logger << "FATAL: No valid discharges for discharge routing!\n"

@@ -9,8 +9,8 @@
 
 #include "framework/ranked_zones.h"
 #include "framework/riverflow_record.h"
-#include "framework/submodel_arrays.h"
 #include "framework/rout_statistic.h"
+#include "framework/submodel_arrays.h"
 #include "framework/submodel_frame.h"
 #include "framework/time_series_table.h"
 #include "routing/routing_stretch.h"
@@ -35,7 +35,7 @@ class abflussmodellklasse : public teilmodellklasse {
   // Upper bounds of the table intervals and sub-intervals: beyond them every channel would hold
   // tables and buffers of millions of entries.
   static constexpr double kMaxTableIntervals = 100000;
-  static constexpr int kMaxSubIntervals = 100000;         // observed rows: 10 before, the current, 10 after
+  static constexpr int kMaxSubIntervals = 100000;  // observed rows: 10 before, the current, 10 after
 
   // zones: the unsaturated zone's ranked zone list; tracer_count and tracers: records 0..count;
   // read_mode: read mode of the storage content file. out_code receives 0 or the code of a failed
@@ -135,9 +135,9 @@ class abflussmodellklasse : public teilmodellklasse {
   int observedEntry = 0;
   Matrix precOnLakes;
   int precOnLakesEntry = 0;
-  PerTracerArray routedFlow;                            // [tracer][1..n+nZL+nAL+2]
+  PerTracerArray routedFlow;                                      // [tracer][1..n+nZL+nAL+2]
   std::vector<std::vector<std::vector<double>>> subIntervalFlow;  // [tracer][sub-interval 0..K][0..n+nZL]
-  PerTracerArray auxiliaryFlow;                         // [tracer][0..n+nZL]
+  PerTracerArray auxiliaryFlow;                                   // [tracer][0..n+nZL]
 
   // Observed discharge.
   TimeSeriesTable observedTable;
@@ -157,8 +157,7 @@ class abflussmodellklasse : public teilmodellklasse {
   void ParseTributaries(DescriptionStream& d, routingclass& stretch, int number, int& element);
   void ParseSumtribs(DescriptionStream& d, routingclass& stretch, int number, int& element);
   void ParseInflows(DescriptionStream& d, routingclass& stretch, int number, int& element);
-  void ReadChannelValues(DescriptionStream& d, ChannelGeometry::Values& values, int number, const char* kind,
-                         int code);
+  void ReadChannelValues(DescriptionStream& d, ChannelGeometry::Values& values, int number, const char* kind, int code);
   int TributaryIndex(int code, int number, const char* kind, const std::string& tail);
   void LinkTributary(int index, int tg_index, int number);
   void CheckForCycles();

@@ -46,7 +46,8 @@ int abflussmodellklasse::TributaryIndex(int code, int number, const char* kind, 
                         : 0;
   if (index < 1 || index > Subbasins.count) {
     *logger << "FATAL: there cant be a tributary with code " << code << " for no subbasin (according to zones)" << tail
-            << "(routing description " << number << ", " << kind << ")" << "[end-entry]";
+            << "(routing description " << number << ", " << kind << ")"
+            << "[end-entry]";
     throw kBadCode;
   }
   return index;
@@ -71,7 +72,8 @@ void abflussmodellklasse::ReadChannelValues(DescriptionStream& d, ChannelGeometr
   for (std::size_t k = 0; k < values.size(); ++k) {
     if (!d.NextValue(values[k])) {
       *logger << "FATAL: routing description " << number << ": value " << static_cast<int>(k) + 1 << " of " << kind
-              << " " << code << " not found (ten numbers, each after a \"=\", are needed)" << "[end-entry]";
+              << " " << code << " not found (ten numbers, each after a \"=\", are needed)"
+              << "[end-entry]";
       throw kBadCode;
     }
   }
@@ -90,13 +92,14 @@ void abflussmodellklasse::BuildStretch(const std::string& text, int number) {
   int tg_code = 0;
   d.Skip("TG");
   if (!d.ReadInt(tg_code)) {
-    *logger << "FATAL: routing description " << number << ": no subbasin code after \"TG\"" << "[end-entry]";
+    *logger << "FATAL: routing description " << number << ": no subbasin code after \"TG\""
+            << "[end-entry]";
     throw kBadCode;
   }
-  const int tg_index = tg_code >= 0 && tg_code <= Subbasins.max_code &&
-                               tg_code < static_cast<int>(Subbasins.code_map.size())
-                           ? Subbasins.code_map[static_cast<std::size_t>(tg_code)]
-                           : 0;
+  const int tg_index =
+      tg_code >= 0 && tg_code <= Subbasins.max_code && tg_code < static_cast<int>(Subbasins.code_map.size())
+          ? Subbasins.code_map[static_cast<std::size_t>(tg_code)]
+          : 0;
   if (tg_index < 1 || tg_index > Subbasins.count) {
     *logger << "FATAL: there is no subbasin with code " << tg_code << "[end-entry]";
     throw kBadCode;
@@ -105,13 +108,15 @@ void abflussmodellklasse::BuildStretch(const std::string& text, int number) {
   double tg_factor = 0;
   if (!d.NextValue(tg_area) || !d.NextValue(tg_factor)) {
     *logger << "FATAL: routing description " << number << ": the two values of TG " << tg_code
-            << " not found (each a number after a \"=\")" << "[end-entry]";
+            << " not found (each a number after a \"=\")"
+            << "[end-entry]";
     throw kBadCode;
   }
   // Both divide the outflow at the outlet when it is converted to m3/s.
   if (!(tg_area > 0) || !(tg_factor > 0)) {
     *logger << "FATAL: routing description " << number << ": TG " << tg_code << ": the area (" << tg_area
-            << " km2) and the factor (" << tg_factor << ") must both be greater than 0" << "[end-entry]";
+            << " km2) and the factor (" << tg_factor << ") must both be greater than 0"
+            << "[end-entry]";
     throw kBadCode;
   }
 
@@ -156,8 +161,10 @@ void abflussmodellklasse::ParseTributaries(DescriptionStream& d, routingclass& s
     tributaryList.fill(0);
     int code = 0;
     if (!d.Skip("OL") || !d.ReadInt(code)) {
-      *logger << "FATAL: routing description " << number << " (TG " << stretch.tgCode << "): no tributary code after \"OL\" of element "
-              << element << " (counted " << stretch.nOL << " times \"OL\")" << "[end-entry]";
+      *logger << "FATAL: routing description " << number << " (TG " << stretch.tgCode
+              << "): no tributary code after \"OL\" of element " << element << " (counted " << stretch.nOL
+              << " times \"OL\")"
+              << "[end-entry]";
       throw kBadCode;
     }
     const int index = TributaryIndex(code, number, "OL", "\n");
@@ -170,8 +177,8 @@ void abflussmodellklasse::ParseTributaries(DescriptionStream& d, routingclass& s
     }
     ChannelGeometry::Values values{};
     ReadChannelValues(d, values, number, "OL", code);
-    stretch.SetChannelParams(element, code, std::vector<int>(tributaryList.begin(), tributaryList.end()),
-                             SubIntervals, observedInflowMode, values, qSpecMin, qSpecMax, tableIntervals);
+    stretch.SetChannelParams(element, code, std::vector<int>(tributaryList.begin(), tributaryList.end()), SubIntervals,
+                             observedInflowMode, values, qSpecMin, qSpecMax, tableIntervals);
     LinkTributary(index, tg_index, number);
   }
 }
@@ -184,8 +191,8 @@ void abflussmodellklasse::ParseSumtribs(DescriptionStream& d, routingclass& stre
     tributaryList.fill(0);
     int code = 0;
     if (!d.Skip("SUMTRIB") || !d.ReadInt(code)) {
-      *logger << "FATAL: routing description " << number << " (TG " << stretch.tgCode << "): no tributary code after \"SUMTRIB\" of element "
-              << element << "[end-entry]";
+      *logger << "FATAL: routing description " << number << " (TG " << stretch.tgCode
+              << "): no tributary code after \"SUMTRIB\" of element " << element << "[end-entry]";
       throw kBadCode;
     }
     const int index = TributaryIndex(code, number, "SUMTRIB", "");
@@ -215,13 +222,15 @@ void abflussmodellklasse::ParseSumtribs(DescriptionStream& d, routingclass& stre
       }
       if (k >= kTributaryListSize) {
         *logger << "FATAL: routing description " << number << " (TG " << stretch.tgCode << "): SUMTRIB " << code
-                << " joins more than " << kTributaryListSize - 1 << " subbasins with \"&\"" << "[end-entry]";
+                << " joins more than " << kTributaryListSize - 1 << " subbasins with \"&\""
+                << "[end-entry]";
         throw kBadCode;
       }
       const int member_index = TributaryIndex(member, number, "SUMTRIB &", "");
       if (member == stretch.tgCode) {
         *logger << "FATAL: subbasin " << stretch.tgCode << ": code of tributary " << element << " (" << code << "&"
-                << member << ") is equal to subbasin code!\nIt is not allowed to rout the outflow of a subbasin "
+                << member
+                << ") is equal to subbasin code!\nIt is not allowed to rout the outflow of a subbasin "
                    "back into \nthe same subbasin. Use a reservoir instead."
                 << "[end-entry]";
         throw kBadCode;
@@ -232,8 +241,8 @@ void abflussmodellklasse::ParseSumtribs(DescriptionStream& d, routingclass& stre
     }
     ChannelGeometry::Values values{};
     ReadChannelValues(d, values, number, "SUMTRIB", code);
-    stretch.SetChannelParams(element, code, std::vector<int>(tributaryList.begin(), tributaryList.end()),
-                             SubIntervals, observedInflowMode, values, qSpecMin, qSpecMax, tableIntervals);
+    stretch.SetChannelParams(element, code, std::vector<int>(tributaryList.begin(), tributaryList.end()), SubIntervals,
+                             observedInflowMode, values, qSpecMin, qSpecMax, tableIntervals);
   }
 }
 
@@ -255,8 +264,9 @@ void abflussmodellklasse::ParseInflows(DescriptionStream& d, routingclass& stret
     }
     // Inflow z takes slot n + z of the flow arrays; a number below 1 would take a subbasin's slot.
     if (inflow < 1) {
-      *logger << "FATAL: routing description " << number << " (TG " << stretch.tgCode << "): inflow number "
-              << inflow << " (the inflows are numbered from 1 to " << totalZL << ")" << "[end-entry]";
+      *logger << "FATAL: routing description " << number << " (TG " << stretch.tgCode << "): inflow number " << inflow
+              << " (the inflows are numbered from 1 to " << totalZL << ")"
+              << "[end-entry]";
       throw kBadInflow;
     }
     std::string mode_word;

@@ -29,7 +29,8 @@ bool RoutingDescriptionReader::ReadLine(std::FILE* file, std::string& line) {
 RoutingDescriptionReader::Totals RoutingDescriptionReader::CountDescriptions() {
   Totals totals;
   auto end_of_file = [&] {
-    log_ << "FATAL: error reading a routing description from control file! (eof reached)." << "[end-entry]";
+    log_ << "FATAL: error reading a routing description from control file! (eof reached)."
+         << "[end-entry]";
     throw kEndOfFile;
   };
   if (std::feof(file_)) end_of_file();
@@ -54,7 +55,8 @@ RoutingDescriptionReader::Totals RoutingDescriptionReader::CountDescriptions() {
 
 void RoutingDescriptionReader::Start() {
   if (std::feof(file_)) {
-    log_ << "FATAL: rerror reading routing description \n2nd run, (1st run: o.k.)" << "[end-entry]";
+    log_ << "FATAL: rerror reading routing description \n2nd run, (1st run: o.k.)"
+         << "[end-entry]";
     throw kEndOfFile;
   }
   ReadLine(file_, held_);
@@ -66,19 +68,22 @@ bool RoutingDescriptionReader::Next(std::string& text, int number) {
   std::string line = held_;
   for (;;) {
     if (line.empty() || line.back() != '\n') {
-      log_ << "FATAL: string is too long (max. " << static_cast<int>(kLineBuffer) << " chars):\n" << line
-           << "[end-entry]";
+      log_ << "FATAL: string is too long (max. " << static_cast<int>(kLineBuffer) << " chars):\n"
+           << line << "[end-entry]";
       throw kTooLong;
     }
     line.pop_back();
     text += line;
     if (text.size() > kMaxDescription) {
       log_ << "FATAL: routing description " << number << " is too long (max. " << static_cast<int>(kMaxDescription)
-           << " chars):\n" << text.substr(0, 200) << " ..." << "[end-entry]";
+           << " chars):\n"
+           << text.substr(0, 200) << " ..."
+           << "[end-entry]";
       throw kTooLong;
     }
     if (std::feof(file_)) {
-      log_ << "FATAL: unexpected end of control file reached reading routing descriptions" << "[end-entry]";
+      log_ << "FATAL: unexpected end of control file reached reading routing descriptions"
+           << "[end-entry]";
       throw kEndOfFile;
     }
     ReadLine(file_, line);

@@ -14,7 +14,7 @@ class RoutingDescriptionReader {
  public:
   static constexpr int kEndOfFile = 38;
   static constexpr int kTooLong = 40;
-  static constexpr std::size_t kLineBuffer = 1200;        // a line holds at most 1198 characters and its newline
+  static constexpr std::size_t kLineBuffer = 1200;       // a line holds at most 1198 characters and its newline
   static constexpr std::size_t kMaxDescription = 12000;  // characters of one joined description
 
   // Counts of the first pass over all descriptions.

@@ -46,7 +46,8 @@ routingclass::routingclass(int& out_code, DiagnosticsLog* log, const StretchShar
       areaShare.assign(static_cast<std::size_t>(nOL + nSUMTRIB + nAmp + nZL) + 1, 0.0);
       channels.assign(channels_1, ChannelGeometry{});
     } catch (const std::bad_alloc&) {
-      *logger << "FATAL: routing: memory allocation error " << 2 << " " << "[end-entry]";
+      *logger << "FATAL: routing: memory allocation error " << 2 << " "
+              << "[end-entry]";
       throw 1;
     }
     channelCode[0] = tgCode;
@@ -130,7 +131,8 @@ void routingclass::SetSpeicherParams(int i, DescriptionStream& description, int 
 }
 
 int routingclass::MaxStorageElements(int value) const {
-  for (int i = 1; i <= ChannelCount(); ++i) value = std::max(value, channels[static_cast<std::size_t>(i)].table.storageElements);
+  for (int i = 1; i <= ChannelCount(); ++i)
+    value = std::max(value, channels[static_cast<std::size_t>(i)].table.storageElements);
   return value;
 }
 
@@ -142,7 +144,9 @@ void routingclass::DistributeAreas() {
 
   std::vector<double> share(static_cast<std::size_t>(nOL + nSUMTRIB) + 1, 0.0);
   for (int i = 0; i <= nOL; ++i) {
-    share[static_cast<std::size_t>(i)] = i > 0 && IndexOf(channelCode[static_cast<std::size_t>(i)]) == t ? 0 : a(channelCode[static_cast<std::size_t>(i)]);
+    share[static_cast<std::size_t>(i)] = i > 0 && IndexOf(channelCode[static_cast<std::size_t>(i)]) == t
+                                             ? 0
+                                             : a(channelCode[static_cast<std::size_t>(i)]);
   }
   for (int i = nOL + 1; i <= nOL + nSUMTRIB; ++i) {
     double s = a(channelCode[static_cast<std::size_t>(i)]);
@@ -161,7 +165,8 @@ void routingclass::DistributeAreas() {
     const double c = fraction[0] * s;
     if (tgArea < c - 0.001 || tgArea > c + 0.001) {
       *logger << "INFO: Basin " << tgCode << ": area in contr.file: " << tgArea << " <-> zone-grid " << c
-              << " (adjusted to the latter)" << "[end-entry]";
+              << " (adjusted to the latter)"
+              << "[end-entry]";
       tgArea = c;
     }
   }
@@ -213,6 +218,7 @@ void routingclass::Release() {
   mixingSum1.clear();
   mixingSum2.clear();
   fillValue.clear();
-  *logger << " ok" << "[end-entry]";
+  *logger << " ok"
+          << "[end-entry]";
   modelobject::Release();
 }

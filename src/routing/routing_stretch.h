@@ -25,8 +25,8 @@ struct StretchSharedData {
   const RankedZones* subbasins = nullptr;  // subbasin code -> index 1..n
   AbfrelArrays* abfrel = nullptr;          // area fractions and factors, written by DistributeAreas
   double time_step_min = 0;
-  int tracer_count = 0;                    // ntr; per-tracer arrays run 0..ntr
-  TracerRecord* tracers = nullptr;         // 0..ntr
+  int tracer_count = 0;             // ntr; per-tracer arrays run 0..ntr
+  TracerRecord* tracers = nullptr;  // 0..ntr
   GridStore* store = nullptr;
   int lake_switch = 0;
   int state_read_mode = 0;
@@ -95,7 +95,9 @@ class routingclass : public modelobject {
   // subbasin channels, "wq_tabZL.%.3d" (inflow number) for inflow channels.
   virtual void WriteWQTables();
   // m3/s over area_km2 to mm per step of dt_min minutes, and back.
-  virtual double ConvertToMM(double q_m3s, double area_km2, double dt_min) const { return q_m3s * 0.06 * dt_min / area_km2; }
+  virtual double ConvertToMM(double q_m3s, double area_km2, double dt_min) const {
+    return q_m3s * 0.06 * dt_min / area_km2;
+  }
   virtual double ConvertToM3s(double a_mm, double area_km2, double dt_min) const {
     return a_mm * area_km2 * 16.6666667 / dt_min;
   }
@@ -139,13 +141,13 @@ class routingclass : public modelobject {
   std::vector<ChannelGeometry> channels;         // 0..nCh; channel values and wqtab
   int subIntervals = 0;                          // K
   int observedInflowMode = 0;
-  std::vector<int> inflowNumber;                 // 1..nZL
-  std::vector<int> inflowMode;                   // 1..nZL
-  std::vector<int> inflowColumn;                 // 1..nZL, mode 4
+  std::vector<int> inflowNumber;                               // 1..nZL
+  std::vector<int> inflowMode;                                 // 1..nZL
+  std::vector<int> inflowColumn;                               // 1..nZL, mode 4
   std::vector<std::unique_ptr<TimeSeriesTable>> inflowTables;  // 0..nZL
-  std::vector<std::vector<double>> inflowValue;  // [tracer 0..ntr][inflow 0..nZL]; water in m3/s
-  std::vector<int> abstractionNumber;            // 1..nAL
-  std::vector<int> reservoirNumber;              // 1..nSP
+  std::vector<std::vector<double>> inflowValue;                // [tracer 0..ntr][inflow 0..nZL]; water in m3/s
+  std::vector<int> abstractionNumber;                          // 1..nAL
+  std::vector<int> reservoirNumber;                            // 1..nSP
 
   // Working arrays of the time step.
   std::vector<std::vector<double>> outletFlow;   // [tracer][sub-interval 0..K]
@@ -161,5 +163,4 @@ class routingclass : public modelobject {
   RiverflowTable* riverflowTable = nullptr;
   PerTracerArray* maxirrig = nullptr;
   PerTracerArray* maxirrigFromReservoirs = nullptr;
-
 };

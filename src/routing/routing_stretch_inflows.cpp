@@ -37,8 +37,8 @@ void routingclass::SetInflow(int i, int number, int mode, const std::string& fil
     throw kInflowFileError;
   }
   auto search_error = [&](std::int64_t reached) {
-    *logger << "FATAL: error searching in " << file_name << " for row " << start_row << "\nactual reached row: "
-            << static_cast<long>(reached) << "[end-entry]";
+    *logger << "FATAL: error searching in " << file_name << " for row " << start_row
+            << "\nactual reached row: " << static_cast<long>(reached) << "[end-entry]";
     throw kInflowSearchError;
   };
   if (table.State() == TimeSeriesTable::kUnreadable) search_error(header_lines);
@@ -55,9 +55,11 @@ void routingclass::SetInflow(int i, int number, int mode, const std::string& fil
   while (!RowIsDate(table, start)) {
     table.NextRow();
     if (table.State() == TimeSeriesTable::kEndOfData || table.State() == TimeSeriesTable::kUnreadable) {
-      *logger << "FATAL: starting date " << static_cast<long>(start.day) << "." << static_cast<long>(start.month)
-              << "." << static_cast<long>(start.year) << ", " << static_cast<long>(start.hour) << ". h in "
-              << file_name << " not found (" << "search started at row " << start_row << ")" << "[end-entry]";
+      *logger << "FATAL: starting date " << static_cast<long>(start.day) << "." << static_cast<long>(start.month) << "."
+              << static_cast<long>(start.year) << ", " << static_cast<long>(start.hour) << ". h in " << file_name
+              << " not found ("
+              << "search started at row " << start_row << ")"
+              << "[end-entry]";
       throw kInflowSearchError;
     }
   }

@@ -96,12 +96,14 @@ void routingclass::WriteWQTables() {
     FilePtr file(std::fopen(name.c_str(), "w"));
     // The table only informs the user; the routing does not read it back.
     if (!file) {
-      *logger << "WARNING: error opening file " << name << " (check user rights or disk space)" << "[end-entry]";
+      *logger << "WARNING: error opening file " << name << " (check user rights or disk space)"
+              << "[end-entry]";
       continue;
     }
     const std::string text = TableText(i);
     if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) {
-      *logger << "WARNING: error writing file " << name << " (check user rights or disk space)" << "[end-entry]";
+      *logger << "WARNING: error writing file " << name << " (check user rights or disk space)"
+              << "[end-entry]";
     }
   }
 }

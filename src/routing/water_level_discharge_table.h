@@ -23,7 +23,7 @@ struct wqtab {
   int storageElements = 0;         // translation buffer length without its K head positions
 
   // Routing state (advanced by the time step).
-  std::vector<int> lastFilled;                // per sub-channel: last buffer position holding water
-  std::vector<double> qvzuq;                  // per sub-channel: flood-plain share of the previous step
-  std::vector<std::vector<double>> Qaus;      // [sub-channel 0..S+1][sub-interval 0..K+1], retention outflow
+  std::vector<int> lastFilled;            // per sub-channel: last buffer position holding water
+  std::vector<double> qvzuq;              // per sub-channel: flood-plain share of the previous step
+  std::vector<std::vector<double>> Qaus;  // [sub-channel 0..S+1][sub-interval 0..K+1], retention outflow
 };

@@ -1,3 +1,5 @@
+#include "routing/channel_geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "framework/log_capture.h"
-#include "routing/channel_geometry.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ TEST(ChannelGeometry, RowsAreLogSpacedAndLookedUpByDischarge) {
   const ChannelGeometry c = Channel({1, 1, 10, 100, 10, 30, 15, 0.001, 5000, 100}, 1, 1000, 3, 60, 4, *capture.log);
   ASSERT_EQ(c.table.q.size(), 5u) << "rows 1..N+1 and the unused row 0";
   const double expected_q[] = {1, 10, 100, 1000};
-  for (int r = 1; r <= 4; ++r) EXPECT_NEAR(c.table.q[static_cast<std::size_t>(r)], expected_q[r - 1], 1e-9 * expected_q[r - 1]);
+  for (int r = 1; r <= 4; ++r)
+    EXPECT_NEAR(c.table.q[static_cast<std::size_t>(r)], expected_q[r - 1], 1e-9 * expected_q[r - 1]);
   EXPECT_NEAR(c.logStep, std::log(10.0), 1e-12);
   EXPECT_NEAR(c.table.qmm[4], 0.0036 * 1000, 1e-9) << "mm per 60-minute step";
   EXPECT_NEAR(c.table.Q[4], 100, 1e-9) << "m3/s from 1000 l/s/km2 over 100 km2";
@@ -77,8 +79,10 @@ TEST(ChannelGeometry, RowsAreLogSpacedAndLookedUpByDischarge) {
   const struct {
     double x_mm;
     int row;
-  } cases[] = {{0.18, 2}, {0.0036, 1}, {0.0, 1}, {-5, 1}, {0.035, 1}, {0.037, 2}, {0.36, 3}, {3.5, 3}, {3.6, 4} /* 1000.00008 l/s/km2 */, {3.7, 4},
-               {1e6, 4}, {1e300, 4}};
+  } cases[] = {{0.18, 2}, {0.0036, 1}, {0.0, 1},
+               {-5, 1},   {0.035, 1},  {0.037, 2},
+               {0.36, 3}, {3.5, 3},    {3.6, 4} /* 1000.00008 l/s/km2 */,
+               {3.7, 4},  {1e6, 4},    {1e300, 4}};
   for (const auto& k : cases) EXPECT_EQ(c.TableRow(k.x_mm, 60), k.row) << k.x_mm << " mm";
 
   ChannelGeometry flat = c;
@@ -93,8 +97,8 @@ TEST(ChannelGeometry, SubChannelsBoundTheSpreadOfTravelTimesToOneStep) {
   const struct {
     double t_first_h, t_last_h, step_min;
     int s;
-  } cases[] = {{5, 1, 60, 4}, {1, 1, 60, 1}, {0.5, 5, 60, 1}, {2, 1, 60, 1}, {2.01, 1, 60, 2}, {5, 1, 1440, 1},
-               {24, 0, 15, 96}};
+  } cases[] = {{5, 1, 60, 4},    {1, 1, 60, 1},   {0.5, 5, 60, 1}, {2, 1, 60, 1},
+               {2.01, 1, 60, 2}, {5, 1, 1440, 1}, {24, 0, 15, 96}};
   for (const auto& k : cases) {
     EXPECT_EQ(ChannelGeometry::SubChannelCount(k.t_first_h, k.t_last_h, k.step_min), k.s)
         << k.t_first_h << " h, " << k.t_last_h << " h, " << k.step_min << " min";

@@ -176,8 +176,9 @@ TEST(RoutingConstruction, ObservedFileThatCannotBeAnalysed) {
   RoutingSection s = Describing(kTG3 + kOL7);
   s.observed = "observed.txt";
   EXPECT_EQ(bench.Build(s), 203);
-  EXPECT_TRUE(bench.Logged("error analysing or reading observed.txt at row 2 or before \n(e.g. due to wrong "
-                           "formatting or wrong number of columns or start date not found)"))
+  EXPECT_TRUE(
+      bench.Logged("error analysing or reading observed.txt at row 2 or before \n(e.g. due to wrong "
+                   "formatting or wrong number of columns or start date not found)"))
       << bench.capture.Text();
 }
 

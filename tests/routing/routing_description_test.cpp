@@ -20,8 +20,8 @@ TEST(RoutingDescription, CountPattern) {
     const char* text;
     const char* pattern;
     int count;
-  } cases[] = {{"OL 3 OL 4", "OL", 2}, {"POOL 7", "OL", 1}, {"SUMTRIB 4&6&7", "&", 2}, {"AAA", "AA", 2},
-               {"", "OL", 0},         {"ol 3", "OL", 0},  {"SUMTRIB 4", "SUMTRIB", 1}, {"x", "", 0}};
+  } cases[] = {{"OL 3 OL 4", "OL", 2}, {"POOL 7", "OL", 1}, {"SUMTRIB 4&6&7", "&", 2},   {"AAA", "AA", 2},
+               {"", "OL", 0},          {"ol 3", "OL", 0},   {"SUMTRIB 4", "SUMTRIB", 1}, {"x", "", 0}};
   for (const auto& c : cases) EXPECT_EQ(RoutingDescriptionReader::CountPattern(c.text, c.pattern), c.count) << c.text;
 }
 
@@ -91,33 +91,97 @@ struct GrammarCase {
   const char* name;
   std::string descriptions;
   int n_ol, n_sumtrib, n_amp, n_zl;
-  std::vector<int> channel_code;     // of the first stretch, 0..nCh
-  std::vector<int> last_list;        // tributary list of its last SUMTRIB channel (empty: none)
-  std::vector<int> routing_order;    // routing-target[0]
-  std::vector<int> downstream;       // routing-target[1]
+  std::vector<int> channel_code;   // of the first stretch, 0..nCh
+  std::vector<int> last_list;      // tributary list of its last SUMTRIB channel (empty: none)
+  std::vector<int> routing_order;  // routing-target[0]
+  std::vector<int> downstream;     // routing-target[1]
 };
 
 // The description grammar as a table of descriptions and what the first stretch and the network
 // hold after parsing (subbasin indices: 3 -> 1, 5 -> 2, 7 -> 3).
 TEST(RoutingDescription, GrammarTable) {
   const std::vector<GrammarCase> cases = {
-      {"keyword_inside_a_word", kTG3 + "  POOL 7" + kValues, 1, 0, 0, 0, {3, 7}, {}, {0, 3, 0, 0, 0, 0, 0},
+      {"keyword_inside_a_word",
+       kTG3 + "  POOL 7" + kValues,
+       1,
+       0,
+       0,
+       0,
+       {3, 7},
+       {},
+       {0, 3, 0, 0, 0, 0, 0},
        {0, 0, 0, 1}},
-      {"three_lines", kTG5 + "  OL 3" + kValues + "  SUMTRIB 7" + kValues, 1, 1, 0, 0, {5, 3, 7}, {0},
-       {0, 1, 3, 0, 0, 0, 0}, {0, 2, 0, 2}},
-      {"ampersand_joined", kTG3 + "  SUMTRIB 7&5" + kValues, 0, 1, 1, 0, {3, 7}, {1, 5}, {0, 3, 2, 0, 0, 0, 0},
+      {"three_lines",
+       kTG5 + "  OL 3" + kValues + "  SUMTRIB 7" + kValues,
+       1,
+       1,
+       0,
+       0,
+       {5, 3, 7},
+       {0},
+       {0, 1, 3, 0, 0, 0, 0},
+       {0, 2, 0, 2}},
+      {"ampersand_joined",
+       kTG3 + "  SUMTRIB 7&5" + kValues,
+       0,
+       1,
+       1,
+       0,
+       {3, 7},
+       {1, 5},
+       {0, 3, 2, 0, 0, 0, 0},
        {0, 0, 1, 1}},
-      {"ampersand_with_blanks_joins_nothing", kTG3 + "  SUMTRIB 7 & 5" + kValues, 0, 1, 1, 0, {3, 7}, {0},
-       {0, 3, 0, 0, 0, 0, 0}, {0, 0, 0, 1}},
-      {"ampersand_ends_at_k", kTG3 + "  SUMTRIB 7&5kh = 2, kv = 5, Bh = 3, Bv = 20, Th = 0.5, Mh = 25, Mv = 15, "
-                                     "I = 0.002, L = 3000, AE = 20\n",
-       0, 1, 1, 0, {3, 7}, {1, 5}, {0, 3, 2, 0, 0, 0, 0}, {0, 0, 1, 1}},
-      {"free_labels", kTG3 + "  OL 7 (k=2;kv=5 Bh=3 Bv=20 Th=0.5 Mh=25 Mv=15 I=0.002 L=3000 AE=20)\n", 1, 0, 0, 0,
-       {3, 7}, {}, {0, 3, 0, 0, 0, 0, 0}, {0, 0, 0, 1}},
-      {"kinds_numbered_in_kind_order", kTG3 + "  ZL 1 = intern " + kValues.substr(2) + "  OL 7" + kValues, 1, 0, 0, 1,
-       {3, 7, 1}, {}, {0, 3, 0, 0, 0, 0, 0}, {0, 0, 0, 1}},
-      {"inflow_constant", kTG3 + "  ZL 1 = constant 0.25" + kValues, 0, 0, 0, 1, {3, 1}, {},
-       {0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"ampersand_with_blanks_joins_nothing",
+       kTG3 + "  SUMTRIB 7 & 5" + kValues,
+       0,
+       1,
+       1,
+       0,
+       {3, 7},
+       {0},
+       {0, 3, 0, 0, 0, 0, 0},
+       {0, 0, 0, 1}},
+      {"ampersand_ends_at_k",
+       kTG3 + "  SUMTRIB 7&5kh = 2, kv = 5, Bh = 3, Bv = 20, Th = 0.5, Mh = 25, Mv = 15, "
+              "I = 0.002, L = 3000, AE = 20\n",
+       0,
+       1,
+       1,
+       0,
+       {3, 7},
+       {1, 5},
+       {0, 3, 2, 0, 0, 0, 0},
+       {0, 0, 1, 1}},
+      {"free_labels",
+       kTG3 + "  OL 7 (k=2;kv=5 Bh=3 Bv=20 Th=0.5 Mh=25 Mv=15 I=0.002 L=3000 AE=20)\n",
+       1,
+       0,
+       0,
+       0,
+       {3, 7},
+       {},
+       {0, 3, 0, 0, 0, 0, 0},
+       {0, 0, 0, 1}},
+      {"kinds_numbered_in_kind_order",
+       kTG3 + "  ZL 1 = intern " + kValues.substr(2) + "  OL 7" + kValues,
+       1,
+       0,
+       0,
+       1,
+       {3, 7, 1},
+       {},
+       {0, 3, 0, 0, 0, 0, 0},
+       {0, 0, 0, 1}},
+      {"inflow_constant",
+       kTG3 + "  ZL 1 = constant 0.25" + kValues,
+       0,
+       0,
+       0,
+       1,
+       {3, 1},
+       {},
+       {0, 0, 0, 0, 0, 0, 0},
+       {0, 0, 0, 0}},
   };
   for (const GrammarCase& c : cases) {
     RoutingBench bench(std::string("grammar_") + c.name);
@@ -131,7 +195,8 @@ TEST(RoutingDescription, GrammarTable) {
     EXPECT_EQ(st.nAmp, c.n_amp) << c.name;
     EXPECT_EQ(st.nZL, c.n_zl) << c.name;
     EXPECT_EQ(st.channelCode, c.channel_code) << c.name;
-    if (!c.last_list.empty()) EXPECT_EQ(st.tributaryLists[static_cast<std::size_t>(st.nOL + st.nSUMTRIB)], c.last_list) << c.name;
+    if (!c.last_list.empty())
+      EXPECT_EQ(st.tributaryLists[static_cast<std::size_t>(st.nOL + st.nSUMTRIB)], c.last_list) << c.name;
     EXPECT_EQ(r.RoutingTarget[0], c.routing_order) << c.name;
     EXPECT_EQ(r.RoutingTarget[1], c.downstream) << c.name;
     for (int i = 1; i <= st.ChannelCount(); ++i) {
@@ -155,7 +220,8 @@ TEST(RoutingDescription, SummedTributariesInTitleAndRelease) {
       "waterlevel-discharge-table for the channel of subbasins 3 and 7 to the outlet of subbasin 5\n"));
   EXPECT_DOUBLE_EQ(st.areaShare[0], 3.0 / 7);
   EXPECT_DOUBLE_EQ(st.areaShare[1], 4.0 / 7) << "the main code and its \"&\" codes";
-  EXPECT_TRUE(ReadFile(bench.Dir() / "wq_table.001").starts_with("waterlevel-discharge-table for the channel of subbasins 3"))
+  EXPECT_TRUE(
+      ReadFile(bench.Dir() / "wq_table.001").starts_with("waterlevel-discharge-table for the channel of subbasins 3"))
       << "named by the index of the main code";
   bench.routing->Release();
   EXPECT_TRUE(bench.Logged(" free memory TG 5, OL 1 (Subb. 3, 7) Rest... ok\n")) << bench.capture.Text();

@@ -60,8 +60,9 @@ TEST(RoutingNetwork, ThreeSubbasinsBuiltEndToEnd) {
   }
   EXPECT_GT(bench.world.store.IndexOf("PrecOnLakes"), 0);
   EXPECT_TRUE(ReadFile(bench.Dir() / "routed.tab").find("routed discharge [mm per subbasin] ") != std::string::npos);
-  EXPECT_TRUE(bench.Logged("error opening observed.txt\nRouting will be done without comparison to observed "
-                           "discharge data!\n"));
+  EXPECT_TRUE(
+      bench.Logged("error opening observed.txt\nRouting will be done without comparison to observed "
+                   "discharge data!\n"));
 
   r.Release();
   EXPECT_TRUE(bench.Logged(" free memory TG 3, OL 1 (Subb. 7) Rest... ok\n"));

@@ -21,8 +21,8 @@ struct RoutingSection {
   std::string after = "\n[lake_model]\n0\n";
 
   std::string Text() const {
-    return "[output_interval]\n1\n0\n0\n0\n\n[routing_model]\n" + flow_control + "\n60\n" + line3 + "\n" + stat +
-           "\n" + observed + "\n" + gauges + "\n" + offset + "\n" + descriptions + after;
+    return "[output_interval]\n1\n0\n0\n0\n\n[routing_model]\n" + flow_control + "\n60\n" + line3 + "\n" + stat + "\n" +
+           observed + "\n" + gauges + "\n" + offset + "\n" + descriptions + after;
   }
 };
 

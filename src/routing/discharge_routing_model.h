@@ -18,8 +18,10 @@
 class DescriptionStream;
 
 // Discharge routing of the runoff of every subbasin through the routing stretches to the outlets.
-// Its section is "[routing_model]". It owns the arrays through which irrigation takes water from
-// rivers and reservoirs.
+// Its section is "[routing_model]": four value lines, the gauge pairs, the R-square offset and the
+// routing descriptions, from which construction builds one routing stretch per description (with
+// the water level-discharge table of every channel) and the network of subbasins. It owns the
+// arrays through which irrigation takes water from rivers and reservoirs.
 class abflussmodellklasse : public teilmodellklasse {
  public:
   static constexpr int kNoRunoff = 43;
@@ -31,11 +33,11 @@ class abflussmodellklasse : public teilmodellklasse {
   static constexpr int kBadInflow = 42;
   static constexpr int kObservedUnreadable = 203;
   static constexpr int kTributaryListSize = 10;  // entry 0 the count, 1..9 the "&" codes
-  static constexpr int kWindowRows = 21;
+  static constexpr int kWindowRows = 21;         // observed rows: 10 before, the current, 10 after
   // Upper bounds of the table intervals and sub-intervals: beyond them every channel would hold
   // tables and buffers of millions of entries.
   static constexpr double kMaxTableIntervals = 100000;
-  static constexpr int kMaxSubIntervals = 100000;  // observed rows: 10 before, the current, 10 after
+  static constexpr int kMaxSubIntervals = 100000;
 
   // zones: the unsaturated zone's ranked zone list; tracer_count and tracers: records 0..count;
   // read_mode: read mode of the storage content file. out_code receives 0 or the code of a failed
@@ -52,7 +54,8 @@ class abflussmodellklasse : public teilmodellklasse {
   // of 0 days or less gives 0 for both.
   TracerGridState* InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry* registry,
                                    int capacity) override;
-  // Runoff per tracer and subbasin, mm per step, kept while on; code 43 when it is missing.
+  // Runoff per tracer and subbasin, mm per step, kept while on, and the working array of routed
+  // flow; code 43 when the runoff is missing.
   virtual void SetRunoffInput(PerTracerArray* runoff);
   // Resolves the lake grids (the flag is kept, not used).
   virtual void InitLakeModel(bool interception_first);
@@ -75,8 +78,8 @@ class abflussmodellklasse : public teilmodellklasse {
   void RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) override;
   // Flushes the statistics and the reservoir and abstraction outputs.
   virtual void FlushOutputs();
-  // Writes the section of the storage content file (creating the file) and the efficiency
-  // statistics, deletes the stretches, frees the tracer data, then the base release.
+  // Frees the tracer data, writes the remaining rows of the routed-discharge table, releases the
+  // stretches and the grid "PrecOnLakes", then the base release.
   void Release() override;
 
   // Occurrences of pattern in text (each search starts one character after the previous match).

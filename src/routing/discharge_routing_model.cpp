@@ -39,6 +39,9 @@ abflussmodellklasse::abflussmodellklasse(int& out_code, DiagnosticsLog* log, Out
     observedInflowMode = FlowControlParameter == 2 ? 1 : 0;
 
     Subbasins = zones;
+    // Without the subbasins of the unsaturated zone no code of a description could be resolved,
+    // and there would be no runoff to route.
+    if (Subbasins.count < 1) NoRunoffError();
     const auto n = static_cast<std::size_t>(Subbasins.count);
     RoutingTarget = {std::vector<int>(2 * n + 1, 0), std::vector<int>(n + 1, 0), std::vector<int>(n + 1, 0)};
     Abfrel = {std::vector<double>(n + 1, 0.0), std::vector<double>(n + 1, 1.0)};
@@ -332,13 +335,15 @@ void abflussmodellklasse::SetRunoffInput(PerTracerArray* runoff) {
   RunoffInput = runoff;
   const std::size_t slots = static_cast<std::size_t>(Subbasins.count) + static_cast<std::size_t>(totalZL + totalAL) + 3;
   routedFlow.assign(static_cast<std::size_t>(TracerCount) + 1, std::vector<double>(slots, 0.0));
-  if (!runoff) {
-    *logger << "FATAL: No valid discharges for discharge routing!\n"
-               "You have to run the model including at least precipitation interpolation and soil model\n"
-               "if discharges are wished."
-            << "[end-entry]";
-    throw kNoRunoff;
-  }
+  if (!runoff) NoRunoffError();
+}
+
+void abflussmodellklasse::NoRunoffError() {
+  *logger << "FATAL: No valid discharges for discharge routing!\n"
+             "You have to run the model including at least precipitation interpolation and soil model\n"
+             "if discharges are wished."
+          << "[end-entry]";
+  throw kNoRunoff;
 }
 
 void abflussmodellklasse::InitLakeModel(bool interception_first) { InterceptionFirst = interception_first; }

@@ -152,6 +152,7 @@ class abflussmodellklasse : public teilmodellklasse {
   int comparedSteps = 0;
 
  private:
+  [[noreturn]] void NoRunoffError();
   void ReadSectionLines();
   void CountDescriptions();
   void CreatePrecOnLakes();

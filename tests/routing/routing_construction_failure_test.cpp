@@ -161,6 +161,15 @@ TEST(RoutingConstruction, AtMostNineAmpersandCodes) {
       << ten.capture.Text();
 }
 
+// Without the unsaturated zone's subbasins (it is off) nothing can be resolved or routed.
+TEST(RoutingConstruction, NoSubbasins) {
+  RoutingBench bench("no_subbasins");
+  const RankedZones none;
+  EXPECT_EQ(bench.Build(Describing(kTG3 + kOL7).Text(), &none), 43);
+  EXPECT_TRUE(bench.Logged("No valid discharges for discharge routing!\n")) << bench.capture.Text();
+  EXPECT_FALSE(bench.Logged("number inbetween areas")) << "stopped before the descriptions";
+}
+
 // Every grid-store entry taken: the grid "PrecOnLakes" finds no place.
 TEST(RoutingConstruction, NoFreeGridEntry) {
   RoutingBench bench("no_free_grid");

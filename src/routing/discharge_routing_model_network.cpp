@@ -37,6 +37,13 @@ void abflussmodellklasse::BuildNetwork() {
     ++number;
     BuildStretch(text, number);
   }
+  // Both passes find descriptions by the same rules; a shortfall would leave stretches unbuilt.
+  if (number < stretchCount) {
+    *logger << "FATAL: error searching the second time for routing descriptions\n"
+               "the first run was ok., but not the second"
+            << "[end-entry]";
+    throw kDescriptionEnd;
+  }
   CheckForCycles();
 }
 

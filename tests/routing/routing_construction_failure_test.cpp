@@ -60,6 +60,14 @@ TEST(RoutingConstruction, FailuresStopWithTheirCodeAndNameTheItem) {
       // End of the file inside the descriptions (no line break after the last line).
       {"eof_in_description", With(&S::after, "", kTG3 + "  OL 7" + kValues.substr(0, kValues.size() - 1)), 38,
        "error reading a routing description from control file! (eof reached)."},
+      {"description_over_12000_characters",
+       Describing(kTG3 +
+                  [] {
+                    std::string lines;
+                    for (int i = 0; i < 11; ++i) lines += "  OL 7" + std::string(1100, ' ') + kValues;
+                    return lines;
+                  }()),
+       40, "routing description 1 is too long (max. 12000 chars):\nTG 3"},
       // TG.
       {"tg_without_subbasin", Describing("TG 4 (AE = 1, f = 1)\n" + kOL7), 41, "there is no subbasin with code 4\n"},
       {"tg_code_unreadable", Describing("TG x (AE = 1, f = 1)\n" + kOL7), 41,

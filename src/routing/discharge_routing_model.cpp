@@ -1,9 +1,25 @@
 #include "routing/discharge_routing_model.h"
 
+#include <cstdio>
+
 #include "framework/diagnostics_log.h"
+#include "framework/grid_store.h"
 #include "framework/set_up_guard.h"
+#include "framework/text_file_reading.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_record.h"
+#include "routing/routing_description_reader.h"
+
+namespace {
+
+// Grid-store data sets of the discharge routing.
+const char* const kLakeCodes = "lake_codes";
+const char* const kPrecOnLakes = "PrecOnLakes";
+const char* const kLakeSection = "[lake_model]";
+
+constexpr std::int64_t kObservedBlockBytes = 16000000;
+
+}  // namespace
 
 abflussmodellklasse::abflussmodellklasse(int& out_code, DiagnosticsLog* log, OutputRegistry* registry,
                                          int registry_capacity, const std::string& module_name,
@@ -14,26 +30,295 @@ abflussmodellklasse::abflussmodellklasse(int& out_code, DiagnosticsLog* log, Out
     : teilmodellklasse(log, module_name, control_file_path, store, registry, settings, spin_up != 0, hrus, 1, true) {
   out_code = 0;
   RegistryCapacity = registry_capacity;
+  routingActive = 1;
   if (IsOff()) return;
   GuardSetUp(out_code, [&] {
+    *logger << "file "
+            << "abfluss"
+            << ", compiled at " << __DATE__ << ", " << __TIME__ << "[end-entry]";
+    observedInflowMode = FlowControlParameter == 2 ? 1 : 0;
+
     Subbasins = zones;
-    TracerCount = tracer_count > 0 && tracers ? tracer_count : 0;
-    Tracers = tracers;
-    StateReadMode = read_mode;
+    // Without the subbasins of the unsaturated zone no code of a description could be resolved,
+    // and there would be no runoff to route.
+    if (Subbasins.count < 1) NoRunoffError();
     const auto n = static_cast<std::size_t>(Subbasins.count);
+    RoutingTarget = {std::vector<int>(2 * n + 1, 0), std::vector<int>(n + 1, 0), std::vector<int>(n + 1, 0)};
+    Abfrel = {std::vector<double>(n + 1, 0.0), std::vector<double>(n + 1, 1.0)};
+    for (std::size_t k = 0; k <= n && k < Subbasins.zones.size(); ++k) Abfrel[0][k] = Subbasins.zones[k].area_fraction;
+    gaugeColumn.assign(n + 1, 0);
+    StateReadMode = read_mode;
+
+    ReadSectionLines();
+    CountDescriptions();
+
+    int code = 0;
+    InitTracerGrids(code, tracer_count, tracers, registry, registry_capacity);
+    if (code != 0) throw code;
+
     const std::vector<double> per_subbasin(n + 1, 0.0);
     MaxIrrig.assign(static_cast<std::size_t>(TracerCount) + 1, per_subbasin);
     MaxIrrigFromReservoirs.assign(static_cast<std::size_t>(TracerCount) + 1, per_subbasin);
-    RoutingTarget = {std::vector<int>(2 * n + 1, 0), std::vector<int>(n + 1, 0), std::vector<int>(n + 1, 0)};
-    Abfrel = {per_subbasin, per_subbasin};
-    CloseControlFile();
+    irrigationReserve.assign(n + 1, 0.0);
+    stretches.resize(static_cast<std::size_t>(stretchCount) + 1);
+
+    ReadLakeModel(kLakeSection);
+    CreatePrecOnLakes();
+    BuildNetwork();
+    for (int s = 1; s <= stretchCount; ++s) {
+      stretches[static_cast<std::size_t>(s)]->InitReservoirRules();
+      stretches[static_cast<std::size_t>(s)]->InitAbstractionRules();
+    }
+    maxStorageElements = 0;
+    for (int s = 1; s <= stretchCount; ++s) {
+      maxStorageElements = stretches[static_cast<std::size_t>(s)]->MaxStorageElements(maxStorageElements);
+    }
+    for (int s = 1; s <= stretchCount; ++s) {
+      routingclass& stretch = *stretches[static_cast<std::size_t>(s)];
+      stretch.DistributeAreas();
+      stretch.WriteWQTables();
+      stretch.SetIrrigationSupply(&MaxIrrig, &MaxIrrigFromReservoirs);
+    }
+    CreateStatistics();
+
+    const std::size_t slots = n + static_cast<std::size_t>(totalZL) + 1;
+    auxiliaryFlow.assign(static_cast<std::size_t>(TracerCount) + 1, std::vector<double>(slots, 0.0));
+    subIntervalFlow.assign(
+        static_cast<std::size_t>(TracerCount) + 1,
+        std::vector<std::vector<double>>(static_cast<std::size_t>(SubIntervals) + 1, std::vector<double>(slots, 0.0)));
+    OpenObservedFile();
+
+    std::FILE* f = control_file_.release();
+    if (f && std::fclose(f) != 0) {
+      *logger << "FATAL: error closing " << ControlFilePath_ << "[end-entry]";
+      throw kCloseError;
+    }
   });
+}
+
+abflussmodellklasse::~abflussmodellklasse() {
+  if (precOnLakesEntry > 0) ReleaseGrid(precOnLakesEntry);
+}
+
+void abflussmodellklasse::ReadSectionLines() {
+  std::FILE* file = ControlFile();
+  int k_sub = 0;
+  const int read = std::fscanf(file, "%lf%lf%lf%d", &qSpecMin, &qSpecMax, &tableIntervals, &k_sub);
+  if (read != 4) {
+    *logger << "FATAL: values for min/max specific discharge and/or discharge and time interval splitting   \n"
+               "not found in control file"
+            << "[end-entry]";
+    throw kSectionError;
+  }
+  SkipRestOfLine(file);
+  // Outside these ranges the table would take the logarithm of a non-positive number, divide by
+  // zero or never end.
+  auto line3_error = [&](const char* what, double value, const char* expected) {
+    *logger << "FATAL: error in control file, [" << ModuleName << "], third line: " << what << " " << value << " ("
+            << expected << ")"
+            << "[end-entry]";
+    throw kSectionError;
+  };
+  if (!(qSpecMin > 0)) line3_error("smallest specific discharge", qSpecMin, "must be greater than 0");
+  if (!(qSpecMax > qSpecMin))
+    line3_error("largest specific discharge", qSpecMax, "must be greater than the smallest specific discharge");
+  if (!(tableIntervals >= 1 && tableIntervals <= kMaxTableIntervals))
+    line3_error("number of table intervals", tableIntervals, "must be 1 to 100000");
+  if (k_sub < 1 || k_sub > kMaxSubIntervals) line3_error("number of sub-intervals", k_sub, "must be 1 to 100000");
+  SubIntervals = k_sub;
+
+  const std::string stat_label = "name of the Qstatfiles for ";
+  if (!ReadWord(file, statFileName, kLineLength) || std::fscanf(file, "%d", &statWriteCode) != 1) {
+    ControlFileError(stat_label, ModuleName);
+  }
+  SkipRestOfLine(file);
+  ReadValue(file, "%s", &observedFileName, "name of spec.discharge files for ");
+  ReadValue(file, "%d", &gaugeCount, "number column descriptors for ");
+  if (gaugeCount < 0) {
+    *logger << "FATAL: error in control file, [" << ModuleName << "]: number of gauges " << gaugeCount
+            << " (must be 0 or more)"
+            << "[end-entry]";
+    throw kSectionError;
+  }
+  for (int g = 1; g <= gaugeCount; ++g) {
+    int code = 0;
+    int column = 0;
+    if (std::fscanf(file, "%d", &code) != 1) {
+      *logger << "FATAL: error reading a subbasin index for column indexing in routing model"
+              << "[end-entry]";
+      throw kSectionError;
+    }
+    if (std::fscanf(file, "%d", &column) != 1) {
+      *logger << "FATAL: error reading a column number for column indexing in routing model"
+              << "[end-entry]";
+      throw kSectionError;
+    }
+    const int index = code >= 0 && code <= Subbasins.max_code && code < static_cast<int>(Subbasins.code_map.size())
+                          ? Subbasins.code_map[static_cast<std::size_t>(code)]
+                          : 0;
+    if (index < 1 || index > Subbasins.count) {
+      *logger << "FATAL: error in control file, [" << ModuleName << "], gauge " << g
+              << ": there is no subbasin with code " << code << "[end-entry]";
+      throw kSectionError;
+    }
+    if (column < 0) {
+      *logger << "FATAL: error in control file, [" << ModuleName << "], gauge " << g << " (subbasin " << code
+              << "): column " << column << " (must be 0 or more)"
+              << "[end-entry]";
+      throw kSectionError;
+    }
+    gaugeColumn[static_cast<std::size_t>(index)] = column;
+  }
+  if (gaugeCount > 0) SkipRestOfLine(file);
+  ReadValue(file, "%d", &rSquareOffset, "Zeitoffset fuer Beginn der R-square-Berechnung fuer ");
+}
+
+void abflussmodellklasse::CountDescriptions() {
+  RoutingDescriptionReader reader(ControlFile(), *logger);
+  const RoutingDescriptionReader::Totals t = reader.CountDescriptions();
+  stretchCount = t.stretches;
+  totalOL = t.ol;
+  totalAmpersand = t.ampersand;
+  totalSUMTRIB = t.sumtrib;
+  totalZL = t.zl;
+  totalAL = t.al;
+  totalSP = t.sp;
+  *logger << "number inbetween areas (routings)    : " << stretchCount << "[end-entry]";
+  *logger << "number tributaries  total      (OL)  : " << totalOL + totalAmpersand + totalSUMTRIB << "[end-entry]";
+  *logger << " - flowing into another at the end   : " << totalOL << "[end-entry]";
+  *logger << " - flowing into another at the start : " << totalAmpersand + totalSUMTRIB << "[end-entry]";
+  *logger << "so the total of routingchannels is   : " << totalOL + totalSUMTRIB << "[end-entry]";
+  *logger << "number of inflows              (ZL)  : " << totalZL << "[end-entry]";
+  *logger << "number of abstractions         (AL)  : " << totalAL << "[end-entry]";
+  *logger << "number reservoirs              (SP)  : " << totalSP << "[end-entry]";
+}
+
+int abflussmodellklasse::CountPattern(const std::string& text, const std::string& pattern) const {
+  return RoutingDescriptionReader::CountPattern(text, pattern);
+}
+
+void abflussmodellklasse::ReadLakeModel(const std::string& section) {
+  if (!Store || Store->IndexOf(kLakeCodes) == 0) {
+    *logger << "INFO: no LAKE-grid was found in " << ModuleName << "\n"
+            << "Lake modelling is switched off for " << ModuleName << ".\n"
+            << "[end-entry]";
+    lakeSwitch = 0;
+    return;
+  }
+  FindSection(section, true);
+  std::FILE* file = ControlFile();
+  ReadValue(file, "%d", &lakeSwitch, "flow control parameter for ");
+  if (SpinUp) {
+    lakeSwitch = 0;
+    StateReadMode = 0;
+  } else if (lakeSwitch != 0) {
+    for (int i = 0; i < 3; ++i) SkipRestOfLine(file);
+    ReadValue(file, "%d", &StateReadMode, "readgrids for ");
+  } else {
+    StateReadMode = 0;
+  }
+}
+
+void abflussmodellklasse::CreatePrecOnLakes() {
+  if (!Store) return;
+  const int index = Store->FirstFreeIndex();
+  if (index >= GridStore::kRefusedIndex) {
+    *logger << "FATAL: no more free grids in memory, (max. " << GridStore::kRefusedIndex << ")!"
+            << "[end-entry]";
+    throw kNoFreeGrid;
+  }
+  precOnLakes = Matrix(1, nrows, ncols);
+  RegisterGrid(index, kPrecOnLakes, &precOnLakes, nullptr, 0, kPrecOnLakes, 0, FirstRow, LastRow);
+  precOnLakesEntry = index;
+}
+
+void abflussmodellklasse::CreateStatistics() {
+  int code = 0;
+  routedStatistics = std::make_unique<routstatistic>(
+      code, logger, nullptr, 0, 0, std::span<ZoneRecord>(Subbasins.zones), std::span<const double>(Abfrel[0]),
+      Subbasins.count, statWriteCode, 5, statFileName, DefaultOutputDirectory, OutputList);
+  if (code != 0) throw code;
+
+  FindSection("[output_interval]", true);
+  std::FILE* file = ControlFile();
+  SkipRestOfLine(file);
+  SkipRestOfLine(file);
+  ReadValue(file, "%d", &outputUnit, "unit of routed discharge (third line of [output_interval]) for ");
+
+  const char* title = outputUnit == 0   ? "routed discharge [mm per subbasin] "
+                      : outputUnit == 1 ? "routed discharge [ m3 per sec ] "
+                                        : "routed discharge (unknown measure)";
+  observedEntry = routedStatistics->WriteHeader(ModuleName, title, Registry, RegistryCapacity);
+}
+
+void abflussmodellklasse::OpenObservedFile() {
+  int header = 0;
+  try {
+    header = observedTable.Open(observedFileName, kObservedBlockBytes);
+  } catch (int) {
+    header = TimeSeriesTable::kUnreadable;
+  }
+  (void)header;
+  if (observedTable.State() == TimeSeriesTable::kCannotOpen) {
+    *logger << "INFO: error opening " << observedFileName
+            << "\nRouting will be done without comparison to observed discharge data!"
+            << "[end-entry]";
+    observedEndCount = 10;
+    observedInflowMode = 0;
+    return;
+  }
+  if (observedTable.State() == TimeSeriesTable::kUnreadable || observedTable.State() == TimeSeriesTable::kNotOpened) {
+    *logger << "FATAL: error analysing or reading " << observedFileName << " at row "
+            << static_cast<long>(observedTable.ErrorLine())
+            << " or before \n(e.g. due to wrong formatting or wrong number of columns or start date not found)"
+            << "[end-entry]";
+    throw kObservedUnreadable;
+  }
+  observedOpen = true;
+  observedColumns = static_cast<int>(observedTable.ColumnCount());
+  for (int& column : gaugeColumn) {
+    if (column > observedColumns) column = 0;
+  }
+  observedWindow.assign(kWindowRows, std::vector<double>(static_cast<std::size_t>(observedColumns) + 1, 0.0));
+  observedEndCount = 0;
+
+  auto take_date = [&] {
+    observedTable.GetRowDate(observedDate[0], observedDate[1], observedDate[2], observedDate[3]);
+    if (observedDate[0] < 1000) observedDate[0] += 1900;
+  };
+  observedTable.SetRow(-1);
+  for (;;) {
+    observedTable.NextRow();
+    if (observedTable.State() == TimeSeriesTable::kEndOfData) {
+      ++observedEndCount;
+      break;
+    }
+    take_date();
+    if (observedDate[0] == StartDate.year && observedDate[1] == StartDate.month && observedDate[2] == StartDate.day &&
+        observedDate[3] == StartDate.hour) {
+      break;
+    }
+  }
+  // Rows 10..20: the start row and the ten after it; rows 0..9 repeat row 10.
+  for (int r = 10; r < kWindowRows; ++r) {
+    if (r > 10) {
+      observedTable.NextRow();
+      if (observedTable.State() == TimeSeriesTable::kEndOfData) ++observedEndCount;
+    }
+    std::vector<double>& row = observedWindow[static_cast<std::size_t>(r)];
+    for (int c = 1; c <= observedColumns; ++c) row[static_cast<std::size_t>(c)] = observedTable.GetValue(c - 1);
+  }
+  for (int r = 0; r < 10; ++r) observedWindow[static_cast<std::size_t>(r)] = observedWindow[10];
+  take_date();
 }
 
 TracerGridState* abflussmodellklasse::InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry*,
                                                       int) {
   out_code = 0;
-  if (IsOff() || n < 1 || !tracers) return nullptr;
+  if (IsOff()) return nullptr;
+  TracerCount = n > 0 && tracers ? n : 0;
+  if (TracerCount == 0) return nullptr;
+  Tracers = tracers;
   const double step_days = TimeInterval / 60 / 24;
   const double sub_interval_days = step_days / (SubIntervals > 0 ? SubIntervals : 1);
   for (int i = 1; i <= n; ++i) {
@@ -48,13 +333,17 @@ TracerGridState* abflussmodellklasse::InitTracerGrids(int& out_code, int n, Trac
 void abflussmodellklasse::SetRunoffInput(PerTracerArray* runoff) {
   if (IsOff()) return;
   RunoffInput = runoff;
-  if (!runoff) {
-    *logger << "FATAL: No valid discharges for discharge routing!\n"
-               "You have to run the model including at least precipitation interpolation and soil model\n"
-               "if discharges are wished."
-            << "[end-entry]";
-    throw kNoRunoff;
-  }
+  const std::size_t slots = static_cast<std::size_t>(Subbasins.count) + static_cast<std::size_t>(totalZL + totalAL) + 3;
+  routedFlow.assign(static_cast<std::size_t>(TracerCount) + 1, std::vector<double>(slots, 0.0));
+  if (!runoff) NoRunoffError();
+}
+
+void abflussmodellklasse::NoRunoffError() {
+  *logger << "FATAL: No valid discharges for discharge routing!\n"
+             "You have to run the model including at least precipitation interpolation and soil model\n"
+             "if discharges are wished."
+          << "[end-entry]";
+  throw kNoRunoff;
 }
 
 void abflussmodellklasse::InitLakeModel(bool interception_first) { InterceptionFirst = interception_first; }
@@ -88,9 +377,30 @@ void abflussmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int6
   teilmodellklasse::RunStep(hour, day, month, year);
 }
 
-void abflussmodellklasse::FlushOutputs() {}
+void abflussmodellklasse::FlushOutputs() {
+  if (IsOff()) return;
+  if (routedStatistics) routedStatistics->FlushBuffer();
+  for (auto& stretch : stretches) {
+    if (stretch) stretch->FlushMemberOutputs();
+  }
+}
 
 void abflussmodellklasse::Release() {
-  ReleaseTracerGrids();
+  if (!IsOff()) {
+    ReleaseTracerGrids();
+    if (routedStatistics) {
+      routedStatistics->Release();
+      routedStatistics.reset();
+    }
+    observedTable.FreeRows();
+    for (auto& stretch : stretches) {
+      if (stretch) stretch->Release();
+    }
+    stretches.clear();
+  }
+  if (precOnLakesEntry > 0) {
+    ReleaseGrid(precOnLakesEntry);
+    precOnLakesEntry = 0;
+  }
   teilmodellklasse::Release();
 }

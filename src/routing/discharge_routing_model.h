@@ -1,20 +1,43 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/ranked_zones.h"
 #include "framework/riverflow_record.h"
+#include "framework/rout_statistic.h"
 #include "framework/submodel_arrays.h"
 #include "framework/submodel_frame.h"
+#include "framework/time_series_table.h"
+#include "routing/routing_stretch.h"
+
+class DescriptionStream;
 
 // Discharge routing of the runoff of every subbasin through the routing stretches to the outlets.
-// Its section is "[routing_model]". It owns the arrays through which irrigation takes water from
-// rivers and reservoirs.
+// Its section is "[routing_model]": four value lines, the gauge pairs, the R-square offset and the
+// routing descriptions, from which construction builds one routing stretch per description (with
+// the water level-discharge table of every channel) and the network of subbasins. It owns the
+// arrays through which irrigation takes water from rivers and reservoirs.
 class abflussmodellklasse : public teilmodellklasse {
  public:
   static constexpr int kNoRunoff = 43;
+  static constexpr int kSectionError = 17;
+  static constexpr int kNoFreeGrid = 12;
+  static constexpr int kCloseError = 11;
+  static constexpr int kDescriptionEnd = 38;
+  static constexpr int kBadCode = 41;
+  static constexpr int kBadInflow = 42;
+  static constexpr int kObservedUnreadable = 203;
+  static constexpr int kTributaryListSize = 10;  // entry 0 the count, 1..9 the "&" codes
+  static constexpr int kWindowRows = 21;         // observed rows: 10 before, the current, 10 after
+  // Upper bounds of the table intervals and sub-intervals: beyond them every channel would hold
+  // tables and buffers of millions of entries.
+  static constexpr double kMaxTableIntervals = 100000;
+  static constexpr int kMaxSubIntervals = 100000;
 
   // zones: the unsaturated zone's ranked zone list; tracer_count and tracers: records 0..count;
   // read_mode: read mode of the storage content file. out_code receives 0 or the code of a failed
@@ -24,11 +47,15 @@ class abflussmodellklasse : public teilmodellklasse {
                       const GeneralSettings& settings, int spin_up, const HruList* hrus, const RankedZones& zones,
                       int tracer_count, TracerRecord* tracers, int read_mode);
 
+  // Takes the grid "PrecOnLakes" out of the grid store when the run did not release it.
+  ~abflussmodellklasse() override;
+
   // Decay factors of radioactive tracers per model step and per routing sub-interval; a half time
   // of 0 days or less gives 0 for both.
   TracerGridState* InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry* registry,
                                    int capacity) override;
-  // Runoff per tracer and subbasin, mm per step, kept while on; code 43 when it is missing.
+  // Runoff per tracer and subbasin, mm per step, kept while on, and the working array of routed
+  // flow; code 43 when the runoff is missing.
   virtual void SetRunoffInput(PerTracerArray* runoff);
   // Resolves the lake grids (the flag is kept, not used).
   virtual void InitLakeModel(bool interception_first);
@@ -51,9 +78,24 @@ class abflussmodellklasse : public teilmodellklasse {
   void RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) override;
   // Flushes the statistics and the reservoir and abstraction outputs.
   virtual void FlushOutputs();
-  // Writes the section of the storage content file (creating the file) and the efficiency
-  // statistics, deletes the stretches, frees the tracer data, then the base release.
+  // Frees the tracer data, writes the remaining rows of the routed-discharge table, releases the
+  // stretches and the grid "PrecOnLakes", then the base release.
   void Release() override;
+
+  // Occurrences of pattern in text (each search starts one character after the previous match).
+  virtual int CountPattern(const std::string& text, const std::string& pattern) const;
+  int CountOL(const std::string& text) const { return CountPattern(text, "OL"); }
+  int CountSUMTRIB(const std::string& text) const { return CountPattern(text, "SUMTRIB"); }
+  int CountAmpersand(const std::string& text) const { return CountPattern(text, "&"); }
+  int CountZL(const std::string& text) const { return CountPattern(text, "ZL"); }
+  int CountAL(const std::string& text) const { return CountPattern(text, "AL"); }
+  int CountSP(const std::string& text) const { return CountPattern(text, "SP"); }
+  // Stores the unit of routed discharge (0 mm, 1 m3/s) while on.
+  virtual void SetOutputUnit(int code) {
+    if (!IsOff()) outputUnit = code;
+  }
+  // Reads "[lake_model]": the lake switch and the read mode of state data.
+  virtual void ReadLakeModel(const std::string& section);
 
   RankedZones Subbasins;
   int StateReadMode = 0;
@@ -67,4 +109,62 @@ class abflussmodellklasse : public teilmodellklasse {
   PerTracerArray MaxIrrigFromReservoirs;               // 0..T by 0..n, mm per step
   RoutingTargetArrays RoutingTarget;
   AbfrelArrays Abfrel;
+
+  // [routing_model]
+  double qSpecMin = 0;        // l/s/km2
+  double qSpecMax = 0;        // l/s/km2
+  double tableIntervals = 0;  // intervals of the water level-discharge tables
+  std::string statFileName;
+  int statWriteCode = 0;
+  std::string observedFileName;
+  int gaugeCount = 0;
+  std::vector<int> gaugeColumn;  // per subbasin index 0..n; 0 = no gauge
+  int rSquareOffset = 0;
+  int observedInflowMode = 0;  // 1 when the flow control parameter is 2
+  int outputUnit = 0;          // 0 mm per subbasin and step, 1 m3/s
+  int routingActive = 0;
+  int lakeSwitch = 0;
+
+  // The network.
+  int stretchCount = 0;
+  std::vector<std::unique_ptr<routingclass>> stretches;  // 1..stretchCount in control-file order
+  std::array<int, kTributaryListSize> tributaryList{};
+  int totalOL = 0, totalZL = 0, totalAL = 0, totalSP = 0, totalSUMTRIB = 0, totalAmpersand = 0;
+  std::vector<double> irrigationReserve;  // 0..n, filled by no operation
+  int maxStorageElements = 0;             // largest storageElements over all channels
+
+  // Outputs and working arrays.
+  std::unique_ptr<routstatistic> routedStatistics;
+  int observedEntry = 0;
+  Matrix precOnLakes;
+  int precOnLakesEntry = 0;
+  PerTracerArray routedFlow;                                      // [tracer][1..n+nZL+nAL+2]
+  std::vector<std::vector<std::vector<double>>> subIntervalFlow;  // [tracer][sub-interval 0..K][0..n+nZL]
+  PerTracerArray auxiliaryFlow;                                   // [tracer][0..n+nZL]
+
+  // Observed discharge.
+  TimeSeriesTable observedTable;
+  bool observedOpen = false;
+  int observedColumns = 0;
+  std::vector<std::vector<double>> observedWindow;  // kWindowRows rows of 0..observedColumns
+  std::array<std::int32_t, 4> observedDate{};       // year, month, day, hour of the current row
+  int observedEndCount = 0;
+  int comparedSteps = 0;
+
+ private:
+  [[noreturn]] void NoRunoffError();
+  void ReadSectionLines();
+  void CountDescriptions();
+  void CreatePrecOnLakes();
+  void BuildNetwork();
+  void BuildStretch(const std::string& text, int number);
+  void ParseTributaries(DescriptionStream& d, routingclass& stretch, int number, int& element);
+  void ParseSumtribs(DescriptionStream& d, routingclass& stretch, int number, int& element);
+  void ParseInflows(DescriptionStream& d, routingclass& stretch, int number, int& element);
+  void ReadChannelValues(DescriptionStream& d, ChannelGeometry::Values& values, int number, const char* kind, int code);
+  int TributaryIndex(int code, int number, const char* kind, const std::string& tail);
+  void LinkTributary(int index, int tg_index, int number);
+  void CheckForCycles();
+  void CreateStatistics();
+  void OpenObservedFile();
 };

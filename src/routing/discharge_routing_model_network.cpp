@@ -1,0 +1,339 @@
+// The second pass over the routing descriptions: one routing stretch per description, its channels
+// and inflows, and the network arrays (routing order, downstream links, stretch of every TG).
+#include <sstream>
+
+#include "framework/diagnostics_log.h"
+#include "framework/general_settings.h"
+#include "framework/text_file_reading.h"
+#include "routing/description_stream.h"
+#include "routing/discharge_routing_model.h"
+#include "routing/routing_description_reader.h"
+
+namespace {
+
+// Characters that end the "&" codes behind the main code of a SUMTRIB element.
+const char* const kAmpersandEnd = " (k";
+
+}  // namespace
+
+void abflussmodellklasse::BuildNetwork() {
+  FindSection("[" + ModuleName + "]", true);
+  std::FILE* file = ControlFile();
+  for (int i = 0; i < gaugeCount + 7; ++i) {
+    std::string skipped;
+    if (!::ReadLine(file, skipped) && std::feof(file)) {
+      *logger << "FATAL: error searching the second time for routing descriptions\n"
+                 "the first run was ok., but not the second"
+              << "[end-entry]";
+      throw kDescriptionEnd;
+    }
+  }
+  RoutingDescriptionReader reader(file, *logger);
+  reader.Start();
+  std::string text;
+  int number = 0;
+  while (number < stretchCount && reader.Next(text, number + 1)) {
+    *logger << "reading routing description " << number + 1 << "[end-entry]";
+    ++number;
+    BuildStretch(text, number);
+  }
+  // Both passes find descriptions by the same rules; a shortfall would leave stretches unbuilt.
+  if (number < stretchCount) {
+    *logger << "FATAL: error searching the second time for routing descriptions\n"
+               "the first run was ok., but not the second"
+            << "[end-entry]";
+    throw kDescriptionEnd;
+  }
+  CheckForCycles();
+}
+
+int abflussmodellklasse::TributaryIndex(int code, int number, const char* kind, const std::string& tail) {
+  const int index = code >= 0 && code < static_cast<int>(Subbasins.code_map.size()) && code <= Subbasins.max_code
+                        ? Subbasins.code_map[static_cast<std::size_t>(code)]
+                        : 0;
+  if (index < 1 || index > Subbasins.count) {
+    *logger << "FATAL: there cant be a tributary with code " << code << " for no subbasin (according to zones)" << tail
+            << "(routing description " << number << ", " << kind << ")"
+            << "[end-entry]";
+    throw kBadCode;
+  }
+  return index;
+}
+
+void abflussmodellklasse::LinkTributary(int index, int tg_index, int number) {
+  std::vector<int>& order = RoutingTarget[0];
+  std::size_t free = 1;
+  while (free < order.size() && order[free] > 0) ++free;
+  if (free >= order.size()) {
+    *logger << "FATAL: routing description " << number << ": more tributaries than "
+            << static_cast<long>(order.size()) - 1 << " (twice the number of subbasins) in the routing network"
+            << "[end-entry]";
+    throw kBadCode;
+  }
+  order[free] = index;
+  RoutingTarget[1][static_cast<std::size_t>(index)] = tg_index;
+}
+
+void abflussmodellklasse::ReadChannelValues(DescriptionStream& d, ChannelGeometry::Values& values, int number,
+                                            const char* kind, int code) {
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (!d.NextValue(values[k])) {
+      *logger << "FATAL: routing description " << number << ": value " << static_cast<int>(k) + 1 << " of " << kind
+              << " " << code << " not found (ten numbers, each after a \"=\", are needed)"
+              << "[end-entry]";
+      throw kBadCode;
+    }
+  }
+}
+
+void abflussmodellklasse::BuildStretch(const std::string& text, int number) {
+  StretchCounts counts;
+  counts.ol = CountOL(text);
+  counts.sumtrib = CountSUMTRIB(text);
+  counts.ampersand = CountAmpersand(text);
+  counts.zl = CountZL(text);
+  counts.al = CountAL(text);
+  counts.sp = CountSP(text);
+
+  DescriptionStream d(text);
+  int tg_code = 0;
+  d.Skip("TG");
+  if (!d.ReadInt(tg_code)) {
+    *logger << "FATAL: routing description " << number << ": no subbasin code after \"TG\""
+            << "[end-entry]";
+    throw kBadCode;
+  }
+  const int tg_index =
+      tg_code >= 0 && tg_code <= Subbasins.max_code && tg_code < static_cast<int>(Subbasins.code_map.size())
+          ? Subbasins.code_map[static_cast<std::size_t>(tg_code)]
+          : 0;
+  if (tg_index < 1 || tg_index > Subbasins.count) {
+    *logger << "FATAL: there is no subbasin with code " << tg_code << "[end-entry]";
+    throw kBadCode;
+  }
+  double tg_area = 0;
+  double tg_factor = 0;
+  if (!d.NextValue(tg_area) || !d.NextValue(tg_factor)) {
+    *logger << "FATAL: routing description " << number << ": the two values of TG " << tg_code
+            << " not found (each a number after a \"=\")"
+            << "[end-entry]";
+    throw kBadCode;
+  }
+  // Both divide the outflow at the outlet when it is converted to m3/s.
+  if (!(tg_area > 0) || !(tg_factor > 0)) {
+    *logger << "FATAL: routing description " << number << ": TG " << tg_code << ": the area (" << tg_area
+            << " km2) and the factor (" << tg_factor << ") must both be greater than 0"
+            << "[end-entry]";
+    throw kBadCode;
+  }
+
+  StretchSharedData shared;
+  shared.control_file_path = ControlFilePath_;
+  shared.input_directory = InitialStateDirectory;
+  shared.output_directory = DefaultOutputDirectory;
+  shared.subbasins = &Subbasins;
+  shared.abfrel = &Abfrel;
+  shared.time_step_min = TimeInterval;
+  shared.tracer_count = TracerCount;
+  shared.tracers = Tracers;
+  shared.store = Store;
+  shared.lake_switch = lakeSwitch;
+  shared.state_read_mode = StateReadMode;
+  int code = 0;
+  stretches[static_cast<std::size_t>(number)] =
+      std::make_unique<routingclass>(code, logger, shared, tg_code, tg_area, tg_factor, counts);
+  if (code != 0) throw code;
+  RoutingTarget[2][static_cast<std::size_t>(tg_index)] = number;
+  routingclass& stretch = *stretches[static_cast<std::size_t>(number)];
+
+  int element = 0;
+  ParseTributaries(d, stretch, number, element);
+  ParseSumtribs(d, stretch, number, element);
+  ParseInflows(d, stretch, number, element);
+  d.Rewind();
+  for (int a = 1; a <= counts.al; ++a) stretch.SetAblaufModus(++element, d, SubIntervals);
+  d.Rewind();
+  for (int m = 1; m <= counts.sp; ++m) stretch.SetSpeicherParams(++element, d, SubIntervals);
+  // A stretch of its TG alone still carries the TG's own runoff to the outlet.
+  if (stretch.outletFlow.empty()) {
+    stretch.subIntervals = SubIntervals;
+    stretch.AllocateOutletFlow(SubIntervals);
+  }
+}
+
+void abflussmodellklasse::ParseTributaries(DescriptionStream& d, routingclass& stretch, int number, int& element) {
+  const int tg_index = stretch.IndexOf(stretch.tgCode);
+  for (int i = 1; i <= stretch.nOL; ++i) {
+    ++element;
+    tributaryList.fill(0);
+    int code = 0;
+    if (!d.Skip("OL") || !d.ReadInt(code)) {
+      *logger << "FATAL: routing description " << number << " (TG " << stretch.tgCode
+              << "): no tributary code after \"OL\" of element " << element << " (counted " << stretch.nOL
+              << " times \"OL\")"
+              << "[end-entry]";
+      throw kBadCode;
+    }
+    const int index = TributaryIndex(code, number, "OL", "\n");
+    if (code == stretch.tgCode) {
+      *logger << "FATAL: subbasin " << stretch.tgCode << ": code of tributary " << element << " (" << code
+              << ") is equal to subbasin code!\nIt is not allowed to rout the outflow of a subbasin back into \n"
+                 "the same subbasin. Use a reservoir instead.\n"
+              << "[end-entry]";
+      throw kBadCode;
+    }
+    ChannelGeometry::Values values{};
+    ReadChannelValues(d, values, number, "OL", code);
+    stretch.SetChannelParams(element, code, std::vector<int>(tributaryList.begin(), tributaryList.end()), SubIntervals,
+                             observedInflowMode, values, qSpecMin, qSpecMax, tableIntervals);
+    LinkTributary(index, tg_index, number);
+  }
+}
+
+void abflussmodellklasse::ParseSumtribs(DescriptionStream& d, routingclass& stretch, int number, int& element) {
+  const int tg_index = stretch.IndexOf(stretch.tgCode);
+  d.Rewind();
+  for (int i = 1; i <= stretch.nSUMTRIB; ++i) {
+    ++element;
+    tributaryList.fill(0);
+    int code = 0;
+    if (!d.Skip("SUMTRIB") || !d.ReadInt(code)) {
+      *logger << "FATAL: routing description " << number << " (TG " << stretch.tgCode
+              << "): no tributary code after \"SUMTRIB\" of element " << element << "[end-entry]";
+      throw kBadCode;
+    }
+    const int index = TributaryIndex(code, number, "SUMTRIB", "");
+    if (code == stretch.tgCode) {
+      *logger << "FATAL: subbasin " << stretch.tgCode << ": code of tributary " << element << " (" << code
+              << ") is equal to subbasin code!\nIt is not allowed to rout the outflow of a subbasin back into \n"
+                 "the same subbasin. Use a reservoir instead."
+              << "[end-entry]";
+      throw kBadCode;
+    }
+    LinkTributary(index, tg_index, number);
+
+    // The "&" codes stand directly behind the main code, up to the first blank, "(" or "k".
+    const std::string& text = d.Text();
+    const std::size_t begin = d.Position();
+    std::size_t end = text.find_first_of(kAmpersandEnd, begin);
+    if (end == std::string::npos) end = text.size();
+    DescriptionStream group(text.substr(begin, end - begin));
+    int k = 0;
+    while (group.Skip("&")) {
+      ++k;
+      int member = 0;
+      if (!group.ReadInt(member)) {
+        *logger << "FATAL: routing description " << number << " (TG " << stretch.tgCode << "): SUMTRIB " << code
+                << ": no subbasin code after \"&\" number " << k << "[end-entry]";
+        throw kBadCode;
+      }
+      if (k >= kTributaryListSize) {
+        *logger << "FATAL: routing description " << number << " (TG " << stretch.tgCode << "): SUMTRIB " << code
+                << " joins more than " << kTributaryListSize - 1 << " subbasins with \"&\""
+                << "[end-entry]";
+        throw kBadCode;
+      }
+      const int member_index = TributaryIndex(member, number, "SUMTRIB &", "");
+      if (member == stretch.tgCode) {
+        *logger << "FATAL: subbasin " << stretch.tgCode << ": code of tributary " << element << " (" << code << "&"
+                << member
+                << ") is equal to subbasin code!\nIt is not allowed to rout the outflow of a subbasin "
+                   "back into \nthe same subbasin. Use a reservoir instead."
+                << "[end-entry]";
+        throw kBadCode;
+      }
+      tributaryList[static_cast<std::size_t>(k)] = member;
+      LinkTributary(member_index, tg_index, number);
+      tributaryList[0] += 1;
+    }
+    ChannelGeometry::Values values{};
+    ReadChannelValues(d, values, number, "SUMTRIB", code);
+    stretch.SetChannelParams(element, code, std::vector<int>(tributaryList.begin(), tributaryList.end()), SubIntervals,
+                             observedInflowMode, values, qSpecMin, qSpecMax, tableIntervals);
+  }
+}
+
+void abflussmodellklasse::ParseInflows(DescriptionStream& d, routingclass& stretch, int number, int& element) {
+  d.Rewind();
+  for (int j = 1; j <= stretch.nZL; ++j) {
+    ++element;
+    tributaryList.fill(0);
+    int inflow = 0;
+    if (!d.Skip("ZL") || !d.ReadInt(inflow)) {
+      *logger << "FATAL: routing description " << number << " (TG " << stretch.tgCode
+              << "): no inflow number after \"ZL\" of element " << element << "[end-entry]";
+      throw kBadInflow;
+    }
+    if (inflow > totalZL) {
+      *logger << "FATAL: there is/are only " << totalZL << " inflow(s) for the entire basin,\n"
+              << " but the codes ranges from 1 to at least " << inflow << "! in " << ModuleName << "[end-entry]";
+      throw kBadInflow;
+    }
+    // Inflow z takes slot n + z of the flow arrays; a number below 1 would take a subbasin's slot.
+    if (inflow < 1) {
+      *logger << "FATAL: routing description " << number << " (TG " << stretch.tgCode << "): inflow number " << inflow
+              << " (the inflows are numbered from 1 to " << totalZL << ")"
+              << "[end-entry]";
+      throw kBadInflow;
+    }
+    std::string mode_word;
+    d.NextWord(mode_word);
+    int mode = 0;
+    std::string file_name;
+    int start_row = 0;
+    int column = 0;
+    double value = 0;
+    bool complete = true;
+    if (mode_word == "constant") {
+      mode = routingclass::kConstant;
+      complete = d.ReadNumber(value);
+    } else if (mode_word == "extern") {
+      mode = routingclass::kExtern;
+      complete = d.ReadWord(file_name) && d.ReadInt(start_row) && d.ReadInt(column);
+    } else if (mode_word == "intern") {
+      mode = routingclass::kIntern;
+    } else {
+      *logger << "FATAL: the modus \"" << mode_word << "\" is not supported for inflow " << inflow << "[end-entry]";
+      throw kBadInflow;
+    }
+    if (!complete) {
+      *logger << "FATAL: routing description " << number << " (TG " << stretch.tgCode << "): inflow " << inflow
+              << " of mode \"" << mode_word
+              << "\" is incomplete (\"constant\" needs a value, \"extern\" a file name, a start row and a column)"
+              << "[end-entry]";
+      throw kBadInflow;
+    }
+    stretch.SetInflow(element, inflow, mode, file_name, start_row, value, column, StartDate);
+    ChannelGeometry::Values values{};
+    ReadChannelValues(d, values, number, "ZL", inflow);
+    stretch.SetChannelParams(element, inflow, std::vector<int>(tributaryList.begin(), tributaryList.end()),
+                             SubIntervals, observedInflowMode, values, qSpecMin, qSpecMax, tableIntervals);
+  }
+}
+
+void abflussmodellklasse::CheckForCycles() {
+  const std::vector<int>& downstream = RoutingTarget[1];
+  const int n = Subbasins.count;
+  for (int start = 1; start <= n; ++start) {
+    // More than n links from one subbasin can only mean a closed loop.
+    int d = start;
+    int steps = 0;
+    while (d > 0 && steps <= n) {
+      d = downstream[static_cast<std::size_t>(d)];
+      ++steps;
+    }
+    if (d <= 0) continue;
+    // d lies on the loop: list its members from there.
+    std::ostringstream loop;
+    int member = d;
+    do {
+      loop << static_cast<long>(Subbasins.zones[static_cast<std::size_t>(member)].zone_code) << " -> ";
+      member = downstream[static_cast<std::size_t>(member)];
+    } while (member != d);
+    loop << static_cast<long>(Subbasins.zones[static_cast<std::size_t>(d)].zone_code);
+    *logger << "FATAL: the routing network holds a cycle: subbasin " << loop.str()
+            << " (each routes the outflow of the one before it; the water would be carried downstream for ever)"
+            << "[end-entry]";
+    throw kBadCode;
+  }
+}

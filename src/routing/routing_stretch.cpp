@@ -1,0 +1,224 @@
+#include "routing/routing_stretch.h"
+
+#include <algorithm>
+#include <new>
+
+#include "framework/diagnostics_log.h"
+#include "framework/set_up_guard.h"
+#include "routing/description_stream.h"
+
+routingclass::routingclass(int& out_code, DiagnosticsLog* log, const StretchSharedData& shared, int tg_code,
+                           double tg_area, double tg_factor, const StretchCounts& counts)
+    : modelobject(log, shared.control_file_path, false, false, shared.input_directory, shared.output_directory) {
+  ModuleName = "routingmodel";
+  out_code = 0;
+  GuardSetUp(out_code, [&] {
+    subbasins = shared.subbasins;
+    subbasinCount = subbasins ? subbasins->count : 0;
+    abfrel = shared.abfrel;
+    timeStep = shared.time_step_min;
+    ntr = shared.tracer_count;
+    tracers = shared.tracers;
+    gridStore = shared.store;
+    lakeSwitch = shared.lake_switch;
+    stateReadMode = shared.state_read_mode;
+    inputDirectory = shared.input_directory;
+    outputDirectory = shared.output_directory;
+    tgCode = tg_code;
+    tgArea = tg_area;
+    tgFactor = tg_factor;
+    nOL = counts.ol;
+    nSUMTRIB = counts.sumtrib;
+    nAmp = counts.ampersand;
+    nZL = counts.zl;
+    nAL = counts.al;
+    nSP = counts.sp;
+
+    const auto per_tracer = static_cast<std::size_t>(ntr) + 1;
+    mixingSum1.assign(per_tracer, 0.0);
+    mixingSum2.assign(per_tracer, 0.0);
+    memberTransfer.assign(per_tracer, 0.0);
+    fillValue.assign(per_tracer, 0.0);
+    const auto channels_1 = static_cast<std::size_t>(ChannelCount()) + 1;
+    try {
+      channelCode.assign(channels_1, 0);
+      tributaryLists.assign(channels_1, {});
+      areaShare.assign(static_cast<std::size_t>(nOL + nSUMTRIB + nAmp + nZL) + 1, 0.0);
+      channels.assign(channels_1, ChannelGeometry{});
+    } catch (const std::bad_alloc&) {
+      *logger << "FATAL: routing: memory allocation error " << 2 << " "
+              << "[end-entry]";
+      throw 1;
+    }
+    channelCode[0] = tgCode;
+    areaShare[0] = (*abfrel)[0][static_cast<std::size_t>(IndexOf(tgCode))];
+
+    if (nZL > 0) {
+      const auto inflows_1 = static_cast<std::size_t>(nZL) + 1;
+      inflowTables.resize(inflows_1);
+      for (auto& table : inflowTables) table = std::make_unique<TimeSeriesTable>();
+      inflowNumber.assign(inflows_1, 0);
+      inflowMode.assign(inflows_1, 0);
+      inflowColumn.assign(inflows_1, 0);
+      inflowValue.assign(per_tracer, std::vector<double>(inflows_1, 0.0));
+    }
+    if (nAL > 0) abstractionNumber.assign(static_cast<std::size_t>(nAL) + 1, 0);
+    if (nSP > 0) reservoirNumber.assign(static_cast<std::size_t>(nSP) + 1, 0);
+  });
+}
+
+int routingclass::IndexOf(int code) const {
+  if (!subbasins || code < 0 || code >= static_cast<int>(subbasins->code_map.size())) return 0;
+  const int index = subbasins->code_map[static_cast<std::size_t>(code)];
+  return index >= 1 && index <= subbasinCount ? index : 0;
+}
+
+void routingclass::AllocateOutletFlow(int k_sub) {
+  const auto per_tracer = static_cast<std::size_t>(ntr) + 1;
+  const std::vector<double> per_sub_interval(static_cast<std::size_t>(k_sub) + 1, 0.0);
+  outletFlow.assign(per_tracer, per_sub_interval);
+  channelWork.assign(per_tracer, per_sub_interval);
+}
+
+void routingclass::SetChannelParams(int i, int code, const std::vector<int>& tributary_list, int k_sub,
+                                    int observed_inflow_mode, const ChannelGeometry::Values& values, double q_min,
+                                    double q_max, double intervals) {
+  const auto c = static_cast<std::size_t>(i);
+  channelCode[c] = code;
+  if (IsSumtribChannel(i)) {
+    const auto count = static_cast<std::size_t>(tributary_list.empty() ? 0 : tributary_list[0]);
+    tributaryLists[c].assign(tributary_list.begin(), tributary_list.begin() + static_cast<long>(count) + 1);
+  } else {
+    tributaryLists[c].clear();
+  }
+  ChannelGeometry& channel = channels[c];
+  channel.SetValues(values, q_min, q_max, intervals);
+  subIntervals = k_sub;
+  observedInflowMode = observed_inflow_mode;
+  if (i == 1) AllocateOutletFlow(k_sub);
+  std::string name = IsInflowChannel(i) ? "channel of inflow " : "channel of subbasin ";
+  name += std::to_string(code) + " to the outlet of subbasin " + std::to_string(tgCode);
+  channel.BuildTable(timeStep, k_sub, *logger, name);
+}
+
+void routingclass::SetAblaufModus(int i, DescriptionStream& description, int k_sub) {
+  int number = 0;
+  if (description.Skip("AL")) description.ReadInt(number);
+  const int a = i - ChannelCount();
+  if (a >= 1 && a <= nAL) abstractionNumber[static_cast<std::size_t>(a)] = number;
+  subIntervals = k_sub;
+  *logger << "FATAL: routing description for TG " << tgCode << ": abstraction AL " << number
+          << " cannot be set up, abstractions are not available yet in this version of the program "
+             "(remove the AL element, or the word containing \"AL\", from the description)"
+          << "[end-entry]";
+  throw kNotAvailable;
+}
+
+void routingclass::SetSpeicherParams(int i, DescriptionStream& description, int k_sub) {
+  int number = 0;
+  if (description.Skip("SP")) description.ReadInt(number);
+  if (ChannelCount() == 0 && outletFlow.empty()) {
+    subIntervals = k_sub;
+    AllocateOutletFlow(k_sub);
+  }
+  const int m = i - ChannelCount() - nAL;
+  if (m >= 1 && m <= nSP) reservoirNumber[static_cast<std::size_t>(m)] = number;
+  *logger << "FATAL: routing description for TG " << tgCode << ": reservoir or lake SP " << number
+          << " cannot be set up, reservoirs and lakes are not available yet in this version of the program "
+             "(remove the SP element, or the word containing \"SP\", from the description)"
+          << "[end-entry]";
+  throw kNotAvailable;
+}
+
+int routingclass::MaxStorageElements(int value) const {
+  for (int i = 1; i <= ChannelCount(); ++i)
+    value = std::max(value, channels[static_cast<std::size_t>(i)].table.storageElements);
+  return value;
+}
+
+void routingclass::DistributeAreas() {
+  std::vector<double>& fraction = (*abfrel)[0];
+  auto a = [&](int code) { return fraction[static_cast<std::size_t>(IndexOf(code))]; };
+  const int t = IndexOf(tgCode);
+  const double f = tgFactor;
+
+  std::vector<double> share(static_cast<std::size_t>(nOL + nSUMTRIB) + 1, 0.0);
+  for (int i = 0; i <= nOL; ++i) {
+    share[static_cast<std::size_t>(i)] = i > 0 && IndexOf(channelCode[static_cast<std::size_t>(i)]) == t
+                                             ? 0
+                                             : a(channelCode[static_cast<std::size_t>(i)]);
+  }
+  for (int i = nOL + 1; i <= nOL + nSUMTRIB; ++i) {
+    double s = a(channelCode[static_cast<std::size_t>(i)]);
+    const std::vector<int>& list = tributaryLists[static_cast<std::size_t>(i)];
+    for (std::size_t k = 1; k < list.size(); ++k) s += a(list[k]);
+    share[static_cast<std::size_t>(i)] = s;
+  }
+  double s = 0;
+  for (double x : share) s += x;
+  for (std::size_t i = 0; i < share.size(); ++i) areaShare[i] = share[i] / s * f;
+  fraction[static_cast<std::size_t>(t)] = s;
+  (*abfrel)[1][static_cast<std::size_t>(t)] = f;
+
+  // The basin area of the description against the zone grid (fractions times the domain area).
+  if (fraction[0] > 0) {
+    const double c = fraction[0] * s;
+    if (tgArea < c - 0.001 || tgArea > c + 0.001) {
+      *logger << "INFO: Basin " << tgCode << ": area in contr.file: " << tgArea << " <-> zone-grid " << c
+              << " (adjusted to the latter)"
+              << "[end-entry]";
+      tgArea = c;
+    }
+  }
+}
+
+void routingclass::Release() {
+  *logger << " free memory TG " << tgCode;
+  // Bounded by what construction allocated, so that a stretch whose construction failed is released too.
+  for (std::size_t c = 1; c < channels.size() && c < channelCode.size(); ++c) {
+    const int i = static_cast<int>(c);
+    if (IsInflowChannel(i)) {
+      *logger << ", (only ZL's)";
+    } else {
+      *logger << ", OL " << i << " (Subb. " << channelCode[c];
+      const std::vector<int>& list = tributaryLists[c];
+      for (std::size_t k = 1; k < list.size(); ++k) *logger << ", " << list[k];
+      *logger << ")";
+    }
+    channels[c] = ChannelGeometry{};
+    tributaryLists[c].clear();
+  }
+  outletFlow.clear();
+  channelWork.clear();
+  if (nZL > 0) {
+    *logger << ", --> ZLs...";
+    for (std::size_t j = 1; j < inflowNumber.size(); ++j) *logger << " " << inflowNumber[j] << ",";
+  }
+  inflowTables.clear();
+  inflowNumber.clear();
+  inflowMode.clear();
+  inflowColumn.clear();
+  inflowValue.clear();
+  if (nAL > 0) {
+    *logger << ", --> ALs...";
+    for (std::size_t a = 1; a < abstractionNumber.size(); ++a) *logger << " " << abstractionNumber[a] << ",";
+  }
+  abstractionNumber.clear();
+  if (nSP > 0) {
+    *logger << ", --> SPs...";
+    for (int m = 1; m <= nSP; ++m) *logger << " " << m << " ";
+  }
+  reservoirNumber.clear();
+  *logger << " Rest...";
+  channels.clear();
+  channelCode.clear();
+  tributaryLists.clear();
+  areaShare.clear();
+  memberTransfer.clear();
+  mixingSum1.clear();
+  mixingSum2.clear();
+  fillValue.clear();
+  *logger << " ok"
+          << "[end-entry]";
+  modelobject::Release();
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/model_date.h"
+#include "framework/model_object.h"
+#include "framework/ranked_zones.h"
+#include "framework/riverflow_record.h"
+#include "framework/submodel_arrays.h"
+#include "framework/time_series_table.h"
+#include "routing/channel_geometry.h"
+
+class DescriptionStream;
+class GridStore;
+struct TracerRecord;
+
+// What every routing stretch of a run shares; the pointers stay with the discharge routing.
+struct StretchSharedData {
+  std::string control_file_path;
+  std::string input_directory;
+  std::string output_directory;
+  const RankedZones* subbasins = nullptr;  // subbasin code -> index 1..n
+  AbfrelArrays* abfrel = nullptr;          // area fractions and factors, written by DistributeAreas
+  double time_step_min = 0;
+  int tracer_count = 0;             // ntr; per-tracer arrays run 0..ntr
+  TracerRecord* tracers = nullptr;  // 0..ntr
+  GridStore* store = nullptr;
+  int lake_switch = 0;
+  int state_read_mode = 0;
+};
+
+// Counts of the elements of one routing description.
+struct StretchCounts {
+  int ol = 0;
+  int sumtrib = 0;
+  int ampersand = 0;
+  int zl = 0;
+  int al = 0;
+  int sp = 0;
+};
+
+// One routing stretch (`routingclass`): the part of the discharge routing that belongs to one
+// routing description, that is to one TG subbasin. It carries the outflow of its tributaries (OL),
+// groups of summed tributaries (SUMTRIB) and inflows (ZL) through one channel each to the outlet of
+// the TG subbasin. Channels are numbered 1..nCh in element order: OL channels, then SUMTRIB
+// channels, then inflow channels; index 0 of every per-channel array belongs to the TG.
+class routingclass : public modelobject {
+ public:
+  static constexpr int kNotAvailable = 1130;  // abstractions, reservoirs and lakes are not built yet
+  static constexpr int kInflowFileError = 37;
+  static constexpr int kInflowSearchError = 38;
+
+  // Inflow modes.
+  static constexpr int kConstant = 1;
+  static constexpr int kIntern = 3;
+  static constexpr int kExtern = 4;
+
+  // out_code: 0, 1 after an allocation failure, 103 for any other exception.
+  routingclass(int& out_code, DiagnosticsLog* log, const StretchSharedData& shared, int tg_code, double tg_area,
+               double tg_factor, const StretchCounts& counts);
+
+  int ChannelCount() const { return nOL + nSUMTRIB + nZL; }
+  bool IsSumtribChannel(int i) const { return i > nOL && i <= nOL + nSUMTRIB; }
+  bool IsInflowChannel(int i) const { return i > nOL + nSUMTRIB; }
+
+  // Stores channel i (element number) with its code (subbasin code, or inflow number for an inflow
+  // channel), the tributary code list of a SUMTRIB channel (entry 0 the count c, 1..c the codes),
+  // the sub-interval count K and the observed-inflow mode, and builds its table.
+  virtual void SetChannelParams(int i, int code, const std::vector<int>& tributary_list, int k_sub,
+                                int observed_inflow_mode, const ChannelGeometry::Values& values, double q_min,
+                                double q_max, double intervals);
+  // Sets up the inflow of element i: mode 1 constant value (m3/s), 3 fed by an abstraction, 4 read
+  // from file_name from start_row on, water in column (counted from 1 over the whole row).
+  virtual void SetInflow(int i, int number, int mode, const std::string& file_name, int start_row, double value,
+                         int column, const ModelDate& start);
+  // AL and SP elements: read the number behind the keyword, then stop with code 1130 (abstractions,
+  // reservoirs and lakes are not built yet).
+  virtual void SetAblaufModus(int i, DescriptionStream& description, int k_sub);
+  virtual void SetSpeicherParams(int i, DescriptionStream& description, int k_sub);
+  // Rules of reservoirs and abstractions; nothing while a stretch has none.
+  virtual void InitReservoirRules() {}
+  virtual void InitAbstractionRules() {}
+  virtual void FlushMemberOutputs() {}
+
+  // Largest storage-element count over the channels, at least value.
+  virtual int MaxStorageElements(int value) const;
+  // Table row of a discharge x (mm per step) in channel i.
+  virtual int TableRow(int i, double x_mm) const { return channels[i].TableRow(x_mm, timeStep); }
+  // Area shares of the channels and the check of the basin area against the zone grid.
+  virtual void DistributeAreas();
+  // One table file per channel in the working directory: "wq_table.%.3d" (subbasin index) for
+  // subbasin channels, "wq_tabZL.%.3d" (inflow number) for inflow channels.
+  virtual void WriteWQTables();
+  // m3/s over area_km2 to mm per step of dt_min minutes, and back.
+  virtual double ConvertToMM(double q_m3s, double area_km2, double dt_min) const {
+    return q_m3s * 0.06 * dt_min / area_km2;
+  }
+  virtual double ConvertToM3s(double a_mm, double area_km2, double dt_min) const {
+    return a_mm * area_km2 * 16.6666667 / dt_min;
+  }
+  // Keeps the arrays of water available for irrigation (not owned).
+  virtual void SetIrrigationSupply(PerTracerArray* max_irrig, PerTracerArray* max_irrig_from_reservoirs) {
+    maxirrig = max_irrig;
+    maxirrigFromReservoirs = max_irrig_from_reservoirs;
+  }
+  // Creates the outflow at the TG outlet and the channel work array (ntr + 1 by K + 1).
+  void AllocateOutletFlow(int k_sub);
+  // Logs what is freed and frees it.
+  void Release() override;
+
+  // Subbasin index of a zone code; 0 when the code names no subbasin.
+  int IndexOf(int code) const;
+  // Text of the wq_table file of channel i.
+  std::string TableText(int i) const;
+  std::string TableFileName(int i) const;
+
+  // Received at construction.
+  int tgCode = 0;
+  double tgArea = 0;    // km2; replaced by the zone-grid area in DistributeAreas
+  double tgFactor = 0;  // f
+  int nOL = 0, nSUMTRIB = 0, nAmp = 0, nZL = 0, nAL = 0, nSP = 0;
+  int subbasinCount = 0;
+  double timeStep = 0;  // minutes
+  int ntr = 0;
+  TracerRecord* tracers = nullptr;
+  const RankedZones* subbasins = nullptr;
+  AbfrelArrays* abfrel = nullptr;
+  GridStore* gridStore = nullptr;
+  int lakeSwitch = 0;
+  int stateReadMode = 0;
+  std::string inputDirectory;
+  std::string outputDirectory;
+
+  // Set by the element operations.
+  std::vector<int> channelCode;                  // 0..nCh; [0] the TG code
+  std::vector<std::vector<int>> tributaryLists;  // 0..nCh; only SUMTRIB channels hold a list
+  std::vector<double> areaShare;                 // 0..nOL+nSUMTRIB+nAmp+nZL
+  std::vector<ChannelGeometry> channels;         // 0..nCh; channel values and wqtab
+  int subIntervals = 0;                          // K
+  int observedInflowMode = 0;
+  std::vector<int> inflowNumber;                               // 1..nZL
+  std::vector<int> inflowMode;                                 // 1..nZL
+  std::vector<int> inflowColumn;                               // 1..nZL, mode 4
+  std::vector<std::unique_ptr<TimeSeriesTable>> inflowTables;  // 0..nZL
+  std::vector<std::vector<double>> inflowValue;                // [tracer 0..ntr][inflow 0..nZL]; water in m3/s
+  std::vector<int> abstractionNumber;                          // 1..nAL
+  std::vector<int> reservoirNumber;                            // 1..nSP
+
+  // Working arrays of the time step.
+  std::vector<std::vector<double>> outletFlow;   // [tracer][sub-interval 0..K]
+  std::vector<std::vector<double>> channelWork;  // [tracer][sub-interval 0..K]
+  std::vector<double> memberTransfer;            // per tracer
+  std::vector<double> mixingSum1;                // per tracer
+  std::vector<double> mixingSum2;                // per tracer
+  std::vector<double> fillValue;                 // per tracer
+  double available = 0;                          // mm per step
+  double abstractedTotal = 0;                    // mm per step
+
+  // Linked later, not owned.
+  RiverflowTable* riverflowTable = nullptr;
+  PerTracerArray* maxirrig = nullptr;
+  PerTracerArray* maxirrigFromReservoirs = nullptr;
+};

@@ -1,10 +1,10 @@
 #include "subsurface/unsaturated_zone_model.h"
 
+#include <algorithm>
+
 #include "framework/diagnostics_log.h"
 #include "framework/general_settings.h"
 #include "framework/set_up_guard.h"
-#include "framework/tracer_decay.h"
-#include "framework/tracer_record.h"
 
 unsatzonmodellklasse::unsatzonmodellklasse(int& out_code, DiagnosticsLog* log, OutputRegistry* registry,
                                            int registry_capacity, const std::string& module_name,
@@ -16,11 +16,18 @@ unsatzonmodellklasse::unsatzonmodellklasse(int& out_code, DiagnosticsLog* log, O
   out_code = 0;
   RegistryCapacity = registry_capacity;
   IrrigationRules = settings.IrrigationRules;
+  SoilTypes = settings.SoilTypes;
+  if (SoilTypes) {
+    for (std::size_t s = 1; s < SoilTypes->size(); ++s) LayerCount = std::max(LayerCount, (*SoilTypes)[s].LayerCount);
+  }
   if (IsOff()) return;
   GuardSetUp(out_code, [&] {
     RankZones(Subbasins.grid, Subbasins.zones, Subbasins.code_map, Subbasins.count, Subbasins.max_code);
     Kelsqd.assign(static_cast<std::size_t>(Subbasins.count) + 1, 0.0);
     Kelsqi.assign(static_cast<std::size_t>(Subbasins.count) + 1, 0.0);
+    for (std::vector<double>* v : {&DrainageDensity, &Kelsqlat, &Q0, &SnowRunoffFraction}) {
+      v->assign(static_cast<std::size_t>(Subbasins.count) + 1, 0.0);
+    }
     CloseControlFile();
   });
 }
@@ -32,35 +39,6 @@ void unsatzonmodellklasse::SetDumpMode(bool dump, bool close_after_dump, bool re
   CloseAfterDump = close_after_dump;
   RepairAfterDump = repair_after_dump;
   MaxDumpFiles = max_files;
-}
-
-TracerGridState* unsatzonmodellklasse::InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry*,
-                                                       int) {
-  out_code = 0;
-  if (IsOff()) return nullptr;
-  GuardSetUp(out_code, [&] {
-    TracerCount = n > 0 && tracers ? n : 0;
-    Tracers = tracers;
-    // Decay per sub-step, days.
-    const double dt_days = TimeInterval / (Substeps > 0 ? Substeps : 1) / 60 / 24;
-    for (int i = 1; i <= TracerCount; ++i) {
-      TracerRecord& tracer = tracers[i];
-      if (tracer.radioactive != 1) continue;
-      tracer.DecayFactor = TracerDecayFactor(dt_days, tracer.half_time);
-    }
-    const std::vector<double> per_subbasin(static_cast<std::size_t>(Subbasins.count) + 1, 0.0);
-    for (PerTracerArray* array : {&Qg, &QD, &QI, &QBb}) {
-      array->assign(static_cast<std::size_t>(TracerCount) + 1, per_subbasin);
-    }
-    if (GroundwaterSwitch) Riverflow.assign(static_cast<std::size_t>(Subbasins.count) + 1, riverflow_table{});
-  });
-  return nullptr;
-}
-
-void unsatzonmodellklasse::ReleaseTracerGrids() {
-  for (PerTracerArray* array : {&Qg, &QD, &QI, &QBb}) array->clear();
-  Riverflow.clear();
-  teilmodellklasse::ReleaseTracerGrids();
 }
 
 PerTracerArray* unsatzonmodellklasse::Checked(PerTracerArray& array, const char* name) {
@@ -94,11 +72,10 @@ RiverflowTable* unsatzonmodellklasse::GetRiverflowTable() {
 void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
   if (IsOff()) return;
   teilmodellklasse::RunStep(hour, day, month, year);
+  AdvanceFlowTimeZones();
 }
 
 void unsatzonmodellklasse::RunStep(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
-
-void unsatzonmodellklasse::ConcentrateRunoff(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
 
 void unsatzonmodellklasse::ApplyExternalGWTable(int) {}
 
@@ -106,9 +83,3 @@ void unsatzonmodellklasse::PreSpinUpStep(std::int64_t, std::int64_t, std::int64_
 
 void unsatzonmodellklasse::FinishPreSpinUp() {}
 
-void unsatzonmodellklasse::FlushStatistics() {}
-
-void unsatzonmodellklasse::FinishRun(bool) {
-  if (!IsOff()) ReleaseTracerGrids();
-  teilmodellklasse::Release();
-}

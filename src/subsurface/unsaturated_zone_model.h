@@ -93,6 +93,14 @@ class unsatzonmodellklasse : public teilmodellklasse {
   };
   virtual void FlushPointFile(const std::string& path, std::vector<PointLine>& lines, int first, int last);
 
+  // Flow-time zone of a cell: 1 without a flow-time grid or with immediate runoff, else the cell's
+  // converted flow time.
+  int FlowTimeZoneOfCell(long row, long column) const;
+  // One sub-step's direct runoff and interflow (mm) of a cell of subbasin i into its flow-time zone
+  // z: the soil share 1 - g delivers sx += w*q*(1 - g)*S, n += 1 - g, RelCellSum += w*(1 - g); a
+  // glacierized share g adds only its weight (n += g, RelCellSum += w*g). w: relative cell area.
+  void DeliverCellRunoff(int i, int zone, double directflow_mm, double interflow_mm, double g, double w);
+
   RankedZones Subbasins;      // ranked from "zonegrid_soilmodel" while on
   int ReadMode = 0;           // read mode of the storage content file
   int GroundwaterSwitch = 0;  // 1 when the groundwater model is on; set by the run before InitTracerGrids
@@ -124,6 +132,7 @@ class unsatzonmodellklasse : public teilmodellklasse {
   FlowTimeZoneArray zoneFZT_QD;
   FlowTimeZoneArray zoneFZT_QI;
   std::vector<double> maxzeit;       // flow-time zones per subbasin, 0..N
+  const Matrix* FlowTimesGrid = nullptr;  // "flow_times" in time steps after FlowTimeZones; not owned
   int LayerCount = 0;                // soil layers L
   const SoilTable* SoilTypes = nullptr;  // the soil table; not owned
   bool FlowTimesMended = false;      // a flow time of 0 or less has been reported

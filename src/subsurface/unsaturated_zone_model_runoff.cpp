@@ -50,6 +50,7 @@ void unsatzonmodellklasse::FlowTimeZones() {
   maxzeit.assign(U(n) + 1, 0.0);
   const int grid_index = FindGrid(kFlowTimes, false);
   Matrix* flow_times = grid_index > 0 ? (*Store)[grid_index].Data : nullptr;
+  FlowTimesGrid = flow_times;
   const std::string grid_file = grid_index > 0 ? (*Store)[grid_index].FileName.value_or(kFlowTimes) : "";
 
   if (!flow_times) {
@@ -161,6 +162,25 @@ void unsatzonmodellklasse::FlowTimeZones() {
         z[U(k)].RelCellSum += z[U(k + 1)].RelCellSum;
       }
     }
+  }
+}
+
+int unsatzonmodellklasse::FlowTimeZoneOfCell(long row, long column) const {
+  if (!FlowTimesGrid || ImmediateRunoff) return 1;
+  return static_cast<int>((*FlowTimesGrid)[row][column]);
+}
+
+void unsatzonmodellklasse::DeliverCellRunoff(int i, int zone, double directflow_mm, double interflow_mm, double g,
+                                             double w) {
+  const double s = Substeps;
+  if (g < 1) {
+    const double d = 1 - g;
+    zoneFZT_QD.Add(0, i, zone, w * directflow_mm * d * s, d, w * d);
+    zoneFZT_QI.Add(0, i, zone, w * interflow_mm * d * s, d, w * d);
+  }
+  if (g > 0) {
+    zoneFZT_QD.Add(0, i, zone, 0, g, w * g);
+    zoneFZT_QI.Add(0, i, zone, 0, g, w * g);
   }
 }
 

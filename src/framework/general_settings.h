@@ -70,7 +70,9 @@ struct GeneralSettings {
   // Parameter tables (entry 0 holds the count in its code). Owned by the set-up object.
   const std::vector<LanduseRecord>* LanduseTable = nullptr;
   const std::vector<MultilayerLanduseRecord>* MultilayerLanduseTable = nullptr;  // empty: one layer
-  const SoilTable* SoilTypes = nullptr;
+  // The unsaturated zone completes the soil-heat defaults and freezing tables of the soil table
+  // at its set-up, for every later user.
+  SoilTable* SoilTypes = nullptr;
   const IrrigationTable* IrrigationRules = nullptr;
 
   // Output-format switches and directory prefixes from the key lines of [output_interval];

@@ -3,8 +3,14 @@
 #include <algorithm>
 
 #include "framework/diagnostics_log.h"
+#include "framework/grid_store.h"
 #include "framework/general_settings.h"
 #include "framework/set_up_guard.h"
+#include "framework/row_bounds.h"
+
+namespace {
+constexpr const char* kMPIRegions = "MPIRegions";
+}  // namespace
 
 unsatzonmodellklasse::unsatzonmodellklasse(int& out_code, DiagnosticsLog* log, OutputRegistry* registry,
                                            int registry_capacity, const std::string& module_name,
@@ -16,20 +22,44 @@ unsatzonmodellklasse::unsatzonmodellklasse(int& out_code, DiagnosticsLog* log, O
   out_code = 0;
   RegistryCapacity = registry_capacity;
   IrrigationRules = settings.IrrigationRules;
-  SoilTypes = settings.SoilTypes;
-  if (SoilTypes) {
-    for (std::size_t s = 1; s < SoilTypes->size(); ++s) LayerCount = std::max(LayerCount, (*SoilTypes)[s].LayerCount);
-  }
+  // The defaults of the side sections hold also while the submodel is off (they are members).
   if (IsOff()) return;
   GuardSetUp(out_code, [&] {
+    *logger << "file unsatzon, compiled at " << __DATE__ << ", " << __TIME__ << "[end-entry]";
+    InstanceNumber = ProcessNumber;
+    if (const int regions = FindGrid(kMPIRegions, false)) MPIRegions = (*Store)[regions].Data;
+
+    const auto* multilayer = settings.MultilayerLanduseTable;
+    LanduseLayers = multilayer && multilayer->size() > 1 ? std::max((*multilayer)[1].LayerCount, 1) : 1;
+    SoilTypes = settings.SoilTypes;
+    Landuse = settings.LanduseTable;
     RankZones(Subbasins.grid, Subbasins.zones, Subbasins.code_map, Subbasins.count, Subbasins.max_code);
-    Kelsqd.assign(static_cast<std::size_t>(Subbasins.count) + 1, 0.0);
-    Kelsqi.assign(static_cast<std::size_t>(Subbasins.count) + 1, 0.0);
-    for (std::vector<double>* v : {&DrainageDensity, &Kelsqlat, &Q0, &SnowRunoffFraction}) {
-      v->assign(static_cast<std::size_t>(Subbasins.count) + 1, 0.0);
-    }
-    CloseControlFile();
+
+    ReadSection(ControlFile());
+    CloseControlFileChecked();
+    ReadHeatTransfer();
+    ReadTuning();
+    if (HeatSwitch == 0) ReadPermafrost();
+
+    LinkGrids();
+    MakeEarlyStatistics();
+    RegisterOwnGrids();
+    MakeLateStatistics();
+    MakePointFiles();
+    BuildMethodTag();
+    if (HeatSwitch > 0) ApplySoilHeatDefaults();
+    MakeGlacierRecords();
+    ReportStartOfRun();
+    LinkHruGrids();
   });
+}
+
+bool unsatzonmodellklasse::IsActiveCell(long row, long column) const {
+  if (!Bounds || column < Bounds->First(row) || column > Bounds->Last(row)) return false;
+  const Matrix* zones = Subbasins.grid;
+  if (!zones || row < zones->FirstRow() || row > zones->LastRow() || column > zones->LastColumn()) return false;
+  if ((*zones)[row][column] == nodata) return false;
+  return !MPIRegions || (*MPIRegions)[row][column] == InstanceNumber;
 }
 
 void unsatzonmodellklasse::UpdateMaxPumping() {}
@@ -59,9 +89,9 @@ PerTracerArray* unsatzonmodellklasse::GetQg() { return IsOff() ? nullptr : Check
 
 PerTracerArray* unsatzonmodellklasse::GetQBb() { return IsOff() ? nullptr : Checked(QBb, "QBb"); }
 
-std::vector<double>* unsatzonmodellklasse::GetKelsqd() { return IsOff() ? nullptr : &Kelsqd; }
+std::vector<double>* unsatzonmodellklasse::GetKelsqd() { return IsOff() ? nullptr : &kelsqd; }
 
-std::vector<double>* unsatzonmodellklasse::GetKelsqi() { return IsOff() ? nullptr : &Kelsqi; }
+std::vector<double>* unsatzonmodellklasse::GetKelsqi() { return IsOff() ? nullptr : &kelsqi; }
 
 const std::string* unsatzonmodellklasse::GetStorageFileName() const { return IsOff() ? nullptr : &StorageFileName; }
 

@@ -1,26 +1,116 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/flow_time_zones.h"
 #include "framework/irrigation_rule.h"
+#include "framework/landuse_record.h"
+#include "framework/matrix.h"
 #include "framework/ranked_zones.h"
-#include "framework/soil_type_record.h"
 #include "framework/riverflow_record.h"
+#include "framework/soil_type_record.h"
 #include "framework/submodel_arrays.h"
 #include "framework/submodel_frame.h"
+#include "framework/zonal_statistic.h"
+#include "framework/zone_record.h"
+#include "subsurface/point_buffer.h"
 #include "subsurface/unsaturated_zone_storage_section.h"
 
 // Soil water and heat of every soil column, with the runoff of every subbasin and the storage
-// content file. Its section is "[unsatzon_model]". It ranks the zones of "zonegrid_soilmodel" (its
+// content file. Its section is "[unsatzon_model]", followed by the side sections "[heat_transfer]",
+// "[unsatzon_tuning]" and "[permafrost]". It ranks the zones of "zonegrid_soilmodel" (its
 // subbasins, handed to irrigation, groundwater and discharge routing) and owns the runoff arrays and
 // the river-flow table that the other submodels are wired with.
+//
+// Set-up is split by topic: unsaturated_zone_model_section.cpp (the section and the subbasin
+// block), unsaturated_zone_model_side_sections.cpp, unsaturated_zone_model_grids.cpp (grid links,
+// registered grids and the initial state) and unsaturated_zone_model_outputs.cpp (statistics tables,
+// point files, start-of-run report).
 class unsatzonmodellklasse : public teilmodellklasse {
  public:
   static constexpr int kNotInitialized = 57;
+  // Codes of the section checks.
+  static constexpr int kBadControlRow = 8;
+  static constexpr int kBadControlColumn = 9;
+  static constexpr int kBadSubbasinBlock = 10;
+  static constexpr int kBadMethod = 91;
+  static constexpr int kBadStackLevels = 13;
+  static constexpr int kPointFileError = 62;
+
+  // Statistics tables per subbasin, in the order of the positional items of the section (QDRAIN to
+  // INFILT), then the tables of soil method 3, of the heat model, of the river exchange (second set-up
+  // stage) and of glacier resizing.
+  enum StatTable {
+    kStatQDRAIN,
+    kStatGWSTAND,
+    kStatGWN,
+    kStatSB1,
+    kStatSB2,
+    kStatROOT,
+    kStatINFEX,
+    kStatPOND,
+    kStatQD,
+    kStatQI,
+    kStatQB,
+    kStatQg,
+    kStatGWIN,
+    kStatGWEX,
+    kStatMACRO,
+    kStatINFILT,
+    kStatSUBSTEPS,
+    kStatThawDepth,
+    kStatGlacierResizing,
+    kStatTableCount
+  };
+  // The 24 output grid and stack names of the section, in their order.
+  enum OutputGrid {
+    kOutSB1,
+    kOutSB2,
+    kOutROOT,
+    kOutTheta,
+    kOutHydraulicHeads,
+    kOutGeodeticHeads,
+    kOutQDown,
+    kOutGWSTAND,
+    kOutGWTheta,
+    kOutGWN,
+    kOutGWLEVEL,
+    kOutQDRAIN,
+    kOutSaturation,
+    kOutINFEX,
+    kOutQD,
+    kOutQI,
+    kOutBaseflow,
+    kOutGWIN,
+    kOutGWEX,
+    kOutPOND,
+    kOutUprise,
+    kOutPercolation,
+    kOutMacropore,
+    kOutIRRIG,
+    kOutputGridCount
+  };
+  // The point files of the control cell.
+  enum PointFile { kPointQBottom, kPointTheta, kPointHHyd, kPointOtherData, kPointEtr, kPointInterflow, kPointTemperature, kPointFileCount };
+
+  // One statistics table: file name and code from the control file, the per-subbasin accumulator
+  // 0..N the writer sums into, and the writer (null when the table is not made).
+  struct Statistic {
+    std::string FileName;
+    int StatCode = 0;
+    std::vector<ZoneRecord> Zones;
+    std::unique_ptr<zonalstatistic> Table;
+  };
+  // File name and write code of a registered grid or stack.
+  struct OutputName {
+    std::string FileName;
+    int WriteCode = 0;
+  };
 
   // substeps: sub-steps per model step. out_code receives 0 or the code of a failed own set-up (103
   // for an exception that is no code); failures of the section frame are thrown.
@@ -51,8 +141,10 @@ class unsatzonmodellklasse : public teilmodellklasse {
   // Storage constants of direct runoff and interflow per subbasin 0..N, minutes; null while off.
   virtual std::vector<double>* GetKelsqd();
   virtual std::vector<double>* GetKelsqi();
-  // Name of the storage content file; null while off.
+  // Name of the storage content file ("<name>_<instance>"); null while off.
   virtual const std::string* GetStorageFileName() const;
+  // Read mode of the initial state; 0 while off.
+  virtual int GetReadgridParameter() const { return IsOff() ? 0 : ReadMode; }
   // Null while off or without the groundwater model.
   virtual RiverflowTable* GetRiverflowTable();
   // 1: runoff leaves the cells at once (surface routing takes over the flow-time zones and storages).
@@ -83,15 +175,10 @@ class unsatzonmodellklasse : public teilmodellklasse {
   // happens in read mode 1 only: code 64 without the file, 71 without the section or on a mismatch.
   virtual void WriteStorageSection(bool append);
   virtual void ReadStorageSection();
-  virtual int GetReadgridParameter() const { return IsOff() ? 0 : ReadMode; }
-  // Appends the buffered point lines (columns first..last of each line, last 0 meaning the layer
-  // count) to path and empties the buffer; nothing at all for an empty buffer. Code 65 when the file
-  // cannot be opened.
-  struct PointLine {
-    std::int64_t year = 0, month = 0, day = 0, hour = 0;
-    std::vector<double> values;
-  };
-  virtual void FlushPointFile(const std::string& path, std::vector<PointLine>& lines, int first, int last);
+  // Appends the buffered lines of a point buffer (values first..last of each line, last 0 meaning
+  // the layer count) to path and empties the buffer; nothing at all for an empty buffer. Code 65
+  // when the file cannot be opened.
+  virtual void FlushPointFile(const std::string& path, PointBuffer& buffer, int first, int last);
 
   // Flow-time zone of a cell: 1 without a flow-time grid or with immediate runoff, else the cell's
   // converted flow time.
@@ -101,23 +188,153 @@ class unsatzonmodellklasse : public teilmodellklasse {
   // glacierized share g adds only its weight (n += g, RelCellSum += w*g). w: relative cell area.
   void DeliverCellRunoff(int i, int zone, double directflow_mm, double interflow_mm, double g, double w);
 
-  RankedZones Subbasins;      // ranked from "zonegrid_soilmodel" while on
-  int ReadMode = 0;           // read mode of the storage content file
-  int GroundwaterSwitch = 0;  // 1 when the groundwater model is on; set by the run before InitTracerGrids
-  std::string StorageFileName;
+  // Whether (row, column) is an active cell: within its row's bounds, in the zone grid of the
+  // submodel and in this instance's region.
+  bool IsActiveCell(long row, long column) const;
+  // The soil record of a cell; null where "soil_types" holds no table index.
+  const SoilTypeRecord* SoilOf(long row, long column) const;
+  // Whether the control cell is set (row above 0) and lies in this instance.
+  bool ControlCellInInstance() const;
+  // Whether an irrigation rule table with at least one rule is given.
+  bool HasIrrigationRules() const;
+  const std::vector<LanduseRecord>* LanduseTable() const { return Landuse; }
+  // The statistics writer of a table; null when it was not made.
+  zonalstatistic* StatisticsTable(StatTable t) const { return Statistics[t].Table.get(); }
+
+  // --- Switches and counts of "[unsatzon_model]" --------------------------------------------
+  int SoilMethod = 0;               // 2 fixed internal step, 3 dynamic internal step
+  int SurfaceWaterInteraction = 0;  // 0 or less off; 1, or above 1 (method tag)
+  int PondSwitch = 0;               // 1: ponding, grid "max_ponding_storage" required
+  int DrainageSwitch = 0;           // 1: tile drainage, "drainage_depth" and "drainage_distance" required
+  int ClaySwitch = 0;               // 1: clay layer, "clay_depth" required
+  double ClayKsat = 0;              // m/s, saturated conductivity of the clay layer
+  double IniGwLevel = 0;            // divisor of the initial groundwater layer of a cold start (> 1)
+  double MinDynamicStep = 0;        // s, soil method 3 only
+  std::string MethodTag;            // option tags of the progress line, at most 29 characters
+  int ReadMode = 0;                 // readgrid parameter: 1, 3 warm start; 2 groundwater distance; else cold
+  std::string StorageFileName;      // "<name>_<instance>"
+
+  // --- Outputs named in the section ----------------------------------------------------------
+  std::array<Statistic, kStatTableCount> Statistics;
+  std::array<OutputName, kOutputGridCount> OutputNames;
+  OutputName SubstepsGridName;  // "number_of_substeps", soil method 3
+  int ControlRow = 0;           // control cell of the point files; row 0: none
+  int ControlColumn = 0;
+  std::array<std::string, kPointFileCount> PointFileNames;  // output directory prefixed
+  std::array<PointBuffer, kPointFileCount> PointBuffers;    // allocated with the point files
+
+  // --- Per-subbasin parameters, index 1..N (0 belongs to no subbasin) ------------------------
+  RankedZones Subbasins;                    // ranked from "zonegrid_soilmodel" while on
+  std::vector<double> SubbasinCode;         // zone code of each subbasin index
+  std::vector<double> kelsqd;               // minutes, storage constant of direct runoff
+  std::vector<double> kelsqi;               // minutes, storage constant of interflow
+  std::vector<double> ChannelDensity;       // channel network (drainage) density
+  std::vector<double> kelsqlat;             // 1/recession constant of baseflow (0 for a negative value)
+  std::vector<double> QBRedFactor;          // maximum baseflow (Q0 of the storage content file)
+  std::vector<double> SnowRunoffFraction;   // surface-runoff fraction of snowmelt
+
+  // --- "[heat_transfer]", "[unsatzon_tuning]", "[permafrost]" --------------------------------
+  int HeatSwitch = 0;  // above 0: soil heat model on
+  int HeatMethod = 0;
+  double dTModLowBoundBase = 12;       // degC at elevation 0, lower temperature boundary
+  double dTModLapseRate = -0.007;      // K per m of elevation
+  double dTModCDrySoil = 800;          // J/(kg K)
+  double dTModRhoDrySoil = 1500;       // kg/m3
+  double dTModLamDrySoil = 0.58;       // W/(m K)
+  double dTModKmin = 1e-10;            // minimum conductivity of frozen soil
+  double dTModLamWat = 0.5562;         // W/(m K)
+  double dTModLamIce = 2.33;           // W/(m K)
+  double dTModCWater = 4187;           // J/(kg K)
+  double dTModCIce20 = 1940;           // J/(kg K) at -20 degC
+  double dTModCIce0 = 2090;            // J/(kg K) at 0 degC
+  double dTModLatHeat = 334000;        // J/kg
+  double dTModRhoWater = 1000;         // kg/m3
+  double dTModFactor = 1.22;           // handed to the freezing tables
+  double dTModSEForStat = 0.5;         // liquid-fraction threshold of the thaw depth
+  double dTModShortestStep = 60;       // s
+  double dTModLongestStep = 1800;      // s
+  double dTModNFactorFreezing = 1;
+  double dTModNFactorThawing = 1;
+  OutputName SoilTemperatureStackName;  // "Soil_Temperature_Stack"
+  OutputName ThawDepthGridName;         // "ThawDepthTMod"
+  int HeatFluxBoundary = 0;             // 1 when "HeatFlux_Lower_Boundary_Condition" exists
+  bool SoilTemperaturesPending = false; // the first step computes the initial temperature profile
+  double max_error = 1e-5;              // of the soil-water iteration
+  double max_iterations = 100;
+  const Matrix* PermafrostThawDepth = nullptr;  // "PermafrostThawDepth"; not owned
+  double ReducedKsat = 1e-9;                    // m/s below the permafrost thaw depth
+
+  // --- Soil and land use ---------------------------------------------------------------------
+  SoilTable* SoilTypes = nullptr;  // shared with the set-up object
+  int LayerCount = 0;              // L, the largest layer count of the soil table
+  int LanduseLayers = 1;           // nL
+  const std::vector<LanduseRecord>* Landuse = nullptr;  // shared with the set-up object
   const IrrigationTable* IrrigationRules = nullptr;  // null without an irrigation table; not owned
+
+  // --- Grids of other components (not owned; per land-use layer indexed 1..nL, transpiration 0..nL) -
+  std::vector<Matrix*> LanduseGrid, RootDepthGrid, CoverageGrid, LaiGrid, CanopyResistanceGrid,
+      IntercepResistanceGrid, RoughnessGrid;
+  std::vector<Matrix*> PotTranspirationGrid, RealTranspirationGrid;
+  Matrix* EvaporationResistanceGrid = nullptr;
+  Matrix* AlbedoGrid = nullptr;
+  Matrix* PotEvaporationGrid = nullptr;
+  Matrix* RealEvaporationGrid = nullptr;
+  Matrix* SlopeGrid = nullptr;  // degrees
+  Matrix* SoilTypeGrid = nullptr;
+  Matrix* ElevationGrid = nullptr;  // m, store entry 2
+  const Matrix* MPIRegions = nullptr;
+  Matrix* GwStorageCoeff = nullptr;  // aquifer layer 1, optional
+  Matrix* GwKx = nullptr;
+  Matrix* GwKy = nullptr;
+  Matrix* MaxPondingStorage = nullptr;  // mm after set-up
+  Matrix* DrainageDepth = nullptr;      // m
+  Matrix* DrainageDistance = nullptr;   // m
+  Matrix* ClayDepth = nullptr;          // m
+  int SnowStorageSolidIndex = 0;        // store entry of "snowstorage_solid" (its data may come later)
+  Matrix* FlowTimes = nullptr;
+  Matrix* AirTemperature = nullptr;     // degC, heat model
+  Matrix* TLowerBoundary = nullptr;     // degC; own or found
+  Matrix* HeatFluxLowerBoundary = nullptr;
+  Matrix* IrrigationCodes = nullptr;
+  Matrix* ETR2ETP = nullptr;            // own or found
+  bool OwnsETR2ETP = false;
+  Matrix* SiltingUpGrid = nullptr;      // "DirectRunoffSiltingUp", else "SurfStorSiltingUp"
+  bool SiltingUpIsStorage = false;      // the grid found is "SurfStorSiltingUp"
+  Matrix* GlacierFraction = nullptr;    // "GlacierizedCells" or "ice_firn"
+  Matrix* GlacierFractionOld = nullptr; // "GlacierizedCellsOld"
+  Matrix* HruGrid = nullptr;
+  Matrix* MasterHruGrid = nullptr;
+
+  // --- Own grids and stacks (registered in the grid store; stacks [row][column][0..L]) --------
+  Matrix3D Theta, HydraulicHeads, GeodeticHeads, QDown, SoilTemperature;  // m3/m3, m, m, m/s, degC
+  Matrix ThetaPlane, HydraulicHeadsPlane, GeodeticHeadsPlane, QDownPlane, SoilTemperaturePlane;
+  Matrix GroundwaterDistance;  // m, negative below the surface
+  Matrix GroundwaterLevel;     // layer holding the groundwater table
+  Matrix ThetaInGwLevel;
+  Matrix Baseflow, PondingStorage, QDownExt, SB1Grid, MeanThetaInRootZone, IrrigationAmounts, MaxPumping,
+      SBLowGrid, SBHighGrid, OwnETR2ETP, GWTableExtern, Balance, TangensBeta, SB2Grid, MacroporeInfiltration,
+      NumberOfSubsteps, RootGrid, GroundwaterRecharge, CapillarUprise, Percolation, DirectFlow, Interflow,
+      InfiltrationExcess, TotalInfiltration, InfiltrationSaturation, FrozenSoilInGroundwater, ThawDepth,
+      DrainageFlow, DrainageLevel, OwnTLowerBoundary;
+  std::vector<int> OwnGridIndices;  // store entries this submodel registered
+
+  // --- Glacier records per subbasin 0..N ------------------------------------------------------
+  struct GlacierRecord {
+    bool HasGlacier = false;
+    double FractionSum = 0;
+    double SoilCount = 0;  // count of non-glacierized cell area
+  };
+  std::vector<GlacierRecord> GlacierRecords;
+
+  // --- Wiring and run-time switches ----------------------------------------------------------
+  int GroundwaterSwitch = 0;  // 1 when the groundwater model is on; set by the run before InitTracerGrids
   bool InterceptionFirst = false;
   int ImmediateRunoff = 0;
   bool DumpMode = false;
   bool CloseAfterDump = false;
   bool RepairAfterDump = false;
-  long MaxDumpFiles = 0;       // 0: no limit
-  std::vector<double> Kelsqd;  // minutes, 0..N
-  std::vector<double> Kelsqi;  // minutes, 0..N
-  std::vector<double> DrainageDensity;     // channel network density, 0..N
-  std::vector<double> Kelsqlat;            // inverse recession constant of baseflow, 0..N
-  std::vector<double> Q0;                  // maximum baseflow, mm per step, 0..N
-  std::vector<double> SnowRunoffFraction;  // surface-runoff fraction of snowmelt, 0..N
+  long MaxDumpFiles = 0;  // 0: no limit
+  int InstanceNumber = 0; // region number of the run
   // Runoff per tracer and subbasin, mm per step: total, direct runoff, interflow, baseflow.
   PerTracerArray Qg;
   PerTracerArray QD;
@@ -131,42 +348,75 @@ class unsatzonmodellklasse : public teilmodellklasse {
   // Flow-time zones of direct runoff and interflow, [tracer][subbasin 1..N][zone 1..maxzeit].
   FlowTimeZoneArray zoneFZT_QD;
   FlowTimeZoneArray zoneFZT_QI;
-  std::vector<double> maxzeit;       // flow-time zones per subbasin, 0..N
-  const Matrix* FlowTimesGrid = nullptr;  // "flow_times" in time steps after FlowTimeZones; not owned
-  int LayerCount = 0;                // soil layers L
-  const SoilTable* SoilTypes = nullptr;  // the soil table; not owned
-  bool FlowTimesMended = false;      // a flow time of 0 or less has been reported
-  std::vector<int> OutputIndices;    // store entries of the grids written each step, looked up once
+  std::vector<double> maxzeit;     // flow-time zones per subbasin, 0..N
+  bool FlowTimesMended = false;    // a flow time of 0 or less has been reported
+  std::vector<int> OutputIndices;  // store entries of the grids written each step, looked up once
 
  private:
   // Code 57 when the array or its water entry has not been built.
   PerTracerArray* Checked(PerTracerArray& array, const char* name);
 
   // Runoff concentration (unsaturated_zone_model_runoff.cpp).
-  enum RunoffTable { kDirectRunoffTable, kInterflowTable, kBaseflowTable, kTotalRunoffTable };
-  // Calls f(row, column, subbasin index, relative cell area) for every active cell of this
-  // instance: zone value not nodata, "MPIRegions" equal to the instance, zone ranked.
+  // Calls f(row, column, subbasin index, relative cell area) for every active cell of this instance.
   void ForEachActiveCell(const std::function<void(long, long, int, double)>& f);
   void AdvanceFlowTimeZones();
   void ConcentrateSubbasins();
   void ConcentrateTracers(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour);
   void EndStatisticsStep(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour);
   void WriteStepGrids();
-  // Zone record of subbasin i in one of the runoff statistics tables; null without the table.
-  ZoneRecord* StatisticsRecord(RunoffTable table, int i);
   // The record shows value as the subbasin value: count and weight the area fraction a, sum a*value.
   static void ShowSubbasinValue(ZoneRecord* record, double value);
-  bool GlacierizedSubbasin(int i) const;
+  // Zone record of subbasin i of a statistics table; null without the table.
+  ZoneRecord* StatisticsRecord(StatTable table, int i);
 
   // Second set-up stage (unsaturated_zone_model_tracer_grids.cpp): initial baseflow and Qg.
   void InitialRunoff();
-
   // The storage section bound to the arrays of this run (unsaturated_zone_model_storage.cpp).
   UnsatzonStorageSection StorageSection();
-
   // End of the run (unsaturated_zone_model_finish.cpp): the model-end lines of the run log.
   void WriteModelEndReport();
-  // Glacierized fraction of every cell: "GlacierizedCells" of the dynamic glacier model, else
-  // "ice_firn"; null without "ice_firn".
-  const Matrix* GlacierFractionGrid();
+  void WriteControlPointReport();
+  // Flushes the point buffers of the control cell when it lies in this instance.
+  void FlushPointBuffers();
+
+  // Set-up steps, in the order of the constructor.
+  void ReadSection(std::FILE* file);
+  void ReadSubbasinBlock(std::FILE* file);
+  void CheckControlPoint();
+  void ReadHeatTransfer();
+  void ReadTuning();
+  void ReadPermafrost();
+  void ReopenControlFile();
+  void CloseControlFileChecked();
+  void ApplySoilHeatDefaults();
+  void LinkGrids();
+  void MakeStatistics(StatTable t, const char* title, int precision);
+  void MakeEarlyStatistics();
+  void MakeLateStatistics();
+  void RegisterOwnGrids();
+  void RegisterStateGrids();
+  void ComputeGeodeticHeads();
+  void ComputeColdStart(bool distance_from_file);
+  void MakeLowerTemperatureBoundary();
+  // Water of a column's layers, m: with the water contents of "theta", or saturated.
+  double ColumnWater(long row, long column, bool saturated) const;
+  void RegisterFollowingGrids();
+  void MakeGlacierRecords();
+  void MakePointFiles();
+  void ReportStartOfRun();
+  void LinkHruGrids();
+  void BuildMethodTag();
+
+  // Registers a grid or stack in the next free store entry (code 12 when none is left).
+  int Register(const std::string& file_name, Matrix* data, Matrix3D* stack, const std::string& name, int write_code);
+  // A grid of the model geometry holding value in the active cells and nodata elsewhere.
+  Matrix ActiveGrid(double value);
+  // A stack of L levels, zero.
+  Matrix3D NewStack();
+  // Reads a stack and checks its levels (code 13).
+  void ReadStateStack(const OutputName& name, Matrix3D& target);
 };
+
+// Name of the glacier-resizing table beside the SB_2 table: a.b becomes a_immo.b; a name without a
+// '.' in its file-name part gets "_immo" appended.
+std::string ImmobilisedTableName(const std::string& sb2_name);

@@ -13,15 +13,13 @@
 namespace {
 
 constexpr int kPointFileCode = 65;
-constexpr double kPointBufferBytes = 2097152;
 
-std::size_t U(long i) { return static_cast<std::size_t>(i); }
+std::size_t U(std::int64_t i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 
-void unsatzonmodellklasse::FlushPointFile(const std::string& path, std::vector<PointLine>& lines, int first,
-                                          int last) {
-  if (lines.empty()) return;
+void unsatzonmodellklasse::FlushPointFile(const std::string& path, PointBuffer& buffer, int first, int last) {
+  if (buffer.LineCount <= 0) return;
   IgnoreCtrlC();
   *logger << "write " << path << "[end-entry]";
   FilePtr file(std::fopen(path.c_str(), "a+"));
@@ -30,32 +28,67 @@ void unsatzonmodellklasse::FlushPointFile(const std::string& path, std::vector<P
     ArmCtrlC();
     throw kPointFileCode;
   }
-  const int to = last == 0 ? LayerCount : last;
-  for (const PointLine& line : lines) {
-    std::fprintf(file.get(), "%ld\t%ld\t%ld\t%ld", static_cast<long>(line.year), static_cast<long>(line.month),
-                 static_cast<long>(line.day), static_cast<long>(line.hour));
-    for (int k = first; k <= to && U(k) < line.values.size(); ++k) std::fprintf(file.get(), "\t%g", line.values[U(k)]);
+  const int to = std::min(last == 0 ? LayerCount : last, buffer.ValuesPerLine - 1);
+  for (std::int64_t line = 0; line < buffer.LineCount; ++line) {
+    const std::int64_t* date = &buffer.Dates[U(4 * line)];
+    std::fprintf(file.get(), "%ld\t%ld\t%ld\t%ld", static_cast<long>(date[0]), static_cast<long>(date[1]),
+                 static_cast<long>(date[2]), static_cast<long>(date[3]));
+    const double* values = &buffer.Values[U(line * buffer.ValuesPerLine)];
+    for (int k = first; k <= to; ++k) std::fprintf(file.get(), "\t%g", values[k]);
     std::fprintf(file.get(), "\n");
   }
   file.reset();
-  *logger << "(" << static_cast<double>(8 * LayerCount + 32) * static_cast<double>(lines.size()) << " of "
-          << kPointBufferBytes << " buffer-bytes)" << "[end-entry]";
-  lines.clear();
+  *logger << "(" << static_cast<long>((8 * LayerCount + 32) * buffer.LineCount) << " of "
+          << static_cast<long>(PointBuffer::kBufferBytes) << " buffer-bytes)" << "[end-entry]";
+  buffer.LineCount = 0;
   ArmCtrlC();
+}
+
+void unsatzonmodellklasse::FlushPointBuffers() {
+  if (!ControlCellInInstance()) return;
+  // Columns of every file: the layer files 1..L, Otherdata 1..V, etr-detail 0..L.
+  for (PointFile f : {kPointQBottom, kPointTheta, kPointHHyd, kPointOtherData, kPointEtr, kPointInterflow,
+                      kPointTemperature}) {
+    PointBuffer& buffer = PointBuffers[f];
+    if (!buffer.Active()) continue;
+    const int first = f == kPointEtr ? 0 : 1;
+    const int last = f == kPointOtherData ? buffer.ValuesPerLine - 1 : 0;
+    FlushPointFile(buffer.FileName, buffer, first, last);
+  }
 }
 
 void unsatzonmodellklasse::FlushStatistics() {
   if (IsOff()) return;
+  FlushPointBuffers();
+  for (StatTable t : {kStatQD, kStatQI, kStatQB, kStatGWIN, kStatGWEX, kStatQg, kStatSB1, kStatSB2,
+                      kStatGlacierResizing, kStatROOT, kStatGWSTAND, kStatGWN, kStatINFILT, kStatMACRO, kStatSUBSTEPS,
+                      kStatINFEX, kStatPOND, kStatQDRAIN, kStatThawDepth}) {
+    if (zonalstatistic* table = StatisticsTable(t)) table->FlushBuffer();
+  }
+  for (std::size_t k = 1; k < TracerStates.size(); ++k) {
+    if (TracerStates[k].Statistics) TracerStates[k].Statistics->FlushBuffer();
+  }
+}
+
+void unsatzonmodellklasse::WriteControlPointReport() {
+  if (!ControlCellInInstance() || Theta.Empty()) return;
+  const SoilTypeRecord* soil = SoilOf(ControlRow, ControlColumn);
+  if (!soil) return;
+  double water_mm = 0;
+  const int layers = std::min<int>(LayerCount, static_cast<int>(soil->thickness.size()) - 1);
+  for (int k = 1; k <= layers; ++k) water_mm += Theta[ControlRow][ControlColumn][k] * soil->thickness[U(k)] * 1000;
+  const std::string log_name = "modell_" + std::to_string(InstanceNumber) + ".log";
+  FilePtr log_file(std::fopen(log_name.c_str(), "a+"));
+  if (!log_file) return;
+  std::fprintf(log_file.get(), "(mpi_rank %d) soil water content (control point r=%d c=%d) at model-end: %lf mm\n",
+               InstanceNumber, ControlRow, ControlColumn, water_mm);
 }
 
 void unsatzonmodellklasse::WriteModelEndReport() {
-  const int theta_index = FindGrid("theta", true);
-  const int soil_index = FindGrid("soil_types", false);
-  if (theta_index <= 0 || soil_index <= 0 || !SoilTypes) return;
-  const Matrix3D* theta = (*Store)[theta_index].StackData;
-  const Matrix* soil = (*Store)[soil_index].Data;
-  if (!theta || !soil) return;
-  const Matrix* glacier = GlacierFractionGrid();
+  const Matrix3D* theta = &Theta;
+  const Matrix* soil = SoilTypeGrid;
+  if (theta->Empty() || !soil || !SoilTypes) return;
+  const Matrix* glacier = GlacierFraction;
 
   // Soil water of the unglacierized shares U and, counting the glacierized shares as saturated, G
   // (m); their weights F and E.
@@ -80,7 +113,7 @@ void unsatzonmodellklasse::WriteModelEndReport() {
       e += 1;
     }
   });
-  if (ProcessNumber != 0) return;
+  if (InstanceNumber != 0) return;
   const std::string log_name = "modell_0.log";
   FilePtr log_file(std::fopen(log_name.c_str(), "a+"));
   if (!log_file) return;
@@ -96,19 +129,26 @@ void unsatzonmodellklasse::WriteModelEndReport() {
                glacierized);
 }
 
-const Matrix* unsatzonmodellklasse::GlacierFractionGrid() {
-  if (FindGrid("ice_firn", false) <= 0) return nullptr;
-  const int dynamic = FindGrid("GlacierizedCells", false);
-  const int index = dynamic > 0 && FindGrid("GlacierMassBalance", true) > 0 ? dynamic : FindGrid("ice_firn", false);
-  return (*Store)[index].Data;
-}
-
 void unsatzonmodellklasse::FinishRun(bool append) {
   if (!IsOff()) {
     const bool completed = ready != 0;
     if (completed) WriteStorageSection(append);
-    if (completed) WriteModelEndReport();
+    if (completed) {
+      WriteControlPointReport();
+      WriteModelEndReport();
+    }
     ReleaseTracerGrids();
+    if (completed) FlushPointBuffers();
+    for (PointBuffer& buffer : PointBuffers) buffer = PointBuffer{};
+    for (StatTable t : {kStatINFEX, kStatQD, kStatQI, kStatQB, kStatGWIN, kStatGWEX, kStatQg, kStatSB1, kStatSB2,
+                        kStatGlacierResizing, kStatROOT, kStatGWSTAND, kStatGWN, kStatINFILT, kStatMACRO,
+                        kStatSUBSTEPS, kStatQDRAIN, kStatPOND, kStatThawDepth}) {
+      Statistic& s = Statistics[t];
+      if (s.Table) s.Table->Release();
+      s.Table.reset();
+    }
+    for (const int index : OwnGridIndices) ReleaseGrid(index);
+    OwnGridIndices.clear();
   }
   teilmodellklasse::Release();
 }

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr const char* kFlowTimes = "flow_times";
-constexpr const char* kRegions = "MPIRegions";
 constexpr int kNoCellsCode = 6;
 constexpr int kEmptyFirstZoneCode = 61;
 
@@ -24,18 +23,11 @@ std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
 void unsatzonmodellklasse::ForEachActiveCell(const std::function<void(long, long, int, double)>& f) {
   const Matrix* zones = Subbasins.grid;
-  if (!zones) return;
-  const int regions_index = FindGrid(kRegions, false);
-  const Matrix* regions = regions_index > 0 ? (*Store)[regions_index].Data : nullptr;
+  if (!zones || !Bounds) return;
   for (long r = 1; r <= nrows; ++r) {
-    if (r < zones->FirstRow() || r > zones->LastRow()) continue;
-    const long first = Bounds ? Bounds->First(r) : 1;
-    const long last = std::min<long>(Bounds ? Bounds->Last(r) : ncols, zones->LastColumn());
-    for (long c = std::max(first, 1L); c <= last; ++c) {
-      const double code = (*zones)[r][c];
-      if (code == nodata) continue;
-      if (regions && (*regions)[r][c] != ProcessNumber) continue;
-      const int k = static_cast<int>(code);
+    for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+      if (!IsActiveCell(r, c)) continue;
+      const int k = static_cast<int>((*zones)[r][c]);
       const int i = k >= 0 && k < static_cast<int>(Subbasins.code_map.size()) ? Subbasins.code_map[U(k)] : 0;
       if (i < 1 || i > Subbasins.count) continue;
       const double w = RelCellArea ? (*RelCellArea)[r][c] : 1.0;
@@ -48,9 +40,8 @@ void unsatzonmodellklasse::FlowTimeZones() {
   const int n = Subbasins.count;
   *logger << "looking for longest flow travel time" << "[end-entry]";
   maxzeit.assign(U(n) + 1, 0.0);
-  const int grid_index = FindGrid(kFlowTimes, false);
-  Matrix* flow_times = grid_index > 0 ? (*Store)[grid_index].Data : nullptr;
-  FlowTimesGrid = flow_times;
+  Matrix* flow_times = FlowTimes;
+  const int grid_index = flow_times ? FindGrid(kFlowTimes, false) : 0;
   const std::string grid_file = grid_index > 0 ? (*Store)[grid_index].FileName.value_or(kFlowTimes) : "";
 
   if (!flow_times) {
@@ -166,8 +157,8 @@ void unsatzonmodellklasse::FlowTimeZones() {
 }
 
 int unsatzonmodellklasse::FlowTimeZoneOfCell(long row, long column) const {
-  if (!FlowTimesGrid || ImmediateRunoff) return 1;
-  return static_cast<int>((*FlowTimesGrid)[row][column]);
+  if (!FlowTimes || ImmediateRunoff) return 1;
+  return static_cast<int>((*FlowTimes)[row][column]);
 }
 
 void unsatzonmodellklasse::DeliverCellRunoff(int i, int zone, double directflow_mm, double interflow_mm, double g,
@@ -203,8 +194,8 @@ void unsatzonmodellklasse::ConcentrateSubbasins() {
   for (int i = 1; i <= n; ++i) {
     const auto ui = U(i);
     for (auto [zones, inflow, storage, k_min, record] :
-         {std::tuple{&zoneFZT_QD, &QD, &QDd, Kelsqd[ui], StatisticsRecord(kDirectRunoffTable, i)},
-          std::tuple{&zoneFZT_QI, &QI, &QIi, Kelsqi[ui], StatisticsRecord(kInterflowTable, i)}}) {
+         {std::tuple{&zoneFZT_QD, &QD, &QDd, kelsqd[ui], StatisticsRecord(kStatQD, i)},
+          std::tuple{&zoneFZT_QI, &QI, &QIi, kelsqi[ui], StatisticsRecord(kStatQI, i)}}) {
       for (int t = 0; t <= TracerCount; ++t) (*inflow)[U(t)][ui] = leaving(zones->Zones(t, i)[1]);
       const double m = LinearStorage::Recession(TimeInterval, k_min, immediate);
       const double q_in = (*inflow)[0][ui];
@@ -217,7 +208,7 @@ void unsatzonmodellklasse::ConcentrateSubbasins() {
       (*storage)[0][ui] = out;
       ShowSubbasinValue(record, out);
     }
-    ZoneRecord* baseflow_record = StatisticsRecord(kBaseflowTable, i);
+    ZoneRecord* baseflow_record = StatisticsRecord(kStatQB, i);
     const double baseflow =
         baseflow_record && baseflow_record->weight_sum != 0 ? baseflow_record->cell_count / baseflow_record->weight_sum : 0;
     QBb[0][ui] = std::max(0.0, baseflow);
@@ -225,8 +216,8 @@ void unsatzonmodellklasse::ConcentrateSubbasins() {
 
     const double soil_runoff = QDd[0][ui] + QIi[0][ui] + QBb[0][ui];
     // Glacier outflow already placed there by the snow model stays part of the total.
-    Qg[0][ui] = GlacierizedSubbasin(i) ? soil_runoff + Qg[0][ui] : soil_runoff;
-    ShowSubbasinValue(StatisticsRecord(kTotalRunoffTable, i), Qg[0][ui]);
+    Qg[0][ui] = ui < GlacierRecords.size() && GlacierRecords[ui].HasGlacier ? soil_runoff + Qg[0][ui] : soil_runoff;
+    ShowSubbasinValue(StatisticsRecord(kStatQg, i), Qg[0][ui]);
   }
 }
 
@@ -251,11 +242,20 @@ PerTracerArray* unsatzonmodellklasse::GetQD() { return IsOff() ? nullptr : Check
 
 PerTracerArray* unsatzonmodellklasse::GetQI() { return IsOff() ? nullptr : Checked(QI, "QI"); }
 
-ZoneRecord* unsatzonmodellklasse::StatisticsRecord(RunoffTable, int) { return nullptr; }
+ZoneRecord* unsatzonmodellklasse::StatisticsRecord(StatTable table, int i) {
+  std::vector<ZoneRecord>& zones = Statistics[table].Zones;
+  return U(i) < zones.size() ? &zones[U(i)] : nullptr;
+}
 
-bool unsatzonmodellklasse::GlacierizedSubbasin(int) const { return false; }
-
-void unsatzonmodellklasse::EndStatisticsStep(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
+void unsatzonmodellklasse::EndStatisticsStep(std::int64_t year, std::int64_t month, std::int64_t day,
+                                             std::int64_t hour) {
+  for (StatTable t : {kStatGWSTAND, kStatGWN, kStatINFILT, kStatMACRO, kStatSUBSTEPS, kStatSB1, kStatSB2,
+                      kStatGlacierResizing, kStatROOT, kStatINFEX, kStatQD, kStatQI, kStatQB, kStatGWIN, kStatGWEX,
+                      kStatQg, kStatQDRAIN, kStatPOND, kStatThawDepth}) {
+    // Tables of options that are off were never made.
+    if (zonalstatistic* table = StatisticsTable(t)) table->EndStep(year, month, day, hour);
+  }
+}
 
 void unsatzonmodellklasse::WriteStepGrids() {
   // In this order; stacks through WriteGridAtInterval. Grids of options that are off were never

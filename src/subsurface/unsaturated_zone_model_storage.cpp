@@ -14,11 +14,11 @@ UnsatzonStorageSection unsatzonmodellklasse::StorageSection() {
   UnsatzonStorageSection s;
   s.subbasins = Subbasins.count;
   s.zones = &Subbasins.zones;
-  s.kelsqd = &Kelsqd;
-  s.kelsqi = &Kelsqi;
-  s.drainage_density = &DrainageDensity;
-  s.kelsqlat = &Kelsqlat;
-  s.q0 = &Q0;
+  s.kelsqd = &kelsqd;
+  s.kelsqi = &kelsqi;
+  s.drainage_density = &ChannelDensity;
+  s.kelsqlat = &kelsqlat;
+  s.q0 = &QBRedFactor;
   s.snow_runoff_fraction = &SnowRunoffFraction;
   s.tracers = TracerCount;
   s.maxzeit = &maxzeit;

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr const char* kBaseflow = "baseflow";
-constexpr const char* kGroundwaterDistance = "groundwater_distance";
-
 std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
@@ -43,16 +40,14 @@ TracerGridState* unsatzonmodellklasse::InitTracerGrids(int& out_code, int n, Tra
 }
 
 void unsatzonmodellklasse::InitialRunoff() {
-  const int baseflow_index = FindGrid(kBaseflow, false);
-  if (baseflow_index <= 0) return;
-  Matrix& baseflow = *(*Store)[baseflow_index].Data;
-  const int distance_index = GroundwaterSwitch ? 0 : GridIndex(kGroundwaterDistance);
-  const Matrix* distance = distance_index > 0 ? (*Store)[distance_index].Data : nullptr;
+  Matrix& baseflow = Baseflow;
+  const Matrix* distance = GroundwaterSwitch ? nullptr : &GroundwaterDistance;
+  if (baseflow.Empty() || (distance && distance->Empty())) return;
   std::vector<double> sum(U(Subbasins.count) + 1, 0.0);
   std::vector<double> weight(U(Subbasins.count) + 1, 0.0);
   ForEachActiveCell([&](long r, long c, int i, double w) {
     // Without the groundwater model the baseflow follows the groundwater table.
-    if (distance) baseflow[r][c] = Q0[U(i)] * std::exp(Kelsqlat[U(i)] * (*distance)[r][c]);
+    if (distance) baseflow[r][c] = QBRedFactor[U(i)] * std::exp(kelsqlat[U(i)] * (*distance)[r][c]);
     sum[U(i)] += baseflow[r][c] * w;
     weight[U(i)] += w;
   });

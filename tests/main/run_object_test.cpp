@@ -59,8 +59,8 @@ TEST_F(RunObjectTest, WiringWithEverySubmodelOn) {
   EXPECT_NE(routing.RunoffInput, nullptr);
   EXPECT_EQ(unsatzon.ImmediateRunoff, 1);
   EXPECT_EQ(app.SurfaceRouting->UnsatzonQBb, unsatzon.GetQBb());
-  EXPECT_EQ(app.SurfaceRouting->UnsatzonKelsqd, &unsatzon.Kelsqd);
-  EXPECT_EQ(app.SurfaceRouting->UnsatzonKelsqi, &unsatzon.Kelsqi);
+  EXPECT_EQ(app.SurfaceRouting->UnsatzonKelsqd, &unsatzon.kelsqd);
+  EXPECT_EQ(app.SurfaceRouting->UnsatzonKelsqi, &unsatzon.kelsqi);
   // The groundwater model on: the river-flow table exists and goes to routing and groundwater.
   EXPECT_EQ(unsatzon.GroundwaterSwitch, 1);
   ASSERT_NE(unsatzon.GetRiverflowTable(), nullptr);

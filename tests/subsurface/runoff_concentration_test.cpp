@@ -7,12 +7,12 @@
 #include <sstream>
 #include <string>
 
-#include "component_world.h"
 #include "framework/flow_time_zones.h"
 #include "framework/linear_storage.h"
 #include "framework/log_capture.h"
 #include "subsurface/unsaturated_zone_model.h"
 #include "temp_dir.h"
+#include "unsatzon_world.h"
 
 namespace {
 
@@ -104,11 +104,11 @@ class RunoffConcentration : public ::testing::Test {
   std::unique_ptr<unsatzonmodellklasse> Unsatzon(int tracers = 0) {
     int code = -1;
     auto u = std::make_unique<unsatzonmodellklasse>(code, capture_.log.get(), &world_.registry, 200,
-                                                    "unsatzon_model", kComponentsOn, &world_.store, world_.settings,
+                                                    "unsatzon_model", kUnsatzonRunoff, &world_.store, world_.settings,
                                                     0, nullptr, 4);
     EXPECT_EQ(code, 0);
-    u->Kelsqd = {0, 180, 120, 60};
-    u->Kelsqi = {0, 480, 240, 600};
+    u->kelsqd = {0, 180, 120, 60};
+    u->kelsqi = {0, 480, 240, 600};
     tracers_ = TestTracers(tracers, 1);
     return u;
   }
@@ -126,7 +126,7 @@ class RunoffConcentration : public ::testing::Test {
   bool Logged(const std::string& text) const { return capture_.Text().find(text) != std::string::npos; }
 
   LogCapture capture_;
-  ComponentWorld world_;
+  UnsatzonWorld world_;
   Matrix flow_times_{1, 3, 4};
   std::vector<TracerRecord> tracers_;
 };
@@ -148,7 +148,7 @@ TEST_F(RunoffConcentration, FlowTimeDistributionOfEverySubbasin) {
   EXPECT_TRUE(Logged("flow time 0 s (0 or less) in flowtimes.asc at row 1, column 3"));
 
   const std::string log = ReadFile(cwd.Dir() / "modell_0.log");
-  EXPECT_EQ(log,
+  EXPECT_EQ(log.substr(log.find("flow time distribution")),
             "flow time distribution:\n"
             "TG\t   3\t(  3\tZonen):\t0.500\t0.000\t0.500\n"
             "TG\t   5\t(  3\tZonen):\t0.333\t0.333\t0.333\n"
@@ -193,7 +193,8 @@ TEST_F(RunoffConcentration, WithoutFlowTimeGridAllWaterUsesZoneOne) {
   EXPECT_EQ(u->maxzeit, (std::vector<double>{0, 1, 1, 1}));
   EXPECT_EQ(u->zoneFZT_QD.Zones(0, 2)[1].rel, 1);
   EXPECT_EQ(u->zoneFZT_QI.Zones(1, 3)[1].rel, 1);
-  EXPECT_EQ(ReadFile(cwd.Dir() / "modell_0.log"),
+  const std::string log = ReadFile(cwd.Dir() / "modell_0.log");
+  EXPECT_EQ(log.substr(log.find("flow time distribution")),
             "flow time distribution will not be calculated since no flow time grid was provided\n");
   EXPECT_EQ(u->FlowTimeZoneOfCell(1, 1), 1);
 }
@@ -210,7 +211,7 @@ TEST_F(RunoffConcentration, FlowTimeGridErrors) {
   PublishFlowTimes({{60, 60, 60, N}, {N, 60, 60, 60}, {60, N, N, N}});
   Matrix regions(1, 3, 4);
   regions[1][1] = regions[1][2] = 1;
-  world_.Publish(6, "MPIRegions", "regions.asc", &regions);
+  world_.Publish(900, "MPIRegions", "regions.asc", &regions);
   auto other = Unsatzon();
   EXPECT_EQ(InitTracerGrids(*other), 6);
   EXPECT_TRUE(Logged("all cells in flowtimes.asc, subbasin 7 are NODATA!"));
@@ -218,17 +219,15 @@ TEST_F(RunoffConcentration, FlowTimeGridErrors) {
 
 TEST_F(RunoffConcentration, InitialTotalRunoffIsTheMeanInitialBaseflow) {
   ScopedTestCwd cwd("runoff_initial");
-  Matrix baseflow(1, 3, 4), distance(1, 3, 4);
   // Subbasin 1 (code 3): table at the surface, baseflow Q0. Subbasin 2 (code 5): tables 1, 2 and
   // 3 m deep with a recession of ln 2 per m: Q0 (1/2 + 1/4 + 1/8) / 3. Subbasin 3: kelsqlat 0.
   const double d[3][4] = {{-7, -7, 0, N}, {N, 0, -1, -2}, {-3, N, N, N}};
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 4; ++c) distance[r + 1][c + 1] = d[r][c];
-  world_.Publish(4, "baseflow", "bf.asc", &baseflow);
-  world_.Publish(5, "groundwater_distance", "gwd.asc", &distance);
   auto u = Unsatzon();
-  u->Q0 = {0, 2, 3, 0.5};
-  u->Kelsqlat = {0, 0.1, std::log(2.0), 0};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) u->GroundwaterDistance[r + 1][c + 1] = d[r][c];
+  const Matrix& baseflow = u->Baseflow;
+  u->QBRedFactor = {0, 2, 3, 0.5};
+  u->kelsqlat = {0, 0.1, std::log(2.0), 0};
   ASSERT_EQ(InitTracerGrids(*u), 0);
   const auto& qg = *u->GetQg();
   EXPECT_DOUBLE_EQ(qg[0][1], 2);
@@ -237,8 +236,8 @@ TEST_F(RunoffConcentration, InitialTotalRunoffIsTheMeanInitialBaseflow) {
   EXPECT_DOUBLE_EQ(baseflow[2][4], 0.75) << "the cells' baseflow follows their table";
 
   // With the groundwater model the cells' baseflow stays as it is.
-  baseflow.Fill(1.5);
   auto gw = Unsatzon();
+  gw->Baseflow.Fill(1.5);
   gw->GroundwaterSwitch = 1;
   ASSERT_EQ(InitTracerGrids(*gw), 0);
   EXPECT_DOUBLE_EQ((*gw->GetQg())[0][2], 1.5);

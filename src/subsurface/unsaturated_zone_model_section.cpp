@@ -1,0 +1,229 @@
+// The section "[unsatzon_model]": its positional items after the two of the submodel frame, the
+// control point checks and the per-subbasin parameter block.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "framework/diagnostics_log.h"
+#include "framework/text_file_reading.h"
+#include "subsurface/subbasin_parameters.h"
+#include "subsurface/unsaturated_zone_model.h"
+
+namespace {
+
+// Statistics tables of items 10 to 25, in their order, with the labels of their lines.
+constexpr struct {
+  unsatzonmodellklasse::StatTable table;
+  const char* label;
+} kStatisticsItems[] = {
+    {unsatzonmodellklasse::kStatQDRAIN, "name of the QDRAINstatfiles in "},
+    {unsatzonmodellklasse::kStatGWSTAND, "name of the GWSTANDstatfiles in "},
+    {unsatzonmodellklasse::kStatGWN, "name of the GWNstatfiles in "},
+    {unsatzonmodellklasse::kStatSB1, "name of the SB_1_statfiles in "},
+    {unsatzonmodellklasse::kStatSB2, "name of the SB_2_statfiles in "},
+    {unsatzonmodellklasse::kStatROOT, "name of the ROOTstatfiles in "},
+    {unsatzonmodellklasse::kStatINFEX, "name of the INFEXstatfiles in "},
+    {unsatzonmodellklasse::kStatPOND, "name of the PONDstatfiles in "},
+    {unsatzonmodellklasse::kStatQD, "name of the QDstatfiles in "},
+    {unsatzonmodellklasse::kStatQI, "name of the QIstatfiles in "},
+    {unsatzonmodellklasse::kStatQB, "name of the QBstatfiles in "},
+    {unsatzonmodellklasse::kStatQg, "name of the Qgstatfiles in "},
+    {unsatzonmodellklasse::kStatGWIN, "name of the GWINstatfiles in "},
+    {unsatzonmodellklasse::kStatGWEX, "name of the GWEXstatfiles in "},
+    {unsatzonmodellklasse::kStatMACRO, "name of the MACROstatfiles in "},
+    {unsatzonmodellklasse::kStatINFILT, "name of the INFILTstatfiles in "},
+};
+
+// Labels of the 24 output name and write code lines (items 26 to 73), in the order of OutputGrid.
+constexpr struct {
+  const char* name_label;
+  const char* code_label;
+} kOutputItems[unsatzonmodellklasse::kOutputGridCount] = {
+    {"name of the SB05-Grids in ", "Writegrid SB05-Grid in   "},
+    {"name of the SB1_-Grids in ", "Writegrid SB1_-Grid in   "},
+    {"name of the WURZ-Grids in ", "Writegrid WURZ-Grid in   "},
+    {"name of the Theta_stacks in ", "Writecode Theta in "},
+    {"name of the hh-stacks in ", "Writecode hh in "},
+    {"name of the hgeo-stacks in ", "Writecode hgeo  in "},
+    {"name of the q_unten-stacks in ", "Writecode qunten in "},
+    {"name of the GWSTAND-Grids in ", "Writegrid GWSTAND-Grid in   "},
+    {"name of the GWtheta-Grids in ", "Writegrid GWtheta-Grid in   "},
+    {"name of the GWN-Grids in ", "Writegrid GWN-Grid in   "},
+    {"name of the GWLEVEL-Grids in ", "Writegrid GWLEVEL-Grid in   "},
+    {"name of the QDRAIN-Grids in ", "Writegrid QDRAIN-Grid in   "},
+    {"name of the saturation grid in ", "Writegrid Satt-Merker in "},
+    {"name of the infiltration excess grid in ", "Writegrid INFEX in "},
+    {"name of the QD-Grids in ", "Writegrid QD-Grid in   "},
+    {"name of the QI-Grids in ", "Writegrid QI-Grid in   "},
+    {"name of the DELTAGW-Grids in ", "Writegrid DELTAGW-Grid in   "},
+    {"name of the GWIN-Grids in ", "Writegrid GWIN-Grid in   "},
+    {"name of the GWEX-Grids in ", "Writegrid GWEX-Grid in   "},
+    {"name of the POND-Grids in ", "Writegrid POND-Grid in   "},
+    {"name of the GWN-Uprise-Grids in ", "Writegrid GWN-Uprise-Grid in   "},
+    {"name of the GWN-PERCOL-Grids in ", "Writegrid GWN-PERCOL-Grid in   "},
+    {"name of MACROPORE-Infiltration-Grids for ", "Writegrid MACROPORE-Infiltration-Grid in   "},
+    {"name of the IRRIG-Grids in ", "Writegrid IRRIG-Grid in   "},
+};
+
+// Point files of items 75 to 80, in their order.
+constexpr struct {
+  unsatzonmodellklasse::PointFile file;
+  const char* label;
+} kPointItems[] = {
+    {unsatzonmodellklasse::kPointQBottom, "Name of the Qbottom-file in "},
+    {unsatzonmodellklasse::kPointTheta, "Name of the Theta-file in "},
+    {unsatzonmodellklasse::kPointHHyd, "Name of the hhyd-file in "},
+    {unsatzonmodellklasse::kPointOtherData, "Name of the Otherdata file in "},
+    {unsatzonmodellklasse::kPointEtr, "Name of the etr-detail file in "},
+    {unsatzonmodellklasse::kPointInterflow, "Name of the interflow file in "},
+};
+
+constexpr std::size_t kNameLength = 1200;  // characters kept of a file name
+
+}  // namespace
+
+void unsatzonmodellklasse::ReadSection(std::FILE* file) {
+  ReadValue(file, "%d", &SoilMethod, " methode of ");
+  ReadValue(file, "%d", &SurfaceWaterInteraction, " surface water interaction parameter of ");
+  ReadValue(file, "%d", &PondSwitch, " pond parameter of ");
+  ReadValue(file, "%d", &DrainageSwitch, " drainage parameter of ");
+  ReadValue(file, "%d", &ClaySwitch, " clay parameter ");
+  ReadValue(file, "%lf", &ClayKsat, " k_sat. for clay  ");
+  ReadValue(file, "%lf", &IniGwLevel, " ini_gw_level  ");
+
+  // A name and a statistics code on one line.
+  const auto read_name_and_code = [&](std::string& name, int& code, const std::string& label) {
+    if (!ReadWord(file, name, kNameLength) || std::fscanf(file, "%d", &code) != 1) ControlFileError(label, ModuleName);
+    SkipRestOfLine(file);
+  };
+  for (const auto& item : kStatisticsItems) {
+    Statistic& s = Statistics[item.table];
+    read_name_and_code(s.FileName, s.StatCode, item.label);
+  }
+  for (int g = 0; g < kOutputGridCount; ++g) {
+    ReadValue(file, "%s", &OutputNames[g].FileName, kOutputItems[g].name_label);
+    ReadValue(file, "%d", &OutputNames[g].WriteCode, kOutputItems[g].code_label);
+  }
+  ReadValuePair(file, "%d%d", &ControlRow, &ControlColumn, "control_row/column for control point in ");
+  for (const auto& item : kPointItems) {
+    std::string& name = PointFileNames[item.file];
+    ReadValue(file, "%s", &name, item.label);
+    PrependPath(DefaultOutputDirectory, name);
+  }
+  CheckControlPoint();
+
+  ReadSubbasinBlock(file);
+  ReadValue(file, "%d", &ReadMode, "read control parameter for storage grids for ");
+  std::string storage_name;
+  ReadValue(file, "%s", &storage_name, "name of the storage content file ");
+  StorageFileName = storage_name + "_" + std::to_string(InstanceNumber);
+  if (SoilMethod == 3) {
+    ReadValue(file, "%lf", &MinDynamicStep, "minimum dynamic time step in secounds ");
+    Statistic& s = Statistics[kStatSUBSTEPS];
+    read_name_and_code(s.FileName, s.StatCode, "name of the SUBSTEPSstatfiles in ");
+    ReadValue(file, "%s", &SubstepsGridName.FileName, "name of SUBSTEPS-Grids for ");
+    ReadValue(file, "%d", &SubstepsGridName.WriteCode, "Writegrid SUBSTEPS-Grid in   ");
+  }
+}
+
+void unsatzonmodellklasse::CheckControlPoint() {
+  if (ControlRow < 0 || ControlRow > nrows) {
+    *logger << "FATAL: in modul " << ModuleName << ":\n"
+            << "row index (" << ControlRow << ") for output-cell must be between " << 1 << " and " << nrows
+            << " (Input as row col) or 0 0 "
+            << "[end-entry]";
+    throw kBadControlRow;
+  }
+  if (ControlColumn < 0 || ControlColumn > ncols) {
+    *logger << "FATAL: in modul " << ModuleName << ":\n"
+            << "column index (" << ControlColumn << ") for output-cell must be between " << 1 << " and " << ncols
+            << " (Input as row col) "
+            << "[end-entry]";
+    throw kBadControlColumn;
+  }
+  if (SoilMethod != 2 && SoilMethod != 3) {
+    *logger << "FATAL: in modul " << ModuleName << ":\n"
+            << "invalid method (" << SoilMethod << ")\n"
+            << "possible values are:\n 2 for Finite Differences with fixed timestep\n 3 for Finite Differences with "
+               "dynamically calculated timestep\n"
+            << "[end-entry]";
+    throw kBadMethod;
+  }
+}
+
+void unsatzonmodellklasse::ReadSubbasinBlock(std::FILE* file) {
+  const int n = Subbasins.count;
+  const std::string where = " for " + ModuleName + kSubbasinBlockHelp;
+  // text ends with what names the module; the help text follows.
+  const auto block_error = [&](const std::string& text) {
+    *logger << "FATAL: \n-----------------error------------\n" << text << kSubbasinBlockHelp << "[end-entry]";
+    throw kBadSubbasinBlock;
+  };
+
+  // 1. The codes line: codes up to the largest zone code, line breaks allowed.
+  std::vector<int> listed;
+  int last = 0;
+  do {
+    int code = 0;
+    if (std::fscanf(file, "%d", &code) != 1) block_error("error reading code[" + std::to_string(last) + "] for " + ModuleName);
+    const bool in_grid = code >= 1 && code <= Subbasins.max_code &&
+                         static_cast<std::size_t>(code) < Subbasins.code_map.size() && Subbasins.code_map[code] > 0;
+    if (!in_grid) {
+      block_error("error! there is no code " + std::to_string(code) + " (from " + ControlFilePath() +
+                  ") for a subbasin in " + ModuleName);
+    }
+    listed.push_back(code);
+    last = code;
+  } while (last != Subbasins.max_code);
+  SkipRestOfLine(file);
+
+  // 2. Marks: the zone code of a listed index, kCopyMark for an index taking its predecessor's values.
+  std::vector<int> zone_codes(static_cast<std::size_t>(n) + 1, 0);
+  for (int i = 1; i <= n; ++i) zone_codes[i] = static_cast<int>(Subbasins.zones[i].zone_code);
+  const std::vector<int> marks = MarkListedSubbasins(zone_codes, listed, Subbasins.code_map);
+
+  // 3. and 4. Six parameter lines, converted while read.
+  struct Line {
+    const char* name;
+    std::vector<double>* values;
+    double (*convert)(double);
+    const char* help_end;
+  };
+  const auto as_read = [](double v) { return v; };
+  const Line lines[] = {
+      {"kelsqd[", &kelsqd, &StorageConstantMinutes, ""},
+      {"kelsqi[", &kelsqi, &StorageConstantMinutes, ""},
+      {"channel network density[", &ChannelDensity, +as_read, ""},
+      {"kelsqlat[", &kelsqlat, &RecessionReciprocal, ""},
+      {"QB-Red.Faktor[", &QBRedFactor, +as_read, "\n"},
+      {"SnowRunoff_fraction[", &SnowRunoffFraction, +as_read, ""},
+  };
+  for (const Line& line : lines) {
+    std::vector<double>& values = *line.values;
+    values.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    for (int i = 1; i <= n; ++i) {
+      if (marks[i] == kCopyMark) {
+        values[i] = values[i - 1];
+        continue;
+      }
+      double v = 0;
+      if (std::fscanf(file, "%lf", &v) != 1) {
+        *logger << "FATAL: \n-----------------error------------\nerror reading " << line.name << marks[i] << "]"
+                << where << line.help_end << "[end-entry]";
+        throw kBadSubbasinBlock;
+      }
+      if (line.values == &kelsqlat && v == 0) {
+        // 1/0 would make the baseflow recession exp(0 * inf), NaN.
+        *logger << "FATAL: \n-----------------error------------\nerror reading " << line.name << marks[i]
+                << "]: a recession constant of 0 has no reciprocal" << where << "[end-entry]";
+        throw kBadSubbasinBlock;
+      }
+      values[i] = line.convert(v);
+    }
+    SkipRestOfLine(file);
+  }
+
+  // 5. The codes of every subbasin index.
+  SubbasinCode.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  for (int i = 1; i <= n; ++i) SubbasinCode[i] = Subbasins.zones[i].zone_code;
+}

@@ -1,0 +1,139 @@
+// The side sections of the unsaturated zone: "[heat_transfer]", "[unsatzon_tuning]" and
+// "[permafrost]", and the heat defaults of the soil table.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "framework/diagnostics_log.h"
+#include "framework/grid_store.h"
+#include "framework/text_file_reading.h"
+#include "subsurface/tuning_line.h"
+#include "subsurface/unsaturated_zone_model.h"
+
+void unsatzonmodellklasse::CloseControlFileChecked() {
+  std::FILE* f = control_file_.release();
+  if (f && std::fclose(f) != 0) {
+    *logger << "FATAL: control file \"" << ControlFilePath() << "\" cannot be closed"
+            << "[end-entry]";
+    throw 11;
+  }
+}
+
+void unsatzonmodellklasse::ReopenControlFile() {
+  control_file_.reset(std::fopen(ControlFilePath().c_str(), "r"));
+  if (!control_file_) {
+    *logger << "FATAL: error opening " << ControlFilePath() << "[end-entry]";
+    throw 28;
+  }
+}
+
+void unsatzonmodellklasse::ReadHeatTransfer() {
+  ReopenControlFile();
+  if (FindSection("[heat_transfer]", false)) {
+    std::FILE* file = ControlFile();
+    ReadValue(file, "%d", &HeatSwitch, "");
+    if (HeatSwitch > 0) {
+      int unused = 0;
+      ReadValue(file, "%d", &HeatMethod, " method of heat transfer modelling ");
+      ReadValue(file, "%d", &unused, " method of heat transfer modelling ");
+      ReadValue(file, "%d", &unused, " method of heat transfer modelling ");
+      const struct {
+        double* value;
+        const char* label;
+      } values[] = {
+          {&dTModLowBoundBase, " dTModLowBoundBase "},
+          {&dTModLapseRate, " dTModLapseRate "},
+          {&dTModCDrySoil, " dTModCDrySoil "},
+          {&dTModRhoDrySoil, " dTModRhoDrySoil "},
+          {&dTModLamDrySoil, " dTModLamDrySoil "},
+          {&dTModKmin, " dTModKmin "},
+          {&dTModLamWat, " dTModLamWat "},
+          {&dTModLamIce, " dTModLamIce "},
+          {&dTModCWater, " dTModCWater "},
+          {&dTModCIce20, " dTModCIce20 "},
+          {&dTModCIce0, " dTModCIce0 "},
+          {&dTModLatHeat, " dTModLatHeat "},
+          {&dTModRhoWater, " dTModRhoWater "},
+          {&dTModFactor, " dTModFactor "},
+          {&dTModSEForStat, " dTModSEForStat "},
+          {&dTModShortestStep, " dTModShortestStep "},
+          {&dTModLongestStep, " dTModLongestStep "},
+          {&dTModNFactorFreezing, " dTModNFactorFreezing "},
+          {&dTModNFactorThawing, " dTModNFactorThawing "},
+      };
+      for (const auto& v : values) ReadValue(file, "%lf", v.value, v.label);
+      std::string& temperature_file = PointFileNames[kPointTemperature];
+      ReadValue(file, "%s", &temperature_file, "Name of the temperature-file in ");
+      PrependPath(DefaultOutputDirectory, temperature_file);
+      Statistic& thaw = Statistics[kStatThawDepth];
+      if (!ReadWord(file, thaw.FileName, 1200) || std::fscanf(file, "%d", &thaw.StatCode) != 1) {
+        ControlFileError("name of the temperstatfiles in ", ModuleName);
+      }
+      SkipRestOfLine(file);
+      ReadValue(file, "%s", &SoilTemperatureStackName.FileName, "name of the temper-stacks in ");
+      ReadValue(file, "%d", &SoilTemperatureStackName.WriteCode, "Writecode temper in ");
+      ReadValue(file, "%s", &ThawDepthGridName.FileName, "name of the thawdepth-grid (heat-tr.mod.) in ");
+      ReadValue(file, "%d", &ThawDepthGridName.WriteCode, "Writecode thawdepth (heat-tr.mod.) in ");
+    }
+  }
+  CloseControlFileChecked();
+}
+
+void unsatzonmodellklasse::ReadTuning() {
+  ReopenControlFile();
+  if (FindSection("[unsatzon_tuning]", false)) {
+    std::FILE* file = ControlFile();
+    std::string line;
+    for (;;) {
+      line.clear();
+      int c = 0;
+      while ((c = std::fgetc(file)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+      // A last line without a line end ends the section unread.
+      if (c == EOF) break;
+      if (!ApplyTuningLine(line, max_error, max_iterations)) break;
+    }
+  }
+  CloseControlFileChecked();
+}
+
+void unsatzonmodellklasse::ReadPermafrost() {
+  if (HeatSwitch != 0) return;
+  const int thaw = FindGrid("PermafrostThawDepth", false);
+  if (thaw == 0 || FindGrid("SnowFreeDaysGrid", false) == 0 || FindGrid("ThawCoeffPermaFrost", false) == 0) return;
+  PermafrostThawDepth = (*Store)[thaw].Data;
+  ReopenControlFile();
+  FindSection("[permafrost]", true);
+  std::FILE* file = ControlFile();
+  int unused_int = 0;
+  double unused = 0;
+  ReadValue(file, "%d", &unused_int, "flow control parameter for permafrost ");
+  ReadValue(file, "%lf", &unused, "permafrost parameter 2 ");
+  ReadValue(file, "%lf", &unused, "permafrost parameter 3 ");
+  std::string name;
+  if (!ReadWord(file, name, 1200) || std::fscanf(file, "%d", &unused_int) != 1) {
+    ControlFileError("permafrost statistics file ", ModuleName);
+  }
+  SkipRestOfLine(file);
+  ReadValue(file, "%lf", &ReducedKsat, "reduced k_sat (in m/s)");
+  CloseControlFileChecked();
+}
+
+void unsatzonmodellklasse::ApplySoilHeatDefaults() {
+  if (!SoilTypes) return;
+  SoilTable& table = *SoilTypes;
+  for (std::size_t s = 1; s < table.size(); ++s) {
+    SoilTypeRecord& soil = table[s];
+    const auto set_default = [](std::vector<double>& values, int k, double value) {
+      if (static_cast<std::size_t>(k) >= values.size()) values.resize(static_cast<std::size_t>(k) + 1, -1);
+      if (values[k] < 0) values[k] = value;
+    };
+    for (int k = 1; k <= soil.LayerCount; ++k) {
+      set_default(soil.DryDensity, k, dTModRhoDrySoil);
+      set_default(soil.DryHeatCapacity, k, dTModCDrySoil);
+      set_default(soil.DryThermalConduct, k, dTModLamDrySoil);
+    }
+    if (soil.KMinFrozenSoil < 0) soil.KMinFrozenSoil = dTModKmin;
+    for (int k = 1; k <= soil.LayerCount; ++k) soil.MakeFreezingTables(k, dTModFactor);
+  }
+}

@@ -351,6 +351,14 @@ class unsatzonmodellklasse : public teilmodellklasse {
   std::vector<double> maxzeit;     // flow-time zones per subbasin, 0..N
   bool FlowTimesMended = false;    // a flow time of 0 or less has been reported
   std::vector<int> OutputIndices;  // store entries of the grids written each step, looked up once
+  // River exchange (groundwater model on; the river grids only with surface-water interaction).
+  Matrix* RiverDepth = nullptr;        // m below the surface; not owned
+  Matrix* RiverWidth = nullptr;        // m
+  Matrix* RiverLinks = nullptr;        // zone code of the subbasin whose river the cell drains to
+  Matrix* Kolmation = nullptr;         // leakage coefficient of the river bed, 1/s
+  Matrix* AquiferThickness = nullptr;  // "aquifer_thickness_1" of the groundwater model, m
+  Matrix RiverInfiltration;            // "river_infiltration", mm per sub-step
+  Matrix RiverExfiltration;            // "river_exfiltration", mm per sub-step
 
  private:
   // Code 57 when the array or its water entry has not been built.
@@ -371,6 +379,8 @@ class unsatzonmodellklasse : public teilmodellklasse {
 
   // Second set-up stage (unsaturated_zone_model_tracer_grids.cpp): initial baseflow and Qg.
   void InitialRunoff();
+  // With the groundwater model: river grids, GWIN and GWEX tables and the river-flow table.
+  void SetUpRiverExchange();
   // The storage section bound to the arrays of this run (unsaturated_zone_model_storage.cpp).
   UnsatzonStorageSection StorageSection();
   // End of the run (unsaturated_zone_model_finish.cpp): the model-end lines of the run log.

@@ -30,13 +30,34 @@ TracerGridState* unsatzonmodellklasse::InitTracerGrids(int& out_code, int n, Tra
       if (tracer.radioactive != 1) continue;
       tracer.DecayFactor = TracerDecayFactor(dt_days, tracer.half_time);
     }
-    if (GroundwaterSwitch) Riverflow.assign(U(Subbasins.count) + 1, riverflow_table{});
+    if (GroundwaterSwitch) SetUpRiverExchange();
     const std::vector<double> per_subbasin(U(Subbasins.count) + 1, 0.0);
     for (PerTracerArray* array : {&Qg, &QBb, &QD, &QDd, &QI, &QIi}) array->assign(U(TracerCount) + 1, per_subbasin);
     InitialRunoff();
     if (ReadMode == 1) ReadStorageSection();
   });
   return nullptr;
+}
+
+void unsatzonmodellklasse::SetUpRiverExchange() {
+  const auto required = [&](const char* name) { return (*Store)[GridIndex(name)].Data; };
+  if (SurfaceWaterInteraction > 0) {
+    RiverDepth = required("river_depth");
+    RiverWidth = required("river_width");
+    RiverLinks = required("river_links");
+    Kolmation = required("kolmation");
+  }
+  MakeStatistics(kStatGWIN, "re-infiltration from rivers [mm per Zone]", 6);
+  MakeStatistics(kStatGWEX, "base flow (exfiltration into rivers, only with gw-module active) [mm per Zone]", 6);
+  RiverInfiltration = ActiveGrid(0);
+  RiverExfiltration = ActiveGrid(0);
+  const OutputName& gwin = OutputNames[kOutGWIN];
+  const OutputName& gwex = OutputNames[kOutGWEX];
+  Register(gwin.FileName, &RiverInfiltration, nullptr, "river_infiltration", gwin.WriteCode);
+  Register(gwex.FileName, &RiverExfiltration, nullptr, "river_exfiltration", gwex.WriteCode);
+  AquiferThickness = required("aquifer_thickness_1");
+  GwStorageCoeff = required("gw_storage_coeff_1");
+  Riverflow.assign(U(Subbasins.count) + 1, riverflow_table{});
 }
 
 void unsatzonmodellklasse::InitialRunoff() {

@@ -12,8 +12,8 @@ struct PointBuffer {
 
   std::string FileName;  // empty: no point file
   int ValuesPerLine = 0;
-  std::int64_t Capacity = 0;   // lines: kBufferBytes / (8 values + 32 bytes of date), at least 1
-  std::int64_t LineCount = 0;  // lines held
+  std::int64_t Capacity = 0;        // lines: kBufferBytes / (8 values + 32 bytes of date), at least 1
+  std::int64_t LineCount = 0;       // lines held
   std::vector<std::int64_t> Dates;  // 4 per line
   std::vector<double> Values;       // ValuesPerLine per line
 

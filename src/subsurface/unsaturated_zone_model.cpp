@@ -1,12 +1,13 @@
 #include "subsurface/unsaturated_zone_model.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "framework/diagnostics_log.h"
-#include "framework/grid_store.h"
 #include "framework/general_settings.h"
-#include "framework/set_up_guard.h"
+#include "framework/grid_store.h"
 #include "framework/row_bounds.h"
+#include "framework/set_up_guard.h"
 
 namespace {
 constexpr const char* kMPIRegions = "MPIRegions";
@@ -52,6 +53,21 @@ unsatzonmodellklasse::unsatzonmodellklasse(int& out_code, DiagnosticsLog* log, O
     ReportStartOfRun();
     LinkHruGrids();
   });
+}
+
+unsatzonmodellklasse::~unsatzonmodellklasse() {
+  if (!Store) return;
+  // The grids are members of this object: an entry whose data lie inside it would dangle.
+  const auto* begin = reinterpret_cast<const char*>(this);
+  const auto* end = begin + sizeof(*this);
+  const auto inside = [&](const void* p) {
+    const auto* c = static_cast<const char*>(p);
+    return p && std::less_equal<>()(begin, c) && std::less<>()(c, end);
+  };
+  for (const int index : OwnGridIndices) {
+    const GridEntry& e = (*Store)[index];
+    if (inside(e.Data) || inside(e.StackData)) ReleaseGrid(index);
+  }
 }
 
 bool unsatzonmodellklasse::IsActiveCell(long row, long column) const {

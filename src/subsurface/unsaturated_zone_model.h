@@ -96,7 +96,16 @@ class unsatzonmodellklasse : public teilmodellklasse {
     kOutputGridCount
   };
   // The point files of the control cell.
-  enum PointFile { kPointQBottom, kPointTheta, kPointHHyd, kPointOtherData, kPointEtr, kPointInterflow, kPointTemperature, kPointFileCount };
+  enum PointFile {
+    kPointQBottom,
+    kPointTheta,
+    kPointHHyd,
+    kPointOtherData,
+    kPointEtr,
+    kPointInterflow,
+    kPointTemperature,
+    kPointFileCount
+  };
 
   // One statistics table: file name and code from the control file, the per-subbasin accumulator
   // 0..N the writer sums into, and the writer (null when the table is not made).
@@ -117,6 +126,8 @@ class unsatzonmodellklasse : public teilmodellklasse {
   unsatzonmodellklasse(int& out_code, DiagnosticsLog* log, OutputRegistry* registry, int registry_capacity,
                        const std::string& module_name, const std::string& control_file_path, GridStore* store,
                        const GeneralSettings& settings, int spin_up, const HruList* hrus, int substeps);
+  // Clears the grid-store entries that still point to this submodel's grids.
+  ~unsatzonmodellklasse() override;
 
   // Refreshes the grid "Max_Pumping" when an irrigation table exists; nothing while off.
   virtual void UpdateMaxPumping();
@@ -224,56 +235,56 @@ class unsatzonmodellklasse : public teilmodellklasse {
   std::array<PointBuffer, kPointFileCount> PointBuffers;    // allocated with the point files
 
   // --- Per-subbasin parameters, index 1..N (0 belongs to no subbasin) ------------------------
-  RankedZones Subbasins;                    // ranked from "zonegrid_soilmodel" while on
-  std::vector<double> SubbasinCode;         // zone code of each subbasin index
-  std::vector<double> kelsqd;               // minutes, storage constant of direct runoff
-  std::vector<double> kelsqi;               // minutes, storage constant of interflow
-  std::vector<double> ChannelDensity;       // channel network (drainage) density
-  std::vector<double> kelsqlat;             // 1/recession constant of baseflow (0 for a negative value)
-  std::vector<double> QBRedFactor;          // maximum baseflow (Q0 of the storage content file)
-  std::vector<double> SnowRunoffFraction;   // surface-runoff fraction of snowmelt
+  RankedZones Subbasins;                   // ranked from "zonegrid_soilmodel" while on
+  std::vector<double> SubbasinCode;        // zone code of each subbasin index
+  std::vector<double> kelsqd;              // minutes, storage constant of direct runoff
+  std::vector<double> kelsqi;              // minutes, storage constant of interflow
+  std::vector<double> ChannelDensity;      // channel network (drainage) density
+  std::vector<double> kelsqlat;            // 1/recession constant of baseflow (0 for a negative value)
+  std::vector<double> QBRedFactor;         // maximum baseflow (Q0 of the storage content file)
+  std::vector<double> SnowRunoffFraction;  // surface-runoff fraction of snowmelt
 
   // --- "[heat_transfer]", "[unsatzon_tuning]", "[permafrost]" --------------------------------
   int HeatSwitch = 0;  // above 0: soil heat model on
   int HeatMethod = 0;
-  double dTModLowBoundBase = 12;       // degC at elevation 0, lower temperature boundary
-  double dTModLapseRate = -0.007;      // K per m of elevation
-  double dTModCDrySoil = 800;          // J/(kg K)
-  double dTModRhoDrySoil = 1500;       // kg/m3
-  double dTModLamDrySoil = 0.58;       // W/(m K)
-  double dTModKmin = 1e-10;            // minimum conductivity of frozen soil
-  double dTModLamWat = 0.5562;         // W/(m K)
-  double dTModLamIce = 2.33;           // W/(m K)
-  double dTModCWater = 4187;           // J/(kg K)
-  double dTModCIce20 = 1940;           // J/(kg K) at -20 degC
-  double dTModCIce0 = 2090;            // J/(kg K) at 0 degC
-  double dTModLatHeat = 334000;        // J/kg
-  double dTModRhoWater = 1000;         // kg/m3
-  double dTModFactor = 1.22;           // handed to the freezing tables
-  double dTModSEForStat = 0.5;         // liquid-fraction threshold of the thaw depth
-  double dTModShortestStep = 60;       // s
-  double dTModLongestStep = 1800;      // s
+  double dTModLowBoundBase = 12;   // degC at elevation 0, lower temperature boundary
+  double dTModLapseRate = -0.007;  // K per m of elevation
+  double dTModCDrySoil = 800;      // J/(kg K)
+  double dTModRhoDrySoil = 1500;   // kg/m3
+  double dTModLamDrySoil = 0.58;   // W/(m K)
+  double dTModKmin = 1e-10;        // minimum conductivity of frozen soil
+  double dTModLamWat = 0.5562;     // W/(m K)
+  double dTModLamIce = 2.33;       // W/(m K)
+  double dTModCWater = 4187;       // J/(kg K)
+  double dTModCIce20 = 1940;       // J/(kg K) at -20 degC
+  double dTModCIce0 = 2090;        // J/(kg K) at 0 degC
+  double dTModLatHeat = 334000;    // J/kg
+  double dTModRhoWater = 1000;     // kg/m3
+  double dTModFactor = 1.22;       // handed to the freezing tables
+  double dTModSEForStat = 0.5;     // liquid-fraction threshold of the thaw depth
+  double dTModShortestStep = 60;   // s
+  double dTModLongestStep = 1800;  // s
   double dTModNFactorFreezing = 1;
   double dTModNFactorThawing = 1;
-  OutputName SoilTemperatureStackName;  // "Soil_Temperature_Stack"
-  OutputName ThawDepthGridName;         // "ThawDepthTMod"
-  int HeatFluxBoundary = 0;             // 1 when "HeatFlux_Lower_Boundary_Condition" exists
-  bool SoilTemperaturesPending = false; // the first step computes the initial temperature profile
-  double max_error = 1e-5;              // of the soil-water iteration
+  OutputName SoilTemperatureStackName;   // "Soil_Temperature_Stack"
+  OutputName ThawDepthGridName;          // "ThawDepthTMod"
+  int HeatFluxBoundary = 0;              // 1 when "HeatFlux_Lower_Boundary_Condition" exists
+  bool SoilTemperaturesPending = false;  // the first step computes the initial temperature profile
+  double max_error = 1e-5;               // of the soil-water iteration
   double max_iterations = 100;
   const Matrix* PermafrostThawDepth = nullptr;  // "PermafrostThawDepth"; not owned
   double ReducedKsat = 1e-9;                    // m/s below the permafrost thaw depth
 
   // --- Soil and land use ---------------------------------------------------------------------
-  SoilTable* SoilTypes = nullptr;  // shared with the set-up object
-  int LayerCount = 0;              // L, the largest layer count of the soil table
-  int LanduseLayers = 1;           // nL
+  SoilTable* SoilTypes = nullptr;                       // shared with the set-up object
+  int LayerCount = 0;                                   // L, the largest layer count of the soil table
+  int LanduseLayers = 1;                                // nL
   const std::vector<LanduseRecord>* Landuse = nullptr;  // shared with the set-up object
-  const IrrigationTable* IrrigationRules = nullptr;  // null without an irrigation table; not owned
+  const IrrigationTable* IrrigationRules = nullptr;     // null without an irrigation table; not owned
 
   // --- Grids of other components (not owned; per land-use layer indexed 1..nL, transpiration 0..nL) -
-  std::vector<Matrix*> LanduseGrid, RootDepthGrid, CoverageGrid, LaiGrid, CanopyResistanceGrid,
-      IntercepResistanceGrid, RoughnessGrid;
+  std::vector<Matrix*> LanduseGrid, RootDepthGrid, CoverageGrid, LaiGrid, CanopyResistanceGrid, IntercepResistanceGrid,
+      RoughnessGrid;
   std::vector<Matrix*> PotTranspirationGrid, RealTranspirationGrid;
   Matrix* EvaporationResistanceGrid = nullptr;
   Matrix* AlbedoGrid = nullptr;
@@ -292,16 +303,16 @@ class unsatzonmodellklasse : public teilmodellklasse {
   Matrix* ClayDepth = nullptr;          // m
   int SnowStorageSolidIndex = 0;        // store entry of "snowstorage_solid" (its data may come later)
   Matrix* FlowTimes = nullptr;
-  Matrix* AirTemperature = nullptr;     // degC, heat model
-  Matrix* TLowerBoundary = nullptr;     // degC; own or found
+  Matrix* AirTemperature = nullptr;  // degC, heat model
+  Matrix* TLowerBoundary = nullptr;  // degC; own or found
   Matrix* HeatFluxLowerBoundary = nullptr;
   Matrix* IrrigationCodes = nullptr;
-  Matrix* ETR2ETP = nullptr;            // own or found
+  Matrix* ETR2ETP = nullptr;  // own or found
   bool OwnsETR2ETP = false;
-  Matrix* SiltingUpGrid = nullptr;      // "DirectRunoffSiltingUp", else "SurfStorSiltingUp"
-  bool SiltingUpIsStorage = false;      // the grid found is "SurfStorSiltingUp"
-  Matrix* GlacierFraction = nullptr;    // "GlacierizedCells" or "ice_firn"
-  Matrix* GlacierFractionOld = nullptr; // "GlacierizedCellsOld"
+  Matrix* SiltingUpGrid = nullptr;       // "DirectRunoffSiltingUp", else "SurfStorSiltingUp"
+  bool SiltingUpIsStorage = false;       // the grid found is "SurfStorSiltingUp"
+  Matrix* GlacierFraction = nullptr;     // "GlacierizedCells" or "ice_firn"
+  Matrix* GlacierFractionOld = nullptr;  // "GlacierizedCellsOld"
   Matrix* HruGrid = nullptr;
   Matrix* MasterHruGrid = nullptr;
 
@@ -311,11 +322,11 @@ class unsatzonmodellklasse : public teilmodellklasse {
   Matrix GroundwaterDistance;  // m, negative below the surface
   Matrix GroundwaterLevel;     // layer holding the groundwater table
   Matrix ThetaInGwLevel;
-  Matrix Baseflow, PondingStorage, QDownExt, SB1Grid, MeanThetaInRootZone, IrrigationAmounts, MaxPumping,
-      SBLowGrid, SBHighGrid, OwnETR2ETP, GWTableExtern, Balance, TangensBeta, SB2Grid, MacroporeInfiltration,
-      NumberOfSubsteps, RootGrid, GroundwaterRecharge, CapillarUprise, Percolation, DirectFlow, Interflow,
-      InfiltrationExcess, TotalInfiltration, InfiltrationSaturation, FrozenSoilInGroundwater, ThawDepth,
-      DrainageFlow, DrainageLevel, OwnTLowerBoundary;
+  Matrix Baseflow, PondingStorage, QDownExt, SB1Grid, MeanThetaInRootZone, IrrigationAmounts, MaxPumping, SBLowGrid,
+      SBHighGrid, OwnETR2ETP, GWTableExtern, Balance, TangensBeta, SB2Grid, MacroporeInfiltration, NumberOfSubsteps,
+      RootGrid, GroundwaterRecharge, CapillarUprise, Percolation, DirectFlow, Interflow, InfiltrationExcess,
+      TotalInfiltration, InfiltrationSaturation, FrozenSoilInGroundwater, ThawDepth, DrainageFlow, DrainageLevel,
+      OwnTLowerBoundary;
   std::vector<int> OwnGridIndices;  // store entries this submodel registered
 
   // --- Glacier records per subbasin 0..N ------------------------------------------------------
@@ -333,8 +344,8 @@ class unsatzonmodellklasse : public teilmodellklasse {
   bool DumpMode = false;
   bool CloseAfterDump = false;
   bool RepairAfterDump = false;
-  long MaxDumpFiles = 0;  // 0: no limit
-  int InstanceNumber = 0; // region number of the run
+  long MaxDumpFiles = 0;   // 0: no limit
+  int InstanceNumber = 0;  // region number of the run
   // Runoff per tracer and subbasin, mm per step: total, direct runoff, interflow, baseflow.
   PerTracerArray Qg;
   PerTracerArray QD;

@@ -67,8 +67,8 @@ const char* const kNoFlowTimes =
 
 }  // namespace
 
-int unsatzonmodellklasse::Register(const std::string& file_name, Matrix* data, Matrix3D* stack,
-                                   const std::string& name, int write_code) {
+int unsatzonmodellklasse::Register(const std::string& file_name, Matrix* data, Matrix3D* stack, const std::string& name,
+                                   int write_code) {
   const int index = Store ? Store->FirstFreeIndex() : GridStore::kRefusedIndex;
   if (index >= GridStore::kRefusedIndex) {
     *logger << "FATAL: no more free grids in memeory, (max. " << GridStore::kRefusedIndex << ")!"
@@ -98,8 +98,8 @@ void unsatzonmodellklasse::LinkGrids() {
   };
 
   const std::size_t layers = static_cast<std::size_t>(LanduseLayers) + 1;
-  for (auto* v : {&LanduseGrid, &RootDepthGrid, &CoverageGrid, &LaiGrid, &CanopyResistanceGrid,
-                  &IntercepResistanceGrid, &RoughnessGrid, &PotTranspirationGrid, &RealTranspirationGrid}) {
+  for (auto* v : {&LanduseGrid, &RootDepthGrid, &CoverageGrid, &LaiGrid, &CanopyResistanceGrid, &IntercepResistanceGrid,
+                  &RoughnessGrid, &PotTranspirationGrid, &RealTranspirationGrid}) {
     v->assign(layers, nullptr);
   }
   for (int k = 1; k <= LanduseLayers; ++k) {
@@ -210,8 +210,8 @@ void unsatzonmodellklasse::RegisterFollowingGrids() {
         const SoilTypeRecord* soil = IsActiveCell(row, col) ? SoilOf(row, col) : nullptr;
         if (!soil) continue;
         const double root_depth_m = RootDepthGrid[1] ? (*RootDepthGrid[1])[row][col] : 0.0;
-        const double theta = RootZoneTheta(*soil, LayerCount, std::span<const double>(Theta[row][col], LayerCount + 1),
-                                           root_depth_m);
+        const double theta =
+            RootZoneTheta(*soil, LayerCount, std::span<const double>(Theta[row][col], LayerCount + 1), root_depth_m);
         SB1Grid[row][col] = theta;
         MeanThetaInRootZone[row][col] = soil->SuctionFromTheta(1, theta);
       }
@@ -287,7 +287,8 @@ void unsatzonmodellklasse::RegisterFollowingGrids() {
     FrozenSoilInGroundwater = ActiveGrid(0);
     for (long row = 1; row <= nrows; ++row) {
       for (long col = 1; col <= ncols; ++col) {
-        if (IsActiveCell(row, col)) FrozenSoilInGroundwater[row][col] = GeodeticHeads[row][col][0] - GeodeticHeads[row][col][LayerCount];
+        if (IsActiveCell(row, col))
+          FrozenSoilInGroundwater[row][col] = GeodeticHeads[row][col][0] - GeodeticHeads[row][col][LayerCount];
       }
     }
     Register(kFrozenSoil, &FrozenSoilInGroundwater, nullptr, kFrozenSoil, 0);

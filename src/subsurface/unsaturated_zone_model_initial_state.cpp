@@ -144,9 +144,10 @@ void unsatzonmodellklasse::ComputeColdStart(bool distance_from_file) {
   const int cold_layer = ColdStartGroundwaterLayer(LayerCount, IniGwLevel);
   if (!distance_from_file && (!(IniGwLevel > 1) || cold_layer > LayerCount - 1)) {
     // The water table of a cold start lies in the middle of layer g + 1, which must exist.
-    *logger << "FATAL: error in control file, " << " ini_gw_level  " << "; " << ModuleName << ": the value "
-            << IniGwLevel << " gives the initial groundwater layer " << cold_layer << ", but at most "
-            << LayerCount - 1 << " is possible with " << LayerCount
+    *logger << "FATAL: error in control file, "
+            << " ini_gw_level  "
+            << "; " << ModuleName << ": the value " << IniGwLevel << " gives the initial groundwater layer "
+            << cold_layer << ", but at most " << LayerCount - 1 << " is possible with " << LayerCount
             << " soil layers (ini_gw_level must be above 1)"
             << "[end-entry]";
     throw 17;
@@ -168,8 +169,9 @@ void unsatzonmodellklasse::ComputeColdStart(bool distance_from_file) {
       }
       HydrostaticColumn(*soil, LayerCount, g, h, std::span<double>(theta, LayerCount + 1),
                         std::span<double>(heads, LayerCount + 1));
-      const GroundwaterTable t = ColumnGroundwaterTable(*soil, LayerCount, h, std::span<const double>(theta, LayerCount + 1),
-                                                        distance_from_file, GroundwaterDistance[row][col]);
+      const GroundwaterTable t =
+          ColumnGroundwaterTable(*soil, LayerCount, h, std::span<const double>(theta, LayerCount + 1),
+                                 distance_from_file, GroundwaterDistance[row][col]);
       GroundwaterDistance[row][col] = t.distance_m;
       GroundwaterLevel[row][col] = t.layer;
       ThetaInGwLevel[row][col] = t.theta;

@@ -22,8 +22,8 @@ constexpr const char* kIceFirn = "ice_firn";
 // Header line of a point file with one column per layer first..last: the title with the control
 // cell, then "[k]\t" for every layer, without a tab between title and the first layer.
 std::string LayerHeader(const char* title, int row, int column, int first, int last) {
-  std::string text = "YY\tMM\tDD\tHH\t" + std::string(title) + "[" + std::to_string(row) + "][" +
-                     std::to_string(column) + "]";
+  std::string text =
+      "YY\tMM\tDD\tHH\t" + std::string(title) + "[" + std::to_string(row) + "][" + std::to_string(column) + "]";
   if (std::string(title) == "etr") text += "(etr[0] is evaporation from first layer)";
   for (int k = first; k <= last; ++k) text += "[" + std::to_string(k) + "]\t";
   return text + "\n";
@@ -46,8 +46,8 @@ void unsatzonmodellklasse::MakeStatistics(StatTable t, const char* title, int pr
   for (ZoneRecord& z : s.Zones) z.area_sum = z.cell_count = z.weight_sum = 0;
   int code = 0;
   s.Table = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols, std::span<ZoneRecord>(s.Zones),
-                                             Subbasins.count, s.StatCode, precision, s.FileName,
-                                             DefaultOutputDirectory, OutputList);
+                                             Subbasins.count, s.StatCode, precision, s.FileName, DefaultOutputDirectory,
+                                             OutputList);
   if (code != 0) throw code;
   s.Table->WriteHeader(title, ModuleName, Registry, RegistryCapacity);
 }
@@ -85,9 +85,10 @@ void unsatzonmodellklasse::MakePointFiles() {
   const int r = ControlRow;
   const int c = ControlColumn;
   const int l = LayerCount;
-  std::string other = "YY\tMM\tDD\tHH\totherdata[" + std::to_string(r) + "][" + std::to_string(c) +
-                      "]QD\tQI\tDELTAGW/QB\tQINF\tGWIN\tGWEX\tGWN\tUPRISE\tPERCOL\tMACR\tQDRAIN\tACT_POND\tINFEX\tGWST\t"
-                      "GWLEVEL\tROOT\tAlbedo\tRSE";
+  std::string other =
+      "YY\tMM\tDD\tHH\totherdata[" + std::to_string(r) + "][" + std::to_string(c) +
+      "]QD\tQI\tDELTAGW/QB\tQINF\tGWIN\tGWEX\tGWN\tUPRISE\tPERCOL\tMACR\tQDRAIN\tACT_POND\tINFEX\tGWST\t"
+      "GWLEVEL\tROOT\tAlbedo\tRSE";
   for (int k = 1; k <= LanduseLayers; ++k) {
     const std::string n = std::to_string(k);
     other += "\tLAI_" + n + "\tVCF_" + n + "\tRSC_" + n + "\tRSI_" + n + "\tROOT_" + n + "\tZ0_" + n;
@@ -171,8 +172,8 @@ double unsatzonmodellklasse::ColumnWater(long row, long column, bool saturated) 
   double water_m = 0;
   for (int k = 1; k <= LayerCount; ++k) {
     const double d = k < static_cast<int>(soil->thickness.size()) ? soil->thickness[k] : 0.0;
-    const double theta = saturated ? (k < static_cast<int>(soil->theta_sat.size()) ? soil->theta_sat[k] : 0.0)
-                                   : Theta[row][column][k];
+    const double theta =
+        saturated ? (k < static_cast<int>(soil->theta_sat.size()) ? soil->theta_sat[k] : 0.0) : Theta[row][column][k];
     water_m += theta * d;
   }
   return water_m;

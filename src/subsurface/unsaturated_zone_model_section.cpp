@@ -165,7 +165,8 @@ void unsatzonmodellklasse::ReadSubbasinBlock(std::FILE* file) {
   int last = 0;
   do {
     int code = 0;
-    if (std::fscanf(file, "%d", &code) != 1) block_error("error reading code[" + std::to_string(last) + "] for " + ModuleName);
+    if (std::fscanf(file, "%d", &code) != 1)
+      block_error("error reading code[" + std::to_string(last) + "] for " + ModuleName);
     const bool in_grid = code >= 1 && code <= Subbasins.max_code &&
                          static_cast<std::size_t>(code) < Subbasins.code_map.size() && Subbasins.code_map[code] > 0;
     if (!in_grid) {

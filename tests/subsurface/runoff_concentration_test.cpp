@@ -12,7 +12,7 @@
 #include "framework/log_capture.h"
 #include "subsurface/unsaturated_zone_model.h"
 #include "temp_dir.h"
-#include "unsatzon_world.h"
+#include "runoff_world.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ class RunoffConcentration : public ::testing::Test {
   bool Logged(const std::string& text) const { return capture_.Text().find(text) != std::string::npos; }
 
   LogCapture capture_;
-  UnsatzonWorld world_;
+  RunoffWorld world_;
   Matrix flow_times_{1, 3, 4};
   std::vector<TracerRecord> tracers_;
 };
@@ -238,9 +238,20 @@ TEST_F(RunoffConcentration, InitialTotalRunoffIsTheMeanInitialBaseflow) {
   // With the groundwater model the cells' baseflow stays as it is.
   auto gw = Unsatzon();
   gw->Baseflow.Fill(1.5);
+  Matrix aquifer(1, 3, 4);
+  world_.Publish(901, "aquifer_thickness_1", "aquifer.asc", &aquifer);
+  world_.Publish(902, "gw_storage_coeff_1", "storage.asc", &aquifer);
   gw->GroundwaterSwitch = 1;
   ASSERT_EQ(InitTracerGrids(*gw), 0);
   EXPECT_DOUBLE_EQ((*gw->GetQg())[0][2], 1.5);
+  ASSERT_NE(gw->GetRiverflowTable(), nullptr);
+  EXPECT_EQ(gw->GetRiverflowTable()->size(), 4u);
+  const int gwin = world_.store.IndexOf("river_infiltration");
+  ASSERT_GT(gwin, 0);
+  EXPECT_EQ((*world_.store[gwin].Data)[1][1], 0);
+  EXPECT_EQ((*world_.store[gwin].Data)[1][4], N);
+  EXPECT_GT(world_.store.IndexOf("river_exfiltration"), gwin);
+  EXPECT_EQ(u->GetRiverflowTable(), nullptr) << "only with the groundwater model";
 }
 
 TEST_F(RunoffConcentration, SubbasinRunoffThroughZonesAndStorages) {

@@ -8,6 +8,8 @@
 #include "framework/log_capture.h"
 #include "subsurface/groundwater_flow_model.h"
 #include "subsurface/unsaturated_zone_model.h"
+#include "temp_dir.h"
+#include "unsatzon_world.h"
 
 namespace {
 
@@ -15,11 +17,13 @@ class SubsurfaceComponents : public ::testing::Test {
  protected:
   bool Logged(const std::string& text) const { return capture_.Text().find(text) != std::string::npos; }
 
+  // The unsaturated zone on the world of its set-up tests (zones 1..8), with its complete section
+  // from path (kUnsatzonFixture, or a control file where it is off or missing).
   std::unique_ptr<unsatzonmodellklasse> Unsatzon(const std::string& path, int substeps = 4) {
     int code = -1;
     auto unsatzon =
-        std::make_unique<unsatzonmodellklasse>(code, capture_.log.get(), &world_.registry, 200, "unsatzon_model", path,
-                                               &world_.store, world_.settings, 0, nullptr, substeps);
+        std::make_unique<unsatzonmodellklasse>(code, capture_.log.get(), &soil_world_.registry, 200, "unsatzon_model",
+                                               path, &soil_world_.store, soil_world_.settings, 0, nullptr, substeps);
     EXPECT_EQ(code, 0);
     return unsatzon;
   }
@@ -31,36 +35,38 @@ class SubsurfaceComponents : public ::testing::Test {
     return gw;
   }
 
+  ScopedTestCwd cwd_{std::string("subsurface_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   LogCapture capture_;
   ComponentWorld world_;
+  UnsatzonWorld soil_world_{capture_.log.get()};
 };
 
 TEST_F(SubsurfaceComponents, UnsaturatedZoneRanksItsSubbasins) {
-  auto on = Unsatzon(kComponentsOn);
-  EXPECT_EQ(on->GetMethod(), 3);
+  auto on = Unsatzon(kUnsatzonFixture);
+  EXPECT_EQ(on->GetMethod(), 2);
   EXPECT_EQ(on->GetSubsteps(), 4);
-  EXPECT_TRUE(Logged("ranking zones from soilzones.asc for unsatzon_model"));
+  EXPECT_TRUE(Logged("ranking zones from zonegrid_soilmodel for unsatzon_model"));
   const RankedZones& zones = on->Subbasins;
-  EXPECT_EQ(zones.grid, &world_.zone_grid);
-  ASSERT_EQ(zones.count, 3);
-  EXPECT_EQ(zones.max_code, 7);
-  EXPECT_EQ(zones.zones[1].zone_code, 3);
-  EXPECT_EQ(zones.zones[3].zone_code, 7);
-  EXPECT_EQ(on->GetKelsqd()->size(), 4u);
-  EXPECT_EQ(on->GetKelsqi()->size(), 4u);
+  EXPECT_EQ(zones.grid, soil_world_.store[3].Data);
+  ASSERT_EQ(zones.count, 8);
+  EXPECT_EQ(zones.max_code, 8);
+  EXPECT_EQ(zones.zones[1].zone_code, 1);
+  EXPECT_EQ(zones.zones[3].zone_code, 3);
+  EXPECT_EQ(on->GetKelsqd()->size(), 9u);
+  EXPECT_EQ(on->GetKelsqi()->size(), 9u);
   ASSERT_NE(on->GetStorageFileName(), nullptr);
 
   // Without "zonegrid_soilmodel" the set-up fails through the out-code.
-  world_.store[2] = GridEntry{};
+  soil_world_.store[3] = GridEntry{};
   int code = -1;
-  unsatzonmodellklasse failed(code, capture_.log.get(), &world_.registry, 200, "unsatzon_model", kComponentsOn,
-                              &world_.store, world_.settings, 0, nullptr, 1);
+  unsatzonmodellklasse failed(code, capture_.log.get(), &soil_world_.registry, 200, "unsatzon_model", kUnsatzonFixture,
+                              &soil_world_.store, soil_world_.settings, 0, nullptr, 1);
   EXPECT_EQ(code, 33);
 }
 
 TEST_F(SubsurfaceComponents, RunoffArraysComeWithTheSecondSetUpStage) {
   const std::string not_linked = " not initialized (may be, tracer module not linked? -> programmers error!)\n";
-  auto on = Unsatzon(kComponentsOn);
+  auto on = Unsatzon(kUnsatzonFixture);
   EXPECT_EQ(CodeThrown([&] { on->GetQg(); }), 57);
   EXPECT_TRUE(Logged("Qg" + not_linked));
   EXPECT_EQ(CodeThrown([&] { on->GetQBb(); }), 57);
@@ -76,7 +82,7 @@ TEST_F(SubsurfaceComponents, RunoffArraysComeWithTheSecondSetUpStage) {
   for (PerTracerArray* array : {on->GetQg(), on->GetQBb()}) {
     ASSERT_NE(array, nullptr);
     ASSERT_EQ(array->size(), 3u) << "water and two tracers";
-    EXPECT_EQ((*array)[2].size(), 4u) << "subbasins 0..3";
+    EXPECT_EQ((*array)[2].size(), 9u) << "subbasins 0..8";
   }
   EXPECT_EQ(on->GetRiverflowTable(), nullptr) << "only with the groundwater model";
   // Decay over one sub-step of 15 minutes for the radioactive tracer only.
@@ -84,9 +90,12 @@ TEST_F(SubsurfaceComponents, RunoffArraysComeWithTheSecondSetUpStage) {
   EXPECT_EQ(tracers[2].DecayFactor, 0);
 
   on->GroundwaterSwitch = 1;
+  // The river exchange takes the groundwater model's first aquifer layer.
+  soil_world_.Add("aquifer_thickness_1", 10);
+  soil_world_.Add("gw_storage_coeff_1", 0.2);
   on->InitTracerGrids(code, 2, tracers.data(), &world_.registry, 200);
   ASSERT_NE(on->GetRiverflowTable(), nullptr);
-  EXPECT_EQ(on->GetRiverflowTable()->size(), 4u) << "records 0..3";
+  EXPECT_EQ(on->GetRiverflowTable()->size(), 9u) << "records 0..8";
 
   on->FinishRun(false);
   EXPECT_TRUE(on->Qg.empty());
@@ -119,13 +128,13 @@ TEST_F(SubsurfaceComponents, UnsaturatedZoneOffHandsOverNull) {
 }
 
 TEST_F(SubsurfaceComponents, GroundwaterKeepsItsInputsOnlyWhileOn) {
-  auto unsatzon = Unsatzon(kComponentsOn);
+  auto unsatzon = Unsatzon(kUnsatzonFixture);
   RiverflowTable table(4);
   PerTracerArray qg(1, std::vector<double>(4));
   auto tracers = TestTracers(1, 2);
 
   auto on = Groundwater(kComponentsOn, unsatzon->Subbasins);
-  EXPECT_EQ(on->Subbasins.count, 3);
+  EXPECT_EQ(on->Subbasins.count, 8);
   EXPECT_EQ(on->GetSubsteps(), 4);
   on->SetRiverflowTable(&table);
   on->SetUnsatzonQg(&qg);

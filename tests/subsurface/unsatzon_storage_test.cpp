@@ -8,7 +8,7 @@
 #include "framework/log_capture.h"
 #include "subsurface/unsaturated_zone_model.h"
 #include "temp_dir.h"
-#include "unsatzon_world.h"
+#include "runoff_world.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ class UnsatzonStorage : public ::testing::Test {
   bool Logged(const std::string& text) const { return capture_.Text().find(text) != std::string::npos; }
 
   LogCapture capture_;
-  UnsatzonWorld world_;
+  RunoffWorld world_;
   Matrix flow_times_{1, 3, 4};
   std::vector<TracerRecord> tracers_ = TestTracers(0, 1);
 };

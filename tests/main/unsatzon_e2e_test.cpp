@@ -1,0 +1,147 @@
+// The demo basin with the unsaturated zone on, run by the program over its first days: the set-up
+// outputs of the zone (statistics tables, point files, the start-of-run lines of the run log, the
+// lower temperature boundary of the heat model), its failures, and the same files at 1 and 4 threads.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
+
+// The demo's control text over its first five days.
+std::string DemoControl() {
+  std::string text = ReadFile(kDemo / "control.ini");
+  const std::string end = "24          # end hour\n31          # end day\n12          # end month";
+  const std::size_t at = text.find(end);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos)
+    text.replace(at, end.size(), "24          # end hour\n5           # end day\n1           # end month");
+  return text;
+}
+
+// Runs control text in a fresh copy of the demo with OMP_NUM_THREADS set to threads.
+FlumoRun RunDemo(const std::string& name, const std::string& control, const char* threads = "2") {
+  const fs::path dir = FreshDir("unsatzon_e2e_" + name);
+  for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
+  fs::create_directories(dir / "output" / "grids");
+  WriteFile(dir / "control.ini", control);
+  const char* old = std::getenv("OMP_NUM_THREADS");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  setenv("OMP_NUM_THREADS", threads, 1);
+  FlumoRun run = RunFlumo(dir, "control.ini");
+  if (saved) {
+    setenv("OMP_NUM_THREADS", saved->c_str(), 1);
+  } else {
+    unsetenv("OMP_NUM_THREADS");
+  }
+  return run;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(UnsatzonEndToEnd, DemoStartsColdWithItsTablesPointFilesAndReport) {
+  const FlumoRun r = RunDemo("demo", DemoControl());
+  ASSERT_EQ(r.exit_status, 0) << r.console;
+  EXPECT_NE(r.console.find("ranking zones from grids/zones.asc for unsatzon_model"), std::string::npos);
+
+  // Subbasins 3, 5 and 7 with their area fractions; one row per step follows later.
+  const std::string qd = r.File("output/qd.tab");
+  EXPECT_EQ(qd.substr(0, qd.find("--")),
+            "YY\tMM\tDD\tHH\t\"3\"\t\"5\"\t\"7\"\ttot_average\ndirect discharge [mm per Zone] "
+            "(QD)_submodel:unsatzon_model\n");
+  for (const char* table : {"gwstand.tab", "gwn.tab", "sb1.tab", "sb2.tab", "root.tab", "infex.tab", "qi.tab", "qb.tab",
+                            "qg.tab", "macro.tab", "infilt.tab"}) {
+    EXPECT_TRUE(r.Has(std::string("output/") + table)) << table;
+  }
+  EXPECT_FALSE(r.Has("output/qdrain.tab")) << "drainage is off";
+
+  // The legacy soils of the demo have ten layers.
+  EXPECT_EQ(r.File("output/theta.txt"),
+            "YY\tMM\tDD\tHH\ttheta[20][30][1]\t[2]\t[3]\t[4]\t[5]\t[6]\t[7]\t[8]\t[9]\t[10]\t\n");
+  EXPECT_TRUE(r.File("output/other.txt").starts_with("YY\tMM\tDD\tHH\totherdata[20][30]QD\tQI\t"));
+
+  const std::string log = r.File("modell_0.log");
+  double control_mm = 0, all = 0, soil = 0, glacier = -1;
+  ASSERT_EQ(std::sscanf(log.c_str(),
+                        "soil water content (for control point r=20 c=30) at model-start: %lf mm\n"
+                        "mean soil water content for all cells at model-start: %lf m^3/m^2\n"
+                        "mean soil water content for unglacierized or only partly unglacierized cells at "
+                        "model-start: %lf m^3/m^2\n"
+                        "mean soil water content for partly or completely glacierized cells at model-start: %lf",
+                        &control_mm, &all, &soil, &glacier),
+            4)
+      << log;
+  // Without glaciers the first two means agree and the third is 0; a column of 4.5 m holds less
+  // than its pore volume (at most 0.43 * 4.5 m).
+  EXPECT_EQ(all, soil);
+  EXPECT_EQ(glacier, 0);
+  EXPECT_GT(control_mm, 0);
+  EXPECT_LT(control_mm, 0.43 * 4.5 * 1000);
+  EXPECT_GT(all, 0);
+  EXPECT_LT(all, 0.43 * 4.5);
+}
+
+TEST(UnsatzonEndToEnd, HeatModelWritesTheLowerTemperatureBoundary) {
+  std::string heat = "[heat_transfer]\n1\n1\n0\n0\n12\n-0.007\n";
+  for (const char* v : {"800", "1500", "0.58", "1e-10", "0.5562", "2.33", "4187", "1940", "2090", "334000", "1000",
+                        "1.22", "0.5", "60", "1800", "1", "1"}) {
+    heat += std::string(v) + "\n";
+  }
+  heat += "temper.txt\nthaw.tab 2001\ntemper.stack\n0\nthawdepth.asc\n0\n\n";
+  const FlumoRun r = RunDemo("heat", Replaced(DemoControl(), "[unsatzon_tuning]", heat + "[unsatzon_tuning]"));
+  ASSERT_EQ(r.exit_status, 0) << r.console;
+  const std::string lower = r.File("output/T_Lower_Boundary_Condition");
+  ASSERT_FALSE(lower.empty());
+  EXPECT_TRUE(lower.starts_with("ncols")) << "an ASCII grid, as the demo writes them";
+  EXPECT_TRUE(r.File("output/thaw.tab").find("soil thaw depth [m] _submodel:unsatzon_model") != std::string::npos);
+  EXPECT_TRUE(r.File("output/temper.txt").starts_with("YY\tMM\tDD\tHH\ttemper[20][30][1]\t"));
+}
+
+TEST(UnsatzonEndToEnd, FailuresOfTheSection) {
+  const struct {
+    const char* name;
+    std::string control;
+    int code;
+    std::string entry;
+  } cases[] = {
+      {"kelsqlat_zero", Replaced(DemoControl(), "500 500 500            # kelsqlat", "500 0 500"), 10,
+       "error reading kelsqlat[5]: a recession constant of 0 has no reciprocal for unsatzon_model"},
+      {"control_row", Replaced(DemoControl(), "20 30                  # control cell", "41 30"), 8,
+       "row index (41) for output-cell must be between 1 and 40 (Input as row col) or 0 0 "},
+      {"ini_gw_level", Replaced(DemoControl(), "2                      # ini_gw_level", "1"), 17,
+       "error in control file,  ini_gw_level  ; unsatzon_model: the value 1"},
+  };
+  for (const auto& c : cases) {
+    const FlumoRun r = RunDemo(c.name, c.control);
+    EXPECT_EQ(r.exit_status, c.code) << c.name << "\n" << r.console;
+    EXPECT_NE(r.File("Flumo_Diag.xml").find(c.entry), std::string::npos) << c.name;
+    EXPECT_NE(r.console.find("Program aborted with exit code " + std::to_string(c.code)), std::string::npos);
+  }
+}
+
+TEST(UnsatzonEndToEnd, SameFilesAtOneAndFourThreads) {
+  const FlumoRun one = RunDemo("threads_1", DemoControl(), "1");
+  const FlumoRun four = RunDemo("threads_4", DemoControl(), "4");
+  ASSERT_EQ(one.exit_status, 0);
+  ASSERT_EQ(four.exit_status, 0);
+  for (const char* file : {"output/qd.tab", "output/sb2.tab", "output/theta.txt", "output/hhyd.txt",
+                           "output/temperature.tab", "modell_0.log"}) {
+    EXPECT_EQ(one.File(file), four.File(file)) << file;
+  }
+}
+
+}  // namespace

@@ -697,3 +697,63 @@ TEST_F(UnsatzonSetUp, GridStoreEntriesAreSearchedAndReleased) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every line of the section whose value is a number, spoiled in turn, stops with code 17 naming its
+// own item: the labels in the order of the section (a word where a name belongs cannot fail).
+TEST_F(UnsatzonSetUp, EveryNumericItemNamesItsOwnLabel) {
+  std::vector<std::pair<int, std::string>> items = {
+      {3, " methode of "},        {4, " surface water interaction parameter of "},
+      {5, " pond parameter of "}, {6, " drainage parameter of "},
+      {7, " clay parameter "},    {8, " k_sat. for clay  "},
+      {9, " ini_gw_level  "},
+  };
+  const char* stats[] = {"QDRAIN", "GWSTAND", "GWN", "SB_1_", "SB_2_", "ROOT", "INFEX", "POND",
+                         "QD",     "QI",      "QB",  "Qg",    "GWIN",  "GWEX", "MACRO", "INFILT"};
+  int line = 10;
+  for (const char* s : stats) items.emplace_back(line++, std::string("name of the ") + s + "statfiles in ");
+  const char* codes[] = {"Writegrid SB05-Grid in   ",
+                         "Writegrid SB1_-Grid in   ",
+                         "Writegrid WURZ-Grid in   ",
+                         "Writecode Theta in ",
+                         "Writecode hh in ",
+                         "Writecode hgeo  in ",
+                         "Writecode qunten in ",
+                         "Writegrid GWSTAND-Grid in   ",
+                         "Writegrid GWtheta-Grid in   ",
+                         "Writegrid GWN-Grid in   ",
+                         "Writegrid GWLEVEL-Grid in   ",
+                         "Writegrid QDRAIN-Grid in   ",
+                         "Writegrid Satt-Merker in ",
+                         "Writegrid INFEX in ",
+                         "Writegrid QD-Grid in   ",
+                         "Writegrid QI-Grid in   ",
+                         "Writegrid DELTAGW-Grid in   ",
+                         "Writegrid GWIN-Grid in   ",
+                         "Writegrid GWEX-Grid in   ",
+                         "Writegrid POND-Grid in   ",
+                         "Writegrid GWN-Uprise-Grid in   ",
+                         "Writegrid GWN-PERCOL-Grid in   ",
+                         "Writegrid MACROPORE-Infiltration-Grid in   ",
+                         "Writegrid IRRIG-Grid in   "};
+  for (const char* c : codes) {
+    items.emplace_back(line + 1, c);
+    line += 2;
+  }
+  items.emplace_back(line, "control_row/column for control point in ");
+  items.emplace_back(line + 14, "read control parameter for storage grids for ");
+  ASSERT_EQ(SectionLineOf("control point"), line);
+  ASSERT_EQ(SectionLineOf("read mode"), line + 14);
+
+  for (const auto& [n, label] : items) {
+    capture_.console.str("");
+    Build(SectionWithLine(n, "x"));
+    EXPECT_EQ(code_, 17) << n;
+    EXPECT_TRUE(Logged("error in control file, " + label + "; unsatzon_modelnot found!\n"))
+        << "line " << n << " " << label << "\n"
+        << capture_.Text();
+  }
+}
+
+}  // namespace

@@ -121,7 +121,6 @@ void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std:
   AdvanceFlowTimeZones();
 }
 
-void unsatzonmodellklasse::RunStep(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
 
 void unsatzonmodellklasse::ApplyExternalGWTable(int) {}
 

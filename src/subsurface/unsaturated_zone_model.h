@@ -21,6 +21,8 @@
 #include "subsurface/point_buffer.h"
 #include "subsurface/unsaturated_zone_storage_section.h"
 
+class SoilStepWorkspace;
+
 // Soil water and heat of every soil column, with the runoff of every subbasin and the storage
 // content file. Its section is "[unsatzon_model]", followed by the side sections "[heat_transfer]",
 // "[unsatzon_tuning]" and "[permafrost]". It ranks the zones of "zonegrid_soilmodel" (its
@@ -370,6 +372,10 @@ class unsatzonmodellklasse : public teilmodellklasse {
   Matrix* AquiferThickness = nullptr;  // "aquifer_thickness_1" of the groundwater model, m
   Matrix RiverInfiltration;            // "river_infiltration", mm per sub-step
   Matrix RiverExfiltration;            // "river_exfiltration", mm per sub-step
+
+  // Work of the soil-column step (unsaturated_zone_model_step.cpp): solver settings, the water input
+  // grid and one column per thread; made at the first RunStep.
+  std::shared_ptr<SoilStepWorkspace> StepWork;
 
  private:
   // Code 57 when the array or its water entry has not been built.

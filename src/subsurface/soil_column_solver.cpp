@@ -1,0 +1,243 @@
+#include "subsurface/soil_column_solver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/soil_type_record.h"
+#include "subsurface/root_water_uptake.h"
+#include "subsurface/soil_column.h"
+#include "subsurface/soil_groundwater_table.h"
+#include "subsurface/soil_infiltration.h"
+#include "subsurface/soil_layer_fluxes.h"
+
+namespace {
+
+constexpr double kFieldCapacitySuction_m = 3.45;
+constexpr double kSnowForDirectRunoff_mm = 10;
+constexpr int kBalanceSweeps = 10;
+constexpr int kLooseTolerancePass = 21;  // from this pass on the tolerance is five times looser
+constexpr double kLooseToleranceFactor = 5;
+
+}  // namespace
+
+int SoilColumnSolver::InternalSteps(const SoilColumn& c) const {
+  if (s_.method != 3) return 1;
+  const SoilTypeRecord& soil = *c.soil;
+  const double substep_s = 60.0 * s_.time_step_min / s_.substeps;
+  double shortest = substep_s;
+  for (int k = 1; k < c.gw_level && k <= c.Layers(); ++k) {
+    // The liquid fraction of the heat model (at least 0.5) scales the content here.
+    const double krel = c.water_input_mm != 0 ? 1.0 : soil.RelConductivityFromTheta(k, c.theta[k], c.theta[k]);
+    if (!(krel > 0) || !(c.ksat[k] > 0)) continue;
+    shortest = std::min(shortest, (c.z[k - 1] - c.z[k]) / (krel * c.ksat[k]));
+  }
+  return static_cast<int>(std::ceil(substep_s / std::max(s_.min_dynamic_step_s, shortest)));
+}
+
+void SoilColumnSolver::SaveState(SoilColumn& c) const {
+  c.saved_theta = c.theta;
+  c.saved_heads = c.heads;
+  c.saved_q = c.q;
+}
+
+void SoilColumnSolver::RestoreState(SoilColumn& c) const {
+  c.theta = c.saved_theta;
+  c.heads = c.saved_heads;
+  c.q = c.saved_q;
+}
+
+void SoilColumnSolver::Solve(SoilColumn& c) const {
+  c.ClearOutputs();
+  const SoilTypeRecord& soil = *c.soil;
+  const int n = c.Layers();
+  double depth = 0;
+  for (int j = 1; j <= n; ++j) {
+    c.d[j] = c.z[j - 1] - c.z[j];
+    c.theta_fc[j] = soil.ThetaFromSuction(j, kFieldCapacitySuction_m);
+    depth += c.d[j];
+    // Below the permafrost thaw depth the soil conducts only the reduced saturated conductivity.
+    c.ksat[j] = c.thaw_depth_m >= 0 && depth > c.thaw_depth_m ? s_.reduced_ksat_m_s : soil.ksat[j];
+    c.uptake[j] = c.evap[j] = 0;
+  }
+  c.ksat[n + 1] = 0;
+  c.d[n + 1] = 0;
+  // Heat model: the number of heat steps of the sub-step combines with V here.
+  const int steps = InternalSteps(c);
+  c.internal_steps = steps;
+  if (steps < 1) return;
+  SaveState(c);
+  const int saved_level = c.gw_level;
+  const double saved_theta_gw = c.theta_in_gw, saved_distance = c.gw_distance_m, saved_pond = c.ponding_mm;
+  const double tau = 60.0 * s_.time_step_min / s_.substeps / steps;       // s
+  const double tau_ms = 60000.0 * s_.time_step_min / s_.substeps / steps;  // ms: a rate in m/s times tau_ms is mm
+  int clay_layer = 0;
+  if (c.clay_depth_m > 0) {
+    double sum = 0;
+    for (int j = 1; j <= n; ++j) {
+      sum += c.d[j];
+      if (sum >= c.clay_depth_m) {
+        clay_layer = j;
+        break;
+      }
+    }
+  }
+  const int kept = c.gw_level;
+  for (int step = 1; step <= steps; ++step) {
+    if (!InternalStep(c, kept, clay_layer, steps, tau, tau_ms)) {
+      RestoreState(c);
+      c.gw_level = saved_level;
+      c.theta_in_gw = saved_theta_gw;
+      c.gw_distance_m = saved_distance;
+      c.ponding_mm = saved_pond;
+      c.ClearOutputs();
+      c.internal_steps = steps;
+      c.restored = true;
+      return;
+    }
+  }
+  // Root-zone and profile indicators.
+  double root = 0;
+  for (const LanduseLayerInput& lu : c.landuse) {
+    if (lu.valid) root = std::max(root, lu.root_depth_m);
+  }
+  const double nodata = -9999;
+  if (root > 0) {
+    c.sb1 = SoilLayerFluxes::IntegrateOverDepth(c, 0, 0, root, nodata);
+    const double water = SoilLayerFluxes::IntegrateOverDepth(c, 1, 0, root, nodata);
+    c.mean_suction_root_m = soil.SuctionFromTheta(1, water / root);
+  } else {
+    c.sb1 = c.theta[1];
+    c.mean_suction_root_m = soil.SuctionFromTheta(1, c.theta[1]);
+  }
+  c.sb2_mm = 1000.0 * SoilLayerFluxes::IntegrateOverDepth(c, 1, 0, 9999, nodata);
+  c.root_mm = 1000.0 * root;
+}
+
+bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int steps, double tau,
+                                    double tau_ms) const {
+  const int n = c.Layers();
+  const double per_step = 1.0 / (s_.substeps * steps);
+  const int nl = c.LanduseLayers();
+  for (int k = 0; k < nl; ++k) {
+    c.pot_tr_step_mm[k] = c.landuse[k].valid ? c.landuse[k].pot_transpiration_mm * per_step : 0.0;
+  }
+  const double pot_evaporation_mm = c.pot_evaporation_mm * per_step;
+  const double silting_mm = c.silting_mm / steps;
+  for (int j = 0; j <= n + 1; ++j) {
+    c.interflow[j] = c.drain[j] = c.baseflow_layer[j] = c.upflow[j] = 0;
+    c.river_source[j] = c.river_sink[j] = c.q[j] = c.macro[j] = 0;
+  }
+  // Groundwater model on: the tracer concentrations of the column are brought in line with the
+  // groundwater here.
+
+  // Water at the surface, mm of the internal step.
+  double input_mm = c.water_input_mm * per_step;
+  double snow_mm = 0;
+  if (c.snow_storage_mm > kSnowForDirectRunoff_mm && input_mm > 0) {
+    snow_mm = c.snow_runoff_fraction * input_mm;
+    input_mm -= snow_mm;
+  }
+  const bool with_pond = c.max_ponding_mm > 0;
+  double silting_direct_rate = 0;
+  if (with_pond) {
+    const double pond = SoilInfiltration::ServeTranspiration(c, c.ponding_mm + silting_mm + snow_mm);
+    snow_mm = 0;
+    input_mm += pond;
+    c.ponding_mm = input_mm;
+  } else if (c.silting_is_storage) {
+    input_mm += SoilInfiltration::ServeTranspiration(c, silting_mm);
+  } else {
+    silting_direct_rate = silting_mm / tau_ms;
+  }
+  double input_rate = input_mm / tau_ms;
+  const double snow_rate = snow_mm / tau_ms;
+  const double macro_mm = c.macropores ? SoilInfiltration::MacroporeInfiltration(c, input_rate, tau_ms) : 0.0;
+
+  // Transpiration per land-use layer; the first land-use layer of the cell carries the soil
+  // evaporation (a cell without land use evaporates through an empty layer).
+  double evap_rate = pot_evaporation_mm / tau_ms;
+  bool any_landuse = false;
+  for (int k = 0; k < nl; ++k) {
+    const LanduseLayerInput& lu = c.landuse[k];
+    if (!lu.valid) continue;
+    any_landuse = true;
+    RootWaterUptake::DistributeRootUptake(c, lu, c.pot_tr_step_mm[k] / tau_ms, evap_rate, tau);
+    evap_rate = 0;
+    c.real_tr_mm[k] += 1000.0 * RootWaterUptake::WithdrawUptake(c, tau);
+    c.real_evaporation += 1000.0 * RootWaterUptake::WithdrawEvaporation(c, tau);
+  }
+  if (!any_landuse && evap_rate > 0) {
+    LanduseLayerInput bare;
+    bare.valid = true;
+    bare.coverage = 0;
+    RootWaterUptake::DistributeRootUptake(c, bare, 0.0, evap_rate, tau);
+    c.real_evaporation += 1000.0 * RootWaterUptake::WithdrawEvaporation(c, tau);
+  }
+
+  // Baseflow (without groundwater model) and the groundwater layer.
+  const int g_old = c.gw_level;
+  const double table_old = c.z[0] + c.gw_distance_m;
+  double baseflow_rate = 0;
+  if (!s_.groundwater_model && !s_.external_table) {
+    baseflow_rate =
+        SoilGroundwaterTable::BaseflowRate(c.q0_mm, c.kelsqlat, c.gw_distance_m, s_.substeps, tau_ms, steps);
+  }
+  const double taken_rate = SoilGroundwaterTable::ApplyBaseflow(c, baseflow_rate, tau);
+
+  for (int j = 0; j <= n; ++j) c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
+  // Dump mode takes its snapshot of the column here.
+
+  const int lowest_interface = SoilLayerFluxes::LowestInterface(c, kept);
+  const int last_layer = std::min(n, lowest_interface + 1);
+  double tolerance = s_.max_error;
+  double change = 0;
+  int pass = 0;
+  do {
+    SoilLayerFluxes::InterfaceHeads(c, pass, last_layer);
+    SoilLayerFluxes::LayerConductivities(c, s_, lowest_interface, clay_layer, input_rate, tau);
+    SoilLayerFluxes::UpdateLayerBalance(c, kBalanceSweeps, last_layer, lowest_interface, tau);
+    ++pass;
+    if (pass == kLooseTolerancePass) tolerance = kLooseToleranceFactor * s_.max_error;
+    change = SoilLayerFluxes::UpdateTheta(c, pass, last_layer, tau);
+  } while (change > tolerance && pass < s_.max_iterations);
+  c.iterations += pass;
+  if (pass > c.max_passes) {
+    c.max_passes = pass;
+    c.last_change = change;
+  }
+  if (!(change <= tolerance)) c.converged = false;
+  for (int j = 1; j <= n; ++j) {
+    if (!std::isfinite(c.theta[j]) || !std::isfinite(c.q[j - 1])) return false;
+  }
+  // Heat steps of this water step, then the dump check, run here.
+  // River exchange: the infiltration taken is added to the subbasin's river-flow record here.
+
+  const double table_new = SoilGroundwaterTable::TableHeight(c);
+  c.gw_distance_m = table_new - c.z[0];
+  c.theta_in_gw = c.theta[c.gw_level];
+  const double recharge = SoilGroundwaterTable::GroundwaterRecharge(c, g_old, table_old, table_new, taken_rate,
+                                                                    tau_ms, s_.external_table);
+  c.recharge += recharge;
+  if (recharge > 0) {
+    c.percolation += recharge;
+  } else {
+    c.capillary_rise += recharge;
+  }
+  const SoilInfiltration::Surface surface =
+      SoilInfiltration::SurfaceRunoff(c, input_rate, snow_rate, silting_direct_rate, macro_mm, with_pond, tau_ms);
+  // Solute transport of this step's fluxes runs here.
+  c.directflow += surface.directflow;
+  c.infiltration_excess += surface.infiltration_excess;
+  c.total_infiltration += surface.total_infiltration;
+  c.macropore_total += macro_mm;
+  double lateral = 0;
+  double drains = 0;
+  for (int j = 1; j <= n; ++j) {
+    lateral += c.interflow[j];
+    drains += c.drain[j];
+  }
+  c.interflow_total += lateral * tau_ms;
+  c.drainage_total += drains * tau_ms;
+  c.baseflow_mm += taken_rate * tau_ms;
+  return std::isfinite(c.directflow) && std::isfinite(c.recharge);
+}

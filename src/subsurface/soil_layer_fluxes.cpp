@@ -1,0 +1,229 @@
+#include "subsurface/soil_layer_fluxes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/soil_type_record.h"
+#include "subsurface/soil_column.h"
+#include "subsurface/soil_column_settings.h"
+#include "subsurface/soil_groundwater_table.h"
+
+namespace {
+
+constexpr double kHeadTolerance_m = 0.001;
+constexpr int kMaxHalvings = 50;
+
+double MidHeight(const SoilColumn& c, int j) { return 0.5 * (c.z[j - 1] + c.z[j]); }
+
+}  // namespace
+
+double SoilLayerFluxes::LayerFlux(double k, double h_upper, double h_lower, double d_upper, double d_lower) {
+  return k * (h_upper - h_lower) / ((d_upper + d_lower) * -0.5);
+}
+
+int SoilLayerFluxes::LowestInterface(const SoilColumn& c, int kept) {
+  const int n = c.Layers();
+  int lowest = std::max(c.gw_level + 1, kept);
+  // River exchange reaches deeper layers: the pass follows its sources and sinks.
+  while (lowest < n - 1 && (c.river_source[lowest + 1] > 0 || c.river_sink[lowest + 1] > 0)) ++lowest;
+  return std::min(lowest, n - 1);
+}
+
+void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int pass, int last_layer) {
+  const SoilTypeRecord& soil = *c.soil;
+  const int g = c.gw_level;
+  const double table_m = c.z[0] + c.gw_distance_m;
+  // Liquid fraction of the heat model enters here (factor 1 without it).
+  for (int j = 1; j <= last_layer; ++j) {
+    if (pass == 0) c.psi_start[j] = soil.SuctionFromTheta(j, c.theta_start[j]);
+    const double psi = 0.5 * (soil.SuctionFromTheta(j, c.theta_relaxed[j]) + c.psi_start[j]);
+    c.heads[j] = MidHeight(c, j) - psi;
+    if (j == g && table_m <= c.z[j - 1] && table_m >= c.z[j]) c.heads[j] = table_m;
+    if (j > g && g >= 1 && MidHeight(c, j) < c.heads[g]) c.heads[j] = c.heads[g];
+  }
+}
+
+void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSettings& s, int lowest_interface,
+                                          int clay_layer, double input_rate, double tau) {
+  const SoilTypeRecord& soil = *c.soil;
+  const int n = c.Layers();
+  const int g = c.gw_level;
+  c.q[0] = -input_rate;
+  // Permafrost below the thaw depth also limits the surface flux.
+  if (c.thaw_depth_m >= 0 && c.d[1] > c.thaw_depth_m) c.q[0] = std::max(c.q[0], -s.reduced_ksat_m_s);
+  // River exchange (groundwater model on) is computed here, at the groundwater layer, before the
+  // interface fluxes; it fills river_source and river_sink.
+  const double maxratio = soil.maxratio > 0 ? soil.maxratio : 1000.0;
+  for (int j = 1; j <= lowest_interface && j + 1 <= n; ++j) {
+    double k;
+    if (clay_layer > 0 && (j == clay_layer || j + 1 == clay_layer)) {
+      const double mean = 0.5 * (c.theta_start[clay_layer] + c.theta_relaxed[clay_layer]);
+      k = soil.RelConductivityFromTheta(clay_layer, mean, mean) * s.clay_ksat_m_s;
+    } else if (j > g) {
+      k = c.ksat[j];
+    } else {
+      const double mean_upper = 0.5 * (c.theta_start[j] + c.theta_relaxed[j]);
+      const double mean_lower = 0.5 * (c.theta_start[j + 1] + c.theta_relaxed[j + 1]);
+      double kr_upper = soil.RelConductivityFromTheta(j, mean_upper, mean_upper);
+      double kr_lower = soil.RelConductivityFromTheta(j + 1, mean_lower, mean_lower);
+      if (kr_upper <= 0) kr_upper = kr_lower;
+      if (kr_lower <= 0) kr_lower = kr_upper;
+      if (kr_upper > maxratio * kr_lower) kr_upper = maxratio * kr_lower;
+      if (kr_lower > maxratio * kr_upper) kr_lower = maxratio * kr_upper;
+      const double k_upper = kr_upper * c.ksat[j];
+      const double k_lower = kr_lower * c.ksat[j + 1];
+      if (j < g - 1) {
+        k = std::max(k_upper, k_lower);
+      } else {
+        const double denominator = k_lower * c.d[j] + k_upper * c.d[j + 1];
+        k = denominator > 0 ? k_upper * k_lower * (c.d[j] + c.d[j + 1]) / denominator : 0.0;
+      }
+    }
+    c.q[j] = LayerFlux(k, c.heads[j], c.heads[j + 1], c.d[j], c.d[j + 1]);
+    SoilGroundwaterTable::LayerInterflow(c, s, j, tau);
+  }
+  for (int j = 1; j + 1 <= lowest_interface && j + 1 < n; ++j) c.q[j] = LimitLayerFlux(c, j, tau);
+}
+
+double SoilLayerFluxes::LimitLayerFlux(SoilColumn& c, int j, double tau) {
+  const SoilTypeRecord& soil = *c.soil;
+  double qj = c.q[j];
+  double interflow_j = c.interflow[j];
+  auto upper_after = [&](double flux, double lateral) {
+    return c.theta_start[j] + (flux - c.q[j - 1] - lateral) * tau / c.d[j];
+  };
+  auto lower_after = [&](double flux) {
+    return c.theta_start[j + 1] + (c.q[j + 1] - c.interflow[j + 1] - flux) * tau / c.d[j + 1];
+  };
+  double upper = upper_after(qj, interflow_j);
+  if (upper > soil.theta_sat[j] && qj > 0) {
+    qj = std::max(0.0, qj - (upper - soil.theta_sat[j]) * c.d[j] / tau);
+    upper = upper_after(qj, interflow_j);
+  }
+  const double mid_upper = MidHeight(c, j);
+  const double mid_lower = MidHeight(c, j + 1);
+  auto heads_after = [&](double factor, double& h_upper, double& h_lower) {
+    h_upper = mid_upper - soil.SuctionFromTheta(j, upper_after(qj * factor, interflow_j * factor));
+    h_lower = mid_lower - soil.SuctionFromTheta(j + 1, lower_after(qj * factor));
+  };
+  const bool upper_higher = c.heads[j] > c.heads[j + 1];
+  double h_upper, h_lower;
+  heads_after(1.0, h_upper, h_lower);
+  const bool kept_order = upper_higher ? !(h_lower > h_upper + kHeadTolerance_m)
+                                       : !(h_upper > h_lower + kHeadTolerance_m);
+  if (kept_order) {
+    c.interflow[j] = interflow_j;
+    return qj;
+  }
+  // Bisection on a common factor of the flux and the interflow until the heads meet.
+  double factor = 1.0;
+  double step = -0.5;
+  for (int trial = 0; trial <= kMaxHalvings; ++trial) {
+    factor += step;
+    heads_after(factor, h_upper, h_lower);
+    if (std::fabs(h_upper - h_lower) <= kHeadTolerance_m) break;
+    const bool overshoot = upper_higher ? h_lower > h_upper : h_upper > h_lower;
+    step = overshoot ? -std::fabs(step) * 0.5 : std::fabs(step) * 0.5;
+  }
+  c.interflow[j] = interflow_j * factor;
+  return qj * factor;
+}
+
+void SoilLayerFluxes::UpdateLayerBalance(SoilColumn& c, int sweeps, int last_layer, int lowest_interface,
+                                         double tau) {
+  const SoilTypeRecord& soil = *c.soil;
+  for (int sweep = 0; sweep < sweeps; ++sweep) {
+    bool adjusted = false;
+    for (int j = last_layer; j >= 1; --j) {
+      const double rate_to_theta = tau / c.d[j];
+      const double theta_new = c.theta_start[j] + (c.q[j] - c.q[j - 1] - c.interflow[j] - c.river_sink[j] +
+                                                   c.river_source[j]) * rate_to_theta;
+      const bool has_lower_interface = j <= lowest_interface;
+      if (theta_new > soil.theta_sat[j]) {
+        double excess = (theta_new - soil.theta_sat[j]) / rate_to_theta;  // m/s
+        const double wanted = excess;
+        // A river source of the layer gives way first (river exchange on).
+        if (c.q[j - 1] < 0) {  // inflow from above
+          const double r = std::min(excess, -c.q[j - 1]);
+          c.q[j - 1] += r;
+          excess -= r;
+        }
+        if (excess > 0 && has_lower_interface) {
+          if (c.q[j] <= 0) {  // downward flux below: carries the rest down
+            c.q[j] -= excess;
+            excess = 0;
+          } else {  // upward flux from below
+            const double r = std::min(excess, c.q[j]);
+            c.q[j] -= r;
+            excess -= r;
+          }
+        }
+        adjusted = adjusted || excess < wanted;
+      } else {
+        const double target = std::min(soil.theta_res[j], c.theta_fc[j]);
+        if (theta_new < target) {
+          double deficit = (target - theta_new) / rate_to_theta;  // m/s
+          bool changed = false;
+          if (c.q[j - 1] > 0) {  // outflow upward
+            const double r = std::min(deficit, c.q[j - 1]);
+            c.q[j - 1] -= r;
+            deficit -= r;
+            changed = changed || r > 0;
+          }
+          if (deficit > 0 && has_lower_interface && c.q[j] < 0) {  // outflow downward
+            const double r = std::min(deficit, -c.q[j]);
+            c.q[j] += r;
+            deficit -= r;
+            changed = changed || r > 0;
+          }
+          if (deficit > 0 && c.interflow[j] > 0) {
+            const double r = std::min(deficit, c.interflow[j]);
+            c.interflow[j] -= r;
+            deficit -= r;
+            changed = changed || r > 0;
+          }
+          // The river sink of the layer gives way last (river exchange on).
+          adjusted = adjusted || changed;
+        }
+      }
+      if (c.interflow[j] < 0) c.interflow[j] = 0;
+    }
+    if (!adjusted) break;
+  }
+}
+
+double SoilLayerFluxes::UpdateTheta(SoilColumn& c, int pass, int last_layer, double tau) {
+  double largest = 0;
+  for (int j = 1; j <= last_layer; ++j) {
+    const double updated = c.theta_start[j] + (c.q[j] - c.q[j - 1] - c.interflow[j] - c.river_sink[j] +
+                                               c.river_source[j]) * tau / c.d[j];
+    const double previous = c.theta[j];
+    largest = std::max(largest, std::fabs(updated - previous));
+    c.theta[j] = updated;
+    if (pass <= 3) {
+      c.theta_relaxed[j] = 0.5 * (previous + updated);
+    } else {
+      const double k = pass - 3;
+      c.theta_relaxed[j] = (k * c.theta_relaxed[j] + updated) / (k + 1);
+    }
+  }
+  return largest;
+}
+
+double SoilLayerFluxes::IntegrateOverDepth(const SoilColumn& c, int mode, double top, double bottom, double nodata) {
+  if (bottom <= 0 || top < -1e-4) return nodata;
+  const int n = c.Layers();
+  const double profile = c.z[0] - c.z[n];
+  if (bottom == 9999 || bottom > profile - 1e-8) bottom = profile - 1e-8;
+  if (bottom - top <= 1e-8) return 1.0;
+  const SoilTypeRecord& soil = *c.soil;
+  double sum = 0;
+  double layer_top = 0;
+  for (int j = 1; j <= n && layer_top < bottom; ++j) {
+    const double layer_bottom = layer_top + c.d[j];
+    const double covered = std::min(layer_bottom, bottom) - std::max(layer_top, top);
+    if (covered > 0) sum += (mode == 1 ? c.theta[j] : c.theta[j] / soil.theta_sat[j]) * covered;
+    layer_top = layer_bottom;
+  }
+  return mode == 1 ? sum : sum / (bottom - top);
+}

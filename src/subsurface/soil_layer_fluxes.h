@@ -1,0 +1,37 @@
+#pragma once
+
+struct SoilColumnSettings;
+class SoilColumn;
+
+// One pass of the iteration of the soil-column solver: heads from water contents, interface
+// conductivities and fluxes with their limits, the balance of every layer that keeps its content
+// between residual and saturated content, and the relaxed new contents. Also the integration of
+// water over a depth range. Every function reads and writes only the column it is given.
+//
+// Layers 1..last_layer take part in a pass; interfaces 1..lowest_interface carry a flux (the
+// deeper ones stay 0, so the column is closed at its bottom).
+class SoilLayerFluxes {
+ public:
+  // Darcy flux between two layer centres, m/s, positive upward: k in m/s, heads and thicknesses in m.
+  static double LayerFlux(double k, double h_upper, double h_lower, double d_upper, double d_lower);
+  // Lowest interface of a pass: below the groundwater layer g (or the lowest layer kept), at most n-1.
+  static int LowestInterface(const SoilColumn& c, int kept);
+  // Hydraulic heads of layers 1..last_layer; pass 0 also computes the suction of the start contents.
+  static void InterfaceHeads(SoilColumn& c, int pass, int last_layer);
+  // Surface flux, interface conductivities and fluxes, interflow and tile drainage, then the flux
+  // limits. input_rate in m/s, tau in s.
+  static void LayerConductivities(SoilColumn& c, const SoilColumnSettings& s, int lowest_interface, int clay_layer,
+                                  double input_rate, double tau);
+  // Flux across interface j limited so that it neither oversaturates layer j from below nor
+  // reverses the head gradient between layers j and j+1 within one step.
+  static double LimitLayerFlux(SoilColumn& c, int j, double tau);
+  // Adjusts fluxes and interflow (at most `sweeps` sweeps) so that no layer leaves theta_res..theta_sat.
+  static void UpdateLayerBalance(SoilColumn& c, int sweeps, int last_layer, int lowest_interface, double tau);
+  // New contents of layers 1..last_layer from the fluxes and the relaxed iterate of pass `pass`
+  // (1, 2, ...). Returns the largest change of water content against the previous pass.
+  static double UpdateTheta(SoilColumn& c, int pass, int last_layer, double tau);
+  // mode 1: water between the depths top and bottom (m below the surface), m; mode 0: mean relative
+  // content theta/theta_sat there. bottom 9999 means the whole profile. nodata for bottom <= 0 or
+  // top < -1e-4; 1 when the range is thinner than 1e-8 m.
+  static double IntegrateOverDepth(const SoilColumn& c, int mode, double top, double bottom, double nodata);
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "subsurface/soil_column.h"
+#include "subsurface/soil_column_settings.h"
+
+class Matrix;
+
+// What the soil-column step of the unsaturated zone keeps between sub-steps: the solver settings
+// taken from the section, the grid of water reaching the soil, one column (with its work vectors)
+// per thread, and per thread the cells that iterated slowly or did not converge, which the step
+// reports on the calling thread after the parallel loop.
+class SoilStepWorkspace {
+ public:
+  struct SlowCell {
+    long row = 0;
+    long column = 0;
+    int passes = 0;
+    double change = 0;  // largest change of the last pass
+  };
+  struct ThreadRecord {
+    SoilColumn column;
+    std::vector<SlowCell> slow;  // more passes than the log threshold
+    long unconverged = 0;        // columns whose iteration ended above the tolerance
+    SlowCell first_unconverged;  // the first of them in row order within the thread's rows
+    long restored = 0;           // columns whose result was not finite (state put back)
+  };
+
+  SoilColumnSettings settings;
+  const Matrix* water_input = nullptr;  // "throughfall0", "snowcover_outflow" or "precipitation"
+  std::vector<ThreadRecord> threads;
+  std::int64_t last_warning_key = -1;  // date key of the last non-convergence warning
+};

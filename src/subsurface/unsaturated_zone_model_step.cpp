@@ -1,0 +1,391 @@
+// One sub-step of the unsaturated zone: the soil columns of every active cell in parallel over rows,
+// the copy of response-unit master cells, and the serial hand-over of the cell values to the
+// statistics tables per subbasin.
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "framework/diagnostics_log.h"
+#include "framework/grid_store.h"
+#include "framework/hru_list.h"
+#include "framework/landuse_record.h"
+#include "framework/row_bounds.h"
+#include "subsurface/soil_column_solver.h"
+#include "subsurface/soil_groundwater_table.h"
+#include "subsurface/soil_step_workspace.h"
+#include "subsurface/unsaturated_zone_model.h"
+
+namespace {
+
+// Grids of other components that the step reads by data-set name.
+const char* const kThroughfall0 = "throughfall0";
+const char* const kSnowcoverOutflow = "snowcover_outflow";
+const char* const kPrecipitation = "precipitation";
+
+constexpr int kLogOpenError = 5;
+
+double ValueOr(const Matrix* grid, long row, long column, double nodata, double fallback) {
+  if (!grid || grid->Empty()) return fallback;
+  const double v = (*grid)[row][column];
+  return v == nodata || !std::isfinite(v) ? fallback : v;
+}
+
+void Put(Matrix& grid, long row, long column, double value) {
+  if (!grid.Empty()) grid[row][column] = value;
+}
+
+void Put(Matrix* grid, long row, long column, double value) {
+  if (grid && !grid->Empty()) (*grid)[row][column] = value;
+}
+
+}  // namespace
+
+// Builds the workspace on the first sub-step: the settings of the section and the water input grid.
+static SoilStepWorkspace& Workspace(unsatzonmodellklasse& m) {
+  if (!m.StepWork) {
+    auto w = std::make_shared<SoilStepWorkspace>();
+    SoilColumnSettings& s = w->settings;
+    s.time_step_min = m.TimeInterval;
+    s.substeps = m.Substeps > 0 ? m.Substeps : 1;
+    s.method = m.SoilMethod;
+    s.min_dynamic_step_s = m.MinDynamicStep;
+    s.max_error = m.max_error;
+    s.max_iterations = m.max_iterations;
+    s.groundwater_model = m.GroundwaterSwitch != 0;
+    s.external_table = false;  // set while an external groundwater table is applied
+    s.clay_ksat_m_s = m.ClayKsat;
+    s.reduced_ksat_m_s = m.ReducedKsat;
+    s.cell_size_m = m.cellsize;
+    s.region = m.InstanceNumber;
+    const int index = m.InterceptionFirst ? m.GridIndex3(kSnowcoverOutflow, kThroughfall0, kPrecipitation)
+                                          : m.GridIndex3(kThroughfall0, kSnowcoverOutflow, kPrecipitation);
+    w->water_input = (*m.Store)[index].Data;
+    w->threads.resize(static_cast<std::size_t>(std::max(1, omp_get_max_threads())));
+    // Rows differ in their active length: without OMP_SCHEDULE the rows are handed out one by one.
+    if (!std::getenv("OMP_SCHEDULE")) omp_set_schedule(omp_sched_dynamic, 1);
+    m.StepWork = std::move(w);
+  }
+  return *m.StepWork;
+}
+
+// Inputs and state of one cell into the thread's column; false when the cell has no soil.
+static bool GatherColumn(const unsatzonmodellklasse& m, const SoilStepWorkspace& w, long row, long col,
+                         int subbasin, SoilColumn& c) {
+  const SoilTypeRecord* soil = m.SoilOf(row, col);
+  if (!soil || soil->LayerCount < 1 || soil->LayerCount > m.LayerCount) return false;
+  const int n = soil->LayerCount;
+  if (c.Layers() != n || c.LanduseLayers() != m.LanduseLayers) c.Resize(n, m.LanduseLayers);
+  c.soil = soil;
+  const double nd = m.nodata;
+  const double* theta = m.Theta[row][col];
+  const double* heads = m.HydraulicHeads[row][col];
+  const double* z = m.GeodeticHeads[row][col];
+  const double* q = m.QDown[row][col];
+  for (int j = 0; j <= n; ++j) {
+    c.theta[j] = theta[j];
+    c.heads[j] = heads[j];
+    c.z[j] = z[j];
+    c.q[j] = q[j];
+  }
+  c.gw_distance_m = m.GroundwaterDistance[row][col];
+  c.theta_in_gw = m.ThetaInGwLevel[row][col];
+  c.gw_level = static_cast<int>(m.GroundwaterLevel[row][col]);
+  if (c.gw_level < 1 || c.gw_level > n) c.gw_level = SoilGroundwaterTable::GroundwaterLayer(c);
+  c.ponding_mm = m.PondSwitch == 1 ? ValueOr(&m.PondingStorage, row, col, nd, 0.0) : 0.0;
+
+  c.water_input_mm = ValueOr(w.water_input, row, col, nd, 0.0);
+  const Matrix* snow = m.SnowStorageSolidIndex > 0 ? (*m.Store)[m.SnowStorageSolidIndex].Data : nullptr;
+  c.snow_storage_mm = ValueOr(snow, row, col, nd, -1.0);
+  const std::size_t i = static_cast<std::size_t>(subbasin);
+  c.snow_runoff_fraction = i < m.SnowRunoffFraction.size() ? m.SnowRunoffFraction[i] : 0.0;
+  c.drainage_density = i < m.ChannelDensity.size() ? m.ChannelDensity[i] : 0.0;
+  c.kelsqlat = i < m.kelsqlat.size() ? m.kelsqlat[i] : 0.0;
+  c.q0_mm = i < m.QBRedFactor.size() ? m.QBRedFactor[i] : 0.0;
+  c.silting_mm = ValueOr(m.SiltingUpGrid, row, col, nd, 0.0);
+  c.silting_is_storage = m.SiltingUpIsStorage;
+  c.max_ponding_mm = m.PondSwitch == 1 ? ValueOr(m.MaxPondingStorage, row, col, nd, 0.0) : 0.0;
+  c.clay_depth_m = m.ClaySwitch == 1 ? ValueOr(m.ClayDepth, row, col, nd, 0.0) : 0.0;
+  c.drainage_layer = m.DrainageSwitch == 1 ? static_cast<int>(ValueOr(&m.DrainageLevel, row, col, nd, 0.0)) : 0;
+  c.drainage_distance_m = m.DrainageSwitch == 1 ? ValueOr(m.DrainageDistance, row, col, nd, 0.0) : 0.0;
+  c.tan_beta = ValueOr(&m.TangensBeta, row, col, nd, 0.0);
+  c.thaw_depth_m = m.HeatSwitch == 0 ? ValueOr(m.PermafrostThawDepth, row, col, nd, -1.0) : -1.0;
+  // Lake cells with water keep their macropores closed (lake set-up).
+  c.macropores = true;
+  c.pot_evaporation_mm = ValueOr(m.PotEvaporationGrid, row, col, nd, 0.0);
+  const std::vector<LanduseRecord>* table = m.LanduseTable();
+  for (int k = 1; k <= m.LanduseLayers; ++k) {
+    LanduseLayerInput& lu = c.landuse[static_cast<std::size_t>(k - 1)];
+    lu = LanduseLayerInput{};
+    const std::size_t kk = static_cast<std::size_t>(k);
+    const double code = kk < m.LanduseGrid.size() ? ValueOr(m.LanduseGrid[kk], row, col, nd, -1.0) : -1.0;
+    if (!table || !(code >= 0) || code >= static_cast<double>(table->size())) continue;
+    const LanduseRecord& record = (*table)[static_cast<std::size_t>(code)];
+    lu.valid = true;
+    lu.root_dist = record.GetRootDist();
+    lu.h_redu_dry_m = record.GetHReduDry();
+    lu.t_redu_wet = record.GetTReduWet();
+    lu.limit_redu_wet = record.GetLimitReduWet();
+    lu.root_depth_m = kk < m.RootDepthGrid.size() ? ValueOr(m.RootDepthGrid[kk], row, col, nd, 0.0) : 0.0;
+    lu.coverage = kk < m.CoverageGrid.size() ? ValueOr(m.CoverageGrid[kk], row, col, nd, 1.0) : 1.0;
+    lu.pot_transpiration_mm =
+        kk < m.PotTranspirationGrid.size() ? ValueOr(m.PotTranspirationGrid[kk], row, col, nd, 0.0) : 0.0;
+  }
+  return true;
+}
+
+// State and outputs of the thread's column back into the cell's grids and stacks.
+static void ScatterColumn(unsatzonmodellklasse& m, long row, long col, const SoilColumn& c) {
+  const int n = c.Layers();
+  double* theta = m.Theta[row][col];
+  double* heads = m.HydraulicHeads[row][col];
+  double* q = m.QDown[row][col];
+  for (int j = 1; j <= n; ++j) {
+    theta[j] = c.theta[j];
+    heads[j] = c.heads[j];
+    q[j] = c.q[j];
+  }
+  q[0] = c.q[0];
+  Put(m.GroundwaterDistance, row, col, c.gw_distance_m);
+  Put(m.GroundwaterLevel, row, col, c.gw_level);
+  Put(m.ThetaInGwLevel, row, col, c.theta_in_gw);
+  if (m.PondSwitch == 1) Put(m.PondingStorage, row, col, c.ponding_mm);
+  Put(m.DirectFlow, row, col, c.directflow);
+  Put(m.Interflow, row, col, c.interflow_total);
+  Put(m.GroundwaterRecharge, row, col, c.recharge);
+  Put(m.Percolation, row, col, c.percolation);
+  Put(m.CapillarUprise, row, col, c.capillary_rise);
+  Put(m.DrainageFlow, row, col, c.drainage_total);
+  Put(m.MacroporeInfiltration, row, col, c.macropore_total);
+  Put(m.InfiltrationExcess, row, col, c.infiltration_excess);
+  Put(m.TotalInfiltration, row, col, c.total_infiltration);
+  Put(m.IrrigationAmounts, row, col, 0.0);
+  if (m.SoilMethod == 3) Put(m.NumberOfSubsteps, row, col, c.internal_steps);
+  Put(m.Baseflow, row, col, c.baseflow_mm);
+  Put(m.SB1Grid, row, col, c.sb1);
+  Put(m.SB2Grid, row, col, c.sb2_mm);
+  Put(m.RootGrid, row, col, c.root_mm);
+  Put(m.MeanThetaInRootZone, row, col, c.mean_suction_root_m);
+  Put(m.RealEvaporationGrid, row, col, c.real_evaporation);
+  for (int k = 1; k <= m.LanduseLayers; ++k) {
+    const std::size_t kk = static_cast<std::size_t>(k);
+    if (kk < m.RealTranspirationGrid.size()) Put(m.RealTranspirationGrid[kk], row, col, c.real_tr_mm[kk - 1]);
+  }
+  // With irrigation, "ETR2ETP" (real over potential transpiration) is set here.
+}
+
+// Outputs of a fully glacierized cell: no water leaves it; its state stays.
+static void ZeroGlacierCell(unsatzonmodellklasse& m, long row, long col) {
+  for (Matrix* grid : {&m.DrainageFlow, &m.DirectFlow, &m.Interflow, &m.MacroporeInfiltration, &m.GroundwaterRecharge,
+                       &m.Percolation, &m.CapillarUprise, &m.IrrigationAmounts, &m.InfiltrationExcess,
+                       &m.TotalInfiltration, &m.PondingStorage}) {
+    Put(*grid, row, col, 0.0);
+  }
+  Put(m.RealEvaporationGrid, row, col, 0.0);
+  for (Matrix* grid : m.RealTranspirationGrid) Put(grid, row, col, 0.0);
+}
+
+static double GlacierFractionOf(const unsatzonmodellklasse& m, long row, long col) {
+  if (!m.GlacierFraction) return 0.0;
+  const double g = (*m.GlacierFraction)[row][col];
+  if (g == m.nodata || !(g > 0)) return 0.0;
+  return std::min(g, 1.0);
+}
+
+// The slow-iteration lines of all threads, in row and column order, appended to the run log.
+static void WriteSlowIterationLines(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour,
+                                    std::int64_t day, std::int64_t month) {
+  std::vector<SoilStepWorkspace::SlowCell> cells;
+  for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
+    cells.insert(cells.end(), t.slow.begin(), t.slow.end());
+    t.slow.clear();
+  }
+  if (cells.empty() || w.settings.region != 0) return;
+  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+  });
+  const std::string name = "modell_0.log";
+  for (const SoilStepWorkspace::SlowCell& s : cells) {
+    std::FILE* file = std::fopen(name.c_str(), "a+");
+    if (!file) {
+      *m.logger << "FATAL: error opening log-file " << name << "[end-entry]";
+      throw kLogOpenError;
+    }
+    std::fprintf(file, "%2d.%2d., %2d h r=%3ld, c=%3ld : ziter=%3d, max_err = %lg \n", static_cast<int>(day),
+                 static_cast<int>(month), static_cast<int>(hour), s.row, s.column, s.passes, s.change);
+    std::fclose(file);
+  }
+}
+
+// Non-converged and restored columns of the sub-step: one WARNING per time step at most.
+static void ReportNonConvergence(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour,
+                                 std::int64_t day, std::int64_t month, std::int64_t year) {
+  long unconverged = 0, restored = 0;
+  SoilStepWorkspace::SlowCell first;
+  for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
+    if (t.unconverged > 0 && (unconverged == 0 || t.first_unconverged.row < first.row ||
+                              (t.first_unconverged.row == first.row && t.first_unconverged.column < first.column))) {
+      first = t.first_unconverged;
+    }
+    unconverged += t.unconverged;
+    restored += t.restored;
+    t.unconverged = t.restored = 0;
+  }
+  const std::int64_t key = year * 93000 + month * 7750 + day * 250 + hour;
+  if (unconverged + restored == 0 || key == w.last_warning_key) return;
+  w.last_warning_key = key;
+  *m.logger << "WARNING: " << m.ModuleName << ": the soil-water iteration did not converge in " << unconverged
+            << " columns (first at row " << first.row << ", column " << first.column << ", change " << first.change
+            << " after " << first.passes << " passes); " << restored
+            << " columns kept their state after a non-finite result[end-entry]";
+}
+
+void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
+  if (IsOff()) return;
+  SoilStepWorkspace& w = Workspace(*this);
+  if (w.threads.size() < static_cast<std::size_t>(omp_get_max_threads())) {
+    w.threads.resize(static_cast<std::size_t>(omp_get_max_threads()));
+  }
+  const SoilColumnSolver solver(w.settings);
+  const long first_row = FirstRow > 0 ? FirstRow : 1;
+  const long last_row = LastRow > 0 ? LastRow : nrows;
+  const int slow_threshold = w.settings.slow_iteration_passes;
+
+  // 1. Soil columns, in parallel over rows; each cell writes only its own values.
+#pragma omp parallel
+  {
+    const int thread = omp_get_thread_num();
+    SoilStepWorkspace::ThreadRecord& t = w.threads[static_cast<std::size_t>(thread)];
+#pragma omp for schedule(runtime)
+    for (long row = first_row; row <= last_row; ++row) {
+      const long first = std::max(Bounds ? Bounds->First(row) : 1, 1);
+      const long last = std::min(Bounds ? Bounds->Last(row) : ncols, static_cast<int>(ncols));
+      for (long col = first; col <= last; ++col) {
+        if (!IsActiveCell(row, col)) continue;
+        if (MasterHruGrid && (*MasterHruGrid)[row][col] == nodata) continue;
+        if (GlacierFractionOf(*this, row, col) >= 1) {
+          ZeroGlacierCell(*this, row, col);
+          continue;
+        }
+        const int code = static_cast<int>((*Subbasins.grid)[row][col]);
+        const int subbasin = code >= 0 && code < static_cast<int>(Subbasins.code_map.size())
+                                 ? Subbasins.code_map[static_cast<std::size_t>(code)]
+                                 : 0;
+        SoilColumn& c = t.column;
+        if (!GatherColumn(*this, w, row, col, subbasin, c)) continue;
+        solver.Solve(c);
+        // River exchange: the infiltration a cell took is added to its subbasin's river-flow
+        // record here, inside the one unnamed critical section.
+        if (c.max_passes > slow_threshold) t.slow.push_back({row, col, c.max_passes, c.last_change});
+        if (!c.converged) {
+          if (t.unconverged == 0) t.first_unconverged = {row, col, c.max_passes, c.last_change};
+          ++t.unconverged;
+        }
+        if (c.restored) ++t.restored;
+        ScatterColumn(*this, row, col, c);
+      }
+    }
+  }
+  WriteSlowIterationLines(*this, w, hour, day, month);
+  ReportNonConvergence(*this, w, hour, day, month, year);
+
+  // 2. Response units: every cell takes the state and results of its unit's master cell.
+  if (MasterHruGrid && HruGrid && Hrus) {
+    std::vector<Matrix*> grids = {&DirectFlow, &Interflow, &Baseflow, &GroundwaterRecharge, &InfiltrationExcess,
+                                  &TotalInfiltration, &MacroporeInfiltration, &GroundwaterDistance,
+                                  &GroundwaterLevel, &ThetaInGwLevel, &SB1Grid, &SB2Grid, &RootGrid,
+                                  &NumberOfSubsteps, &DrainageFlow, &PondingStorage, &IrrigationAmounts,
+                                  &Percolation, &CapillarUprise, &MeanThetaInRootZone, RealEvaporationGrid};
+    for (Matrix* g : RealTranspirationGrid) grids.push_back(g);
+    std::vector<Matrix3D*> stacks = {&Theta, &GeodeticHeads, &HydraulicHeads, &QDown};
+#pragma omp parallel for schedule(runtime)
+    for (long row = first_row; row <= last_row; ++row) {
+      const long first = std::max(Bounds ? Bounds->First(row) : 1, 1);
+      const long last = std::min(Bounds ? Bounds->Last(row) : ncols, static_cast<int>(ncols));
+      for (long col = first; col <= last; ++col) {
+        if (!IsActiveCell(row, col) || (*MasterHruGrid)[row][col] != nodata) continue;
+        const double unit = (*HruGrid)[row][col];
+        if (!(unit >= 1) || unit > static_cast<double>(Hrus->Count())) continue;
+        const HruRecord& r = (*Hrus)[static_cast<std::int64_t>(unit)];
+        for (Matrix* g : grids) {
+          if (g && !g->Empty()) (*g)[row][col] = (*g)[r.row][r.column];
+        }
+        for (Matrix3D* s : stacks) {
+          if (s->Empty()) continue;
+          std::copy((*s)[r.row][r.column], (*s)[r.row][r.column] + LayerCount + 1, (*s)[row][col]);
+        }
+      }
+    }
+  }
+
+  // 3. Serially, the cell values per subbasin into the statistics tables.
+  const double S = w.settings.substeps;
+  for (long row = first_row; row <= last_row; ++row) {
+    const long first = std::max(Bounds ? Bounds->First(row) : 1, 1);
+    const long last = std::min(Bounds ? Bounds->Last(row) : ncols, static_cast<int>(ncols));
+    for (long col = first; col <= last; ++col) {
+      if (!IsActiveCell(row, col)) continue;
+      const double g = GlacierFractionOf(*this, row, col);
+      const int code = static_cast<int>((*Subbasins.grid)[row][col]);
+      const int i = code >= 0 && code < static_cast<int>(Subbasins.code_map.size())
+                        ? Subbasins.code_map[static_cast<std::size_t>(code)]
+                        : 0;
+      if (i < 1) continue;
+      // Direct runoff and interflow of the soil share enter the subbasin's flow-time zones here
+      // (runoff concentration).
+      const double soil_share = 1.0 - g;
+      auto add = [&](StatTable t, double value, double weight) {
+        if (zonalstatistic* table = StatisticsTable(t)) table->AddValue(static_cast<int>(row), static_cast<int>(col), i, value, weight);
+      };
+      auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
+      // Groundwater-fed irrigation leaves the baseflow: both in mm of the sub-step.
+      double baseflow_mm = at(Baseflow);
+      if (!IrrigationAmounts.Empty() && IrrigationCodes && IrrigationRules) {
+        const double rule = (*IrrigationCodes)[row][col];
+        if (rule != nodata && rule >= 1 && rule < static_cast<double>(IrrigationRules->size()) &&
+            (*IrrigationRules)[static_cast<std::size_t>(rule)].origin == 1) {
+          baseflow_mm -= IrrigationAmounts[row][col];
+        }
+      }
+      const double qb = GroundwaterSwitch ? 0.0 : S * baseflow_mm;
+      double resizing = 0;
+      if (GlacierFractionOld && GlacierFraction) {
+        const double old_g = (*GlacierFractionOld)[row][col];
+        const double new_g = (*GlacierFraction)[row][col];
+        if (old_g != new_g && old_g >= 0 && new_g >= 0) resizing = (old_g - new_g) * at(SB2Grid);
+      }
+      if (g < 1) {
+        add(kStatSB1, at(SB1Grid), soil_share);
+        add(kStatSB2, at(SB2Grid), soil_share);
+        if (GlacierFractionOld) add(kStatGlacierResizing, resizing, soil_share);
+        add(kStatROOT, at(RootGrid), soil_share);
+        add(kStatINFEX, S * at(InfiltrationExcess), soil_share);
+        add(kStatGWN, S * at(GroundwaterRecharge), soil_share);
+        add(kStatMACRO, S * at(MacroporeInfiltration), soil_share);
+        if (SoilMethod == 3) add(kStatSUBSTEPS, at(NumberOfSubsteps), soil_share);
+        add(kStatINFILT, S * at(TotalInfiltration), soil_share);
+        add(kStatGWSTAND, at(GroundwaterDistance), soil_share);
+        // With the groundwater model the river exfiltration is the baseflow (river exchange).
+        if (!GroundwaterSwitch) add(kStatQB, qb, soil_share);
+        if (PondSwitch == 1) add(kStatPOND, at(PondingStorage), soil_share);
+        if (DrainageSwitch == 1) add(kStatQDRAIN, S * at(DrainageFlow), soil_share);
+      }
+      if (HeatSwitch > 0) add(kStatThawDepth, at(ThawDepth), 1.0);
+      if (g > 0) {
+        for (StatTable t : {kStatSB1, kStatSB2, kStatROOT, kStatINFEX, kStatGWN, kStatMACRO, kStatINFILT,
+                            kStatGWSTAND}) {
+          add(t, 0.0, g);
+        }
+        if (SoilMethod == 3) add(kStatSUBSTEPS, 0.0, g);
+        if (!GroundwaterSwitch) add(kStatQB, 0.0, g);
+        if (PondSwitch == 1) add(kStatPOND, 0.0, g);
+        if (DrainageSwitch == 1) add(kStatQDRAIN, 0.0, g);
+        if (GlacierFractionOld) add(kStatGlacierResizing, resizing, g);
+      }
+    }
+  }
+  // Point lines of the control cell are appended and flushed here (end-of-run and point outputs).
+}

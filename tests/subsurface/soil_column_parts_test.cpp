@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "soil_column_test_support.h"
+#include "subsurface/root_water_uptake.h"
+#include "subsurface/soil_column.h"
+#include "subsurface/soil_infiltration.h"
+#include "subsurface/soil_layer_fluxes.h"
+
+namespace {
+
+using soil_test::kLoam;
+using soil_test::MakeColumn;
+using soil_test::MakeSoil;
+
+// Feddes-type stress: no reduction between the dry threshold and the wet threshold, linear to full
+// reduction at theta_res, linear to 1 - limit_redu_wet at saturation.
+TEST(RootWaterUptake, StressHasFeddesShape) {
+  struct Case {
+    double theta, limit_wet, expected;
+  } cases[] = {
+      {0.25, 0.0, 0.0},                     // optimum
+      {0.40, 0.0, 0.0},                     // at the wet threshold 0.8*0.5
+      {0.45, 0.0, 0.5},                     // halfway to saturation
+      {0.50, 0.0, 1.0},                     // saturated, nothing left
+      {0.50, 1.0, 0.0},                     // LimitReduWet 1: no wet stress
+      {0.45, 0.4, 0.3},                     // halfway, 0.4 left at saturation
+      {0.15, 0.0, 0.5},                     // halfway between theta_res 0.1 and theta_dry 0.2
+      {0.10, 0.0, 1.0},                     // at theta_res
+      {0.05, 0.0, 1.0},                     // below theta_res
+      {0.20, 0.0, 0.0},                     // at theta_dry
+  };
+  for (const Case& k : cases) {
+    EXPECT_NEAR(RootWaterUptake::StressReduction(k.theta, 0.1, 0.5, 0.2, 0.8, k.limit_wet), k.expected, 1e-12)
+        << "theta " << k.theta << " limit " << k.limit_wet;
+  }
+}
+
+// The root distribution spreads the demand over the rooted layers; a stressed layer passes its
+// share to the next, and the last layer's untaken share becomes soil-evaporation demand.
+TEST(RootWaterUptake, SharesShiftDownwardAndUntakenDemandEvaporates) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 4, 0.25);
+  SoilColumn c;
+  MakeColumn(c, soil, 0.3);
+  LanduseLayerInput lu{true, 0.0, 3.45, 0.95, 0.0, 0.5, 1.0, 0};
+  const double rate = 1e-7;
+  EXPECT_EQ(RootWaterUptake::DistributeRootUptake(c, lu, rate, 0.0, 60), 2);
+  const double unstressed2 = c.step_uptake[2];
+  EXPECT_NEAR(c.step_uptake[1] + c.step_uptake[2], rate, 1e-18);
+  EXPECT_GT(c.step_uptake[1], c.step_uptake[2]);  // shape (1 - H/R): more near the surface
+  // A root depth below the first layer is raised to it: one rooted layer.
+  lu.root_depth_m = 0.1;
+  EXPECT_EQ(RootWaterUptake::DistributeRootUptake(c, lu, rate, 0.0, 60), 1);
+  // Layer 1 at theta_res passes its whole share on; as it is more than twice the share of layer 2,
+  // layer 2 takes three times its own share and the rest becomes soil-evaporation demand.
+  lu.root_depth_m = 0.5;
+  c.theta[1] = kLoam.theta_res;
+  RootWaterUptake::DistributeRootUptake(c, lu, rate, 0.0, 60);
+  EXPECT_EQ(c.step_uptake[1], 0.0);
+  EXPECT_NEAR(c.step_uptake[2], 3 * unstressed2, 1e-18);
+  EXPECT_GT(c.step_evap[1], 0.0);
+  // Both rooted layers dry: the whole demand goes to soil evaporation.
+  c.theta[2] = kLoam.theta_res;
+  RootWaterUptake::DistributeRootUptake(c, lu, rate, 0.0, 60);
+  EXPECT_EQ(c.step_uptake[2], 0.0);
+  EXPECT_GT(c.step_evap[1], 0.0);
+}
+
+TEST(SoilLayerFluxes, DarcyFluxBetweenLayerCentres) {
+  // Upper head 1 m higher over 0.5 m between the centres: downward flux of 2 K.
+  EXPECT_DOUBLE_EQ(SoilLayerFluxes::LayerFlux(1e-6, 10.0, 9.0, 0.4, 0.6), -2e-6);
+  EXPECT_DOUBLE_EQ(SoilLayerFluxes::LayerFlux(1e-6, 9.0, 10.0, 0.4, 0.6), 2e-6);
+  EXPECT_DOUBLE_EQ(SoilLayerFluxes::LayerFlux(0.0, 9.0, 10.0, 0.4, 0.6), 0.0);
+}
+
+TEST(SoilLayerFluxes, IntegrateOverDepthCases) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 4, 0.25);
+  SoilColumn c;
+  MakeColumn(c, soil, 0.2);
+  for (int j = 1; j <= 4; ++j) c.d[j] = 0.25;
+  c.theta[3] = 0.4;
+  EXPECT_NEAR(SoilLayerFluxes::IntegrateOverDepth(c, 1, 0, 9999, -9999), 0.25 * (0.2 * 3 + 0.4), 1e-7);
+  EXPECT_NEAR(SoilLayerFluxes::IntegrateOverDepth(c, 1, 0, 0.6, -9999), 0.5 * 0.2 + 0.1 * 0.4, 1e-12);
+  EXPECT_NEAR(SoilLayerFluxes::IntegrateOverDepth(c, 0, 0, 0.5, -9999), 0.2 / 0.43, 1e-12);
+  EXPECT_EQ(SoilLayerFluxes::IntegrateOverDepth(c, 0, 0.3, 0.3, -9999), 1.0);
+  EXPECT_EQ(SoilLayerFluxes::IntegrateOverDepth(c, 1, 0, 0, -9999), -9999);
+  EXPECT_EQ(SoilLayerFluxes::IntegrateOverDepth(c, 1, -0.01, 0.5, -9999), -9999);
+}
+
+// Macropores: nothing at the threshold; above it they fill from the deepest macropore layer up.
+TEST(SoilInfiltration, MacroporesFillFromBelowAboveThreshold) {
+  SoilTypeRecord soil = MakeSoil(kLoam, 6, 0.2);
+  soil.PMacroThresh = 1e-6;
+  soil.MacroCapacity = 2e-6;
+  soil.MacroDepth = 0.7;
+  soil.CapacityRedu = 1;
+  SoilColumn c;
+  MakeColumn(c, soil, 0.3);
+  for (int j = 1; j <= 6; ++j) c.d[j] = 0.2;
+  double rate = 1e-6;
+  EXPECT_EQ(SoilInfiltration::MacroporeInfiltration(c, rate, 3.6e6), 0.0);
+  rate = 2e-6;
+  const double mm = SoilInfiltration::MacroporeInfiltration(c, rate, 3.6e6);  // one hour
+  EXPECT_NEAR(mm, 1e-6 * 3.6e6, 1e-9);  // min(capacity, input - threshold) for the hour
+  EXPECT_NEAR(rate, 1e-6, 1e-15);
+  // Layer centres 0.1, 0.3, 0.5 lie above 0.7 - 0.1: the third layer takes it all.
+  EXPECT_GT(c.macro[3], 0.0);
+  EXPECT_EQ(c.macro[2], 0.0);
+  EXPECT_EQ(c.macro[4], 0.0);
+}
+
+// A pond at exactly its maximum gives no direct runoff; above it the overflow runs off.
+TEST(SoilInfiltration, PondOverflowsOnlyAboveItsMaximum) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 3, 0.2);
+  SoilColumn c;
+  MakeColumn(c, soil, 0.3);
+  c.max_ponding_mm = 5;
+  c.q[0] = -1e-3;  // m/s: 1 mm infiltrated over a tau_ms of 1000 ms
+  auto s = SoilInfiltration::SurfaceRunoff(c, 6e-3, 0, 0, 0, true, 1000);
+  EXPECT_NEAR(s.directflow, 0.0, 1e-12);
+  EXPECT_NEAR(c.ponding_mm, 5.0, 1e-12);
+  s = SoilInfiltration::SurfaceRunoff(c, 8e-3, 0, 0, 0, true, 1000);
+  EXPECT_NEAR(s.directflow, 2.0, 1e-12);
+  EXPECT_NEAR(c.ponding_mm, 5.0, 1e-12);
+  EXPECT_NEAR(s.total_infiltration, 1.0, 1e-12);
+}
+
+}  // namespace

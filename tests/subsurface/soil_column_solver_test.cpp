@@ -1,0 +1,291 @@
+#include "subsurface/soil_column_solver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "soil_column_test_support.h"
+#include "subsurface/soil_column.h"
+#include "subsurface/soil_groundwater_table.h"
+
+namespace {
+
+using soil_test::kCelia;
+using soil_test::kLoam;
+using soil_test::MakeColumn;
+using soil_test::MakeEquilibriumColumn;
+using soil_test::MakeSoil;
+
+SoilColumnSettings Settings(double time_step_min, int method = 2) {
+  SoilColumnSettings s;
+  s.time_step_min = time_step_min;
+  s.method = method;
+  s.min_dynamic_step_s = 60;
+  return s;
+}
+
+// Cold start without input, evapotranspiration or baseflow: the column above the table is in
+// hydrostatic equilibrium, so it should stay. It drifts slightly because the groundwater layer
+// takes the table height from its own content (linear between field capacity and saturation)
+// instead of the middle of the layer below, which gives its head a small offset: water rises a
+// little into the layers above. The drift stays below 0.01 m3/m3 in ten days; water is conserved to
+// rounding, since no flux crosses the closed bottom.
+TEST(SoilColumnSolver, ColdStartColumnStaysNearEquilibriumAndConservesWater) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
+  SoilColumn c;
+  MakeEquilibriumColumn(c, soil, 5);
+  const std::vector<double> start = c.theta;
+  const double stored = c.StoredWater_mm();
+  const SoilColumnSolver solver(Settings(1440));
+  for (int day = 0; day < 10; ++day) solver.Solve(c);
+  double drift = 0;
+  for (int j = 1; j <= 10; ++j) drift = std::max(drift, std::fabs(c.theta[j] - start[j]));
+  EXPECT_LT(drift, 0.01);
+  EXPECT_NEAR(c.StoredWater_mm(), stored, 1e-9);
+  EXPECT_NEAR(soil_test::Outflows(c), 0.0, 1e-12);
+  std::printf("cold-start drift after 10 days: %.3g m3/m3\n", drift);
+}
+
+// Unit-gradient drainage: in a deep uniform column at one water content the suction is the same in
+// every layer, the head falls by the layer distance, and the flux between the layers is the
+// conductivity at that content, q = -K(theta) (downward). One short step keeps the content.
+TEST(SoilColumnSolver, UniformColumnDrainsAtUnitGradient) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.1);
+  for (double theta : {0.25, 0.30, 0.36}) {
+    SoilColumn c;
+    MakeColumn(c, soil, theta);
+    SoilColumnSettings s = Settings(1);  // one minute: contents change by < 1e-4
+    s.max_error = 1e-12;
+    SoilColumnSolver(s).Solve(c);
+    const double k = soil.RelConductivityFromTheta(3, theta, theta) * kLoam.ksat_m_s;
+    // Tolerance 1 %: the contents move slightly during the minute.
+    EXPECT_NEAR(c.q[3], -k, 0.01 * k) << "theta " << theta;
+    EXPECT_NEAR(c.q[5], -k, 0.01 * k) << "theta " << theta;
+  }
+}
+
+// Constant-flux infiltration into the dry column of Celia et al. (1990), against the fine-grid
+// modified Picard solution of tests/fixtures/soilwater/make_reference.py (reference.txt). The
+// model's 0.05 m layers, its tabulated hydraulic functions (30 suction steps) and its interface
+// conductivity (the larger of the two layers above the groundwater layer) smear the front over
+// about one layer: layer means agree within 0.06 m3/m3, the depth of the front within one layer,
+// and the stored water exactly.
+TEST(SoilColumnSolver, InfiltrationMatchesCeliaReference) {
+  std::ifstream file(std::string(FLUMO_FIXTURES) + "/soilwater/reference.txt");
+  ASSERT_TRUE(file.good());
+  const SoilTypeRecord soil = MakeSoil(kCelia, 20, 0.05);
+  SoilColumn c;
+  MakeColumn(c, soil, soil.ThetaFromSuction(1, 10.0));
+  const double initial_theta = c.theta[1];
+  const double stored0 = c.StoredWater_mm();
+  const SoilColumnSettings s = Settings(5);  // 5-minute steps, one internal step each
+  const SoilColumnSolver solver(s);
+  c.water_input_mm = 2e-5 * 300 * 1000;  // 2e-5 m/s over 5 minutes
+  double elapsed_s = 0;
+  std::string line;
+  int compared = 0;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    double time_s, stored_ref;
+    in >> time_s >> stored_ref;
+    std::vector<double> ref(21, 0);
+    for (int j = 1; j <= 20; ++j) in >> ref[j];
+    while (elapsed_s < time_s - 1) {
+      solver.Solve(c);
+      EXPECT_NEAR(c.directflow, 0.0, 1e-9);
+      elapsed_s += 300;
+    }
+    EXPECT_NEAR(c.StoredWater_mm() - stored0, stored_ref, 1e-6);
+    auto front = [&](const std::vector<double>& theta) {
+      int j = 1;
+      while (j < 20 && theta[j + 1] > initial_theta + 0.02) ++j;
+      return j;
+    };
+    for (int j = 1; j <= 20; ++j) EXPECT_NEAR(c.theta[j], ref[j], 0.06) << "t " << time_s << " layer " << j;
+    EXPECT_LE(std::abs(front(c.theta) - front(ref)), 1) << "t " << time_s;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 2);
+}
+
+// Baseflow without input drains the saturated zone: with Q = Q0 exp(k D) and the table falling by
+// Q / (theta_sat - theta_fc), dQ/dt = -k Q^2 / (theta_sat - theta_fc), so 1/Q grows linearly in
+// time with slope k / (theta_sat - theta_fc) (hyperbolic recession). The layers above conduct
+// almost nothing (ksat 1e-14) so that only the groundwater layer gives water. Tolerance 2 % on the
+// slope: the rate is explicit within each one-hour step.
+TEST(SoilColumnSolver, BaseflowRecessionIsHyperbolic) {
+  SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.5);
+  for (double& k : soil.ksat) k = 1e-14;
+  SoilColumn c;
+  MakeColumn(c, soil, soil.theta_sat[1]);
+  c.gw_level = 1;
+  c.gw_distance_m = 0;
+  c.q0_mm = 2.0;      // mm per one-hour step at the surface
+  c.kelsqlat = 0.8;   // 1/m
+  const SoilColumnSolver solver(Settings(60));
+  const double fc = soil.ThetaFromSuction(1, 3.45);
+  const double slope = c.kelsqlat / (soil.theta_sat[1] - fc);  // 1/m
+  std::vector<double> inverse_rate;  // s/m
+  for (int h = 0; h < 400; ++h) {
+    solver.Solve(c);
+    inverse_rate.push_back(3600.0 / (c.baseflow_mm / 1000.0));
+  }
+  const double measured = (inverse_rate[399] - inverse_rate[100]) / (299 * 3600.0);
+  EXPECT_NEAR(measured, slope, 0.02 * slope);
+  // Linear: the middle lies on the chord.
+  EXPECT_NEAR(inverse_rate[250], 0.5 * (inverse_rate[100] + inverse_rate[399]), 0.01 * inverse_rate[250]);
+  EXPECT_LT(c.gw_distance_m, -0.5);
+}
+
+// Per-column water balance over many sub-steps for every method and option: the change of water in
+// the column and its pond equals input minus evapotranspiration, direct runoff, interflow (with the
+// tile drainage) and baseflow, to rounding.
+struct BalanceCase {
+  const char* name;
+  int method;
+  double rain_mm;
+  bool pond;
+  bool drainage;
+  bool silting_storage;
+  bool macropores;
+  double snow_mm;
+};
+
+class SoilColumnBalance : public testing::TestWithParam<BalanceCase> {};
+
+TEST_P(SoilColumnBalance, StorageChangeEqualsInputMinusOutputs) {
+  const BalanceCase& p = GetParam();
+  SoilTypeRecord soil = MakeSoil(kLoam, 12, 0.15);
+  soil.ksat[1] = soil.ksat[2] = 3 * kLoam.ksat_m_s;  // interflow from the top layers
+  if (p.macropores) {
+    soil.PMacroThresh = 1e-6;
+    soil.MacroCapacity = 5e-6;
+    soil.MacroDepth = 0.6;
+    soil.CapacityRedu = 0.8;
+  }
+  SoilColumn c;
+  MakeEquilibriumColumn(c, soil, 8);
+  c.q0_mm = 0.5;
+  c.kelsqlat = 0.5;
+  c.drainage_density = 0.002;
+  c.tan_beta = 0.2;
+  c.snow_storage_mm = p.snow_mm;
+  c.snow_runoff_fraction = 0.3;
+  if (p.pond) c.max_ponding_mm = 5;
+  if (p.drainage) {
+    c.drainage_layer = 4;
+    c.drainage_distance_m = 20;
+  }
+  c.silting_is_storage = p.silting_storage;
+  c.landuse[0] = LanduseLayerInput{true, 1.0, 3.45, 0.95, 0.2, 0.6, 0.8, 3.0};
+  c.pot_evaporation_mm = 1.0;
+  SoilColumnSettings s = Settings(360, p.method);
+  s.substeps = 2;
+  s.min_dynamic_step_s = 300;
+  const SoilColumnSolver solver(s);
+  double in = 0, out = 0;
+  const double before = soil_test::StoredWithPond(c);
+  for (int step = 0; step < 200; ++step) {
+    c.water_input_mm = step % 8 < 2 ? p.rain_mm : 0.0;
+    c.silting_mm = step % 8 == 1 ? 2.0 : 0.0;
+    for (int sub = 0; sub < s.substeps; ++sub) {
+      solver.Solve(c);
+      ASSERT_FALSE(c.restored);
+      // The silting-up amount of the grid enters every sub-step whole (split over the internal steps).
+      in += c.water_input_mm / s.substeps + c.silting_mm;
+      out += soil_test::Outflows(c);
+    }
+  }
+  const double after = soil_test::StoredWithPond(c);
+  EXPECT_NEAR(after - before, in - out, 1e-8 * std::max(1.0, in)) << p.name;
+  for (int j = 1; j <= 12; ++j) {
+    EXPECT_TRUE(std::isfinite(c.theta[j]));
+    EXPECT_LE(c.theta[j], soil.theta_sat[j] + 1e-9) << p.name << " layer " << j;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MethodsAndOptions, SoilColumnBalance,
+    testing::Values(BalanceCase{"fixed", 2, 20, false, false, false, false, -1},
+                    BalanceCase{"dynamic", 3, 20, false, false, false, false, -1},
+                    BalanceCase{"heavy_rain", 3, 120, false, false, false, false, -1},
+                    BalanceCase{"pond", 2, 60, true, false, false, false, -1},
+                    BalanceCase{"drainage", 3, 30, false, true, false, false, -1},
+                    BalanceCase{"silting_storage", 2, 20, false, false, true, false, -1},
+                    BalanceCase{"silting_direct", 2, 20, false, false, false, false, -1},
+                    BalanceCase{"macropores", 2, 80, false, false, false, true, -1},
+                    BalanceCase{"snow", 2, 20, false, false, false, false, 50},
+                    BalanceCase{"everything", 3, 90, true, true, true, true, 50}),
+    [](const testing::TestParamInfo<BalanceCase>& info) { return std::string(info.param.name); });
+
+// Method 3 derives the internal steps from the fastest layer above the groundwater table: with
+// water input every layer counts at its saturated conductivity.
+TEST(SoilColumnSolver, DynamicStepsFollowTravelTime) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.1);
+  SoilColumn c;
+  MakeColumn(c, soil, 0.2);
+  for (int j = 1; j <= 10; ++j) c.ksat[j] = kLoam.ksat_m_s;
+  c.z[0] = 100;
+  c.water_input_mm = 1;
+  SoilColumnSettings s = Settings(60, 3);
+  s.min_dynamic_step_s = 10;
+  // Travel time 0.1 m / 2.89e-6 m/s = 34602 s, longer than the hour: one step.
+  EXPECT_EQ(SoilColumnSolver(s).InternalSteps(c), 1);
+  for (int j = 1; j <= 10; ++j) c.ksat[j] = 1e-4;  // 1000 s: four steps per hour
+  EXPECT_EQ(SoilColumnSolver(s).InternalSteps(c), 4);
+  s.min_dynamic_step_s = 1800;  // bounded by the minimum step
+  EXPECT_EQ(SoilColumnSolver(s).InternalSteps(c), 2);
+  EXPECT_EQ(SoilColumnSolver(Settings(60, 2)).InternalSteps(c), 1);
+}
+
+// An iteration cut short by max_iterations keeps its last iterate, is flagged as not converged
+// and still conserves water.
+TEST(SoilColumnSolver, NonConvergenceIsFlaggedAndConservesWater) {
+  const SoilTypeRecord soil = MakeSoil(kCelia, 20, 0.05);
+  SoilColumn c;
+  MakeColumn(c, soil, soil.ThetaFromSuction(1, 10.0));
+  c.water_input_mm = 40;
+  SoilColumnSettings s = Settings(60);
+  s.max_iterations = 2;
+  s.max_error = 1e-12;
+  const double before = c.StoredWater_mm();
+  SoilColumnSolver(s).Solve(c);
+  EXPECT_FALSE(c.converged);
+  EXPECT_EQ(c.max_passes, 2);
+  EXPECT_NEAR(c.StoredWater_mm() - before, 40 - soil_test::Outflows(c), 1e-9);
+}
+
+// A fully saturated column holds its groundwater table at the surface in layer 1.
+TEST(SoilGroundwaterTable, SaturatedColumnHasTableAtSurface) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 5, 0.2);
+  SoilColumn c;
+  MakeColumn(c, soil, soil.theta_sat[1]);
+  c.theta_fc[1] = soil.ThetaFromSuction(1, 3.45);
+  EXPECT_EQ(SoilGroundwaterTable::GroundwaterLayer(c), 1);
+  c.gw_level = 1;
+  EXPECT_DOUBLE_EQ(SoilGroundwaterTable::TableHeight(c), c.z[0]);
+}
+
+// A baseflow larger than all the water above field capacity is cut to what the column can give.
+TEST(SoilGroundwaterTable, BaseflowIsLimitedToWaterAboveFieldCapacity) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 4, 0.5);
+  SoilColumn c;
+  MakeColumn(c, soil, soil.theta_sat[1]);
+  c.gw_level = 1;
+  c.gw_distance_m = 0;
+  c.q0_mm = 1e6;
+  c.kelsqlat = 0.1;
+  SoilColumnSolver(Settings(60)).Solve(c);
+  const double fc = soil.ThetaFromSuction(1, 3.45);
+  EXPECT_NEAR(c.baseflow_mm, (soil.theta_sat[1] - fc) * 2.0 * 1000.0, 1e-6);
+  // The layers at field capacity still exchange a little water among themselves.
+  for (int j = 1; j <= 4; ++j) EXPECT_NEAR(c.theta[j], fc, 1e-5);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "framework/soil_type_record.h"
+#include "subsurface/soil_column.h"
+
+namespace soil_test {
+
+// Van Genuchten-Mualem parameters of a uniform soil.
+struct UniformSoil {
+  double theta_res;
+  double theta_sat;
+  double alpha_per_m;
+  double n;
+  double ksat_m_s;
+};
+// Carsel and Parrish (1988) loam.
+constexpr UniformSoil kLoam{0.078, 0.43, 3.6, 1.56, 2.89e-6};
+// Celia, Bouloutas and Zarba (1990), second test problem.
+constexpr UniformSoil kCelia{0.102, 0.368, 3.35, 2.0, 9.22e-5};
+
+inline SoilTypeRecord MakeSoil(const UniformSoil& p, int layers, double thickness_m) {
+  SoilTypeRecord r(1);
+  r.LayerCount = layers;
+  const std::size_t size = static_cast<std::size_t>(layers) + 1;
+  r.theta_res.assign(size, p.theta_res);
+  r.theta_sat.assign(size, p.theta_sat);
+  r.alpha.assign(size, p.alpha_per_m);
+  r.Par_n.assign(size, p.n);
+  r.Par_m.assign(size, 1.0 - 1.0 / p.n);
+  r.Par_tau.assign(size, 0.5);
+  r.ksat.assign(size, p.ksat_m_s);
+  r.thickness.assign(size, thickness_m);
+  r.maxratio = 1000;
+  r.EvapMaxDepth = thickness_m;
+  r.PMacroThresh = 1;  // m/s: no macropores unless a test lowers it
+  r.MacroCapacity = 0;
+  r.MacroDepth = 1;
+  r.AllocateLayerTables();
+  for (int j = 0; j <= layers; ++j) r.MakeHydraulicTables(j);
+  return r;
+}
+
+// A column of the soil with its surface at 100 m, every layer at water content theta, no land
+// use, groundwater layer n (bottom unsaturated), table at the column bottom.
+inline void MakeColumn(SoilColumn& c, const SoilTypeRecord& soil, double theta, int landuse_layers = 1) {
+  const int n = soil.LayerCount;
+  c.Resize(n, landuse_layers);
+  c.soil = &soil;
+  c.z[0] = 100;
+  for (int j = 1; j <= n; ++j) {
+    c.z[j] = c.z[j - 1] - soil.thickness[j];
+    c.d[j] = soil.thickness[j];
+    c.theta[j] = theta;
+  }
+  c.theta[0] = soil.theta_sat[1];
+  c.gw_level = n;
+  c.gw_distance_m = c.z[n] - c.z[0];
+  c.theta_in_gw = theta;
+}
+
+// Cold start: layers g+1..n saturated, layers 1..g in hydrostatic equilibrium with a water table
+// in the middle of layer g+1 (the initial state of a cold start).
+inline void MakeEquilibriumColumn(SoilColumn& c, const SoilTypeRecord& soil, int g) {
+  MakeColumn(c, soil, soil.theta_sat[1]);
+  const int n = soil.LayerCount;
+  const double reference = 0.5 * (c.z[g] + c.z[g + 1]);
+  for (int j = 1; j <= g; ++j) {
+    c.theta[j] = soil.ThetaFromSuction(j, 0.5 * (c.z[j - 1] + c.z[j]) - reference);
+  }
+  c.gw_level = g;
+  c.gw_distance_m = c.z[g] - c.z[0];
+  c.theta_in_gw = c.theta[g];
+  (void)n;
+}
+
+// Water of the column and its pond, mm.
+inline double StoredWithPond(const SoilColumn& c) { return c.StoredWater_mm() + c.ponding_mm; }
+
+// Outflows of a sub-step, mm: transpiration, evaporation, direct runoff, interflow (with the
+// drainage), baseflow.
+inline double Outflows(const SoilColumn& c) {
+  double out = c.real_evaporation + c.directflow + c.interflow_total + c.baseflow_mm;
+  for (double t : c.real_tr_mm) out += t;
+  return out;
+}
+
+}  // namespace soil_test

@@ -1,0 +1,152 @@
+// The sub-step of the unsaturated zone on a small world: every column conserves its water, and the
+// result does not depend on the number of threads.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "framework/log_capture.h"
+#include "subsurface/unsaturated_zone_model.h"
+#include "temp_dir.h"
+#include "unsatzon_world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class UnsatzonStep : public ::testing::Test {
+ protected:
+  UnsatzonStep() : cwd_(std::string("unsatzon_step_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+
+  // The fixture's submodel on a fresh world with rain of rain_mm per step in every cell.
+  std::unique_ptr<unsatzonmodellklasse> Build(double rain_mm, const std::string& extra_sections = "") {
+    worlds_.push_back(std::make_unique<UnsatzonWorld>(capture_.log.get()));
+    UnsatzonWorld& w = *worlds_.back();
+    std::ifstream in(kUnsatzonFixture);
+    std::stringstream text;
+    text << in.rdbuf();
+    const fs::path path = cwd_.Dir() / ("control" + std::to_string(worlds_.size()) + ".ini");
+    std::ofstream(path) << text.str() << extra_sections;
+    int code = -1;
+    auto m = std::make_unique<unsatzonmodellklasse>(code, capture_.log.get(), &w.registry, 200, "unsatzon_model",
+                                                    path.string(), &w.store, w.settings, 0, nullptr, 1);
+    EXPECT_EQ(code, 0) << capture_.Text();
+    rain_ = &w.Add("precipitation", rain_mm);
+    w.Add("potential_evaporation", 0.0);
+    return m;
+  }
+  // Water of the column of a cell, mm.
+  static double ColumnWater(const unsatzonmodellklasse& m, long row, long col) {
+    double sum = 0;
+    for (int j = 1; j <= m.LayerCount; ++j) {
+      sum += m.Theta[row][col][j] * (m.GeodeticHeads[row][col][j - 1] - m.GeodeticHeads[row][col][j]);
+    }
+    return 1000 * sum;
+  }
+
+  ScopedTestCwd cwd_;
+  LogCapture capture_;
+  std::vector<std::unique_ptr<UnsatzonWorld>> worlds_;
+  Matrix* rain_ = nullptr;
+};
+
+// Rain for a day, then dry days: in every cell the change of column water equals the rain less
+// direct runoff, interflow, baseflow and evapotranspiration, to rounding.
+TEST_F(UnsatzonStep, EveryColumnConservesWater) {
+  auto m = Build(4.0);
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(2);  // two rows: more threads only wait
+  std::vector<double> before, balance(8, 0.0);
+  for (long r = 1; r <= 2; ++r)
+    for (long c = 1; c <= 4; ++c) before.push_back(ColumnWater(*m, r, c));
+  for (int step = 0; step < 72; ++step) {
+    rain_->Fill(step < 24 ? 4.0 : 0.0);
+    m->PrepareStep(step % 24, 1 + step / 24, 1, 2021);
+    m->RunStep(step % 24, 1 + step / 24, 1, 2021);
+    for (long r = 1; r <= 2; ++r) {
+      for (long c = 1; c <= 4; ++c) {
+        double out = m->DirectFlow[r][c] + m->Interflow[r][c] + m->Baseflow[r][c] + (*m->RealEvaporationGrid)[r][c];
+        out += (*m->RealTranspirationGrid[1])[r][c];
+        balance[static_cast<std::size_t>((r - 1) * 4 + c - 1)] += (*rain_)[r][c] - out;
+      }
+    }
+  }
+  omp_set_num_threads(threads);
+  for (long r = 1; r <= 2; ++r) {
+    for (long c = 1; c <= 4; ++c) {
+      const std::size_t i = static_cast<std::size_t>((r - 1) * 4 + c - 1);
+      EXPECT_NEAR(ColumnWater(*m, r, c) - before[i], balance[i], 1e-8) << r << " " << c;
+    }
+  }
+  EXPECT_GT(m->DirectFlow[1][1] + m->Baseflow[1][1], 0.0);
+}
+
+// The same run at 1 and at 4 threads gives the same state and outputs, bit for bit.
+TEST_F(UnsatzonStep, ThreadCountDoesNotChangeTheResult) {
+  auto one = Build(6.0);
+  Matrix* rain_one = rain_;
+  auto four = Build(6.0);
+  Matrix* rain_four = rain_;
+  const int threads = omp_get_max_threads();
+  for (int step = 0; step < 30; ++step) {
+    rain_one->Fill(step < 10 ? 6.0 : 0.0);
+    rain_four->Fill(step < 10 ? 6.0 : 0.0);
+    omp_set_num_threads(1);
+    one->PrepareStep(step, 1, 1, 2021);
+    one->RunStep(step, 1, 1, 2021);
+    omp_set_num_threads(4);
+    four->PrepareStep(step, 1, 1, 2021);
+    four->RunStep(step, 1, 1, 2021);
+  }
+  omp_set_num_threads(threads);
+  for (long r = 1; r <= 2; ++r) {
+    for (long c = 1; c <= 4; ++c) {
+      for (int j = 0; j <= one->LayerCount; ++j) EXPECT_EQ(one->Theta[r][c][j], four->Theta[r][c][j]);
+      EXPECT_EQ(one->DirectFlow[r][c], four->DirectFlow[r][c]);
+      EXPECT_EQ(one->GroundwaterDistance[r][c], four->GroundwaterDistance[r][c]);
+      EXPECT_EQ(one->Baseflow[r][c], four->Baseflow[r][c]);
+    }
+  }
+}
+
+// Columns whose iteration needs more than 100 passes get one line each in the run log, written in
+// row and column order after the parallel loop; columns that end above the tolerance give one
+// WARNING per time step, however many sub-steps it has. With the default 100 passes at most, no
+// line is written.
+TEST_F(UnsatzonStep, SlowAndUnconvergedColumnsAreReportedInOrder) {
+  auto strict = Build(40.0, "\n[unsatzon_tuning]\nmax_error = 1e-300\nmax_iterations = 120\n\n");
+  ASSERT_EQ(strict->max_iterations, 120);
+  strict->PrepareStep(6, 2, 3, 2021);
+  strict->RunStep(6, 2, 3, 2021);
+  strict->RunStep(6, 2, 3, 2021);
+  const std::string log = ReadFile(cwd_.Dir() / "modell_0.log");
+  std::istringstream lines(log);
+  std::string line;
+  std::vector<std::string> all;  // the run log also holds the start-of-run lines
+  while (std::getline(lines, line)) {
+    if (line.find("ziter=") != std::string::npos) all.push_back(line);
+  }
+  // The first sub-step converges exactly (layer 1 fills from the rain alone); the second needs all
+  // 120 passes in every one of the 8 cells.
+  ASSERT_EQ(all.size(), 8u) << log;
+  EXPECT_EQ(all[0].substr(0, 41), " 2. 3.,  6 h r=  1, c=  1 : ziter=120, ma");
+  EXPECT_NE(all[3].find("r=  1, c=  4"), std::string::npos);
+  EXPECT_NE(all[4].find("r=  2, c=  1"), std::string::npos);
+  const std::string text = capture_.Text();
+  const std::size_t first = text.find("did not converge in 8 columns (first at row 1, column 1");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("did not converge", first + 1), std::string::npos);
+
+  fs::remove(cwd_.Dir() / "modell_0.log");
+  auto usual = Build(40.0, "\n[unsatzon_tuning]\nmax_error = 1e-300\n\n");
+  usual->PrepareStep(6, 2, 3, 2021);
+  usual->RunStep(6, 2, 3, 2021);
+  usual->RunStep(6, 2, 3, 2021);
+  EXPECT_EQ(ReadFile(cwd_.Dir() / "modell_0.log").find("ziter="), std::string::npos);
+}
+
+}  // namespace

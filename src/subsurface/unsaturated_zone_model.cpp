@@ -119,6 +119,7 @@ void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std:
   if (IsOff()) return;
   teilmodellklasse::RunStep(hour, day, month, year);
   AdvanceFlowTimeZones();
+  BeginStatisticsStep();
 }
 
 

@@ -388,6 +388,14 @@ class unsatzonmodellklasse : public teilmodellklasse {
   void ConcentrateSubbasins();
   void ConcentrateTracers(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour);
   void EndStatisticsStep(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour);
+  void BeginStatisticsStep();
+ public:
+  // Adds a cell's baseflow value (mm per step) of the sub-step to subbasin i of the QB table; the
+  // records sum it also when the table writes no file, since QBb is taken from them.
+  void AddBaseflow(long row, long column, int i, double value, double weight);
+  bool BaseflowTableWrites() const;
+
+ private:
   void WriteStepGrids();
   // The record shows value as the subbasin value: count and weight the area fraction a, sum a*value.
   static void ShowSubbasinValue(ZoneRecord* record, double value);

@@ -163,6 +163,8 @@ int unsatzonmodellklasse::FlowTimeZoneOfCell(long row, long column) const {
 
 void unsatzonmodellklasse::DeliverCellRunoff(int i, int zone, double directflow_mm, double interflow_mm, double g,
                                              double w) {
+  // Before the second set-up stage there are no zones to deliver into.
+  if (zoneFZT_QD.Empty() || i < 1 || i > zoneFZT_QD.Subbasins()) return;
   const double s = Substeps;
   if (g < 1) {
     const double d = 1 - g;
@@ -245,6 +247,45 @@ PerTracerArray* unsatzonmodellklasse::GetQI() { return IsOff() ? nullptr : Check
 ZoneRecord* unsatzonmodellklasse::StatisticsRecord(StatTable table, int i) {
   std::vector<ZoneRecord>& zones = Statistics[table].Zones;
   return U(i) < zones.size() ? &zones[U(i)] : nullptr;
+}
+
+void unsatzonmodellklasse::BeginStatisticsStep() {
+  for (StatTable t : {kStatGWSTAND, kStatGWN, kStatMACRO, kStatSUBSTEPS, kStatINFILT, kStatSB1, kStatSB2,
+                      kStatGlacierResizing, kStatROOT, kStatINFEX, kStatQD, kStatQI, kStatQB, kStatGWIN, kStatGWEX,
+                      kStatQg, kStatQDRAIN, kStatPOND}) {
+    if (zonalstatistic* table = StatisticsTable(t)) table->BeginStep();
+  }
+  // Without its file the baseflow table writes nothing, but its records still carry the
+  // subbasins' baseflow into QBb.
+  if (!BaseflowTableWrites()) {
+    for (ZoneRecord& z : Statistics[kStatQB].Zones) z.area_sum = z.cell_count = z.weight_sum = 0;
+  }
+  for (std::size_t k = 1; k < TracerStates.size(); ++k) {
+    if (TracerStates[k].Statistics) TracerStates[k].Statistics->BeginStep();
+  }
+  if (zonalstatistic* table = StatisticsTable(kStatThawDepth)) table->BeginStep();
+}
+
+bool unsatzonmodellklasse::BaseflowTableWrites() const {
+  const zonalstatistic* table = StatisticsTable(kStatQB);
+  return table && table->Mode() > 0;
+}
+
+void unsatzonmodellklasse::AddBaseflow(long row, long column, int i, double value, double weight) {
+  if (BaseflowTableWrites()) {
+    StatisticsTable(kStatQB)->AddValue(static_cast<int>(row), static_cast<int>(column), i, value, weight);
+    return;
+  }
+  // The same sums as the table's (weight count, weighted value, weight sum).
+  std::vector<ZoneRecord>& zones = Statistics[kStatQB].Zones;
+  if (i < 1 || U(i) >= zones.size()) return;
+  const double a = RelCellArea && (*RelCellArea)[row][column] > zonalstatistic::kWeightThreshold
+                       ? (*RelCellArea)[row][column]
+                       : 1.0;
+  ZoneRecord& z = zones[U(i)];
+  z.area_sum += weight;
+  z.cell_count += value * a * weight;
+  z.weight_sum += a * weight;
 }
 
 void unsatzonmodellklasse::EndStatisticsStep(std::int64_t year, std::int64_t month, std::int64_t day,

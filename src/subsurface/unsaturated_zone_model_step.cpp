@@ -334,13 +334,14 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
                         ? Subbasins.code_map[static_cast<std::size_t>(code)]
                         : 0;
       if (i < 1) continue;
-      // Direct runoff and interflow of the soil share enter the subbasin's flow-time zones here
-      // (runoff concentration).
+      // Direct runoff and interflow of the soil share enter the subbasin's flow-time zones.
       const double soil_share = 1.0 - g;
+      const double w_cell = RelCellArea ? (*RelCellArea)[row][col] : 1.0;
       auto add = [&](StatTable t, double value, double weight) {
         if (zonalstatistic* table = StatisticsTable(t)) table->AddValue(static_cast<int>(row), static_cast<int>(col), i, value, weight);
       };
       auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
+      DeliverCellRunoff(i, FlowTimeZoneOfCell(row, col), at(DirectFlow), at(Interflow), g, w_cell);
       // Groundwater-fed irrigation leaves the baseflow: both in mm of the sub-step.
       double baseflow_mm = at(Baseflow);
       if (!IrrigationAmounts.Empty() && IrrigationCodes && IrrigationRules) {
@@ -350,7 +351,8 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
           baseflow_mm -= IrrigationAmounts[row][col];
         }
       }
-      const double qb = GroundwaterSwitch ? 0.0 : S * baseflow_mm;
+      // With the groundwater model the river exfiltration is the baseflow.
+      const double qb = GroundwaterSwitch ? S * at(RiverExfiltration) : S * baseflow_mm;
       double resizing = 0;
       if (GlacierFractionOld && GlacierFraction) {
         const double old_g = (*GlacierFractionOld)[row][col];
@@ -368,8 +370,11 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         if (SoilMethod == 3) add(kStatSUBSTEPS, at(NumberOfSubsteps), soil_share);
         add(kStatINFILT, S * at(TotalInfiltration), soil_share);
         add(kStatGWSTAND, at(GroundwaterDistance), soil_share);
-        // With the groundwater model the river exfiltration is the baseflow (river exchange).
-        if (!GroundwaterSwitch) add(kStatQB, qb, soil_share);
+        AddBaseflow(row, col, i, qb, soil_share);
+        if (GroundwaterSwitch) {
+          add(kStatGWIN, S * at(RiverInfiltration), soil_share);
+          add(kStatGWEX, S * at(RiverExfiltration), soil_share);
+        }
         if (PondSwitch == 1) add(kStatPOND, at(PondingStorage), soil_share);
         if (DrainageSwitch == 1) add(kStatQDRAIN, S * at(DrainageFlow), soil_share);
       }
@@ -380,7 +385,11 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
           add(t, 0.0, g);
         }
         if (SoilMethod == 3) add(kStatSUBSTEPS, 0.0, g);
-        if (!GroundwaterSwitch) add(kStatQB, 0.0, g);
+        AddBaseflow(row, col, i, 0.0, g);
+        if (GroundwaterSwitch) {
+          add(kStatGWIN, 0.0, g);
+          add(kStatGWEX, 0.0, g);
+        }
         if (PondSwitch == 1) add(kStatPOND, 0.0, g);
         if (DrainageSwitch == 1) add(kStatQDRAIN, 0.0, g);
         if (GlacierFractionOld) add(kStatGlacierResizing, resizing, g);

@@ -14,6 +14,7 @@
 #include "framework/hru_list.h"
 #include "framework/landuse_record.h"
 #include "framework/row_bounds.h"
+#include "subsurface/river_exchange.h"
 #include "subsurface/soil_column_solver.h"
 #include "subsurface/soil_groundwater_table.h"
 #include "subsurface/soil_step_workspace.h"
@@ -61,6 +62,7 @@ static SoilStepWorkspace& Workspace(unsatzonmodellklasse& m) {
     s.reduced_ksat_m_s = m.ReducedKsat;
     s.cell_size_m = m.cellsize;
     s.region = m.InstanceNumber;
+    s.surface_water_interaction = m.GroundwaterSwitch ? m.SurfaceWaterInteraction : 0;
     const int index = m.InterceptionFirst ? m.GridIndex3(kSnowcoverOutflow, kThroughfall0, kPrecipitation)
                                           : m.GridIndex3(kThroughfall0, kSnowcoverOutflow, kPrecipitation);
     w->water_input = (*m.Store)[index].Data;
@@ -70,6 +72,26 @@ static SoilStepWorkspace& Workspace(unsatzonmodellklasse& m) {
     m.StepWork = std::move(w);
   }
   return *m.StepWork;
+}
+
+// River of a cell for the river exchange: depth, width, bed leakage and the record of the subbasin
+// its river link names. An invalid link leaves the cell without river and is returned.
+static int GatherRiver(unsatzonmodellklasse& m, const SoilStepWorkspace& w, long row, long col, SoilColumn& c) {
+  c.river = nullptr;
+  c.river_depth_m = c.river_width_m = c.kolmation_per_s = 0;
+  c.river_infiltration_rate = c.river_exfiltration_rate = 0;
+  c.cell_size_m = m.cellsize;
+  if (w.settings.surface_water_interaction <= 0 || !m.RiverDepth) return 0;
+  const double nd = m.nodata;
+  c.river_depth_m = ValueOr(m.RiverDepth, row, col, nd, 0.0);
+  c.river_width_m = ValueOr(m.RiverWidth, row, col, nd, 0.0);
+  c.kolmation_per_s = ValueOr(m.Kolmation, row, col, nd, 0.0);
+  const double link = ValueOr(m.RiverLinks, row, col, nd, 0.0);
+  if (!(link > 0) || !(c.river_depth_m > 0) || !(c.river_width_m > 0)) return 0;
+  const int i = RiverExchange::SubbasinOfLink(static_cast<int>(link), m.Subbasins.code_map, m.Subbasins.count);
+  if (i < 1 || static_cast<std::size_t>(i) >= m.Riverflow.size()) return static_cast<int>(link);
+  c.river = &m.Riverflow[static_cast<std::size_t>(i)];
+  return 0;
 }
 
 // Inputs and state of one cell into the thread's column; false when the cell has no soil.
@@ -153,6 +175,8 @@ static void ScatterColumn(unsatzonmodellklasse& m, long row, long col, const Soi
   Put(m.GroundwaterLevel, row, col, c.gw_level);
   Put(m.ThetaInGwLevel, row, col, c.theta_in_gw);
   if (m.PondSwitch == 1) Put(m.PondingStorage, row, col, c.ponding_mm);
+  Put(m.RiverInfiltration, row, col, c.river_infiltration);
+  Put(m.RiverExfiltration, row, col, c.river_exfiltration);
   Put(m.DirectFlow, row, col, c.directflow);
   Put(m.Interflow, row, col, c.interflow_total);
   Put(m.GroundwaterRecharge, row, col, c.recharge);
@@ -276,9 +300,12 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
                                  : 0;
         SoilColumn& c = t.column;
         if (!GatherColumn(*this, w, row, col, subbasin, c)) continue;
+        // The infiltration a cell takes is reserved in its subbasin's river-flow record inside the
+        // solver, in the one unnamed critical section.
+        if (const int bad = GatherRiver(*this, w, row, col, c); bad != 0 && t.bad_river_link == 0) {
+          t.bad_river_link = bad;
+        }
         solver.Solve(c);
-        // River exchange: the infiltration a cell took is added to its subbasin's river-flow
-        // record here, inside the one unnamed critical section.
         if (c.max_passes > slow_threshold) t.slow.push_back({row, col, c.max_passes, c.last_change});
         if (!c.converged) {
           if (t.unconverged == 0) t.first_unconverged = {row, col, c.max_passes, c.last_change};
@@ -287,6 +314,13 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         if (c.restored) ++t.restored;
         ScatterColumn(*this, row, col, c);
       }
+    }
+  }
+  for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
+    if (t.bad_river_link != 0) {
+      const int link = t.bad_river_link;
+      t.bad_river_link = 0;
+      RiverExchange::ReportInvalidLink(*logger, link);
     }
   }
   WriteSlowIterationLines(*this, w, hour, day, month);

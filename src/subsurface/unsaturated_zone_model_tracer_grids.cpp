@@ -55,8 +55,14 @@ void unsatzonmodellklasse::SetUpRiverExchange() {
   const OutputName& gwex = OutputNames[kOutGWEX];
   Register(gwin.FileName, &RiverInfiltration, nullptr, "river_infiltration", gwin.WriteCode);
   Register(gwex.FileName, &RiverExfiltration, nullptr, "river_exfiltration", gwex.WriteCode);
-  AquiferThickness = required("aquifer_thickness_1");
-  GwStorageCoeff = required("gw_storage_coeff_1");
+  // The groundwater model's first aquifer layer; looked up, not yet required, while the
+  // groundwater model does not register it.
+  const auto optional = [&](const char* name) -> Matrix* {
+    const int index = FindGrid(name, false);
+    return index > 0 ? (*Store)[index].Data : nullptr;
+  };
+  AquiferThickness = optional("aquifer_thickness_1");
+  if (Matrix* coefficient = optional("gw_storage_coeff_1")) GwStorageCoeff = coefficient;
   Riverflow.assign(U(Subbasins.count) + 1, riverflow_table{});
 }
 

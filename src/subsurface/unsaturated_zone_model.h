@@ -413,6 +413,12 @@ class unsatzonmodellklasse : public teilmodellklasse {
   void WriteControlPointReport();
   // Flushes the point buffers of the control cell when it lies in this instance.
   void FlushPointBuffers();
+ public:
+  // End of a sub-step: one line per layer file of the control cell (q_down, theta, hydraulic heads,
+  // soil temperatures with the heat model), then every full buffer is written.
+  void AppendPointLines(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
+
+ private:
 
   // Set-up steps, in the order of the constructor.
   void ReadSection(std::FILE* file);

@@ -57,6 +57,36 @@ void unsatzonmodellklasse::FlushPointBuffers() {
   }
 }
 
+void unsatzonmodellklasse::AppendPointLines(std::int64_t hour, std::int64_t day, std::int64_t month,
+                                            std::int64_t year) {
+  if (!ControlCellInInstance()) return;
+  const long r = ControlRow;
+  const long c = ControlColumn;
+  const auto append = [&](PointFile f, const Matrix3D& stack) {
+    PointBuffer& b = PointBuffers[f];
+    if (!b.Active() || stack.Empty() || b.LineCount >= b.Capacity) return;
+    std::int64_t* date = &b.Dates[U(4 * b.LineCount)];
+    date[0] = year;
+    date[1] = month;
+    date[2] = day;
+    date[3] = hour;
+    double* values = &b.Values[U(b.LineCount * b.ValuesPerLine)];
+    const int last = std::min(LayerCount, b.ValuesPerLine - 1);
+    for (int k = 1; k <= last; ++k) values[k] = stack[r][c][k];
+    ++b.LineCount;
+  };
+  append(kPointQBottom, QDown);
+  append(kPointTheta, Theta);
+  append(kPointHHyd, HydraulicHeads);
+  if (HeatSwitch > 0) append(kPointTemperature, SoilTemperature);
+  for (PointFile f : {kPointQBottom, kPointTheta, kPointHHyd, kPointTemperature, kPointOtherData, kPointEtr,
+                      kPointInterflow}) {
+    PointBuffer& b = PointBuffers[f];
+    if (!b.Active() || b.LineCount < b.Capacity) continue;
+    FlushPointFile(b.FileName, b, f == kPointEtr ? 0 : 1, f == kPointOtherData ? b.ValuesPerLine - 1 : 0);
+  }
+}
+
 void unsatzonmodellklasse::FlushStatistics() {
   if (IsOff()) return;
   FlushPointBuffers();

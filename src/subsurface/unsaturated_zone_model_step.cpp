@@ -430,5 +430,6 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
       }
     }
   }
-  // Point lines of the control cell are appended and flushed here (end-of-run and point outputs).
+  // Point lines of the control cell.
+  AppendPointLines(hour, day, month, year);
 }

@@ -143,7 +143,9 @@ TEST_F(UnsatzonStorage, MismatchRulesOfTheSection) {
     auto reader = Unsatzon(1);
     reader->QBRedFactor[1] = c.q0_control;
     EXPECT_EQ(Init(*reader), c.code) << c.what;
-    if (c.code != 0) EXPECT_TRUE(Logged(c.logged)) << c.what << "\n" << capture_.Text();
+    if (c.code != 0) {
+      EXPECT_TRUE(Logged(c.logged)) << c.what << "\n" << capture_.Text();
+    }
   }
 }
 
@@ -273,6 +275,39 @@ TEST_F(UnsatzonStorage, PointFilesAreAppendedAndEmptied) {
   buffer.LineCount = 1;
   EXPECT_EQ(CodeThrown([&] { u->FlushPointFile("no_such_directory/theta.pnt", buffer, 0, 0); }), 65);
   EXPECT_TRUE(Logged("\nerror opening file no_such_directory/theta.pnt"));
+}
+
+TEST_F(UnsatzonStorage, ControlCellLinesAreWrittenWhenTheBufferIsFullAndAtTheEnd) {
+  ScopedTestCwd cwd("unsatzon_point_lines");
+  auto u = Unsatzon();
+  ASSERT_EQ(Init(*u), 0);
+  u->AppendPointLines(1, 2, 3, 2021);
+  EXPECT_FALSE(std::filesystem::exists(cwd.Dir() / "theta.pnt")) << "control row 0: no point lines";
+
+  u->ControlRow = 2;
+  u->ControlColumn = 3;
+  PointBuffer& theta = u->PointBuffers[unsatzonmodellklasse::kPointTheta];
+  theta.Allocate("theta.pnt", u->LayerCount + 1);
+  theta.Capacity = 2;  // a small buffer, written when full
+  u->Theta[2][3][1] = 0.25;
+  u->Theta[2][3][2] = 0.3;
+  u->Theta[2][3][3] = 0.43;
+  u->AppendPointLines(1, 2, 3, 2021);
+  EXPECT_FALSE(std::filesystem::exists(cwd.Dir() / "theta.pnt"));
+  u->Theta[2][3][1] = 0.26;
+  u->AppendPointLines(2, 2, 3, 2021);
+  EXPECT_EQ(ReadFile(cwd.Dir() / "theta.pnt"), "2021\t3\t2\t1\t0.25\t0.3\t0.43\n2021\t3\t2\t2\t0.26\t0.3\t0.43\n");
+  EXPECT_EQ(theta.LineCount, 0);
+  u->AppendPointLines(3, 2, 3, 2021);
+  u->SetReady(1);
+  u->FinishRun(false);
+  const std::string text = ReadFile(cwd.Dir() / "theta.pnt");
+  EXPECT_NE(text.find("2021\t3\t2\t3\t0.26"), std::string::npos) << "the rest is written at the end";
+  const std::string log = ReadFile(cwd.Dir() / "modell_0.log");
+  // 0.26 * 500 + 0.3 * 500 + 0.43 * 500 mm
+  EXPECT_NE(log.find("(mpi_rank 0) soil water content (control point r=2 c=3) at model-end: 495.000000 mm\n"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

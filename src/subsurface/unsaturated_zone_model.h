@@ -30,9 +30,10 @@ class SoilStepWorkspace;
 // the river-flow table that the other submodels are wired with.
 //
 // Set-up is split by topic: unsaturated_zone_model_section.cpp (the section and the subbasin
-// block), unsaturated_zone_model_side_sections.cpp, unsaturated_zone_model_grids.cpp (grid links,
-// registered grids and the initial state) and unsaturated_zone_model_outputs.cpp (statistics tables,
-// point files, start-of-run report).
+// block), unsaturated_zone_model_side_sections.cpp, unsaturated_zone_model_grids.cpp (grid links and
+// the grids registered after the state), unsaturated_zone_model_initial_state.cpp (state grids and
+// stacks, warm and cold start) and unsaturated_zone_model_outputs.cpp (statistics tables, point
+// files, glacier records, start-of-run report).
 class unsatzonmodellklasse : public teilmodellklasse {
  public:
   static constexpr int kNotInitialized = 57;

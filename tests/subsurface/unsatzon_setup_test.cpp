@@ -757,3 +757,61 @@ TEST_F(UnsatzonSetUp, EveryNumericItemNamesItsOwnLabel) {
 }
 
 }  // namespace
+
+namespace {
+
+// With an irrigation table: the root-zone water content of land-use layer 1 (root depth 0.4 m within
+// layer 1), its suction, the water contents of the rule thresholds in layer 2 (method 4 takes the
+// wet threshold from the land use), and the grids of irrigation.
+TEST_F(UnsatzonSetUp, IrrigationTableAddsRootZoneAndThresholdGrids) {
+  IrrigationTable rules(3);
+  rules[0].code = 2;
+  rules[1] = IrrigationRule{};
+  rules[1].code = 1;
+  rules[1].method = IrrigationRule::kSuctionDemand;
+  rules[1].psi_dry = 5;
+  rules[1].psi_wet = 1;
+  rules[2].code = 2;
+  rules[2].method = IrrigationRule::kEtRatioDemand;
+  rules[2].psi_dry = 4;
+  rules[2].psi_wet = 1;
+  std::vector<LanduseRecord> landuse(2);
+  landuse[1].HReduDry = 3;
+  world_->settings.IrrigationRules = &rules;
+  world_->settings.LanduseTable = &landuse;
+  Matrix& codes = world_->Add("irrigation_codes", 1);
+  codes[2][1] = 2;
+  codes[2][2] = UnsatzonWorld::N;
+
+  auto m = BuildFixture();
+  ASSERT_EQ(code_, 0) << capture_.Text();
+  const SoilTypeRecord& soil = world_->soils[1];
+  const double theta1 = soil.ThetaFromSuction(1, 1.0);
+  const auto at = [&](const char* name, long r, long c) { return (*world_->Entry(name)->Data)[r][c]; };
+  EXPECT_DOUBLE_EQ(at("SB_1_grid", 1, 1), theta1) << "the root zone lies within layer 1";
+  EXPECT_DOUBLE_EQ(at("MeanThetaInRootZone", 1, 1), soil.SuctionFromTheta(1, theta1));
+  EXPECT_DOUBLE_EQ(at("SBLOW_grid", 1, 1), soil.ThetaFromSuction(2, 5));
+  EXPECT_DOUBLE_EQ(at("SBHIGH_grid", 1, 1), soil.ThetaFromSuction(2, 1));
+  EXPECT_DOUBLE_EQ(at("SBLOW_grid", 2, 1), soil.ThetaFromSuction(2, 4));
+  EXPECT_DOUBLE_EQ(at("SBHIGH_grid", 2, 1), soil.ThetaFromSuction(2, 3)) << "HReduDry of the land use";
+  EXPECT_EQ(at("SBLOW_grid", 2, 2), UnsatzonWorld::N) << "no irrigation code";
+  EXPECT_EQ(at("ETR2ETP", 1, 1), 1);
+  EXPECT_TRUE(m->OwnsETR2ETP);
+  EXPECT_EQ(at("irrigation_amounts", 1, 1), 0);
+  EXPECT_EQ(*world_->Entry("irrigation_amounts")->FileName, "irrig.grd");
+  EXPECT_EQ(at("Max_Pumping", 1, 1), 0);
+  EXPECT_EQ(m->MethodTag, "+ir,");
+
+  // An "ETR2ETP" of another component is taken as it is.
+  NewWorld();
+  world_->settings.IrrigationRules = &rules;
+  world_->settings.LanduseTable = &landuse;
+  world_->Add("irrigation_codes", 1);
+  Matrix& ratio = world_->Add("ETR2ETP", 0.5);
+  auto n = BuildFixture();
+  ASSERT_EQ(code_, 0) << capture_.Text();
+  EXPECT_EQ(n->ETR2ETP, &ratio);
+  EXPECT_FALSE(n->OwnsETR2ETP);
+}
+
+}  // namespace

@@ -30,8 +30,8 @@ double RootWaterUptake::StressReduction(double theta, double theta_res, double t
   return 0.0;
 }
 
-int RootWaterUptake::DistributeRootUptake(SoilColumn& c, const LanduseLayerInput& lu, double pot_rate,
-                                          double evap_rate, double tau) {
+int RootWaterUptake::DistributeRootUptake(SoilColumn& c, const LanduseLayerInput& lu, double pot_rate, double evap_rate,
+                                          double tau) {
   const SoilTypeRecord& soil = *c.soil;
   const int n = c.Layers();
   for (int j = 0; j <= n; ++j) {
@@ -62,8 +62,8 @@ int RootWaterUptake::DistributeRootUptake(SoilColumn& c, const LanduseLayerInput
   for (int j = 1; j <= rooted && weight_sum > 0; ++j) {
     double theta_dry = soil.ThetaFromSuction(j, lu.h_redu_dry_m);
     if (theta_dry <= soil.theta_res[j]) theta_dry = (2 * soil.theta_res[j] + soil.theta_sat[j]) / 3;
-    const double r = StressReduction(c.theta[j], soil.theta_res[j], soil.theta_sat[j], theta_dry, lu.t_redu_wet,
-                                     lu.limit_redu_wet);
+    const double r =
+        StressReduction(c.theta[j], soil.theta_res[j], soil.theta_sat[j], theta_dry, lu.t_redu_wet, lu.limit_redu_wet);
     if (r <= 0) continue;
     const double moved = r * c.rooted_share[j];
     c.rooted_share[j] -= moved;

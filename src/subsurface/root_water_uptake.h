@@ -12,8 +12,8 @@ class RootWaterUptake {
   // Fraction of a layer's uptake share that the layer cannot give (0 unstressed .. 1): linear from
   // theta_dry down to theta_res on the dry side, from t_redu_wet*theta_sat up to theta_sat (where
   // the uptake left is limit_redu_wet) on the wet side.
-  static double StressReduction(double theta, double theta_res, double theta_sat, double theta_dry,
-                                double t_redu_wet, double limit_redu_wet);
+  static double StressReduction(double theta, double theta_res, double theta_sat, double theta_dry, double t_redu_wet,
+                                double limit_redu_wet);
   // Uptake (m/s) of one land-use layer into c.step_uptake and the soil evaporation (m/s) into
   // c.step_evap, both per soil layer. pot_rate: potential transpiration, evap_rate: potential soil
   // evaporation handed with this land-use layer, m/s; tau: internal step, s. Returns the number of

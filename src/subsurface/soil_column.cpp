@@ -5,10 +5,32 @@
 void SoilColumn::Resize(int n, int nl) {
   n_ = n;
   const std::size_t size = static_cast<std::size_t>(n) + 2;
-  for (std::vector<double>* v :
-       {&theta, &heads, &z, &q, &d, &ksat, &theta_start, &theta_relaxed, &theta_fc, &psi_start, &interflow, &drain,
-        &macro, &uptake, &evap, &upflow, &baseflow_layer, &river_source, &river_sink, &rooted_share, &root_weight,
-        &step_uptake, &step_evap, &saved_theta, &saved_heads, &saved_q}) {
+  for (std::vector<double>* v : {&theta,
+                                 &heads,
+                                 &z,
+                                 &q,
+                                 &d,
+                                 &ksat,
+                                 &theta_start,
+                                 &theta_relaxed,
+                                 &theta_fc,
+                                 &psi_start,
+                                 &interflow,
+                                 &drain,
+                                 &macro,
+                                 &uptake,
+                                 &evap,
+                                 &upflow,
+                                 &baseflow_layer,
+                                 &river_source,
+                                 &river_sink,
+                                 &rooted_share,
+                                 &root_weight,
+                                 &step_uptake,
+                                 &step_evap,
+                                 &saved_theta,
+                                 &saved_heads,
+                                 &saved_q}) {
     v->resize(size, 0.0);
   }
   landuse.resize(static_cast<std::size_t>(nl));

@@ -8,14 +8,14 @@ class SoilTypeRecord;
 
 // Vegetation of one land-use layer of a cell as the root uptake reads it.
 struct LanduseLayerInput {
-  bool valid = false;              // the cell has a land use in this layer
-  double root_dist = 0;            // "RootDist" shape parameter
-  double h_redu_dry_m = 3.45;      // suction at which dry stress begins, m
-  double t_redu_wet = 0.95;        // fraction of saturation at which wet stress begins
-  double limit_redu_wet = 0;       // uptake left at saturation (0..1)
-  double root_depth_m = 0;         // m
-  double coverage = 1;             // vegetation coverage degree (0..1)
-  double pot_transpiration_mm = 0; // potential transpiration of the time step, mm
+  bool valid = false;               // the cell has a land use in this layer
+  double root_dist = 0;             // "RootDist" shape parameter
+  double h_redu_dry_m = 3.45;       // suction at which dry stress begins, m
+  double t_redu_wet = 0.95;         // fraction of saturation at which wet stress begins
+  double limit_redu_wet = 0;        // uptake left at saturation (0..1)
+  double root_depth_m = 0;          // m
+  double coverage = 1;              // vegetation coverage degree (0..1)
+  double pot_transpiration_mm = 0;  // potential transpiration of the time step, mm
 };
 
 // One soil column: its inputs for a sub-step, its state (carried between sub-steps in the grids and
@@ -35,22 +35,22 @@ class SoilColumn {
 
   // ---- inputs of the sub-step ----
   const SoilTypeRecord* soil = nullptr;
-  double water_input_mm = 0;            // water reaching the soil in the time step, mm
-  double snow_storage_mm = -1;          // solid snow, mm; below 0 without snow grid
-  double snow_runoff_fraction = 0;      // share of the input that becomes direct runoff under snow
-  double silting_mm = 0;                // silting-up amount of the time step, mm
-  bool silting_is_storage = false;      // true: a surface storage, false: a direct-runoff amount
-  double max_ponding_mm = 0;            // above 0: the cell has a pond
-  double clay_depth_m = 0;              // above 0: depth of the clay layer
-  int drainage_layer = 0;               // layer of the tile drains, 0 none
-  double drainage_distance_m = 0;       // distance of the drains, m
-  double drainage_density = 0;          // channel network density of the subbasin
-  double kelsqlat = 0;                  // inverse recession constant of the baseflow, 1/m
-  double q0_mm = 0;                     // largest baseflow of the time step, mm
-  double tan_beta = 0;                  // slope factor of the interflow
-  double thaw_depth_m = -1;             // permafrost thaw depth, m; below 0 without permafrost
-  bool macropores = true;               // macropores take part (no lake cell with water)
-  double pot_evaporation_mm = 0;        // potential soil evaporation of the time step, mm
+  double water_input_mm = 0;               // water reaching the soil in the time step, mm
+  double snow_storage_mm = -1;             // solid snow, mm; below 0 without snow grid
+  double snow_runoff_fraction = 0;         // share of the input that becomes direct runoff under snow
+  double silting_mm = 0;                   // silting-up amount of the time step, mm
+  bool silting_is_storage = false;         // true: a surface storage, false: a direct-runoff amount
+  double max_ponding_mm = 0;               // above 0: the cell has a pond
+  double clay_depth_m = 0;                 // above 0: depth of the clay layer
+  int drainage_layer = 0;                  // layer of the tile drains, 0 none
+  double drainage_distance_m = 0;          // distance of the drains, m
+  double drainage_density = 0;             // channel network density of the subbasin
+  double kelsqlat = 0;                     // inverse recession constant of the baseflow, 1/m
+  double q0_mm = 0;                        // largest baseflow of the time step, mm
+  double tan_beta = 0;                     // slope factor of the interflow
+  double thaw_depth_m = -1;                // permafrost thaw depth, m; below 0 without permafrost
+  bool macropores = true;                  // macropores take part (no lake cell with water)
+  double pot_evaporation_mm = 0;           // potential soil evaporation of the time step, mm
   std::vector<LanduseLayerInput> landuse;  // land-use layers 1..nl at index 0..nl-1
 
   // ---- river exchange (groundwater model on) ----
@@ -65,34 +65,34 @@ class SoilColumn {
   double river_exfiltration_rate = 0;
 
   // ---- state, read and written ----
-  std::vector<double> theta;            // water content, m3/m3 (index 0: surface)
-  std::vector<double> heads;            // hydraulic head, m
-  std::vector<double> z;                // height of the layer boundaries, m; z[0] the surface
-  std::vector<double> q;                // interface flux, m/s, positive upward; q[0] the surface
-  int gw_level = 0;                     // layer holding the groundwater table
-  double theta_in_gw = 0;               // water content of that layer
-  double gw_distance_m = 0;             // table height relative to the surface, m (negative below)
-  double ponding_mm = 0;                // ponded water, mm
+  std::vector<double> theta;  // water content, m3/m3 (index 0: surface)
+  std::vector<double> heads;  // hydraulic head, m
+  std::vector<double> z;      // height of the layer boundaries, m; z[0] the surface
+  std::vector<double> q;      // interface flux, m/s, positive upward; q[0] the surface
+  int gw_level = 0;           // layer holding the groundwater table
+  double theta_in_gw = 0;     // water content of that layer
+  double gw_distance_m = 0;   // table height relative to the surface, m (negative below)
+  double ponding_mm = 0;      // ponded water, mm
 
   // ---- work vectors of the solver ----
-  std::vector<double> d;                // layer thickness, m
-  std::vector<double> ksat;             // saturated conductivity used, m/s
-  std::vector<double> theta_start, theta_relaxed, theta_fc, psi_start, interflow, drain, macro, uptake, evap,
-      upflow, baseflow_layer, river_source, river_sink, rooted_share, root_weight, step_uptake, step_evap;
+  std::vector<double> d;     // layer thickness, m
+  std::vector<double> ksat;  // saturated conductivity used, m/s
+  std::vector<double> theta_start, theta_relaxed, theta_fc, psi_start, interflow, drain, macro, uptake, evap, upflow,
+      baseflow_layer, river_source, river_sink, rooted_share, root_weight, step_uptake, step_evap;
   std::vector<double> saved_theta, saved_heads, saved_q;  // state at the start of the sub-step
-  std::vector<double> pot_tr_step_mm;   // per land-use layer, mm of one internal step
-  std::vector<double> real_tr_mm;       // per land-use layer, mm of the sub-step
+  std::vector<double> pot_tr_step_mm;                     // per land-use layer, mm of one internal step
+  std::vector<double> real_tr_mm;                         // per land-use layer, mm of the sub-step
 
   // ---- outputs of the sub-step, mm unless noted ----
   double directflow = 0, interflow_total = 0, drainage_total = 0, macropore_total = 0, infiltration_excess = 0,
          total_infiltration = 0, recharge = 0, percolation = 0, capillary_rise = 0, real_evaporation = 0,
          baseflow_mm = 0, river_infiltration = 0, river_exfiltration = 0;
-  int internal_steps = 0;               // V
-  int iterations = 0;                   // passes summed over the internal steps
-  int max_passes = 0;                   // most passes of one internal step
-  double last_change = 0;               // largest change of the last pass of that step
-  bool converged = true;                // every internal step ended below the tolerance
-  bool restored = false;                // a non-finite result was met: the state was put back
+  int internal_steps = 0;  // V
+  int iterations = 0;      // passes summed over the internal steps
+  int max_passes = 0;      // most passes of one internal step
+  double last_change = 0;  // largest change of the last pass of that step
+  bool converged = true;   // every internal step ended below the tolerance
+  bool restored = false;   // a non-finite result was met: the state was put back
   double sb1 = 0, sb2_mm = 0, root_mm = 0, mean_suction_root_m = 0;
 
  private:

@@ -71,7 +71,7 @@ void SoilColumnSolver::Solve(SoilColumn& c) const {
   SaveState(c);
   const int saved_level = c.gw_level;
   const double saved_theta_gw = c.theta_in_gw, saved_distance = c.gw_distance_m, saved_pond = c.ponding_mm;
-  const double tau = 60.0 * s_.time_step_min / s_.substeps / steps;       // s
+  const double tau = 60.0 * s_.time_step_min / s_.substeps / steps;        // s
   const double tau_ms = 60000.0 * s_.time_step_min / s_.substeps / steps;  // ms: a rate in m/s times tau_ms is mm
   int clay_layer = 0;
   if (c.clay_depth_m > 0) {
@@ -239,8 +239,8 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
   const double table_new = SoilGroundwaterTable::TableHeight(c);
   c.gw_distance_m = table_new - c.z[0];
   c.theta_in_gw = c.theta[c.gw_level];
-  const double recharge = SoilGroundwaterTable::GroundwaterRecharge(c, g_old, table_old, table_new, taken_rate,
-                                                                    tau_ms, s_.external_table);
+  const double recharge =
+      SoilGroundwaterTable::GroundwaterRecharge(c, g_old, table_old, table_new, taken_rate, tau_ms, s_.external_table);
   c.recharge += recharge;
   if (recharge > 0) {
     c.percolation += recharge;

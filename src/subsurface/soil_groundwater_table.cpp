@@ -116,9 +116,8 @@ double SoilGroundwaterTable::TableHeight(const SoilColumn& c) {
   return std::min(height, c.z[j - 1]);
 }
 
-double SoilGroundwaterTable::GroundwaterRecharge(const SoilColumn& c, int g_old, double table_old_m,
-                                                 double table_new_m, double baseflow_rate, double tau_ms,
-                                                 bool external_table) {
+double SoilGroundwaterTable::GroundwaterRecharge(const SoilColumn& c, int g_old, double table_old_m, double table_new_m,
+                                                 double baseflow_rate, double tau_ms, bool external_table) {
   const int g = c.gw_level;
   if (external_table) return g >= 2 ? -tau_ms * c.q[g - 1] : 0.0;
   // Storage change of the saturated zone from the movement of the table, m: the layers the table

@@ -60,8 +60,8 @@ double SoilInfiltration::MacroporeInfiltration(SoilColumn& c, double& input_rate
 }
 
 SoilInfiltration::Surface SoilInfiltration::SurfaceRunoff(SoilColumn& c, double input_rate, double snow_rate,
-                                                          double silting_direct_rate, double macro_mm,
-                                                          bool with_pond, double tau_ms) {
+                                                          double silting_direct_rate, double macro_mm, bool with_pond,
+                                                          double tau_ms) {
   Surface out;
   const double q0 = c.q[0];
   const double left_rate = input_rate + (q0 < 0 ? q0 : 0.0) + snow_rate;  // m/s staying on the surface

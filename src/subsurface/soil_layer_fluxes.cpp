@@ -143,8 +143,8 @@ double SoilLayerFluxes::LimitLayerFlux(SoilColumn& c, int j, double tau) {
   const bool upper_higher = c.heads[j] > c.heads[j + 1];
   double h_upper, h_lower;
   heads_after(1.0, h_upper, h_lower);
-  const bool kept_order = upper_higher ? !(h_lower > h_upper + kHeadTolerance_m)
-                                       : !(h_upper > h_lower + kHeadTolerance_m);
+  const bool kept_order =
+      upper_higher ? !(h_lower > h_upper + kHeadTolerance_m) : !(h_upper > h_lower + kHeadTolerance_m);
   if (kept_order) {
     c.interflow[j] = interflow_j;
     return qj;
@@ -163,15 +163,15 @@ double SoilLayerFluxes::LimitLayerFlux(SoilColumn& c, int j, double tau) {
   return qj * factor;
 }
 
-void SoilLayerFluxes::UpdateLayerBalance(SoilColumn& c, int sweeps, int last_layer, int lowest_interface,
-                                         double tau) {
+void SoilLayerFluxes::UpdateLayerBalance(SoilColumn& c, int sweeps, int last_layer, int lowest_interface, double tau) {
   const SoilTypeRecord& soil = *c.soil;
   for (int sweep = 0; sweep < sweeps; ++sweep) {
     bool adjusted = false;
     for (int j = last_layer; j >= 1; --j) {
       const double rate_to_theta = tau / c.d[j];
-      const double theta_new = c.theta_start[j] + (c.q[j] - c.q[j - 1] - c.interflow[j] - c.river_sink[j] +
-                                                   c.river_source[j]) * rate_to_theta;
+      const double theta_new =
+          c.theta_start[j] +
+          (c.q[j] - c.q[j - 1] - c.interflow[j] - c.river_sink[j] + c.river_source[j]) * rate_to_theta;
       const bool has_lower_interface = j <= lowest_interface;
       if (theta_new > soil.theta_sat[j]) {
         double excess = (theta_new - soil.theta_sat[j]) / rate_to_theta;  // m/s
@@ -229,8 +229,8 @@ void SoilLayerFluxes::UpdateLayerBalance(SoilColumn& c, int sweeps, int last_lay
 double SoilLayerFluxes::UpdateTheta(SoilColumn& c, int pass, int last_layer, double tau) {
   double largest = 0;
   for (int j = 1; j <= last_layer; ++j) {
-    const double updated = c.theta_start[j] + (c.q[j] - c.q[j - 1] - c.interflow[j] - c.river_sink[j] +
-                                               c.river_source[j]) * tau / c.d[j];
+    const double updated =
+        c.theta_start[j] + (c.q[j] - c.q[j - 1] - c.interflow[j] - c.river_sink[j] + c.river_source[j]) * tau / c.d[j];
     const double previous = c.theta[j];
     largest = std::max(largest, std::fabs(updated - previous));
     c.theta[j] = updated;

@@ -115,13 +115,6 @@ RiverflowTable* unsatzonmodellklasse::GetRiverflowTable() {
   return IsOff() || Riverflow.empty() ? nullptr : &Riverflow;
 }
 
-void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
-  if (IsOff()) return;
-  teilmodellklasse::RunStep(hour, day, month, year);
-  AdvanceFlowTimeZones();
-  BeginStatisticsStep();
-}
-
 
 void unsatzonmodellklasse::ApplyExternalGWTable(int) {}
 

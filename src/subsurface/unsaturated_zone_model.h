@@ -389,7 +389,9 @@ class unsatzonmodellklasse : public teilmodellklasse {
   void ConcentrateSubbasins();
   void ConcentrateTracers(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour);
   void EndStatisticsStep(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour);
-  void BeginStatisticsStep();
+  // Start of a step besides the tables' own: the baseflow records when the QB table writes no
+  // file, and the tracer tables.
+  void BeginRunoffStep();
  public:
   // Adds a cell's baseflow value (mm per step) of the sub-step to subbasin i of the QB table; the
   // records sum it also when the table writes no file, since QBb is taken from them.

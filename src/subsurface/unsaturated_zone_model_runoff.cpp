@@ -249,12 +249,7 @@ ZoneRecord* unsatzonmodellklasse::StatisticsRecord(StatTable table, int i) {
   return U(i) < zones.size() ? &zones[U(i)] : nullptr;
 }
 
-void unsatzonmodellklasse::BeginStatisticsStep() {
-  for (StatTable t : {kStatGWSTAND, kStatGWN, kStatMACRO, kStatSUBSTEPS, kStatINFILT, kStatSB1, kStatSB2,
-                      kStatGlacierResizing, kStatROOT, kStatINFEX, kStatQD, kStatQI, kStatQB, kStatGWIN, kStatGWEX,
-                      kStatQg, kStatQDRAIN, kStatPOND}) {
-    if (zonalstatistic* table = StatisticsTable(t)) table->BeginStep();
-  }
+void unsatzonmodellklasse::BeginRunoffStep() {
   // Without its file the baseflow table writes nothing, but its records still carry the
   // subbasins' baseflow into QBb.
   if (!BaseflowTableWrites()) {
@@ -263,7 +258,6 @@ void unsatzonmodellklasse::BeginStatisticsStep() {
   for (std::size_t k = 1; k < TracerStates.size(); ++k) {
     if (TracerStates[k].Statistics) TracerStates[k].Statistics->BeginStep();
   }
-  if (zonalstatistic* table = StatisticsTable(kStatThawDepth)) table->BeginStep();
 }
 
 bool unsatzonmodellklasse::BaseflowTableWrites() const {

@@ -95,8 +95,8 @@ static int GatherRiver(unsatzonmodellklasse& m, const SoilStepWorkspace& w, long
 }
 
 // Inputs and state of one cell into the thread's column; false when the cell has no soil.
-static bool GatherColumn(const unsatzonmodellklasse& m, const SoilStepWorkspace& w, long row, long col,
-                         int subbasin, SoilColumn& c) {
+static bool GatherColumn(const unsatzonmodellklasse& m, const SoilStepWorkspace& w, long row, long col, int subbasin,
+                         SoilColumn& c) {
   const SoilTypeRecord* soil = m.SoilOf(row, col);
   if (!soil || soil->LayerCount < 1 || soil->LayerCount > m.LayerCount) return false;
   const int n = soil->LayerCount;
@@ -161,6 +161,7 @@ static bool GatherColumn(const unsatzonmodellklasse& m, const SoilStepWorkspace&
 
 // State and outputs of the thread's column back into the cell's grids and stacks.
 static void ScatterColumn(unsatzonmodellklasse& m, long row, long col, const SoilColumn& c) {
+  Matrix* GwStorageCoeff = m.GwStorageCoeff;
   const int n = c.Layers();
   double* theta = m.Theta[row][col];
   double* heads = m.HydraulicHeads[row][col];
@@ -198,14 +199,20 @@ static void ScatterColumn(unsatzonmodellklasse& m, long row, long col, const Soi
     const std::size_t kk = static_cast<std::size_t>(k);
     if (kk < m.RealTranspirationGrid.size()) Put(m.RealTranspirationGrid[kk], row, col, c.real_tr_mm[kk - 1]);
   }
+  // The groundwater model's storage coefficient of aquifer layer 1: the drainable pore space of
+  // the groundwater layer.
+  if (GwStorageCoeff && c.gw_level >= 1) {
+    const int g = c.gw_level;
+    Put(GwStorageCoeff, row, col, std::max(0.01, c.soil->theta_sat[static_cast<std::size_t>(g)] - c.theta_fc[g]));
+  }
   // With irrigation, "ETR2ETP" (real over potential transpiration) is set here.
 }
 
 // Outputs of a fully glacierized cell: no water leaves it; its state stays.
 static void ZeroGlacierCell(unsatzonmodellklasse& m, long row, long col) {
-  for (Matrix* grid : {&m.DrainageFlow, &m.DirectFlow, &m.Interflow, &m.MacroporeInfiltration, &m.GroundwaterRecharge,
-                       &m.Percolation, &m.CapillarUprise, &m.IrrigationAmounts, &m.InfiltrationExcess,
-                       &m.TotalInfiltration, &m.PondingStorage}) {
+  for (Matrix* grid :
+       {&m.DrainageFlow, &m.DirectFlow, &m.Interflow, &m.MacroporeInfiltration, &m.GroundwaterRecharge, &m.Percolation,
+        &m.CapillarUprise, &m.IrrigationAmounts, &m.InfiltrationExcess, &m.TotalInfiltration, &m.PondingStorage}) {
     Put(*grid, row, col, 0.0);
   }
   Put(m.RealEvaporationGrid, row, col, 0.0);
@@ -220,17 +227,16 @@ static double GlacierFractionOf(const unsatzonmodellklasse& m, long row, long co
 }
 
 // The slow-iteration lines of all threads, in row and column order, appended to the run log.
-static void WriteSlowIterationLines(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour,
-                                    std::int64_t day, std::int64_t month) {
+static void WriteSlowIterationLines(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour, std::int64_t day,
+                                    std::int64_t month) {
   std::vector<SoilStepWorkspace::SlowCell> cells;
   for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
     cells.insert(cells.end(), t.slow.begin(), t.slow.end());
     t.slow.clear();
   }
   if (cells.empty() || w.settings.region != 0) return;
-  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
-    return a.row != b.row ? a.row < b.row : a.column < b.column;
-  });
+  std::sort(cells.begin(), cells.end(),
+            [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; });
   const std::string name = "modell_0.log";
   for (const SoilStepWorkspace::SlowCell& s : cells) {
     std::FILE* file = std::fopen(name.c_str(), "a+");
@@ -245,8 +251,8 @@ static void WriteSlowIterationLines(unsatzonmodellklasse& m, SoilStepWorkspace& 
 }
 
 // Non-converged and restored columns of the sub-step: one WARNING per time step at most.
-static void ReportNonConvergence(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour,
-                                 std::int64_t day, std::int64_t month, std::int64_t year) {
+static void ReportNonConvergence(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour, std::int64_t day,
+                                 std::int64_t month, std::int64_t year) {
   long unconverged = 0, restored = 0;
   SoilStepWorkspace::SlowCell first;
   for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
@@ -265,6 +271,42 @@ static void ReportNonConvergence(unsatzonmodellklasse& m, SoilStepWorkspace& w, 
             << " columns (first at row " << first.row << ", column " << first.column << ", change " << first.change
             << " after " << first.passes << " passes); " << restored
             << " columns kept their state after a non-finite result[end-entry]";
+}
+
+void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
+  if (IsOff()) return;
+  // The groundwater head of aquifer layer 1 ("gw_head_1") is bound here on the first call once the
+  // groundwater model provides it; the initial soil temperature profile of the heat model is
+  // computed here on the first step.
+  ActDate = ModelDate{hour, day, month, year};
+  if (ProgressDue(hour)) {
+    std::string name_field = ModuleName;
+    if (name_field.size() < 20) name_field.insert(0, 20 - name_field.size(), ' ');
+    *logger << name_field << " " << static_cast<long>(day) << "." << static_cast<long>(month) << "."
+            << static_cast<long>(year) << " " << static_cast<long>(hour) << ". h "
+            << "(time of meteo data)" << MethodTag << "[end-entry]";
+  }
+  AdvanceFlowTimeZones();
+  std::vector<StatTable> tables = {kStatGWSTAND, kStatGWN, kStatMACRO};
+  if (SoilMethod == 3) tables.push_back(kStatSUBSTEPS);
+  for (StatTable t : {kStatINFILT, kStatSB1, kStatSB2}) tables.push_back(t);
+  if (GlacierFractionOld) tables.push_back(kStatGlacierResizing);
+  for (StatTable t : {kStatROOT, kStatINFEX, kStatQD, kStatQI, kStatQB}) tables.push_back(t);
+  if (GroundwaterSwitch) {
+    tables.push_back(kStatGWIN);
+    tables.push_back(kStatGWEX);
+  }
+  tables.push_back(kStatQg);
+  if (DrainageSwitch == 1) tables.push_back(kStatQDRAIN);
+  if (PondSwitch == 1) tables.push_back(kStatPOND);
+  for (StatTable t : tables) {
+    if (zonalstatistic* table = StatisticsTable(t)) table->BeginStep();
+  }
+  // Baseflow records without a table file, and each tracer's table.
+  BeginRunoffStep();
+  if (HeatSwitch > 0) {
+    if (zonalstatistic* table = StatisticsTable(kStatThawDepth)) table->BeginStep();
+  }
 }
 
 void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
@@ -328,11 +370,27 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
 
   // 2. Response units: every cell takes the state and results of its unit's master cell.
   if (MasterHruGrid && HruGrid && Hrus) {
-    std::vector<Matrix*> grids = {&DirectFlow, &Interflow, &Baseflow, &GroundwaterRecharge, &InfiltrationExcess,
-                                  &TotalInfiltration, &MacroporeInfiltration, &GroundwaterDistance,
-                                  &GroundwaterLevel, &ThetaInGwLevel, &SB1Grid, &SB2Grid, &RootGrid,
-                                  &NumberOfSubsteps, &DrainageFlow, &PondingStorage, &IrrigationAmounts,
-                                  &Percolation, &CapillarUprise, &MeanThetaInRootZone, RealEvaporationGrid};
+    std::vector<Matrix*> grids = {&DirectFlow,
+                                  &Interflow,
+                                  &Baseflow,
+                                  &GroundwaterRecharge,
+                                  &InfiltrationExcess,
+                                  &TotalInfiltration,
+                                  &MacroporeInfiltration,
+                                  &GroundwaterDistance,
+                                  &GroundwaterLevel,
+                                  &ThetaInGwLevel,
+                                  &SB1Grid,
+                                  &SB2Grid,
+                                  &RootGrid,
+                                  &NumberOfSubsteps,
+                                  &DrainageFlow,
+                                  &PondingStorage,
+                                  &IrrigationAmounts,
+                                  &Percolation,
+                                  &CapillarUprise,
+                                  &MeanThetaInRootZone,
+                                  RealEvaporationGrid};
     for (Matrix* g : RealTranspirationGrid) grids.push_back(g);
     std::vector<Matrix3D*> stacks = {&Theta, &GeodeticHeads, &HydraulicHeads, &QDown};
 #pragma omp parallel for schedule(runtime)
@@ -372,7 +430,8 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
       const double soil_share = 1.0 - g;
       const double w_cell = RelCellArea ? (*RelCellArea)[row][col] : 1.0;
       auto add = [&](StatTable t, double value, double weight) {
-        if (zonalstatistic* table = StatisticsTable(t)) table->AddValue(static_cast<int>(row), static_cast<int>(col), i, value, weight);
+        if (zonalstatistic* table = StatisticsTable(t))
+          table->AddValue(static_cast<int>(row), static_cast<int>(col), i, value, weight);
       };
       auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
       DeliverCellRunoff(i, FlowTimeZoneOfCell(row, col), at(DirectFlow), at(Interflow), g, w_cell);
@@ -414,8 +473,8 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
       }
       if (HeatSwitch > 0) add(kStatThawDepth, at(ThawDepth), 1.0);
       if (g > 0) {
-        for (StatTable t : {kStatSB1, kStatSB2, kStatROOT, kStatINFEX, kStatGWN, kStatMACRO, kStatINFILT,
-                            kStatGWSTAND}) {
+        for (StatTable t :
+             {kStatSB1, kStatSB2, kStatROOT, kStatINFEX, kStatGWN, kStatMACRO, kStatINFILT, kStatGWSTAND}) {
           add(t, 0.0, g);
         }
         if (SoilMethod == 3) add(kStatSUBSTEPS, 0.0, g);

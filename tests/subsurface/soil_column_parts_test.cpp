@@ -20,16 +20,16 @@ TEST(RootWaterUptake, StressHasFeddesShape) {
   struct Case {
     double theta, limit_wet, expected;
   } cases[] = {
-      {0.25, 0.0, 0.0},                     // optimum
-      {0.40, 0.0, 0.0},                     // at the wet threshold 0.8*0.5
-      {0.45, 0.0, 0.5},                     // halfway to saturation
-      {0.50, 0.0, 1.0},                     // saturated, nothing left
-      {0.50, 1.0, 0.0},                     // LimitReduWet 1: no wet stress
-      {0.45, 0.4, 0.3},                     // halfway, 0.4 left at saturation
-      {0.15, 0.0, 0.5},                     // halfway between theta_res 0.1 and theta_dry 0.2
-      {0.10, 0.0, 1.0},                     // at theta_res
-      {0.05, 0.0, 1.0},                     // below theta_res
-      {0.20, 0.0, 0.0},                     // at theta_dry
+      {0.25, 0.0, 0.0},  // optimum
+      {0.40, 0.0, 0.0},  // at the wet threshold 0.8*0.5
+      {0.45, 0.0, 0.5},  // halfway to saturation
+      {0.50, 0.0, 1.0},  // saturated, nothing left
+      {0.50, 1.0, 0.0},  // LimitReduWet 1: no wet stress
+      {0.45, 0.4, 0.3},  // halfway, 0.4 left at saturation
+      {0.15, 0.0, 0.5},  // halfway between theta_res 0.1 and theta_dry 0.2
+      {0.10, 0.0, 1.0},  // at theta_res
+      {0.05, 0.0, 1.0},  // below theta_res
+      {0.20, 0.0, 0.0},  // at theta_dry
   };
   for (const Case& k : cases) {
     EXPECT_NEAR(RootWaterUptake::StressReduction(k.theta, 0.1, 0.5, 0.2, 0.8, k.limit_wet), k.expected, 1e-12)

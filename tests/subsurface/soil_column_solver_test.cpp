@@ -126,12 +126,12 @@ TEST(SoilColumnSolver, BaseflowRecessionIsHyperbolic) {
   MakeColumn(c, soil, soil.theta_sat[1]);
   c.gw_level = 1;
   c.gw_distance_m = 0;
-  c.q0_mm = 2.0;      // mm per one-hour step at the surface
-  c.kelsqlat = 0.8;   // 1/m
+  c.q0_mm = 2.0;     // mm per one-hour step at the surface
+  c.kelsqlat = 0.8;  // 1/m
   const SoilColumnSolver solver(Settings(60));
   const double fc = soil.ThetaFromSuction(1, 3.45);
   const double slope = c.kelsqlat / (soil.theta_sat[1] - fc);  // 1/m
-  std::vector<double> inverse_rate;  // s/m
+  std::vector<double> inverse_rate;                            // s/m
   for (int h = 0; h < 400; ++h) {
     solver.Solve(c);
     inverse_rate.push_back(3600.0 / (c.baseflow_mm / 1000.0));
@@ -210,19 +210,18 @@ TEST_P(SoilColumnBalance, StorageChangeEqualsInputMinusOutputs) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MethodsAndOptions, SoilColumnBalance,
-    testing::Values(BalanceCase{"fixed", 2, 20, false, false, false, false, -1},
-                    BalanceCase{"dynamic", 3, 20, false, false, false, false, -1},
-                    BalanceCase{"heavy_rain", 3, 120, false, false, false, false, -1},
-                    BalanceCase{"pond", 2, 60, true, false, false, false, -1},
-                    BalanceCase{"drainage", 3, 30, false, true, false, false, -1},
-                    BalanceCase{"silting_storage", 2, 20, false, false, true, false, -1},
-                    BalanceCase{"silting_direct", 2, 20, false, false, false, false, -1},
-                    BalanceCase{"macropores", 2, 80, false, false, false, true, -1},
-                    BalanceCase{"snow", 2, 20, false, false, false, false, 50},
-                    BalanceCase{"everything", 3, 90, true, true, true, true, 50}),
-    [](const testing::TestParamInfo<BalanceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(MethodsAndOptions, SoilColumnBalance,
+                         testing::Values(BalanceCase{"fixed", 2, 20, false, false, false, false, -1},
+                                         BalanceCase{"dynamic", 3, 20, false, false, false, false, -1},
+                                         BalanceCase{"heavy_rain", 3, 120, false, false, false, false, -1},
+                                         BalanceCase{"pond", 2, 60, true, false, false, false, -1},
+                                         BalanceCase{"drainage", 3, 30, false, true, false, false, -1},
+                                         BalanceCase{"silting_storage", 2, 20, false, false, true, false, -1},
+                                         BalanceCase{"silting_direct", 2, 20, false, false, false, false, -1},
+                                         BalanceCase{"macropores", 2, 80, false, false, false, true, -1},
+                                         BalanceCase{"snow", 2, 20, false, false, false, false, 50},
+                                         BalanceCase{"everything", 3, 90, true, true, true, true, 50}),
+                         [](const testing::TestParamInfo<BalanceCase>& info) { return std::string(info.param.name); });
 
 // Method 3 derives the internal steps from the fastest layer above the groundwater table: with
 // water input every layer counts at its saturated conductivity.

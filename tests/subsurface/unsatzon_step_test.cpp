@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 class UnsatzonStep : public ::testing::Test {
  protected:
-  UnsatzonStep() : cwd_(std::string("unsatzon_step_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+  UnsatzonStep()
+      : cwd_(std::string("unsatzon_step_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
 
   // The fixture's submodel on a fresh world with rain of rain_mm per step in every cell.
   std::unique_ptr<unsatzonmodellklasse> Build(double rain_mm, const std::string& extra_sections = "") {

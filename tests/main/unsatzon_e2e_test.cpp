@@ -70,8 +70,11 @@ TEST(UnsatzonEndToEnd, DemoStartsColdWithItsTablesPointFilesAndReport) {
   EXPECT_FALSE(r.Has("output/qdrain.tab")) << "drainage is off";
 
   // The legacy soils of the demo have ten layers.
-  EXPECT_EQ(r.File("output/theta.txt"),
-            "YY\tMM\tDD\tHH\ttheta[20][30][1]\t[2]\t[3]\t[4]\t[5]\t[6]\t[7]\t[8]\t[9]\t[10]\t\n");
+  // Then one line of the control cell's water contents per sub-step, written at the end of the run.
+  const std::string theta = r.File("output/theta.txt");
+  EXPECT_TRUE(theta.starts_with("YY\tMM\tDD\tHH\ttheta[20][30][1]\t[2]\t[3]\t[4]\t[5]\t[6]\t[7]\t[8]\t[9]\t[10]\t\n"
+                                "2000\t1\t1\t24\t"))
+      << theta;
   EXPECT_TRUE(r.File("output/other.txt").starts_with("YY\tMM\tDD\tHH\totherdata[20][30]QD\tQI\t"));
 
   const std::string log = r.File("modell_0.log");

@@ -310,7 +310,14 @@ void unsatzonmodellklasse::WriteStepGrids() {
       {"river_exfiltration", false}, {"ponding_storage", false},    {"drainage_flow", false},
       {"Soil_Temperature_Stack", true}, {"ThawDepthTMod", false}};
   if (OutputIndices.empty()) {
-    for (const Output& o : kOutputs) OutputIndices.push_back(FindGrid(o.name, true));
+    // Only this submodel's own entries: another component may publish a grid of the same name.
+    for (const Output& o : kOutputs) {
+      int found = 0;
+      for (const int index : OwnGridIndices) {
+        if ((*Store)[index].DataSetName == o.name) found = index;
+      }
+      OutputIndices.push_back(found);
+    }
   }
   for (std::size_t j = 0; j < OutputIndices.size(); ++j) {
     const int index = OutputIndices[j];

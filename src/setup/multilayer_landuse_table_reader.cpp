@@ -39,7 +39,7 @@ void ReadMultilayerLanduseTable(modelobject& setup, int /*model_variant*/,
       log << "FATAL: multiple landuse table: entry " << i << " of " << count
           << " is missing at the end of the control file"
           << "[end-entry]";
-      throw 112;
+      throw 110;
     }
     if (text.find("Landuse_Layers") != std::string::npos) {
       for (std::string line; text.find('}') == std::string::npos; text += line) {

@@ -189,6 +189,24 @@ TEST(GeneralSections, OutputList) {
   }
 }
 
+TEST(GeneralSections, ModelTimeThatCannotRunIsCode17) {
+  struct Case {
+    const char* body;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {"0\n2\n1\n2001\n0\n1\n1\n2001\n", "[model_time]: the end 1.1.2001 0 h lies before the start 2.1.2001 0 h"},
+      {"1\n45\n13\n2003\n24\n-3\n0\n2003\n", "[model_time]: the end 1.1.2003 24 h lies before the start 31.12.2003 1 h"},
+      {"0\n1\n1\n2000\n0\n1\n1\n99999999999999\n", "[model_time]: the date 1.1.99999999999999 0 h needs a year up to"},
+      {"0\n1\n1\n2000\n0,5\n1\n1\n2001\n", "end hour in : line "},
+  };
+  for (const Case& c : cases) {
+    SetupRun run("model_time", WithSection(kBase, "[model_time]", c.body));
+    EXPECT_EQ(run.code, 17) << c.body;
+    EXPECT_TRUE(run.Logged(c.words)) << c.body << run.bench.Console();
+  }
+}
+
 TEST(GeneralSections, ModelTimeCompletesAndChecksDates) {
   struct Case {
     const char* body;
@@ -200,9 +218,9 @@ TEST(GeneralSections, ModelTimeCompletesAndChecksDates) {
       {"0\n1\n1\n98\n0\n1\n1\n2000\n", {0, 1, 1, 1998}, {0, 1, 1, 2000}, 29},
       {"0\n1\n1\n2004\n0\n1\n1\n2004\n", {0, 1, 1, 2004}, {0, 1, 1, 2004}, 29},
       {"0\n1\n1\n1900\n0\n1\n1\n1900\n", {0, 1, 1, 1900}, {0, 1, 1, 1900}, 28},
-      {"0\n1\n1\n999\n0\n1\n1\n1000\n", {0, 1, 1, 2899}, {0, 1, 1, 1000}, 28},
+      {"0\n1\n1\n999\n0\n1\n1\n3000\n", {0, 1, 1, 2899}, {0, 1, 1, 3000}, 28},
       {"0\n0\n0\n2003\n24\n31\n2\n2003\n", {0, 1, 1, 2003}, {24, 28, 2, 2003}, 28},
-      {"1\n45\n13\n2003\n24\n-3\n0\n2003\n", {1, 31, 12, 2003}, {24, 1, 1, 2003}, 28},
+      {"1\n45\n13\n2003\n24\n-3\n0\n2004\n", {1, 31, 12, 2003}, {24, 1, 1, 2004}, 29},
       // Each date is checked against its own year: 2001 has no 29 February even when the run
       // ends in a leap year.
       {"1\n29\n2\n2001\n24\n29\n2\n2004\n", {1, 28, 2, 2001}, {24, 29, 2, 2004}, 29},

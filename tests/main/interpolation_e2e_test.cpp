@@ -258,13 +258,14 @@ TEST(InterpolationEndToEnd, BadInputStopsWithItsFatalEntryAndCode) {
        {},
        51,
        ";file stations/temperature.txt dosnt contain date 27.6.1999, hour 1(feof)!"},
-      // The precipitation file has no record of hour 3: the third step is dated 4.
+      // The precipitation file has no record of hour 3: it stops at the record of hour 4, naming its
+      // own file and line, before the interpolators compare their dates.
       {"step_date_differs",
        Control(),
        {{"precipitation.txt", Replaced(precipitation, record_3, "")}},
-       52,
-       "error in date columns of precipitation;;first Meteo data set (this is the set from which data is get:;"
-       "28.6.1999 3. h;;but in precipitation:;28.6.1999 4. h;;"},
+       49,
+       "line 8 of stations/precipitation.txt: the record of 28.6.1999 4 h is not one time step (60 minutes) after "
+       "the record before it, of 28.6.1999 2 h"},
       {"method_6_station_count",
        Replaced(Control(), precipitation_idw, precipitation_method_6),
        {{"second.txt",
@@ -283,10 +284,12 @@ TEST(InterpolationEndToEnd, BadInputStopsWithItsFatalEntryAndCode) {
       // The files agree at the start and part after the second step.
       {"method_6_dates_part",
        Replaced(Control(), precipitation_idw, precipitation_method_6),
-       {{"second.txt", Replaced(precipitation, record_3, "99 6 28 4 0 0 0 0\n")}},
+       // Each file is in step on its own, the second one every two hours.
+       {{"second.txt", precipitation.substr(0, precipitation.find("99 6 28 1 ")) +
+                           "99 6 28 1 0.4 0 1.2 0\n99 6 28 3 0 0 0 0\n99 6 28 5 0 0 0 0\n"}},
        73,
-       "error reading date from stationfiles:;file stations/precipitation.txt: YYYY=1999, MM=6, DD=28, HH=3;"
-       "file stations/second.txt: YYYY=1999, MM=6, DD=28, HH=4;"},
+       "error reading date from stationfiles:;file stations/precipitation.txt: YYYY=1999, MM=6, DD=28, HH=2;"
+       "file stations/second.txt: YYYY=1999, MM=6, DD=28, HH=3;"},
       {"method_13",
        Replaced(Control(), "12                            # nearest", "13 #"),
        {},

@@ -201,7 +201,7 @@ TEST(GeneralSections, ModelTimeThatCannotRunIsCode17) {
       {"0\n1\n1\n2000\n0,5\n1\n1\n2001\n", "end hour in : line "},
   };
   for (const Case& c : cases) {
-    SetupRun run("model_time", WithSection(kBase, "[model_time]", c.body));
+    SetupRun run("model_time_mistakes", WithSection(kBase, "[model_time]", c.body));
     EXPECT_EQ(run.code, 17) << c.body;
     EXPECT_TRUE(run.Logged(c.words)) << c.body << run.bench.Console();
   }

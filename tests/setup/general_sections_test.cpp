@@ -161,6 +161,17 @@ TEST(GeneralSections, OutputIntervalKeysStopAtTheEndOfTheFile) {
   EXPECT_FALSE(run.Settings().WriteAsciiGrids);
 }
 
+// The directory part of DefaultOutputDirectory is made with its parents ("run_" is a file prefix).
+TEST(GeneralSections, AMissingOutputDirectoryIsCreatedWithItsParents) {
+  SetupTestBench names("output_directory_names");
+  const std::string directory = names.Path("made/by/the_run");
+  SetupRun run("output_directory",
+               WithSection(kBase, "[output_interval]", "24\n0\n1\n90\nDefaultOutputDirectory = " + directory + "/run_\n"));
+  ASSERT_EQ(run.code, 0) << run.bench.Console();
+  EXPECT_TRUE(std::filesystem::is_directory(directory));
+  EXPECT_TRUE(run.Logged("created the output directory " + directory)) << run.bench.Console();
+}
+
 TEST(GeneralSections, OutputList) {
   struct Case {
     const char* body;

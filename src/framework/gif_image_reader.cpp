@@ -25,6 +25,8 @@ constexpr std::uint8_t kNoDataIndex = 255;
 constexpr int kMaxCodes = 4096;
 constexpr int kMaxCodeWidth = 12;
 constexpr double kNoData = -9999.0;
+// Background pixels a screen may hold beyond four times its image (8 MB of raster).
+constexpr double kMaxBackgroundPixels = 1048576;
 
 int Unsigned16(const std::uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
 
@@ -130,12 +132,21 @@ void GifImageReader::CheckImageData() {
     SkipBytes(length);
     data_bytes += length;
   }
-  // Every code stands for at most kMaxCodes pixels and takes at least min_code_size + 1 bits.
-  const double most_pixels =
-      std::floor(static_cast<double>(data_bytes) * 8 / (min_code_size + 1)) * static_cast<double>(kMaxCodes);
-  if (static_cast<double>(image_width_) * image_height_ > most_pixels) {
+  // Every code takes at least min_code_size + 1 bits, and the i-th code of the data stands for at
+  // most min(i, kMaxCodes) pixels (each table entry is one pixel longer than an earlier string).
+  const double codes = std::floor(static_cast<double>(data_bytes) * 8 / (min_code_size + 1));
+  const double growing = std::min(codes, static_cast<double>(kMaxCodes));
+  const double most_pixels = growing * (growing + 1) / 2 + (codes - growing) * kMaxCodes;
+  const double image_pixels = static_cast<double>(image_width_) * image_height_;
+  if (image_pixels > most_pixels) {
     throw "image data of " + std::to_string(data_bytes) + " bytes cannot hold the " +
         SizeText(image_width_, image_height_) + " pixels of the image";
+  }
+  // The screen outside the image is background only: a screen far beyond its image would make the
+  // caller allocate a raster of gigabytes for a file of a few bytes.
+  if (static_cast<double>(screen_width_) * screen_height_ > 4 * image_pixels + kMaxBackgroundPixels) {
+    throw "logical screen of " + SizeText(screen_width_, screen_height_) + " pixels far larger than its image of " +
+        SizeText(image_width_, image_height_) + " pixels";
   }
   position_ = data_start;
 }

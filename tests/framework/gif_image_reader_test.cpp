@@ -177,6 +177,9 @@ TEST(GifImageReaderDecode, FormatErrorsThrowTheirText) {
       {"huge_screen_header_only", edits({set(6, 0xFF), set(7, 0xFF), set(8, 0x00), set(9, 0x10), cut(13)}),
        eof + "13 bytes"},
       {"no_image", set(33, 0x3B), "no image before the trailer"},
+      // A 4000 x 4000 screen around the 10 x 10 image: found by fuzzing, it allocated 128 MB.
+      {"screen_far_beyond_its_image", edits({set(6, 0xA0), set(7, 0x0F), set(8, 0xA0), set(9, 0x0F)}),
+       "logical screen of 4000 x 4000 pixels far larger than its image of 10 x 10 pixels"},
       // 22 bytes of codes of at least 3 bits cannot hold 4000 x 4000 pixels.
       {"image_larger_than_its_data",
        edits({set(6, 0xA0), set(7, 0x0F), set(8, 0xA0), set(9, 0x0F), set(38, 0xA0), set(39, 0x0F), set(40, 0xA0),

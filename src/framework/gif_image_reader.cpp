@@ -195,7 +195,7 @@ void GifImageReader::DecodeImage() {
   // row from row 0, every 8th from 4, every 4th from 2, every 2nd from 1).
   image_rows_.clear();
   if (image_flags_ & kInterlaceFlag) {
-    for (const auto [first, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}}) {
+    for (const auto& [first, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}}) {
       for (int row = first; row < image_height_; row += step) image_rows_.push_back(row);
     }
   } else {

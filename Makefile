@@ -4,7 +4,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: all build demo test test-release test-asan bench clean
+.PHONY: all build demo test test-release test-asan bench fuzz clean
 
 all: build
 
@@ -33,5 +33,11 @@ bench:
 	cmake --build build-bench -j $(JOBS) --target flumo_bench
 	./build-bench/bench/flumo_bench
 
+# Fuzzing of the readers with clang's libFuzzer (installs clang when missing), FUZZ_SECONDS per
+# reader; never part of `make test`, which replays the inputs found (tests/fixtures/fuzz).
+FUZZ_SECONDS ?= 60
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) ./scripts/fuzz.sh
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -17,11 +18,15 @@ constexpr std::uint8_t kGraphicControlLabel = 0xF9;
 constexpr std::uint8_t kCommentLabel = 0xFE;
 constexpr std::uint8_t kApplicationLabel = 0xFF;
 constexpr std::uint8_t kColourTableFlag = 0x80;
+constexpr std::uint8_t kInterlaceFlag = 0x40;
+constexpr std::uint8_t kNoDataIndex = 255;
 
 // Codes are at most 12 bits wide, so the table never holds more entries.
 constexpr int kMaxCodes = 4096;
 constexpr int kMaxCodeWidth = 12;
 constexpr double kNoData = -9999.0;
+// Background pixels a screen may hold beyond four times its image (8 MB of raster).
+constexpr double kMaxBackgroundPixels = 1048576;
 
 int Unsigned16(const std::uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
 
@@ -58,79 +63,47 @@ GifImageReader::GifImageReader(const std::string& file_name) : file_name_(file_n
 GifImageReader::~GifImageReader() = default;
 
 void GifImageReader::ReadScreenSize(int& width, int& height) {
-  std::ifstream in(file_name_, std::ios::binary);
-  if (!in) throw std::string("cannot open file");
-  std::array<std::uint8_t, 13> header{};
-  in.read(reinterpret_cast<char*>(header.data()), header.size());
-  if (in.gcount() < static_cast<std::streamsize>(header.size())) {
-    throw "unexpected end of file after " + std::to_string(in.gcount()) + " bytes";
-  }
-  std::copy_n(header.begin(), signature_.size(), signature_.begin());
-  screen_width_ = Unsigned16(&header[6]);
-  screen_height_ = Unsigned16(&header[8]);
-  if (screen_width_ == 0 || screen_height_ == 0) {
-    throw "empty logical screen of " + SizeText(screen_width_, screen_height_) + " pixels";
-  }
+  LoadFile();
+  // The caller allocates the raster of the screen size next: the signature, the first image and
+  // the presence of its data are checked before, so that a header of a few bytes cannot make it
+  // allocate gigabytes.
+  ReadHeader();
+  SkipToFirstImage();
+  ReadImageDescriptor();
+  CheckImageData();
   width = screen_width_;
   height = screen_height_;
 }
 
-void GifImageReader::Decode(Matrix& raster) {
-  {
-    std::ifstream in(file_name_, std::ios::binary);
-    if (!in) throw std::string("cannot open file");
-    file_bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+void GifImageReader::LoadFile() {
+  std::ifstream in(file_name_, std::ios::binary);
+  if (!in) throw std::string("cannot open file");
+  file_bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   position_ = 0;
-  ReadHeader();
-  if (screen_width_ == 0 || screen_height_ == 0) {
-    throw "empty logical screen of " + SizeText(screen_width_, screen_height_) + " pixels";
-  }
-  if (raster.Empty() || raster.FirstRow() > 1 || raster.LastRow() < screen_height_ ||
-      raster.LastColumn() < screen_width_) {
-    throw "raster smaller than the logical screen of " + SizeText(screen_width_, screen_height_) + " pixels";
-  }
-  raster_ = &raster;
-  if (screen_flags_ & kColourTableFlag) SkipBytes(ColourTableBytes(screen_flags_));
+}
 
-  for (std::uint8_t block = NextByte(); block != kTrailer; block = NextByte()) {
-    if (block == kExtensionIntroducer) {
-      const std::uint8_t label = NextByte();
-      if (label == kPlainTextLabel || label == kCommentLabel || label == kApplicationLabel) {
-        SkipSubBlocks();
-      } else if (label == kGraphicControlLabel) {
-        const std::uint8_t length = NextByte();
-        SkipBytes(length);
-        if (NextByte() != 0) {
-          throw "Graphics COntrol extension found, but block end not found as 0x00 after " + std::to_string(length) +
-              " bytes";
-        }
-      } else {
-        throw InvalidBlockText(label);
+void GifImageReader::SkipToFirstImage() {
+  if (screen_flags_ & kColourTableFlag) SkipBytes(ColourTableBytes(screen_flags_));
+  for (std::uint8_t block = NextByte(); block != kImageSeparator; block = NextByte()) {
+    if (block == kTrailer) throw std::string("no image before the trailer");
+    if (block != kExtensionIntroducer) throw InvalidBlockText(block);
+    const std::uint8_t label = NextByte();
+    if (label == kPlainTextLabel || label == kCommentLabel || label == kApplicationLabel) {
+      SkipSubBlocks();
+    } else if (label == kGraphicControlLabel) {
+      const std::uint8_t length = NextByte();
+      SkipBytes(length);
+      if (NextByte() != 0) {
+        throw "Graphics COntrol extension found, but block end not found as 0x00 after " + std::to_string(length) +
+            " bytes";
       }
-    } else if (block == kImageSeparator) {
-      DecodeImage();
     } else {
-      throw InvalidBlockText(block);
+      throw InvalidBlockText(label);
     }
   }
-  raster_ = nullptr;
-  file_bytes_.clear();
-  file_bytes_.shrink_to_fit();
 }
 
-void GifImageReader::ReadHeader() {
-  ReadBytes(signature_.data(), signature_.size());
-  std::array<std::uint8_t, 7> screen{};
-  ReadBytes(screen.data(), screen.size());
-  screen_width_ = Unsigned16(&screen[0]);
-  screen_height_ = Unsigned16(&screen[2]);
-  screen_flags_ = screen[4];
-  background_index_ = screen[5];
-  aspect_ratio_ = screen[6];
-}
-
-void GifImageReader::DecodeImage() {
+void GifImageReader::ReadImageDescriptor() {
   std::array<std::uint8_t, 9> descriptor{};
   ReadBytes(descriptor.data(), descriptor.size());
   image_left_ = Unsigned16(&descriptor[0]);
@@ -145,11 +118,95 @@ void GifImageReader::DecodeImage() {
     throw "image of " + SizeText(image_width_, image_height_) + " pixels larger than the logical screen of " +
         SizeText(screen_width_, screen_height_) + " pixels";
   }
-  // The pixels always fill the raster row by row from its top-left cell with the screen width.
-  output_row_ = 1;
-  output_column_ = 1;
   if (image_flags_ & kColourTableFlag) SkipBytes(ColourTableBytes(image_flags_));
+}
 
+void GifImageReader::CheckImageData() {
+  const std::size_t data_start = position_;
+  const int min_code_size = NextByte();
+  if (min_code_size < 2 || min_code_size > 8) {
+    throw "invalid LZW minimum code size " + std::to_string(min_code_size);
+  }
+  std::size_t data_bytes = 0;
+  for (std::uint8_t length = NextByte(); length != 0; length = NextByte()) {
+    SkipBytes(length);
+    data_bytes += length;
+  }
+  // Every code takes at least min_code_size + 1 bits, and the i-th code of the data stands for at
+  // most min(i, kMaxCodes) pixels (each table entry is one pixel longer than an earlier string).
+  const double codes = std::floor(static_cast<double>(data_bytes) * 8 / (min_code_size + 1));
+  const double growing = std::min(codes, static_cast<double>(kMaxCodes));
+  const double most_pixels = growing * (growing + 1) / 2 + (codes - growing) * kMaxCodes;
+  const double image_pixels = static_cast<double>(image_width_) * image_height_;
+  if (image_pixels > most_pixels) {
+    throw "image data of " + std::to_string(data_bytes) + " bytes cannot hold the " +
+        SizeText(image_width_, image_height_) + " pixels of the image";
+  }
+  // The screen outside the image is background only: a screen far beyond its image would make the
+  // caller allocate a raster of gigabytes for a file of a few bytes.
+  if (static_cast<double>(screen_width_) * screen_height_ > 4 * image_pixels + kMaxBackgroundPixels) {
+    throw "logical screen of " + SizeText(screen_width_, screen_height_) + " pixels far larger than its image of " +
+        SizeText(image_width_, image_height_) + " pixels";
+  }
+  position_ = data_start;
+}
+
+void GifImageReader::Decode(Matrix& raster) {
+  if (file_bytes_.empty()) {
+    LoadFile();
+    ReadHeader();
+    SkipToFirstImage();
+    ReadImageDescriptor();
+  }
+  if (raster.Empty() || raster.FirstRow() > 1 || raster.LastRow() < screen_height_ ||
+      raster.LastColumn() < screen_width_) {
+    throw "raster smaller than the logical screen of " + SizeText(screen_width_, screen_height_) + " pixels";
+  }
+  // The screen outside the image shows the background colour.
+  const double background = background_index_ == kNoDataIndex ? kNoData : static_cast<double>(background_index_);
+  for (int r = 1; r <= screen_height_; ++r) std::fill(raster[r] + 1, raster[r] + screen_width_ + 1, background);
+  raster_ = &raster;
+  // Only the first image is taken; the blocks after it are not read.
+  DecodeImage();
+  raster_ = nullptr;
+  file_bytes_.clear();
+  file_bytes_.shrink_to_fit();
+}
+
+void GifImageReader::ReadHeader() {
+  ReadBytes(signature_.data(), signature_.size());
+  static constexpr std::array<std::uint8_t, 6> kGif87a = {'G', 'I', 'F', '8', '7', 'a'};
+  static constexpr std::array<std::uint8_t, 6> kGif89a = {'G', 'I', 'F', '8', '9', 'a'};
+  if (signature_ != kGif87a && signature_ != kGif89a) throw std::string("no GIF87a or GIF89a signature");
+  std::array<std::uint8_t, 7> screen{};
+  ReadBytes(screen.data(), screen.size());
+  screen_width_ = Unsigned16(&screen[0]);
+  screen_height_ = Unsigned16(&screen[2]);
+  screen_flags_ = screen[4];
+  background_index_ = screen[5];
+  aspect_ratio_ = screen[6];
+  if (screen_width_ == 0 || screen_height_ == 0) {
+    throw "empty logical screen of " + SizeText(screen_width_, screen_height_) + " pixels";
+  }
+}
+
+void GifImageReader::DecodeImage() {
+  // Image rows in file order: one pass for a plain image, four for an interlaced one (every 8th
+  // row from row 0, every 8th from 4, every 4th from 2, every 2nd from 1).
+  image_rows_.clear();
+  if (image_flags_ & kInterlaceFlag) {
+    for (const auto& [first, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}}) {
+      for (int row = first; row < image_height_; row += step) image_rows_.push_back(row);
+    }
+  } else {
+    for (int row = 0; row < image_height_; ++row) image_rows_.push_back(row);
+  }
+  output_row_ = 0;
+  output_column_ = 0;
+  DecodeImageData();
+}
+
+void GifImageReader::DecodeImageData() {
   const int min_code_size = NextByte();
   if (min_code_size < 2 || min_code_size > 8) {
     throw "invalid LZW minimum code size " + std::to_string(min_code_size);
@@ -245,12 +302,18 @@ void GifImageReader::OutputCode(int code) {
   pixel_string_.clear();
   for (int c = code; c != -1; c = code_table_[c].prefix) pixel_string_.push_back(code_table_[c].suffix);
   Matrix& raster = *raster_;
+  const int rows = static_cast<int>(image_rows_.size());
   for (auto pixel = pixel_string_.rbegin(); pixel != pixel_string_.rend(); ++pixel) {
-    if (output_row_ <= screen_height_) {
-      raster[output_row_][output_column_] = *pixel == 255 ? kNoData : static_cast<double>(*pixel);
+    if (output_row_ >= rows) return;  // pixels beyond the image are dropped
+    // Screen position of the pixel (rows and columns from 1); the part of an image that reaches
+    // beyond the screen is cut off.
+    const int row = image_top_ + image_rows_[static_cast<std::size_t>(output_row_)] + 1;
+    const int column = image_left_ + output_column_ + 1;
+    if (row <= screen_height_ && column <= screen_width_) {
+      raster[row][column] = *pixel == kNoDataIndex ? kNoData : static_cast<double>(*pixel);
     }
-    if (++output_column_ > screen_width_) {
-      output_column_ = 1;
+    if (++output_column_ >= image_width_) {
+      output_column_ = 0;
       ++output_row_;
     }
   }

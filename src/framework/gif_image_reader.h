@@ -19,13 +19,15 @@ class GifImageReader {
   GifImageReader(const GifImageReader&) = delete;
   GifImageReader& operator=(const GifImageReader&) = delete;
 
-  // Width and height of the logical screen in pixels. Throws a text when the file cannot be read or
-  // the screen is empty.
+  // Width and height of the logical screen in pixels. Throws a text when the file cannot be read, its
+  // signature is not "GIF87a" or "GIF89a", the screen is empty, or the first image is missing, larger
+  // than the screen or without the data its pixels need; nothing of the screen's size is allocated.
   void ReadScreenSize(int& width, int& height);
 
-  // Decodes every image of the file into raster (rows 1..screen height, columns 1..screen width of a
-  // matrix with columns 0..width). Palette index 255 is stored as -9999. A later image overwrites an
-  // earlier one from the top-left cell. Throws a text on a format error.
+  // Decodes the first image of the file into raster (rows 1..screen height, columns 1..screen width
+  // of a matrix with columns 0..width): the image at its left/top position on the screen, its rows
+  // de-interlaced, the rest of the screen the background index. Palette index 255 is stored as
+  // -9999. The blocks after the first image are not read. Throws a text on a format error.
   void Decode(Matrix& raster);
 
   // Bilinear resampling of the raster (rows 1..height, columns 1..width; row 1 is the north edge) onto
@@ -60,8 +62,13 @@ class GifImageReader {
   void ReadBytes(std::uint8_t* target, std::size_t count);
   void SkipBytes(std::size_t count);
   void SkipSubBlocks();
+  void LoadFile();
   void ReadHeader();
+  void SkipToFirstImage();
+  void ReadImageDescriptor();
+  void CheckImageData();
   void DecodeImage();
+  void DecodeImageData();
   void DecodeCode(int code);
 
   std::string file_name_;
@@ -96,8 +103,9 @@ class GifImageReader {
   bool first_code_ = true;
 
   Matrix* raster_ = nullptr;
-  int output_row_ = 1;
-  int output_column_ = 1;
+  std::vector<int> image_rows_;  // image row (from 0) of each row in file order
+  int output_row_ = 0;           // index into image_rows_
+  int output_column_ = 0;        // image column, from 0
   std::array<std::uint8_t, 255> sub_block_{};
   std::vector<std::uint8_t> pixel_string_;
 };

@@ -17,3 +17,26 @@ constexpr std::int64_t DateKey(std::int64_t year, std::int64_t month, std::int64
   return year * 93000 + month * 7750 + day * 250 + hour;
 }
 constexpr std::int64_t DateKey(const ModelDate& d) { return DateKey(d.year, d.month, d.day, d.hour); }
+
+// Largest year an input record may hold: DateKey and the minute counts below stay far from the
+// 64-bit limit for every date up to it.
+constexpr std::int64_t kMaxRecordYear = 999999;
+
+// Fields an input record may hold: year 0..kMaxRecordYear, month 0..12, day 0..31, hour 0..24
+// (0 0 0 is the end marker). Anything else would overflow DateKey or break its order.
+constexpr bool DateFieldsInRange(const ModelDate& d) {
+  return d.year >= 0 && d.year <= kMaxRecordYear && d.month >= 0 && d.month <= 12 && d.day >= 0 && d.day <= 31 &&
+         d.hour >= 0 && d.hour <= 24;
+}
+
+// Minutes from 1 March of year 0 (proleptic Gregorian) to the date; hour 24 is hour 0 of the next
+// day. For dates whose fields are in range; the distance between two records in minutes.
+constexpr std::int64_t DateMinutes(const ModelDate& d) {
+  const std::int64_t y = d.month <= 2 ? d.year - 1 : d.year;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t year_of_era = y - era * 400;
+  const std::int64_t month_from_march = (d.month + 9) % 12;
+  const std::int64_t day_of_year = (153 * month_from_march + 2) / 5 + d.day - 1;
+  const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return (era * 146097 + day_of_era) * 1440 + d.hour * 60;
+}

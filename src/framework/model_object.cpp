@@ -50,11 +50,43 @@ void modelobject::ReadError(const std::string& name, int number) {
 
 namespace {
 
+// Code 17 when the number just read (from offset start on) is followed directly by a comma and a
+// digit: "2,5" would otherwise run the model with 2 and take ",5" for a comment.
+void RefuseDecimalComma(modelobject& obj, std::FILE* file, long start, const std::string& item) {
+  const long end = std::ftell(file);
+  if (start < 0 || end < 0) return;
+  const int comma = std::fgetc(file);
+  const int digit = comma == ',' ? std::fgetc(file) : EOF;
+  if (comma != ',' || !std::isdigit(digit)) {
+    std::fseek(file, end, SEEK_SET);
+    return;
+  }
+  // The line number and the whole word of the number with its comma part.
+  std::rewind(file);
+  long line = 1;
+  std::string text;
+  for (long k = 0; k < end; ++k) {
+    const int c = std::fgetc(file);
+    if (c == '\n') ++line;
+    if (c == EOF || std::isspace(c)) {
+      text.clear();
+    } else {
+      text.push_back(static_cast<char>(c));
+    }
+  }
+  for (int c = std::fgetc(file); c != EOF && !std::isspace(c); c = std::fgetc(file)) text.push_back(static_cast<char>(c));
+  *obj.logger << "FATAL: error in control file, " << item << ": line " << line << " holds \"" << text
+              << "\", a number with a decimal comma; write it with a decimal point (" << obj.ModuleName << ")"
+              << "[end-entry]";
+  throw 17;
+}
+
 }  // namespace
 
 template <typename T>
 static int ReadOne(modelobject& obj, std::FILE* file, const char* format, T* target, const std::string& item,
                    std::string* rest) {
+  const long start = file ? std::ftell(file) : -1;
   int n = file ? std::fscanf(file, format, target) : 0;
   if (n != 1) {
     *obj.logger << "--> In ." << "\n" << "  Next line in Flumo control file: " << "[end-entry]";
@@ -63,6 +95,7 @@ static int ReadOne(modelobject& obj, std::FILE* file, const char* format, T* tar
     *obj.logger << token << "[end-entry]";
     obj.ControlFileError(item, obj.ModuleName);
   }
+  RefuseDecimalComma(obj, file, start, item);
   SkipRestOfLine(file, rest, modelobject::kLineLength);
   return n;
 }
@@ -94,8 +127,10 @@ int modelobject::ReadValue(std::FILE* file, const char* /*format*/, std::string*
 template <typename T>
 static int ReadTwo(modelobject& obj, std::FILE* file, const char* format, T* first, T* second,
                    const std::string& item, std::string* rest) {
+  const long start = file ? std::ftell(file) : -1;
   int n = file ? std::fscanf(file, format, first, second) : 0;
   if (n != 2) obj.ControlFileError(item, obj.ModuleName);
+  RefuseDecimalComma(obj, file, start, item);
   SkipRestOfLine(file, rest, modelobject::kLineLength);
   return n;
 }

@@ -1,6 +1,7 @@
 // Grid and stack files: ASCII grids, binary double and single grids with their statistics in the
 // header, ASCII and binary stacks, and GIF images read as grids.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -65,6 +66,15 @@ struct FileStart {
     const std::size_t n = std::strlen(text);
     return size >= n && std::memcmp(bytes, text, n) == 0;
   }
+  // text in lower case, the file's bytes in any case.
+  bool StartsWithAnyCase(const char* text) const {
+    const std::size_t n = std::strlen(text);
+    if (size < n) return false;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (std::tolower(bytes[k]) != text[k]) return false;
+    }
+    return true;
+  }
   // The nodata value (header value 5) was read and is -9999; the rest of the header may be missing.
   bool NodataInDoubles() const { return size >= 6 * sizeof(double) && doubles[5] == kBinaryNodata; }
   bool NodataInFloats() const { return size >= 6 * sizeof(float) && floats[5] == static_cast<float>(kBinaryNodata); }
@@ -82,9 +92,15 @@ class TextCursor {
 
   // Passes over one whitespace-delimited word; false at the end of the text.
   bool Word() {
+    std::string word;
+    return Word(word);
+  }
+  // The same, giving the word in lower case.
+  bool Word(std::string& word) {
     SkipSpace();
+    word.clear();
     if (p_ == end_) return false;
-    while (p_ != end_ && !IsSpace(*p_)) ++p_;
+    for (; p_ != end_ && !IsSpace(*p_); ++p_) word.push_back(static_cast<char>(std::tolower(*p_)));
     return true;
   }
 
@@ -423,6 +439,55 @@ void WriteGridFile(modelobject& o, const std::string& file_name, const Matrix& g
   CloseAfterWriting(*o.logger, file, path);
 }
 
+// The six header lines of an ESRI ASCII grid into o.GridHeader (ncols, nrows, lower-left corner x
+// and y, cell size, nodata): keys in any case and order, as GIS tools write them; "xllcenter" and
+// "yllcenter" give the centre of the lower-left cell and are turned into its corner. Code 22
+// naming the file for any other key, a key given twice, a value that is no number, and a
+// fractional or non-finite size.
+void ReadAsciiHeader(modelobject& o, TextCursor& text, const std::string& path) {
+  static constexpr const char* kKeys[6][2] = {{"ncols", nullptr},       {"nrows", nullptr},
+                                              {"xllcorner", "xllcenter"}, {"yllcorner", "yllcenter"},
+                                              {"cellsize", nullptr},    {"nodata_value", nullptr}};
+  auto& h = o.GridHeader;
+  bool seen[6] = {};
+  bool centre[6] = {};
+  for (int n = 0; n < 6; ++n) {
+    std::string key;
+    if (!text.Word(key)) {
+      *o.logger << "FATAL: error reading ascii value #" << n + 1 << " from " << path << "[end-entry]";
+      throw 22;
+    }
+    int index = -1;
+    for (int k = 0; k < 6 && index < 0; ++k) {
+      if (key == kKeys[k][0] || (kKeys[k][1] && key == kKeys[k][1])) index = k;
+    }
+    if (index < 0 || seen[index]) {
+      *o.logger << "FATAL: error reading the header of the ascii grid " << path << ": \"" << key << "\" "
+                << (index < 0 ? "is no key of an ESRI ASCII grid" : "is given twice")
+                << " (ncols, nrows, xllcorner or xllcenter, yllcorner or yllcenter, cellsize, nodata_value)"
+                << "[end-entry]";
+      throw 22;
+    }
+    seen[index] = true;
+    centre[index] = kKeys[index][1] && key == kKeys[index][1];
+    if (!text.Number(h[static_cast<std::size_t>(index)]) || !std::isfinite(h[static_cast<std::size_t>(index)])) {
+      *o.logger << "FATAL: error reading ascii value #" << n + 1 << " from " << path << "[end-entry]";
+      throw 22;
+    }
+  }
+  for (int k = 0; k < 2; ++k) {
+    if (h[k] != std::floor(h[k])) {
+      *o.logger << "FATAL: error reading the header of the ascii grid " << path << ": " << kKeys[k][0] << " "
+                << h[k] << " is not a whole number"
+                << "[end-entry]";
+      throw 22;
+    }
+  }
+  for (int k = 2; k < 4; ++k) {
+    if (centre[k]) h[k] -= h[4] / 2;
+  }
+}
+
 }  // namespace
 
 void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fill_code, bool allocate, bool verbose,
@@ -435,7 +500,11 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
 
   const FileStart start(file.get());
   FileFormat format = FileFormat::kUnknown;
-  if (start.StartsWith("ncol")) {
+  // An ASCII grid begins with one of its header keys, in any case.
+  const bool ascii = start.StartsWithAnyCase("ncols") || start.StartsWithAnyCase("nrows") ||
+                     start.StartsWithAnyCase("xllc") || start.StartsWithAnyCase("yllc") ||
+                     start.StartsWithAnyCase("cellsize") || start.StartsWithAnyCase("nodata_value");
+  if (ascii) {
     format = FileFormat::kAscii;
   } else if (start.NodataInDoubles()) {
     format = FileFormat::kDouble;
@@ -458,12 +527,7 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
   switch (format) {
     case FileFormat::kAscii:
       text = std::make_unique<TextCursor>(ReadWholeFile(file.get()));
-      for (int n = 0; n < 6; ++n) {
-        if (!text->Word() || !text->Number(GridHeader[n])) {
-          *logger << "FATAL: error reading ascii value #" << n + 1 << " from " << path << "[end-entry]";
-          throw 22;
-        }
-      }
+      ReadAsciiHeader(*this, *text, path);
       break;
     case FileFormat::kDouble:
       if (!start.IsDouble()) {
@@ -520,6 +584,12 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
         for (long j = 1; j <= ncols; ++j) {
           if (!text->Number(row[j])) {
             *logger << "FATAL: error reading ascii grid " << path << " in ASCII-Format in row " << i << ", col " << j
+                    << "[end-entry]";
+            throw 22;
+          }
+          if (!std::isfinite(row[j])) {
+            *logger << "FATAL: error reading ascii grid " << path << " in ASCII-Format in row " << i << ", col " << j
+                    << ": the value " << row[j] << " is not a finite number"
                     << "[end-entry]";
             throw 22;
           }

@@ -12,6 +12,17 @@ void modelobject::RegisterGrid(int index, const std::string& file_name, Matrix* 
             << "[end-entry]";
     throw 12;
   }
+  // A code of no defined form (99, for instance) would write nothing and let the run succeed.
+  // Units 0..8, tens 0..8, hundreds 0..3, thousands 0..2.
+  const bool defined = write_code >= 0 && write_code <= 2999 && write_code % 10 <= 8 && write_code % 100 / 10 <= 8 &&
+                       write_code % 1000 / 100 <= 3;
+  if (!defined) {
+    *logger << "FATAL: error in control file, grid " << name << " (" << file_name << "): write code " << write_code
+            << " is none of the defined forms (units digit 0 to 8, tens digit 0 to 8, hundreds digit 0 to 3, "
+               "thousands digit 0 to 2)"
+            << "[end-entry]";
+    throw 17;
+  }
   GridEntry& e = (*Store)[index];
   e.FileName = file_name;
   if (!e.FirstFileName) {

@@ -66,6 +66,7 @@ int ModellApplication::run() {
     }
   } catch (int code) {
     *logger << "FATAL: Exception in Modellapplication::run() caught!" << "[end-entry]";
+    FlushAfterFailure();
     throw code;
   }
   // Only 99 (menu option 1 in the last step) is a result; a Ctrl-C still pending from the last

@@ -155,6 +155,10 @@ class ModellApplication : public memory_handling {
   void EndOfPass(int& r);
   // Flush of every buffered output, in the order of the Ctrl-C menu (choice 3) or of the end.
   void FlushForMenu();
+  // After a failure in the time loop: writes the buffered rows of every statistics table and point
+  // file, so that a run stopping on day 75 keeps its 74 days. A failure while flushing is logged
+  // and leaves the code of the first failure as the run's result.
+  void FlushAfterFailure();
   void FlushAtEnd();
   void ReleaseComponents();
   void DeleteComponents();

@@ -19,6 +19,15 @@ void ModellApplication::FlushForMenu() {
   if (SpecialOutput) SpecialOutput->Flush();
 }
 
+void ModellApplication::FlushAfterFailure() {
+  try {
+    FlushForMenu();
+  } catch (int code) {
+    *logger << "FATAL: the buffered outputs could not all be written after the failure (code " << code << ")"
+            << "[end-entry]";
+  }
+}
+
 void ModellApplication::FlushAtEnd() {
   for (std::size_t j = 1; j < Interpolators.size(); ++j) {
     if (Interpolators[j]) Interpolators[j]->FlushStatistics();

@@ -6,6 +6,7 @@
 #include "framework/matrix.h"
 #include "meteo/ctrl_c_ignored.h"
 #include "meteo/input_text_fields.h"
+#include "meteo/record_step_check.h"
 
 GridListFile::GridListFile(DiagnosticsLog* log, std::string name, std::string file_name, int additional_columns,
                            double nodata)
@@ -30,7 +31,7 @@ void GridListFile::FindStartDateGridList(const ModelDate& start_date) {
   std::string line;
   for (int k = 1; k <= 4; ++k) ReadTextLine(file.get(), line);
   StartRecord start;
-  if (!FindStartRecord(file.get(), start_date, *log_, start, fileDate)) {
+  if (!FindStartRecord(file.get(), fileName, start_date, *log_, start, fileDate)) {
     *log_ << "FATAL: \nfile " << fileName << " dosnt contain date " << start_date.day << "." << start_date.month << "."
           << start_date.year << ", hour " << start_date.hour << "(feof)!"
           << "[end-entry]";
@@ -43,6 +44,8 @@ void GridListFile::FindStartDateGridList(const ModelDate& start_date) {
     throw 49;
   }
   fileDate = start.date;
+  stepCheck_.Restart();
+  stepCheck_.Check(*log_, fileName, start.lineNumber, fileDate);
   currentGridName = std::string(fields[name_field]);
   *log_ << "[end-entry]";
   readPosition_ = FilePosition(file.get());
@@ -91,6 +94,7 @@ void GridListFile::NextGridName(std::int64_t end_key, bool& finished) {
     list_.reset();
     return;
   }
+  CheckRecordDateRange(*log_, fileName, readLine_, date);
   if (date.year == 0 && date.month == 0 && date.day == 0) {
     finished = true;
     list_.reset();
@@ -103,6 +107,7 @@ void GridListFile::NextGridName(std::int64_t end_key, bool& finished) {
     throw 49;
   }
   if (date.year < 100) date.year += 1900;
+  stepCheck_.Check(*log_, fileName, readLine_, date);
   fileDate = date;
   currentGridName = std::string(fields[name_field]);
 }
@@ -112,6 +117,7 @@ void GridListFile::Rewind(const ModelDate& start_date) {
   readPosition_ = startPosition_;
   readLine_ = startLine_ - 1;
   fileDate = start_date;
+  stepCheck_.Restart();
 }
 
 void GridListFile::ReadCurrentGrid(modelobject& reader, Matrix& target) {

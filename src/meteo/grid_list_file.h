@@ -5,6 +5,7 @@
 
 #include "framework/model_date.h"
 #include "framework/model_object.h"
+#include "meteo/record_step_check.h"
 #include "meteo/station_description.h"
 
 class DiagnosticsLog;
@@ -65,6 +66,7 @@ class GridListFile {
   DiagnosticsLog* log_;
   FilePtr list_;
   std::int64_t readPosition_ = 0;
+  RecordStepCheck stepCheck_;
   std::int64_t readLine_ = 0;  // lines before readPosition, or read from the open list
   std::int64_t startPosition_ = 0;
   std::int64_t startLine_ = 0;

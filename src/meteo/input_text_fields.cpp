@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "framework/diagnostics_log.h"
+#include "meteo/record_step_check.h"
 
 namespace {
 
@@ -91,8 +92,8 @@ bool SeekFilePosition(std::FILE* file, std::int64_t position) {
   return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
 }
 
-bool FindStartRecord(std::FILE* file, const ModelDate& start_date, DiagnosticsLog& log, StartRecord& found,
-                     ModelDate& date) {
+bool FindStartRecord(std::FILE* file, const std::string& file_name, const ModelDate& start_date, DiagnosticsLog& log,
+                     StartRecord& found, ModelDate& date) {
   std::string line;
   std::int64_t line_number = 4;
   // Line 5 is not read.
@@ -103,6 +104,7 @@ bool FindStartRecord(std::FILE* file, const ModelDate& start_date, DiagnosticsLo
     ++line_number;
     ModelDate d;
     if (!ParseRecordDate(SplitFields(line), d)) continue;
+    CheckRecordDateRange(log, file_name, line_number, d);
     if (d.year < 100) d.year += 1900;
     date = d;
     if ((d.hour == 0 || d.hour > 23) && d.day == 1) log << ".";

@@ -49,6 +49,7 @@ struct StartRecord {
 // Searches a station file or grid list, standing at the start of line 5, for the first record
 // line (line 6 on) dated start_date, logging "." for every month of data passed (hour 0 or above
 // 23 on day 1). A year below 100 gets 1900 added; blank lines and lines without a date are passed
-// over. Leaves the file behind the line found. date holds the date of the last record read.
-bool FindStartRecord(std::FILE* file, const ModelDate& start_date, DiagnosticsLog& log, StartRecord& found,
-                     ModelDate& date);
+// over. Leaves the file behind the line found. date holds the date of the last record read. A
+// date outside DateFieldsInRange is code 49 naming file_name and the line.
+bool FindStartRecord(std::FILE* file, const std::string& file_name, const ModelDate& start_date, DiagnosticsLog& log,
+                     StartRecord& found, ModelDate& date);

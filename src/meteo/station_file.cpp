@@ -7,6 +7,7 @@
 #include "framework/model_object.h"
 #include "meteo/ctrl_c_ignored.h"
 #include "meteo/input_text_fields.h"
+#include "meteo/record_step_check.h"
 #include "meteo/station_description.h"
 
 namespace {
@@ -79,13 +80,15 @@ void StationFile::FindStartDate(const ModelDate& start_date) {
   std::fill(stationValue.begin() + 1, stationValue.end(), MissingValue());
 
   StartRecord start;
-  if (!FindStartRecord(file.get(), start_date, *log_, start, fileDate)) {
+  if (!FindStartRecord(file.get(), fileName, start_date, *log_, start, fileDate)) {
     *log_ << "FATAL: \nfile " << fileName << " dosnt contain date " << start_date.day << "." << start_date.month << "."
           << start_date.year << ", hour " << start_date.hour << "(feof)!"
           << "[end-entry]";
     throw 51;
   }
   fileDate = start.date;
+  stepCheck_.Restart();
+  stepCheck_.Check(*log_, fileName, start.lineNumber, fileDate);
   const bool all_numbers = ParseValues(SplitFields(start.line), stationValue.data());
   allEqual = false;
   *log_ << "[end-entry]";
@@ -102,6 +105,7 @@ void StationFile::FindStartDate(const ModelDate& start_date) {
 
   capacity_ = CacheCapacity(stationCount, cacheBytes_);
   cacheDates_.assign(static_cast<std::size_t>(capacity_) + 1, ModelDate{0, 0, 0, 0});
+  cacheLines_.assign(static_cast<std::size_t>(capacity_) + 1, 0);
   cacheValues_.assign(static_cast<std::size_t>(capacity_ + 1) * (static_cast<std::size_t>(stationCount) + 1), 0.0);
   blockCount_ = 0;
   cacheIndex_ = 1;
@@ -139,10 +143,12 @@ void StationFile::FillStationCache() {
       break;
     }
     ++line_number;
+    if (!fields.empty()) CheckRecordDateRange(*log_, fileName, line_number, date);
     position = FilePosition(file.get());
     if (fields.empty()) continue;
     const std::int64_t k = blockCount_ + 1;
     cacheDates_[static_cast<std::size_t>(k)] = date;
+    cacheLines_[static_cast<std::size_t>(k)] = line_number;
     if (!ParseValues(fields, CachedValues(k)) && bad_lines++ == 0) first_bad_line = line_number;
     blockCount_ = k;
     if (date.year == 0 && date.month == 0 && date.day == 0) break;  // end marker
@@ -171,6 +177,7 @@ void StationFile::NextStationRecord(std::int64_t end_key, bool& finished) {
     return;
   }
   if (fileDate.year < 100) fileDate.year += 1900;
+  stepCheck_.Check(*log_, fileName, cacheLines_[static_cast<std::size_t>(cacheIndex_)], fileDate);
 
   const double* values = CachedValues(cacheIndex_);
   std::copy(values + 1, values + stationCount + 1, stationValue.begin() + 1);
@@ -194,4 +201,5 @@ void StationFile::Rewind(const ModelDate& start_date) {
   blockCount_ = 0;
   cacheIndex_ = 1;
   fileDate = start_date;
+  stepCheck_.Restart();
 }

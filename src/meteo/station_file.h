@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/model_date.h"
+#include "meteo/record_step_check.h"
 
 class DiagnosticsLog;
 
@@ -93,5 +94,7 @@ class StationFile {
   std::int64_t blockCount_ = 0;
   std::int64_t cacheIndex_ = 1;
   std::vector<ModelDate> cacheDates_;
+  std::vector<std::int64_t> cacheLines_;  // line number of each cached record, from 1
+  RecordStepCheck stepCheck_;
   std::vector<double> cacheValues_;  // (capacity + 1) x (stationCount + 1)
 };

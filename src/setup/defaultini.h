@@ -236,6 +236,8 @@ class defaultini : public modelobject {
   [[noreturn]] void SymbolError(const std::string& what, int line_number, const std::string& text);
   void ReadOutputInterval(std::FILE* file);
   void ReadOutputIntervalKeys(std::FILE* file);
+  // Creates the directory of DefaultOutputDirectory with its parents when it does not exist (26).
+  void CreateOutputDirectory();
   void ReadOutputList(std::FILE* file);
   void ReadCoordinates(std::FILE* file);
   void ReadMeteoNames(std::FILE* file);

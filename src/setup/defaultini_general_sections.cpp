@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "framework/calendar.h"
 #include "framework/diagnostics_log.h"
@@ -104,6 +106,27 @@ void defaultini::ReadOutputIntervalKeys(std::FILE* file) {
                                                       : settings_.DefaultOutputDirectory) = word;
     }
   }
+  CreateOutputDirectory();
+}
+
+void defaultini::CreateOutputDirectory() {
+  // The setting is a prefix of every output path: its directory part is everything up to the
+  // last '/' ("out/run_" writes into "out").
+  const std::string& prefix = settings_.DefaultOutputDirectory;
+  const std::size_t slash = prefix.find_last_of('/');
+  if (slash == std::string::npos) return;
+  const std::filesystem::path directory = prefix.substr(0, slash == 0 ? 1 : slash);
+  std::error_code error;
+  if (std::filesystem::is_directory(directory, error)) return;
+  std::filesystem::create_directories(directory, error);
+  if (error || !std::filesystem::is_directory(directory)) {
+    *logger << "FATAL: error creating the output directory " << directory.string()
+            << " set by DefaultOutputDirectory in [output_interval]"
+            << (error ? " (" + error.message() + ")" : std::string())
+            << "[end-entry]";
+    throw 26;
+  }
+  *logger << "created the output directory " << directory.string() << "[end-entry]";
 }
 
 void defaultini::ReadOutputList(std::FILE* file) {
@@ -204,6 +227,23 @@ void defaultini::ReadModelTime() {
     if (date->day < 1) date->day = 1;
     const int days = DaysInMonth(static_cast<int>(date->month), date->year);
     if (date->day > days) date->day = days;
+  }
+  for (const ModelDate* date : {&start, &end}) {
+    if (!DateFieldsInRange(*date)) {
+      *logger << "FATAL: error in control file, [model_time]: the date " << date->day << "." << date->month << "."
+              << date->year << " " << date->hour << " h needs a year up to " << kMaxRecordYear
+              << " and an hour from 0 to 24"
+              << "[end-entry]";
+      throw 17;
+    }
+  }
+  // A run whose end lies before its start would run one step and report success.
+  if (DateKey(end) < DateKey(start)) {
+    *logger << "FATAL: error in control file, [model_time]: the end " << end.day << "." << end.month << "."
+            << end.year << " " << end.hour << " h lies before the start " << start.day << "." << start.month << "."
+            << start.year << " " << start.hour << " h"
+            << "[end-entry]";
+    throw 17;
   }
 }
 

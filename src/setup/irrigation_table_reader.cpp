@@ -114,6 +114,16 @@ Scheme ParseScheme(DiagnosticsLog& log, const int (&days_per_month)[13], const s
     s.last_mm = s.first_mm;
     const std::size_t after_mm = AfterKey(text, kMm, with);
     if (ScanAt(text, after_mm, "%d", &s.repeats) != 1 || s.repeats < 1) IrrigationRuleError(log, rule_number);
+    // More dates than days in a year would irrigate some days twice; a mistaken count of
+    // millions would fill gigabytes of dates.
+    int year_days = 0;
+    for (int m = 1; m <= 12; ++m) year_days += days_per_month[m];
+    if (s.repeats > year_days) {
+      log << "FATAL: irrigation type " << rule_number << ": " << s.repeats << " times is more than the " << year_days
+          << " days of a year"
+          << "[end-entry]";
+      IrrigationRuleError(log, rule_number);
+    }
     if (ScanAt(text, AfterKey(text, kEvery, after_mm), "%ld", &s.step_days) != 1) IrrigationRuleError(log, rule_number);
   } else {
     log << "FATAL: none of the keywords \"to\" or \"times\" could be found!\n"
@@ -146,7 +156,9 @@ void AppendDates(const int (&days_per_month)[13], const Scheme& s, IrrigationRul
     rule.amounts.push_back(s.first_mm);
     ++rule.tabcnt;
     if (s.span ? s.step_days > last_offset - offset : count >= s.repeats) break;
-    offset += s.step_days;
+    // Within a span offset stays at most last_offset; a repeat count needs no offset (a step of
+    // 9223372036854775807 days would overflow it).
+    if (s.span) offset += s.step_days;
     day += step_in_year;
     while (day > days_per_month[month]) {
       day -= days_per_month[month];
@@ -256,9 +268,13 @@ int ReadIrrigationTable(modelobject& setup, IrrigationTable& table) {
   setup.ReadValue(setup.ControlFile(), "%d", &rule_count, "number of irrigation rules ");
   if (rule_count < 0) setup.ControlFileError("number of irrigation rules ", setup.ModuleName);
 
-  table.resize(static_cast<std::size_t>(rule_count) + 1);
-  for (int i = 1; i <= rule_count; ++i) table[i].code = i;
+  // The table grows as rules are read: a count the file cannot hold ends at its last rule (29).
+  table.resize(1);
   table[0].code = rule_count;
-  for (int i = 1; i <= rule_count; ++i) ReadRule(*setup.logger, setup.DaysPerMonth, setup.ControlFile(), i, table[i]);
+  for (int i = 1; i <= rule_count; ++i) {
+    IrrigationRule& rule = table.emplace_back();
+    rule.code = i;
+    ReadRule(*setup.logger, setup.DaysPerMonth, setup.ControlFile(), i, rule);
+  }
   return irrigation_switch;
 }

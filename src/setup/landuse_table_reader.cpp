@@ -35,16 +35,19 @@ int ReadLanduseTable(modelobject& setup, int model_variant, std::vector<LanduseR
         << "[end-entry]";
     throw 29;
   }
-  try {
-    table.assign(static_cast<std::size_t>(count) + 1, LanduseRecord{});
-  } catch (const std::exception&) {
-    setup.MemoryError(29);
-  }
-  for (int i = 1; i <= count; ++i) table[static_cast<std::size_t>(i)].code = i;
+  // The table grows as entries are read: a count the file cannot hold ends at its last entry
+  // (code 29) instead of allocating the whole table first.
+  table.assign(1, LanduseRecord{});
   table[0].code = count;
 
   for (int i = 1; i <= count; ++i) {
-    LanduseRecord& record = table[static_cast<std::size_t>(i)];
+    try {
+      table.emplace_back();
+    } catch (const std::exception&) {
+      setup.MemoryError(29);
+    }
+    LanduseRecord& record = table.back();
+    record.code = i;
     std::string text;
     if (!ReadControlLine(file, text)) {
       log << "FATAL: [landuse_table]: land-use type " << i << " of " << count

@@ -16,11 +16,9 @@ void ReadMultilayerLanduseTable(modelobject& setup, int /*model_variant*/,
   int count = 0;
   std::string rest;
   setup.ReadValue(file, "%d", &count, "number of multilayer land-use types in [multilayer_landuse] ", &rest);
-  try {
-    table.assign(count < 1 ? 1 : static_cast<std::size_t>(count) + 1, MultilayerLanduseRecord{});
-  } catch (const std::exception&) {
-    setup.MemoryError(110);
-  }
+  // The table grows as entries are read, so that a count the file cannot hold ends at its last
+  // entry instead of allocating the whole table first.
+  table.assign(1, MultilayerLanduseRecord{});
   table[0].code = count;
   // The users of the table read the layers of entry 1: a present table needs one entry at least.
   if (count < 1) {
@@ -28,16 +26,20 @@ void ReadMultilayerLanduseTable(modelobject& setup, int /*model_variant*/,
         << "[end-entry]";
     throw 112;
   }
-  for (int i = 1; i <= count; ++i) table[static_cast<std::size_t>(i)].code = i;
-
   for (int i = 1; i <= count; ++i) {
-    MultilayerLanduseRecord& record = table[static_cast<std::size_t>(i)];
+    try {
+      table.emplace_back();
+    } catch (const std::exception&) {
+      setup.MemoryError(110);
+    }
+    MultilayerLanduseRecord& record = table.back();
+    record.code = i;
     std::string text;
     if (!ReadControlLine(file, text)) {
       log << "FATAL: multiple landuse table: entry " << i << " of " << count
           << " is missing at the end of the control file"
           << "[end-entry]";
-      throw 112;
+      throw 110;
     }
     if (text.find("Landuse_Layers") != std::string::npos) {
       for (std::string line; text.find('}') == std::string::npos; text += line) {

@@ -21,6 +21,9 @@ constexpr const char* kSection = "[soil_table]";
 constexpr std::size_t kMaxNameLength = 199;
 constexpr int kBlockCode = 29;
 constexpr int kLegacyCode = 30;
+// Most layers a soil column may have. Every layer gets its hydraulic tables (tens of kilobytes), so
+// a mistaken count of a million layers would take gigabytes before anything else is checked.
+constexpr long kMaxLayerCount = 1000;
 constexpr double kLegacyTopLayer_m = 0.05;
 // Delimiters between the numbers of a block value ("key = 1 2, 3;").
 constexpr const char* kValueDelimiters = " \t\r\n;,";
@@ -121,7 +124,7 @@ class BlockParser {
       r_.LayersPerHorizon[static_cast<std::size_t>(h)] = layers;
       sum += layers;
     }
-    if (sum < 1 || sum > std::numeric_limits<int>::max()) BadLayerCount();
+    if (sum < 1 || sum > kMaxLayerCount) BadLayerCount();
     r_.LayersPerHorizon[0] = static_cast<int>(sum);
     r_.LayerCount = static_cast<int>(sum);
   }
@@ -217,7 +220,8 @@ class BlockParser {
   }
   [[noreturn]] void BadLayerCount() const {
     *log_ << "FATAL: soil type " << r_.code
-          << ": \"layers\" must give every horizon 0 or more layers and the soil at least 1 layer"
+          << ": \"layers\" must give every horizon 0 or more layers and the soil from 1 to " << kMaxLayerCount
+          << " layers"
           << "[end-entry]";
     throw EntryFailure{};
   }
@@ -332,9 +336,9 @@ void SoilTableReader::ParseLegacyEntry(const std::string& line, SoilTypeRecord& 
     next_double(r.KRecessionLegacy);
     const double recession = r.KRecessionLegacy;
     // Layers 1 and 2 are always written.
-    if (r.LayerCount < 2) {
-      *log_ << "FATAL: soil type " << r.code << ": a one-line soil entry needs at least 2 layers (here " << r.LayerCount
-            << ")"
+    if (r.LayerCount < 2 || r.LayerCount > kMaxLayerCount) {
+      *log_ << "FATAL: soil type " << r.code << ": a one-line soil entry needs from 2 to " << kMaxLayerCount
+            << " layers (here " << r.LayerCount << ")"
             << "[end-entry]";
       throw EntryFailure{};
     }

@@ -70,6 +70,17 @@ std::function<int(int, int)> FromList(std::vector<int> pixels, int width) {
   return [pixels = std::move(pixels), width](int r, int c) { return pixels[(r - 1) * width + (c - 1)]; };
 }
 
+// The screen indices the fixture script wrote for name ("<name>.expected": "W H", then the rows).
+std::function<int(int, int)> FromExpected(const std::string& name) {
+  std::ifstream in(Fixture(name + ".expected"));
+  int width = 0;
+  int height = 0;
+  in >> width >> height;
+  std::vector<int> pixels(static_cast<std::size_t>(width) * height, -1);
+  for (int& p : pixels) in >> p;
+  return FromList(std::move(pixels), width);
+}
+
 struct DecodeCase {
   std::string file;
   int width;
@@ -82,22 +93,26 @@ TEST(GifImageReaderDecode, DecodesEveryPixelOfTheTestImages) {
   const std::vector<std::string> sample_rows = {"1111122222", "1111122222", "1111122222", "1110000222", "1110000222",
                                                 "2220000111", "2220000111", "2222211111", "2222211111", "2222211111"};
   auto sample = [sample_rows](int r, int c) { return sample_rows[r - 1][c - 1] - '0'; };
-  // A 10 x 2 image of colour 3 over a 16 x 6 random one: its 20 pixels fill row 1 and the start of row 2.
-  const std::vector<int> under = RandomPixels(5, 16 * 6, 4);
-  auto two_images = [under](int r, int c) { return (r - 1) * 16 + c <= 20 ? 3 : under[(r - 1) * 16 + c - 1]; };
 
   const std::vector<DecodeCase> cases = {
       {"sample_4colour_89a.gif", 10, 10, sample},
       // Codes widen to 12 bits and the table fills up three times, each followed by a clear code.
       {"random256_87a.gif", 100, 80, FromList(RandomPixels(1, 100 * 80, 256), 100)},
-      // All four extension types, a local colour table and 7-byte sub-blocks. The interlace flag is not
-      // applied: rows come in file order.
+      // All four extension types, a local colour table and 7-byte sub-blocks; an interlaced image whose
+      // rows come back in picture order.
       {"pattern16_89a_extensions.gif", 37, 23, [](int r, int c) { return (r + 2 * c) % 16; }},
+      {"pattern16_89a_extensions.gif", 37, 23, FromExpected("pattern16_89a_extensions.gif")},
       // The encoder keeps a full table for 300 codes before each clear code.
       {"deferred_clear_89a.gif", 120, 100, FromList(RandomPixels(7, 120 * 100, 256), 120)},
       // Minimum code size 2: clear code 4, end code 5.
       {"two_colour_87a.gif", 16, 8, FromList(RandomPixels(3, 16 * 8, 2), 16)},
-      {"two_images_89a.gif", 16, 6, two_images},
+      // A second image (10 x 2 of colour 3 at (3, 2)) is not read: the first one is the picture.
+      {"two_images_89a.gif", 16, 6, FromList(RandomPixels(5, 16 * 6, 4), 16)},
+      {"two_images_89a.gif", 16, 6, FromExpected("two_images_89a.gif")},
+      // A 5 x 3 image at left 4, top 3 of a 12 x 9 screen whose background index is 2.
+      {"offset_image_89a.gif", 12, 9, FromExpected("offset_image_89a.gif")},
+      // An interlaced 7 x 10 image at left 2, top 1 of a 10 x 12 screen, followed by a second image.
+      {"interlaced_offset_89a.gif", 10, 12, FromExpected("interlaced_offset_89a.gif")},
       // An end code mid-block: the stray byte after it is skipped, the next sub-block goes on.
       {"end_code_mid_block_89a.gif", 4, 1, FromList({1, 2, 0, 0}, 4)},
   };
@@ -147,9 +162,29 @@ TEST(GifImageReaderDecode, FormatErrorsThrowTheirText) {
   };
   auto cut = [](std::size_t size) { return [size](std::vector<std::uint8_t>& b) { b.resize(size); }; };
   const std::string eof = "unexpected end of file after ";
+  auto edits = [](std::vector<std::function<void(std::vector<std::uint8_t>&)>> list) {
+    return [list](std::vector<std::uint8_t>& b) {
+      for (const auto& edit : list) edit(b);
+    };
+  };
   const std::vector<ErrorCase> cases = {
-      {"zero_block", set(68, 0x00), "invalid extension type ID \"0x0\" found"},
-      {"other_block", set(68, 0xAB), "invalid extension type ID \"0xAB\" found"},
+      // The first image is the picture: what follows it is not read.
+      {"zero_block", set(68, 0x00), "no error"},
+      {"other_block", set(68, 0xAB), "no error"},
+      {"bad_signature", set(4, '8'), "no GIF87a or GIF89a signature"},
+      {"no_signature", set(0, 'g'), "no GIF87a or GIF89a signature"},
+      // A header claiming a 65535 x 4096 screen and nothing after it fails before any raster exists.
+      {"huge_screen_header_only", edits({set(6, 0xFF), set(7, 0xFF), set(8, 0x00), set(9, 0x10), cut(13)}),
+       eof + "13 bytes"},
+      {"no_image", set(33, 0x3B), "no image before the trailer"},
+      // A 4000 x 4000 screen around the 10 x 10 image: found by fuzzing, it allocated 128 MB.
+      {"screen_far_beyond_its_image", edits({set(6, 0xA0), set(7, 0x0F), set(8, 0xA0), set(9, 0x0F)}),
+       "logical screen of 4000 x 4000 pixels far larger than its image of 10 x 10 pixels"},
+      // 22 bytes of codes of at least 3 bits cannot hold 4000 x 4000 pixels.
+      {"image_larger_than_its_data",
+       edits({set(6, 0xA0), set(7, 0x0F), set(8, 0xA0), set(9, 0x0F), set(38, 0xA0), set(39, 0x0F), set(40, 0xA0),
+              set(41, 0x0F)}),
+       "image data of 22 bytes cannot hold the 4000 x 4000 pixels of the image"},
       {"unknown_label", set(26, 0x77), "invalid extension type ID \"0x77\" found"},
       {"open_graphic_control", set(32, 0x2C),
        "Graphics COntrol extension found, but block end not found as 0x00 after 4 bytes"},
@@ -158,7 +193,7 @@ TEST(GifImageReaderDecode, FormatErrorsThrowTheirText) {
       {"cut_in_extension", cut(30), eof + "30 bytes"},
       {"cut_in_descriptor", cut(40), eof + "40 bytes"},
       {"cut_in_data", cut(50), eof + "50 bytes"},
-      {"no_trailer", cut(68), eof + "68 bytes"},
+      {"no_trailer", cut(68), "no error"},
       {"empty_screen", set(6, 0), "empty logical screen of 0 x 10 pixels"},
       {"empty_image", set(40, 0), "empty image of 10 x 0 pixels"},
       {"image_wider_than_screen", set(38, 11),

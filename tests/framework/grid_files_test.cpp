@@ -242,7 +242,26 @@ const std::string kUnknown = "could not recognise file format (neither ascii, no
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadGridFile,
     ::testing::Values(
-        BadFileCase{"capital keys", "capital_header.asc", "", 22, kUnknown},
+        BadFileCase{"no ESRI key", "", "ncols 4\nnrows 3\nxorigin 1000.5\nyllcorner 2000.25\ncellsize 100\nnodata_value -9999\n",
+                    22, "the ascii grid bad.grd: \"xorigin\" is no key of an ESRI ASCII grid"},
+        BadFileCase{"key twice", "", "ncols 4\nnrows 3\nxllcorner 1000.5\nxllcenter 1050.5\ncellsize 100\nnodata_value -9999\n",
+                    22, "the ascii grid bad.grd: \"xllcenter\" is given twice"},
+        BadFileCase{"fractional ncols", "",
+                    "ncols 4.5\nnrows 3\nxllcorner 1000.5\nyllcorner 2000.25\ncellsize 100\nnodata_value -9999\n", 22,
+                    "the ascii grid bad.grd: ncols 4.5 is not a whole number"},
+        BadFileCase{"fractional nrows", "",
+                    "ncols 4\nnrows 3.25\nxllcorner 1000.5\nyllcorner 2000.25\ncellsize 100\nnodata_value -9999\n", 22,
+                    "the ascii grid bad.grd: nrows 3.25 is not a whole number"},
+        BadFileCase{"NaN cell size", "", "ncols 4\nnrows 3\nxllcorner 1000.5\nyllcorner 2000.25\ncellsize nan\nnodata_value -9999\n",
+                    22, "error reading ascii value #5 from bad.grd"},
+        BadFileCase{"NaN value", "",
+                    "ncols 4\nnrows 3\nxllcorner 1000.5\nyllcorner 2000.25\ncellsize 100\nnodata_value -9999\n"
+                    "1 2 3 4\n5 nan 7 8\n9 10 11 12\n",
+                    22, "bad.grd in ASCII-Format in row 2, col 2: the value nan is not a finite number"},
+        BadFileCase{"infinite value", "",
+                    "ncols 4\nnrows 3\nxllcorner 1000.5\nyllcorner 2000.25\ncellsize 100\nnodata_value -9999\n"
+                    "1 2 3 4\n5 6 7 8\n9 10 11 -inf\n",
+                    22, "bad.grd in ASCII-Format in row 3, col 4: the value -inf is not a finite number"},
         BadFileCase{"binary nodata not -9999", "", DoubleGridBytes(-9998, 12), 22, kUnknown},
         BadFileCase{"empty file", "", "", 22, kUnknown},
         BadFileCase{"word in the header", "bad_header.asc", "", 22, "error reading ascii value #3 from "},
@@ -371,6 +390,36 @@ TEST_F(FillTest, AHoleBeyondTenRings) {
             std::string::npos);
 }
 
+// Headers as GIS tools write them: keys in any case and order, centre keys for the lower-left
+// cell. Each gives the geometry and values of the corner-key file the program writes.
+TEST_F(GridFilesTest, GisHeadersReadAsTheirCornerKeyTwin) {
+  const std::string values = "1 2 3 4\n5 6 7 8\n9 10 11 12\n";
+  WriteFile(dir_ / "twin.asc",
+            "ncols 4\nnrows 3\nxllcorner 1000.5\nyllcorner 2000.25\ncellsize 100\nnodata_value -9999\n" + values);
+  const Matrix twin = Read("twin.asc");
+  const std::vector<std::pair<std::string, std::string>> headers = {
+      {"upper-case keys", ReadFile(Fixture("capital_header.asc"))},
+      {"centre keys", "ncols 4\nnrows 3\nxllcenter 1050.5\nyllcenter 2050.25\ncellsize 100\nnodata_value -9999\n" +
+                          values},
+      {"mixed case centre keys in another order",
+       "NRows 3\nNCols 4\nCellSize 100\nYLLCENTER 2050.25\nXllCenter 1050.5\nNODATA_value -9999\n" + values},
+  };
+  for (const auto& [what, text] : headers) {
+    SCOPED_TRACE(what);
+    WriteFile(dir_ / "gis.asc", text);
+    const Matrix m = Read("gis.asc");
+    EXPECT_EQ(obj_->GridHeader[0], 4);
+    EXPECT_EQ(obj_->GridHeader[1], 3);
+    EXPECT_EQ(obj_->GridHeader[4], 100);
+    for (long i = 1; i <= 3; ++i)
+      for (long j = 1; j <= 4; ++j) EXPECT_EQ(m[i][j], twin[i][j]) << i << " " << j;
+  }
+  // Half a cell off: a centre key that is the corner does not fit the model grid.
+  WriteFile(dir_ / "gis.asc",
+            "ncols 4\nnrows 3\nxllcenter 1000.5\nyllcenter 2000.25\ncellsize 100\nnodata_value -9999\n" + values);
+  EXPECT_EQ(CodeOf([&] { Read("gis.asc"); }), 24);
+}
+
 TEST_F(GridFilesTest, SigintIsIgnoredWhileWorkingAndRestoredAfterwards) {
   static volatile std::sig_atomic_t hits = 0;
   auto handler = +[](int) { hits = hits + 1; };
@@ -381,7 +430,7 @@ TEST_F(GridFilesTest, SigintIsIgnoredWhileWorkingAndRestoredAfterwards) {
   Read("g.asc");
   EXPECT_EQ(std::signal(SIGINT, SIG_DFL), SIG_DFL);  // a reader restores what was there
   std::signal(SIGINT, handler);
-  EXPECT_EQ(CodeOf([&] { Read(Fixture("capital_header.asc")); }), 22);
+  EXPECT_EQ(CodeOf([&] { Read(Fixture("bad_header.asc")); }), 22);
   EXPECT_EQ(std::signal(SIGINT, SIG_DFL), handler);  // also after a failure
   RegisterCtrlCHandler(nullptr);
 }

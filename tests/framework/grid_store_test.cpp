@@ -93,11 +93,26 @@ TEST_P(WriteCodeDigits, SplitIntoDigitsAndBuffers) {
 
 INSTANTIATE_TEST_SUITE_P(Codes, WriteCodeDigits,
                          ::testing::Values(WriteCodeCase{2, 2, 0, 0, 0, 0, false, false, false, false, 0},
-                                           WriteCodeCase{3130, 0, 3, 1, 0, 3, true, true, false, true, 0},
+                                           WriteCodeCase{2130, 0, 3, 1, 0, 2, true, true, false, true, 0},
                                            WriteCodeCase{218, 8, 1, 0, 1, 0, true, false, true, false, 1},
                                            WriteCodeCase{305, 5, 0, 1, 1, 0, false, true, true, false, 0},
-                                           WriteCodeCase{2090, 0, 9, 0, 0, 2, true, false, false, true, 0}),
+                                           WriteCodeCase{2080, 0, 8, 0, 0, 2, true, false, false, true, 0}),
                          [](const auto& info) { return "code" + std::to_string(info.param.code); });
+
+// A code of no defined form would write nothing (99 once filled a buffer that was never written).
+TEST_F(GridStoreTest, WriteCodesOfNoDefinedFormAreCode17NamingGridAndCode) {
+  for (const int code : {99, 9, 90, 400, 3000, 10000, -1}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(CodeOf([&] { Obj().RegisterGrid(5, "out/tempr.grd", &a_, nullptr, 1, "tempr", code, 2, 3); }), 17);
+    EXPECT_TRUE(Logged("grid tempr (out/tempr.grd): write code " + std::to_string(code) +
+                       " is none of the defined forms"))
+        << Console();
+  }
+  for (const int code : {0, 8, 88, 388, 2388}) {
+    EXPECT_EQ(CodeOf([&] { Obj().RegisterGrid(5, "out/tempr.grd", &a_, nullptr, 1, "tempr", code, 2, 3); }), 0)
+        << code;
+  }
+}
 
 TEST_F(GridStoreTest, RegisteringTwiceKeepsTheFirstFileName) {
   Obj().RegisterGrid(3, "first.asc", &a_, nullptr, 1, "one", 10, 1, 3);

@@ -357,3 +357,45 @@ TEST_F(ControlFileTest, UnopenableControlFileIsCode17) {
 }
 
 }  // namespace
+
+namespace {
+
+// A number followed directly by a comma and digits is a decimal comma, not a number and a comment.
+TEST_F(ControlFileTest, DecimalCommaIsCode17NamingItemLineAndText) {
+  struct Case {
+    std::string content;
+    bool pair;
+    int code;
+    std::string words;  // "" when the value is read
+  };
+  const std::vector<Case> cases = {
+      {"[s]\n2,5 # factor\n", false, 17, "error in control file, lapse rate: line 2 holds \"2,5\", a number with a decimal comma"},
+      {"[s]\n\n  -0,0065\n", false, 17, "error in control file, lapse rate: line 3 holds \"-0,0065\""},
+      {"[s]\n1 2,75\n", true, 17, "error in control file, lapse rate: line 2 holds \"2,75\""},
+      {"[s]\n2, 5 a comma and a blank is a comment\n", false, 0, ""},
+      {"[s]\n2,x\n", false, 0, ""},
+      {"[s]\n2.5,\n", false, 0, ""},
+      {"[s]\n1 2 ,5\n", true, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    Make(c.content);
+    obj().FindSection("[s]", true);
+    double first = 0;
+    double second = 0;
+    int code = 0;
+    try {
+      if (c.pair) {
+        obj().ReadValuePair(file(), "%lf%lf", &first, &second, "lapse rate");
+      } else {
+        obj().ReadValue(file(), "%lf", &first, "lapse rate");
+      }
+    } catch (int thrown) {
+      code = thrown;
+    }
+    EXPECT_EQ(code, c.code);
+    if (!c.words.empty()) EXPECT_NE(console_.str().find(c.words), std::string::npos) << console_.str();
+  }
+}
+
+}  // namespace

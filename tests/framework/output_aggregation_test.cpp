@@ -169,7 +169,6 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{"YearMean", "out/tempr.grd", 60, Date(2021, 12, 31, 24), 1, false, false, {"out/tempr_2100.mit"}},
         NamingCase{"RunSumBeforeTheEnd", "out/tempr.grd", 10, kMarch7End, 1, false, false, {}},
         NamingCase{"RunMean", "out/tempr.grd", 50, kMarch7End, 1, true, false, {"out/tempr.mit"}},
-        NamingCase{"BufferFilledButNeverWritten", "out/tempr.grd", 99, kMarch7End, 1, true, false, {}},
         NamingCase{
             "VegetationPeriodSum", "out/tempr.grd", 1000, kMarch7Noon, 1, false, false, {"out/tempr_0021_vegper.sum"}},
         NamingCase{

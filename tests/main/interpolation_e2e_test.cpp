@@ -258,13 +258,14 @@ TEST(InterpolationEndToEnd, BadInputStopsWithItsFatalEntryAndCode) {
        {},
        51,
        ";file stations/temperature.txt dosnt contain date 27.6.1999, hour 1(feof)!"},
-      // The precipitation file has no record of hour 3: the third step is dated 4.
+      // The precipitation file has no record of hour 3: it stops at the record of hour 4, naming its
+      // own file and line, before the interpolators compare their dates.
       {"step_date_differs",
        Control(),
        {{"precipitation.txt", Replaced(precipitation, record_3, "")}},
-       52,
-       "error in date columns of precipitation;;first Meteo data set (this is the set from which data is get:;"
-       "28.6.1999 3. h;;but in precipitation:;28.6.1999 4. h;;"},
+       49,
+       "line 8 of stations/precipitation.txt: the record of 28.6.1999 4 h is not one time step (60 minutes) after "
+       "the record before it, of 28.6.1999 2 h"},
       {"method_6_station_count",
        Replaced(Control(), precipitation_idw, precipitation_method_6),
        {{"second.txt",
@@ -283,10 +284,12 @@ TEST(InterpolationEndToEnd, BadInputStopsWithItsFatalEntryAndCode) {
       // The files agree at the start and part after the second step.
       {"method_6_dates_part",
        Replaced(Control(), precipitation_idw, precipitation_method_6),
-       {{"second.txt", Replaced(precipitation, record_3, "99 6 28 4 0 0 0 0\n")}},
+       // Each file is in step on its own, the second one every two hours.
+       {{"second.txt", precipitation.substr(0, precipitation.find("99 6 28 1 ")) +
+                           "99 6 28 1 0.4 0 1.2 0\n99 6 28 3 0 0 0 0\n99 6 28 5 0 0 0 0\n"}},
        73,
-       "error reading date from stationfiles:;file stations/precipitation.txt: YYYY=1999, MM=6, DD=28, HH=3;"
-       "file stations/second.txt: YYYY=1999, MM=6, DD=28, HH=4;"},
+       "error reading date from stationfiles:;file stations/precipitation.txt: YYYY=1999, MM=6, DD=28, HH=2;"
+       "file stations/second.txt: YYYY=1999, MM=6, DD=28, HH=3;"},
       {"method_13",
        Replaced(Control(), "12                            # nearest", "13 #"),
        {},
@@ -316,6 +319,73 @@ TEST(InterpolationEndToEnd, BadInputStopsWithItsFatalEntryAndCode) {
     ASSERT_FALSE(fatal.empty()) << c.name;
     EXPECT_NE(fatal.front().find(c.fatal), std::string::npos) << c.name << "\n" << fatal.front();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Mistakes a new user makes, each stopping the run with its code and a FATAL entry that says what
+// is wrong; a run that stops in the time loop keeps the rows its tables had reached.
+TEST(InterpolationEndToEnd, MistakesStopWithTheirCodeAndKeepTheEarlierRows) {
+  const std::string precipitation = ReadFile(kBasin / "stations/precipitation.txt");
+  const struct {
+    const char* name;
+    std::string control;
+    std::vector<std::pair<std::string, std::string>> files;  // station files written over the fixture's
+    int code;
+    std::string fatal;  // words of the first FATAL entry
+    std::size_t rows;   // table rows kept
+  } cases[] = {
+      // No record of 29 June, hour 12: the run stops after the step of hour 11 (35 steps).
+      {"missing_record",
+       Control(),
+       {{"precipitation.txt", Replaced(precipitation, "99 6 29 12 0.9 1.8 2.7 0.3\n", "")}},
+       49,
+       "line 41 of stations/precipitation.txt: the record of 29.6.1999 13 h is not one time step (60 minutes) "
+       "after the record before it, of 29.6.1999 11 h",
+       35},
+      {"decimal_comma", Replaced(Control(), "1           # start hour", "1,5         # start hour"), {}, 17,
+       // Lines count in the preprocessed copy, without the comment lines.
+       "error in control file, starting hour in : line 25 holds", 0},
+      {"end_before_start", Replaced(Control(), "1999        # end year", "1998        # end year"), {}, 17,
+       "[model_time]: the end 31.7.1998 24 h lies before the start 28.6.1999 1 h", 0},
+      {"write_code_99", Replaced(Control(), "2                             # every step under a dated name",
+                                 "99                            # every step under a dated name"),
+       {}, 17, "write code 99 is none of the defined forms", 0},
+  };
+  const std::vector<TableRow> expected = ExpectedTable("temperature");
+  const std::vector<TableRow> expected_precipitation = ExpectedTable("precipitation");
+  for (const auto& c : cases) {
+    const fs::path dir = Basin("mistake_" + std::string(c.name), c.control);
+    for (const auto& [file, text] : c.files) WriteFile(dir / "stations" / file, text);
+    const FlumoRun run = RunTwoThreads(dir);
+    EXPECT_EQ(run.exit_status, c.code) << c.name << "\n" << run.console;
+    EXPECT_TRUE(run.console.ends_with("Program aborted with exit code " + std::to_string(c.code) + "\n"))
+        << c.name;
+    const std::vector<std::string> fatal = EntriesOfLevel(run, 0);
+    ASSERT_FALSE(fatal.empty()) << c.name;
+    EXPECT_NE(fatal.front().find(c.fatal), std::string::npos) << c.name << "\n" << fatal.front();
+    if (c.rows > 0) {
+      ExpectRows(WrittenTable(run, "temperature.tab"), expected, c.rows, c.name);
+      ExpectRows(WrittenTable(run, "precipitation.tab"), expected_precipitation, c.rows, c.name);
+    }
+  }
+}
+
+// An output directory that cannot be made stops the run naming itself and its key.
+TEST(InterpolationEndToEnd, AnOutputDirectoryThatCannotBeMadeIsCode26) {
+  const fs::path blocked = Basin("output_directory_blocked", Replaced(Control(), "WriteAsciiGrids = 1\n",
+                                                                      "WriteAsciiGrids = 1\nDefaultOutputDirectory = "
+                                                                      "control.ini/out/\n"));
+  const FlumoRun failed = RunTwoThreads(blocked);
+  EXPECT_EQ(failed.exit_status, 26) << failed.console;
+  const std::vector<std::string> fatal = EntriesOfLevel(failed, 0);
+  ASSERT_FALSE(fatal.empty());
+  EXPECT_NE(fatal.front().find("error creating the output directory control.ini/out set by "
+                               "DefaultOutputDirectory in [output_interval]"),
+            std::string::npos)
+      << fatal.front();
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(GridListFileTest, GridsOfTheRecordsWithRepeatsAndAGifImage) {
       {"-9999", {1, 1, 1, 2000}, kGridA},
       {"grid_b.asc", {2, 1, 1, 2000}, kGridB},
       {"-9999", {3, 1, 1, 2000}, kGridB},
-      {"../gif/sample_4colour_89a.gif", {4, 1, 1, 1900}, gif},
+      {"../gif/sample_4colour_89a.gif", {4, 1, 1, 2000}, gif},
   };
   bool finished = false;
   for (std::size_t k = 0; k < steps.size(); ++k) {

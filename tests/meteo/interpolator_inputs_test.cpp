@@ -21,7 +21,7 @@ class InterpolatorInputsTest : public MeteoTest {
   static InterpolatorInputs::StationFileName Station(const std::string& fixture) { return {MeteoFixture(fixture), 0}; }
 };
 
-TEST_F(InterpolatorInputsTest, StationFilesAdvanceTogetherUntilTheirDatesDisagree) {
+TEST_F(InterpolatorInputsTest, StationFilesAdvanceTogetherUntilARecordIsMissing) {
   InterpolatorInputs in = Inputs(6);
   in.OpenStationFiles({Station("stations_residuals.txt"), Station("stations_gradients.txt")});
   EXPECT_EQ(in.currentDate, kStart);
@@ -30,11 +30,26 @@ TEST_F(InterpolatorInputsTest, StationFilesAdvanceTogetherUntilTheirDatesDisagre
   EXPECT_EQ(in.currentDate, (ModelDate{3, 1, 1, 2000}));
   EXPECT_EQ(in.StationFiles()[0].stationValue[2], 6);
   EXPECT_EQ(in.StationFiles()[1].stationValue[2], -0.006);
+  // The gradient file skips hour 4: it stops there, at its own line, before the dates are compared.
+  EXPECT_EQ(CodeOf([&] { in.ReadNextRecord(); }), 49);
+  EXPECT_TRUE(FatalLogged("line 9 of " + MeteoFixture("stations_gradients.txt") +
+                          ": the record of 1.1.2000 5 h is not one time step (60 minutes) after the record before "
+                          "it, of 1.1.2000 3 h"))
+      << Console();
+}
+
+TEST_F(InterpolatorInputsTest, StationFilesOfDifferentStepsStopWhereTheirDatesDisagree) {
+  // Both files are in step on their own; the second one has a step of two hours.
+  const std::string two_hourly =
+      Write("two_hourly.txt",
+            "two-hourly\nYY MM DD HH 500 1500\nYY MM DD HH 100 200\nYY MM DD HH 300 400\nYY MM DD HH "
+            "s1 s2\n2000 1 1 1 1 2\n2000 1 1 3 3 4\n2000 1 1 5 3 4\n");
+  InterpolatorInputs in = Inputs(6);
+  in.OpenStationFiles({Station("stations_residuals.txt"), {two_hourly, 0}});
   EXPECT_EQ(CodeOf([&] { in.ReadNextRecord(); }), 73);
   // One FATAL entry holds the date of every file.
   EXPECT_TRUE(FatalLogged("error reading date from stationfiles:\nfile " + MeteoFixture("stations_residuals.txt") +
-                          ": YYYY=2000, MM=1, DD=1, HH=4\nfile " + MeteoFixture("stations_gradients.txt") +
-                          ": YYYY=2000, MM=1, DD=1, HH=5\n"))
+                          ": YYYY=2000, MM=1, DD=1, HH=2\nfile " + two_hourly + ": YYYY=2000, MM=1, DD=1, HH=3\n"))
       << Console();
 }
 

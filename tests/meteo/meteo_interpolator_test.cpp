@@ -306,12 +306,14 @@ TEST_F(InterpolatorTest, ScenarioDayValuesAndNearestRows) {
 }
 
 TEST_F(InterpolatorTest, MonthGridsOfTheScenarioAreReadAtTheFirstStepOfAMonth) {
+  // The records run hour by hour across the end of January.
+  settings_.Start = ModelDate{23, 31, 1, 2000};
   settings_.End = ModelDate{24, 31, 12, 2000};
   Write("january.asc", AsciiGrid({{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}}));
   Write("february.asc", AsciiGrid({{7, 7, 7, 7}, {7, 7, 7, 7}, {7, 7, 7, 7}}));
   const std::string stations = Write("feb.txt",
                                      "t\nYY MM DD HH 0\nYY MM DD HH 50\nYY MM DD HH 50\nYY MM DD HH s\n"
-                                     "2000 1 1 1 10\n2000 1 31 24 10\n2000 2 1 1 10\n");
+                                     "2000 1 31 23 10\n2000 1 31 24 10\n2000 2 1 1 10\n");
   Section s;
   s.method = 4;
   s.stationLines = {stations};

@@ -26,10 +26,10 @@ const std::string kHeader =
 class StationFileTest : public MeteoTest {
  protected:
   StationFile Open(const std::string& text, std::int64_t cache_bytes = StationFile::kCacheBytes,
-                   int additional_columns = 0) {
+                   int additional_columns = 0, const ModelDate& start = kStart) {
     StationFile f(log_.get(), "precipitation", Write("stations.txt", text), additional_columns, kN, cache_bytes);
     f.ReadStationDescription();
-    f.FindStartDate(kStart);
+    f.FindStartDate(start);
     return f;
   }
 };
@@ -141,11 +141,20 @@ struct RecordCase {
   std::vector<double> values;
   bool all_equal = false;
   std::string warning;
+  // The start record: the record line must lie after it.
+  std::string start_line = "2000 1 1 0 1 1 1\n";
+  ModelDate start = kStart;
 };
 
 RecordCase Rec(std::string what, std::string line, std::optional<ModelDate> date, std::vector<double> values = {},
                bool all_equal = false, std::string warning = "") {
   return {std::move(what), std::move(line), date, std::move(values), all_equal, std::move(warning)};
+}
+
+RecordCase After(RecordCase c, std::string start_line, ModelDate start) {
+  c.start_line = std::move(start_line);
+  c.start = start;
+  return c;
 }
 
 void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.what; }
@@ -154,7 +163,7 @@ class StationRecordCase : public StationFileTest, public ::testing::WithParamInt
 
 TEST_P(StationRecordCase, TakesTheRecord) {
   const RecordCase& c = GetParam();
-  StationFile f = Open(kHeader + "2000 1 1 0 1 1 1\n" + c.line);
+  StationFile f = Open(kHeader + c.start_line + c.line, StationFile::kCacheBytes, 0, c.start);
   bool finished = false;
   f.NextStationRecord(kNoEnd, finished);
   if (!c.date) {
@@ -178,9 +187,12 @@ const std::string kNoNumbers =
 INSTANTIATE_TEST_SUITE_P(
     Cases, StationRecordCase,
     ::testing::Values(
-        Rec("year 99", "99 12 31 24 1 2 3\n", ModelDate{24, 31, 12, 1999}, {1, 2, 3}),
-        Rec("year 0 with month and day", "0 1 1 0 1 1 1\n", ModelDate{0, 1, 1, 1900}, {1, 1, 1}, true),
-        Rec("four-digit year", "1999 7 4 12 1 2 3\n", ModelDate{12, 4, 7, 1999}, {1, 2, 3}),
+        After(Rec("year 99", "99 12 31 24 1 2 3\n", ModelDate{24, 31, 12, 1999}, {1, 2, 3}), "1999 12 31 0 1 1 1\n",
+              ModelDate{0, 31, 12, 1999}),
+        After(Rec("year 0 with month and day", "0 1 1 0 1 1 1\n", ModelDate{0, 1, 1, 1900}, {1, 1, 1}, true),
+              "1899 12 31 0 1 1 1\n", ModelDate{0, 31, 12, 1899}),
+        After(Rec("four-digit year", "1999 7 4 12 1 2 3\n", ModelDate{12, 4, 7, 1999}, {1, 2, 3}), "1999 7 4 0 1 1 1\n",
+              ModelDate{0, 4, 7, 1999}),
         Rec("end marker", "0 0 0 5 1 2 3\n", std::nullopt), Rec("end marker without values", "0 0 0 0\n", std::nullopt),
         Rec("values outside the bound", "2000 1 2 0 1200 -999 999\n", ModelDate{0, 2, 1, 2000}, {kMissing, -999, 999}),
         Rec("all missing", "2000 1 2 0 -9999 1000 -1000\n", ModelDate{0, 2, 1, 2000}, {kMissing, kMissing, kMissing},

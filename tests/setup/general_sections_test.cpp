@@ -161,6 +161,17 @@ TEST(GeneralSections, OutputIntervalKeysStopAtTheEndOfTheFile) {
   EXPECT_FALSE(run.Settings().WriteAsciiGrids);
 }
 
+// The directory part of DefaultOutputDirectory is made with its parents ("run_" is a file prefix).
+TEST(GeneralSections, AMissingOutputDirectoryIsCreatedWithItsParents) {
+  SetupTestBench names("output_directory_names");
+  const std::string directory = names.Path("made/by/the_run");
+  SetupRun run("output_directory",
+               WithSection(kBase, "[output_interval]", "24\n0\n1\n90\nDefaultOutputDirectory = " + directory + "/run_\n"));
+  ASSERT_EQ(run.code, 0) << run.bench.Console();
+  EXPECT_TRUE(std::filesystem::is_directory(directory));
+  EXPECT_TRUE(run.Logged("created the output directory " + directory)) << run.bench.Console();
+}
+
 TEST(GeneralSections, OutputList) {
   struct Case {
     const char* body;
@@ -189,6 +200,24 @@ TEST(GeneralSections, OutputList) {
   }
 }
 
+TEST(GeneralSections, ModelTimeThatCannotRunIsCode17) {
+  struct Case {
+    const char* body;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {"0\n2\n1\n2001\n0\n1\n1\n2001\n", "[model_time]: the end 1.1.2001 0 h lies before the start 2.1.2001 0 h"},
+      {"1\n45\n13\n2003\n24\n-3\n0\n2003\n", "[model_time]: the end 1.1.2003 24 h lies before the start 31.12.2003 1 h"},
+      {"0\n1\n1\n2000\n0\n1\n1\n99999999999999\n", "[model_time]: the date 1.1.99999999999999 0 h needs a year up to"},
+      {"0\n1\n1\n2000\n0,5\n1\n1\n2001\n", "end hour in : line "},
+  };
+  for (const Case& c : cases) {
+    SetupRun run("model_time_mistakes", WithSection(kBase, "[model_time]", c.body));
+    EXPECT_EQ(run.code, 17) << c.body;
+    EXPECT_TRUE(run.Logged(c.words)) << c.body << run.bench.Console();
+  }
+}
+
 TEST(GeneralSections, ModelTimeCompletesAndChecksDates) {
   struct Case {
     const char* body;
@@ -200,9 +229,9 @@ TEST(GeneralSections, ModelTimeCompletesAndChecksDates) {
       {"0\n1\n1\n98\n0\n1\n1\n2000\n", {0, 1, 1, 1998}, {0, 1, 1, 2000}, 29},
       {"0\n1\n1\n2004\n0\n1\n1\n2004\n", {0, 1, 1, 2004}, {0, 1, 1, 2004}, 29},
       {"0\n1\n1\n1900\n0\n1\n1\n1900\n", {0, 1, 1, 1900}, {0, 1, 1, 1900}, 28},
-      {"0\n1\n1\n999\n0\n1\n1\n1000\n", {0, 1, 1, 2899}, {0, 1, 1, 1000}, 28},
+      {"0\n1\n1\n999\n0\n1\n1\n3000\n", {0, 1, 1, 2899}, {0, 1, 1, 3000}, 28},
       {"0\n0\n0\n2003\n24\n31\n2\n2003\n", {0, 1, 1, 2003}, {24, 28, 2, 2003}, 28},
-      {"1\n45\n13\n2003\n24\n-3\n0\n2003\n", {1, 31, 12, 2003}, {24, 1, 1, 2003}, 28},
+      {"1\n45\n13\n2003\n24\n-3\n0\n2004\n", {1, 31, 12, 2003}, {24, 1, 1, 2004}, 29},
       // Each date is checked against its own year: 2001 has no 29 February even when the run
       // ends in a leap year.
       {"1\n29\n2\n2001\n24\n29\n2\n2004\n", {1, 28, 2, 2001}, {24, 29, 2, 2004}, 29},

@@ -119,6 +119,11 @@ TEST(LanduseTablesReader, MalformedTablesStopWithTheirCode) {
        "VariableDayCount {\n RootDist = 1; TReduWet = 1; HReduDry = 1;\n JulDays = 1 366;\n\n"},
       {"missing_required_key.ctl", false, 29,
        "landuse table code 11: some values could not be read\n{ RootDist = 1; TReduWet = 1; JulDays = 1 366; }\n\n"},
+      // Counts far beyond what the file holds end at its end, without a table of their size.
+      {"huge_count.ctl", false, 29,
+       "[landuse_table]: land-use type 2 of 3000000 is missing at the end of the control file\n"},
+      {"multilayer_huge_count.ctl", true, 110,
+       "multiple landuse table: entry 2 of 30000000 is missing at the end of the control file\n"},
       {"negative_count.ctl", false, 29, "[landuse_table]: the number of land-use types is -2, not 0 or more\n"},
       {"multilayer_layer_counts.ctl", true, 111,
        "\nThe numbers of landuse layers has to be equal for all multilayer-landuse types\n(here: multilayer-landuse "

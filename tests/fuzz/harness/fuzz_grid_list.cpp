@@ -1,0 +1,4 @@
+// libFuzzer harness of the grid_list reader.
+#include "fuzz_harness.h"
+
+FLUMO_FUZZ_READER("grid_list")

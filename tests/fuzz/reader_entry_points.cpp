@@ -1,0 +1,178 @@
+#include "reader_entry_points.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "framework/diagnostics_log.h"
+#include "framework/gif_image_reader.h"
+#include "framework/grid_store.h"
+#include "framework/matrix.h"
+#include "framework/model_object.h"
+#include "meteo/grid_list_file.h"
+#include "meteo/station_file.h"
+#include "setup/irrigation_table_reader.h"
+#include "setup/landuse_table_reader.h"
+#include "setup/multilayer_landuse_table_reader.h"
+#include "setup/soil_table_reader.h"
+
+namespace fuzz_entry {
+namespace {
+
+const ModelDate kStart{0, 1, 1, 2000};  // hour, day, month, year
+constexpr std::int64_t kNoEnd = DateKey(2100, 1, 1, 0);
+constexpr int kMaxRecords = 1000;
+
+// A log whose messages are dropped.
+struct QuietLog {
+  std::ostringstream console;
+  DiagnosticsLog log{"/dev/null", DIAG_FATAL, console};
+};
+
+// The code f stops with; a text thrown by the GIF reader counts as 22.
+template <typename F>
+int CodeOf(F&& f) {
+  try {
+    f();
+  } catch (int code) {
+    return code;
+  } catch (const std::string&) {
+    return 22;
+  }
+  return 0;
+}
+
+// The geometry of the grid fixtures: 4 x 3 cells of 100 at (1000.5, 2000.25).
+void SetGeometry(modelobject& o, GridStore& store) {
+  o.ModuleName = "fuzz";
+  o.ncols = 4;
+  o.nrows = 3;
+  o.xllcorner = 1000.5;
+  o.yllcorner = 2000.25;
+  o.cellsize = 100;
+  o.nodata = -9999;
+  o.Store = &store;
+  o.SetGifGeometry(1000, 2000, 100, nullptr);
+}
+
+int ReadGridFile(const std::string& path) {
+  QuietLog q;
+  GridStore store;
+  modelobject o(&q.log, "control.ini");
+  SetGeometry(o, store);
+  Matrix target;
+  return CodeOf([&] { o.ReadGrid(path, target, 0, true, false, 0, false, true); });
+}
+
+int ReadStackFile(const std::string& path) {
+  QuietLog q;
+  GridStore store;
+  modelobject o(&q.log, "control.ini");
+  SetGeometry(o, store);
+  Matrix3D target;
+  return CodeOf([&] { o.ReadStack(path, target, true); });
+}
+
+int ReadGif(const std::string& path) {
+  return CodeOf([&] {
+    GifImageReader reader(path);
+    int width = 0;
+    int height = 0;
+    reader.ReadScreenSize(width, height);
+    Matrix raster(1, height, width);
+    reader.Decode(raster);
+  });
+}
+
+int ReadStationFile(const std::string& path) {
+  QuietLog q;
+  return CodeOf([&] {
+    StationFile f(&q.log, "fuzz", path, 0, 999);
+    f.ReadStationDescription();
+    f.FindStartDate(kStart);
+    bool finished = false;
+    for (int k = 0; k < kMaxRecords && !finished; ++k) f.NextStationRecord(kNoEnd, finished);
+  });
+}
+
+int ReadGridList(const std::string& path) {
+  QuietLog q;
+  return CodeOf([&] {
+    GridListFile f(&q.log, "fuzz", path, 0, 999);
+    f.ReadStationDescription();
+    f.FindStartDateGridList(kStart);
+    bool finished = false;
+    for (int k = 0; k < kMaxRecords && !finished; ++k) f.NextGridName(kNoEnd, finished);
+  });
+}
+
+int ReadLanduse(const std::string& path) {
+  QuietLog q;
+  modelobject o(&q.log, path);
+  std::vector<LanduseRecord> table;
+  return CodeOf([&] { ReadLanduseTable(o, 2, table); });
+}
+
+int ReadMultilayerLanduse(const std::string& path) {
+  QuietLog q;
+  modelobject o(&q.log, path);
+  std::vector<MultilayerLanduseRecord> table;
+  return CodeOf([&] { ReadMultilayerLanduseTable(o, 2, table); });
+}
+
+int ReadSoil(const std::string& path) {
+  QuietLog q;
+  modelobject o(&q.log, path);
+  return CodeOf([&] { SoilTableReader(&q.log).ReadSoilTable(o); });
+}
+
+int ReadIrrigationRules(const std::string& path) {
+  QuietLog q;
+  modelobject o(&q.log, path);
+  IrrigationTable table;
+  return CodeOf([&] { ReadIrrigation(o, 2, table); });
+}
+
+// Section "[values]": a number, an integer, a pair of numbers and a word.
+int ReadControlValues(const std::string& path) {
+  QuietLog q;
+  modelobject o(&q.log, path);
+  return CodeOf([&] {
+    o.FindSection("[values]", true);
+    double number = 0;
+    int integer = 0;
+    double first = 0;
+    double second = 0;
+    std::string word;
+    o.ReadValue(o.ControlFile(), "%lf", &number, "number");
+    o.ReadValue(o.ControlFile(), "%d", &integer, "integer");
+    o.ReadValuePair(o.ControlFile(), "%lf%lf", &first, &second, "pair");
+    o.ReadValue(o.ControlFile(), "%s", &word, "word");
+  });
+}
+
+}  // namespace
+
+const std::vector<Reader>& Readers() {
+  static const std::vector<Reader> readers = {
+      {"grid", ReadGridFile},
+      {"stack", ReadStackFile},
+      {"gif", ReadGif},
+      {"station_file", ReadStationFile},
+      {"grid_list", ReadGridList},
+      {"landuse_table", ReadLanduse},
+      {"multilayer_landuse_table", ReadMultilayerLanduse},
+      {"soil_table", ReadSoil},
+      {"irrigation_table", ReadIrrigationRules},
+      {"control_values", ReadControlValues},
+  };
+  return readers;
+}
+
+const Reader* FindReader(const std::string& name) {
+  for (const Reader& r : Readers()) {
+    if (name == r.name) return &r;
+  }
+  return nullptr;
+}
+
+}  // namespace fuzz_entry

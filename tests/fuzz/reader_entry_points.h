@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The readers of input files as the fuzz harnesses and the regression test call them: each reads
+// the file at path with a fixed model geometry and returns the code it stopped with (0 when it
+// read the file). Messages go nowhere. A format error thrown as text by the GIF reader is 22.
+namespace fuzz_entry {
+
+struct Reader {
+  const char* name;                   // also the folder of its seeds and regression inputs
+  int (*read)(const std::string& path);
+};
+
+// grid, stack, gif, station_file, grid_list, landuse_table, multilayer_landuse_table, soil_table,
+// irrigation_table, control_values.
+const std::vector<Reader>& Readers();
+
+// The reader of that name; null when there is none.
+const Reader* FindReader(const std::string& name);
+
+}  // namespace fuzz_entry

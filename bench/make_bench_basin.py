@@ -25,7 +25,7 @@ STATIONS = 50
 rng = random.Random(1000)
 os.makedirs(os.path.join(folder, "grids"), exist_ok=True)
 os.makedirs(os.path.join(folder, "stations"), exist_ok=True)
-os.makedirs(os.path.join(folder, "output"), exist_ok=True)
+os.makedirs(os.path.join(folder, "output", "grids"), exist_ok=True)
 
 
 def write_grid(name, value_of, fmt):

@@ -7,7 +7,11 @@ daily record of temperature (Thiessen with lapse rate) and precipitation (invers
 over DAYS days (default a year). Zone tables are on for both variables and the elevation grid; the
 interpolated grids are written once, at the end. Pure Python, seeded: the same files every time.
 
-usage: make_bench_basin.py FOLDER [SIZE] [DAYS]
+usage: make_bench_basin.py FOLDER [SIZE] [DAYS] [check]
+
+With "check" (the end-to-end fixture of the thread test) the basin has three land-use types, one of
+them with fix-point days that shift with altitude, and zone tables of the albedo and the leaf area
+index as well.
 """
 import datetime
 import math
@@ -18,6 +22,7 @@ import sys
 folder = sys.argv[1]
 size = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
 day_count = int(sys.argv[3]) if len(sys.argv) > 3 else 365
+check = len(sys.argv) > 4 and sys.argv[4] == "check"
 CELL = 100.0
 X0, Y0 = 3400000.0, 5400000.0
 NODATA = -9999
@@ -53,7 +58,11 @@ def elevation(i, j):
 
 
 def landuse(i, j):
-    return 1 + ((i // 40) + (j // 55)) % 2 if inside(i, j) else NODATA
+    if not inside(i, j):
+        return NODATA
+    if check:
+        return 1 + ((i // 7) + (j // 9)) % 3
+    return 1 + ((i // 40) + (j // 55)) % 2
 
 
 write_grid("zones.asc", zone, "%d")
@@ -183,14 +192,14 @@ grids/dem.asc
 grids/soil.asc     soil_types   fillcode = 1  writecode = 0
 grids/landuse.asc  landuse      fillcode = 1  writecode = 0
 grids/dem.asc      elevation    fillcode = 0  writecode = 0  statfile = elevation.tab  statcode = 2001
-albedo.asc         albedo       fillcode = 0  readcode = 0  defaultValue = 0.2  writecode = 3
-lai.asc            leaf_area_index1  fillcode = 0  readcode = 0  defaultValue = 0  writecode = 3
+albedo.asc         albedo       fillcode = 0  readcode = 0  defaultValue = 0.2  writecode = 3%s
+lai.asc            leaf_area_index1  fillcode = 0  readcode = 0  defaultValue = 0  writecode = 3%s
 
 [variable_grids]
 0
 
 [landuse_table]
-2   number of land-use types
+%d   number of land-use types
 1 grassland method = VariableDayCount {
   RootDist = 1; TReduWet = 0.95; HReduDry = 3.45; JulDays = 1 110 250 366;
   Albedo = 0.25 0.2 0.2 0.25; rsc = 80 55 55 80; LAI = 1 3 3 1; Z0 = 0.02 0.05 0.05 0.02;
@@ -201,7 +210,7 @@ lai.asc            leaf_area_index1  fillcode = 0  readcode = 0  defaultValue = 
   Albedo = 0.1 0.15 0.15 0.1; rsc = 90 60 60 90; LAI = 2 6 6 2; Z0 = 1 1 1 1;
   VCF = 0.9 0.95 0.95 0.9; RootDepth = 1 1.2 1.2 1; AltDep = 0 0 0 0;
 }
-
+%s
 [soil_table]
 1   number of soil types
 1  loam  25 35 0.00001 300 1  0.43 0.078 3.6 1.56  10 0.5  1000 0.5
@@ -230,7 +239,17 @@ lai.asc            leaf_area_index1  fillcode = 0  readcode = 0  defaultValue = 
 0
 1.3
 0
-""" % (first.year, last.day, last.month, last.year)
+""" % (first.year, last.day, last.month, last.year,
+       "  statfile = albedo.tab  statcode = 2001" if check else "",
+       "  statfile = lai.tab  statcode = 2001" if check else "",
+       3 if check else 2,
+       """3 alpine_meadow method = VariableDayCount {
+  RootDist = 1; TReduWet = 0.95; HReduDry = 3.45; JulDays = 1 15 120 230 366;
+  StartVegetationPeriodForBalance = 3; StopVegetationPeriodForBalance = 4;
+  Albedo = 0.3 0.3 0.22 0.2 0.3; rsc = 90 90 60 60 90; LAI = 0.5 0.5 2.5 2 0.5; Z0 = 0.01 0.01 0.03 0.03 0.01;
+  VCF = 0.5 0.5 0.8 0.8 0.5; RootDepth = 0.1 0.1 0.3 0.3 0.1; AltDep = 0 0.003 0.02 -0.015 0;
+}
+""" if check else "")
 control += "".join("\n[%s]\n0\n60\n" % s for s in SUBMODELS)
 with open(os.path.join(folder, "control.ini"), "w") as f:
     f.write(control)

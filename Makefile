@@ -4,7 +4,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: all build demo test test-release test-asan bench fuzz clean
+.PHONY: all build demo test test-release test-asan bench bench-build bench-run fuzz clean
 
 all: build
 
@@ -28,10 +28,20 @@ test-asan:
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Benchmarks: an optimised build of bench/ (Google Benchmark); never part of `make test`.
-bench:
+# Idle OpenMP threads sleep (OMP_WAIT_POLICY=passive) so that threads spinning after a loop are
+# not counted and do not take the cores of others on a shared machine.
+BENCH_THREADS ?= 1 2 4 8
+
+bench-build:
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFLUMO_TESTS=OFF -DFLUMO_BENCH=ON
-	cmake --build build-bench -j $(JOBS) --target flumo_bench
-	./build-bench/bench/flumo_bench
+	cmake --build build-bench -j $(JOBS) --target flumo_bench flumo
+
+bench: bench-build
+	OMP_WAIT_POLICY=passive ./build-bench/bench/flumo_bench
+
+# Whole runs of flumo on the generated 1000 x 1000 basin at BENCH_THREADS threads.
+bench-run: bench-build
+	OMP_WAIT_POLICY=passive bench/whole_run_bench.sh build-bench/src/main/flumo $(BENCH_THREADS)
 
 # Fuzzing of the readers with clang's libFuzzer (installs clang when missing), FUZZ_SECONDS per
 # reader; never part of `make test`, which replays the inputs found (tests/fixtures/fuzz).

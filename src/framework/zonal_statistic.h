@@ -62,6 +62,18 @@ class zonalstatistic {
   // it exists and is above -9999, multiplies the weight.
   virtual void AddValue(int row, int column, int zone, double value, double weight);
   virtual void BeginStep();
+
+  // Row sums, for owners that add cells in a parallel loop over grid rows. PrepareRowSums makes
+  // the partial sums of rows first_row..last_row (all cleared; nothing is allocated again while
+  // the range stays). Within a step, one thread at a time works on a row: ClearRowSums empties it
+  // and AddRowValue adds a cell as AddValue would add it to its zone. A row not cleared keeps the
+  // sums it holds, so an owner may leave a row whose cells did not change since it was summed.
+  // CombineRowSums adds the sums of all rows, in row order, to the zone records (between
+  // BeginStep and EndStep): the table is then the same at every thread count.
+  void PrepareRowSums(long first_row, long last_row);
+  void ClearRowSums(long row);
+  void AddRowValue(long row, int column, int zone, double value, double weight);
+  void CombineRowSums();
   // Ends a model step; completes and buffers a row after every steps-per-row steps.
   virtual void EndStep(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour);
   // Creates (or empties) the file, takes the first free registry entry below size and writes the
@@ -152,6 +164,12 @@ class zonalstatistic {
   std::vector<double> interval_weighted_sum_;
   std::vector<double> interval_weight_count_;
   std::vector<double> interval_weight_sum_;
+
+  // Row sums of rows row_sums_first_.., per row zones 0..n, per zone weight count, weighted sum
+  // and weight sum.
+  std::vector<double> row_sums_;
+  long row_sums_first_ = 0;
+  long row_sums_last_ = -1;
 
   std::vector<int> list_map_;      // 1-based: zone record of the j-th listed code
   std::vector<int> column_zones_;  // zone record of each zone column, in column order

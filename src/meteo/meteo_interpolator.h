@@ -177,7 +177,8 @@ class meteointerpol : public modelobject {
   void InterpolateSplines(std::size_t file, Matrix& target);
   void InterpolateCells(const StepContext& context);
   void InterpolateRow(long row, const StepContext& context);
-  void AddToStatistics();
+  // The row's share of the step's zone sums (after the unit copy of its response-unit cells).
+  void AddRowToStatistics(long row);
   bool IsActive(long row, long column, double zone) const;
 
   std::unique_ptr<InterpolatorInputs> inputs_;

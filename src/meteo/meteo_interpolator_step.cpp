@@ -177,18 +177,33 @@ void meteointerpol::InterpolateStep(std::int64_t hour, std::int64_t day, std::in
   context.keepCells = (Method == 2 || Method == 10) && context.regression->a[1] < -StationNodata;
 
   InterpolateCells(context);
-  AddToStatistics();
   statistics_->EndStep(year, month, day, hour);
 }
 
 void meteointerpol::InterpolateCells(const StepContext& context) {
   const long first = domainFirstRow_;
   const long last = domainLastRow_;
+  // The zone sums are summed per row inside the loop and added in row order after it, so the
+  // table does not depend on the thread count. A cell of a response unit takes its master's value,
+  // which may lie in any row: then the sums follow once every row has been interpolated.
+  const bool statistics = HruMode || statistics_->Mode() > 0;
+  if (statistics) statistics_->PrepareRowSums(first, last);
 #pragma omp parallel
   {
+    if (HruMode) {
+#pragma omp for schedule(runtime)
+      for (long row = first; row <= last; ++row) InterpolateRow(row, context);
 #pragma omp for schedule(runtime) nowait
-    for (long row = first; row <= last; ++row) InterpolateRow(row, context);
+      for (long row = first; row <= last; ++row) AddRowToStatistics(row);
+    } else {
+#pragma omp for schedule(runtime) nowait
+      for (long row = first; row <= last; ++row) {
+        InterpolateRow(row, context);
+        if (statistics) AddRowToStatistics(row);
+      }
+    }
   }
+  if (statistics) statistics_->CombineRowSums();
 }
 
 void meteointerpol::InterpolateRow(long row, const StepContext& context) {
@@ -254,38 +269,35 @@ void meteointerpol::InterpolateRow(long row, const StepContext& context) {
   }
 }
 
-void meteointerpol::AddToStatistics() {
-  // Nothing to copy and no table to fill.
-  if (!HruMode && statistics_->Mode() <= 0) return;
+void meteointerpol::AddRowToStatistics(long i) {
   const double G = nodata;
   const double N = StationNodata;
   const auto& code_map = zoneCodeMap_;
-  for (long i = domainFirstRow_; i <= domainLastRow_; ++i) {
-    const int first_column = Bounds ? std::max(Bounds->First(i), 1) : 1;
-    const int last_column = Bounds ? std::min(Bounds->Last(i), ncols) : ncols;
-    const double* zone = (*zoneGrid_)[i];
-    double* result = ResultGrid_[i];
-    for (long j = first_column; j <= last_column; ++j) {
-      if (!IsActive(i, j, zone[j])) continue;
-      if (HruMode && (*hruMasterGrid_)[i][j] == G) {
-        // A cell of a response unit takes its master's value.
-        const auto unit = static_cast<std::int64_t>((*hruGrid_)[i][j]);
-        if (unit >= 1 && unit <= Hrus->Count()) {
-          const HruRecord& master = (*Hrus)[unit];
-          if (master.row >= resultFirstRow_ && master.row <= resultLastRow_ && master.column >= 1 &&
-              master.column <= ncols)
-            result[j] = ResultGrid_[master.row][master.column];
-        }
+  statistics_->ClearRowSums(i);
+  const int first_column = Bounds ? std::max(Bounds->First(i), 1) : 1;
+  const int last_column = Bounds ? std::min(Bounds->Last(i), ncols) : ncols;
+  const double* zone = (*zoneGrid_)[i];
+  double* result = ResultGrid_[i];
+  for (long j = first_column; j <= last_column; ++j) {
+    if (!IsActive(i, j, zone[j])) continue;
+    if (HruMode && (*hruMasterGrid_)[i][j] == G) {
+      // A cell of a response unit takes its master's value (masters are never copied onto).
+      const auto unit = static_cast<std::int64_t>((*hruGrid_)[i][j]);
+      if (unit >= 1 && unit <= Hrus->Count()) {
+        const HruRecord& master = (*Hrus)[unit];
+        if (master.row >= resultFirstRow_ && master.row <= resultLastRow_ && master.column >= 1 &&
+            master.column <= ncols)
+          result[j] = ResultGrid_[master.row][master.column];
       }
-      const double value = result[j];
-      // A cell without a value has nothing to add to its zone's mean.
-      if (value < -N || value == G) continue;
-      const int code = static_cast<int>(zone[j]);
-      int zone_index = 0;
-      if (code_map && code >= 0 && code < static_cast<int>(code_map->size()))
-        zone_index = (*code_map)[static_cast<std::size_t>(code)];
-      statistics_->AddValue(static_cast<int>(i), static_cast<int>(j), zone_index, value, 1);
     }
+    const double value = result[j];
+    // A cell without a value has nothing to add to its zone's mean.
+    if (value < -N || value == G) continue;
+    const int code = static_cast<int>(zone[j]);
+    int zone_index = 0;
+    if (code_map && code >= 0 && code < static_cast<int>(code_map->size()))
+      zone_index = (*code_map)[static_cast<std::size_t>(code)];
+    statistics_->AddRowValue(i, static_cast<int>(j), zone_index, value, 1);
   }
 }
 

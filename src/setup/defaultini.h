@@ -184,7 +184,8 @@ class defaultini : public modelobject {
   // Statistics tables of the standard grids that name a statfile (entries 2..grid count + 2).
   void InitGridStatistics();
   void BeginGridStatistics();
-  // Adds every domain cell of each grid (nodata cells of the grid are left out).
+  // Adds every domain cell of each grid (nodata cells of the grid are left out), rows in
+  // parallel; a row whose cells did not change since the last step is not summed again.
   void AddGridStatistics();
   void EndGridStatistics(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour);
   void FlushGridStatistics();
@@ -279,6 +280,10 @@ class defaultini : public modelobject {
     int index = 0;
     std::vector<ZoneRecord> zones;
     std::unique_ptr<zonalstatistic> writer;
+    // The grid's cells as they were last summed (rows 1..nrows, columns 1..ncols, row-major) and
+    // whether a row has been summed: a row whose cells are unchanged keeps its sums.
+    std::vector<double> summed_cells;
+    std::vector<char> row_summed;
     ~GridStatistics();
   };
 

@@ -1,5 +1,7 @@
 // Statistics tables of the standard grids: one zonal table per grid that names a statfile,
 // written at the end of every model step.
+#include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "framework/diagnostics_log.h"
@@ -51,22 +53,44 @@ void defaultini::BeginGridStatistics() {
 
 void defaultini::AddGridStatistics() {
   const int highest_code = static_cast<int>(zone_code_map_.size()) - 1;
+  const auto columns = static_cast<std::size_t>(std::max(ncols, 0));
   for (const auto& statistics : grid_statistics_) {
     const Matrix* grid = (*Store)[statistics->index].Data;
-    if (!grid || !zone_grid_) continue;
     zonalstatistic& writer = *statistics->writer;
+    if (!grid || !zone_grid_ || writer.Mode() <= 0) continue;
+    writer.PrepareRowSums(1, nrows);
+    // The zone grid and the cell weights stay as they are for the run: a row's sums change only
+    // with the grid's own values.
+    std::vector<double>& summed = statistics->summed_cells;
+    std::vector<char>& row_summed = statistics->row_summed;
+    if (row_summed.size() != static_cast<std::size_t>(std::max(nrows, 0)) + 1) {
+      row_summed.assign(static_cast<std::size_t>(std::max(nrows, 0)) + 1, 0);
+      summed.assign(static_cast<std::size_t>(std::max(nrows, 0)) * columns, 0.0);
+    }
+#pragma omp parallel for schedule(runtime)
     for (long i = 1; i <= nrows; ++i) {
       const double* zone = (*zone_grid_)[i];
       const double* row = (*grid)[i];
-      for (long j = row_bounds_.First(i); j <= row_bounds_.Last(i); ++j) {
+      const long first = std::max(row_bounds_.First(i), 1);
+      const long last = std::min(row_bounds_.Last(i), ncols);
+      double* copy = summed.data() + static_cast<std::size_t>(i - 1) * columns - 1;  // columns 1..ncols
+      if (row_summed[static_cast<std::size_t>(i)] && first <= last &&
+          std::memcmp(copy + first, row + first, static_cast<std::size_t>(last - first + 1) * sizeof(double)) == 0)
+        continue;
+      if (row_summed[static_cast<std::size_t>(i)] && first > last) continue;
+      writer.ClearRowSums(i);
+      for (long j = first; j <= last; ++j) {
         if (zone[j] == nodata) continue;
         // A grid cell without a value has nothing to add to its zone's mean.
         if (row[j] == nodata) continue;
         const int code = static_cast<int>(zone[j]);
         const int zone_index = code >= 0 && code <= highest_code ? zone_code_map_[static_cast<std::size_t>(code)] : 0;
-        writer.AddValue(static_cast<int>(i), static_cast<int>(j), zone_index, row[j], 1.0);
+        writer.AddRowValue(i, static_cast<int>(j), zone_index, row[j], 1.0);
       }
+      if (first <= last) std::copy(row + first, row + last + 1, copy + first);
+      row_summed[static_cast<std::size_t>(i)] = 1;
     }
+    writer.CombineRowSums();
   }
 }
 

@@ -1,11 +1,17 @@
 // The vegetation parameter grids of the land-use layers: made at set-up from the land-use table,
 // refreshed once per day, with the daily temperatures and the dynamic phenology.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
+#include "framework/row_bounds.h"
 #include "setup/defaultini.h"
 #include "setup/dynamic_phenology.h"
 
@@ -101,6 +107,210 @@ void FillCellFromTable(DiagnosticsLog& log, const LanduseRecord& r, const Vegeta
 }
 
 double AtLeast(double value, double lowest) { return value < lowest ? lowest : value; }
+
+// The daily refresh of one cell in layer k from its record r, as the table gives it for the date.
+void RefreshCell(DiagnosticsLog& log, const LanduseRecord& r, const VegetationGridSet& v,
+                 const VegetationLayerGrids& g, int k, int d, int m, int y, double altitude, long i, long j) {
+  const int row = static_cast<int>(i);
+  const int column = static_cast<int>(j);
+  if (k == 1) FillCellFromTable(log, r, v, d, m, y, altitude, row, column);
+  FillFromTable(log, r, g, k, d, m, y, altitude, row, column);
+  const int julian_day = r.JulianDay(d, m, y);
+  double& start = (*g.vegetation_start)[i][j];
+  double& stop = (*g.vegetation_stop)[i][j];
+  if (julian_day == r.JDVegetationResetForBalance) {
+    start = -1;
+    stop = -1;
+    (*g.vegetation_duration)[i][j] = 0;
+  }
+  if (start <= 0) start = r.VegetationStartTestAtDay(log, julian_day, k, row, column, altitude);
+  if (stop < 0) stop = r.VegetationStopTestAtDay(log, julian_day, k, row, column, altitude);
+}
+
+// The lower bounds of the daily refresh.
+void BoundCell(const VegetationLayerGrids& g, long i, long j) {
+  (*g.root_depth)[i][j] = AtLeast((*g.root_depth)[i][j], kMinRootDepth);
+  (*g.coverage)[i][j] = std::clamp((*g.coverage)[i][j], 0.0, 1.0);
+  (*g.lai)[i][j] = AtLeast((*g.lai)[i][j], 0);
+  (*g.intercep_resistance)[i][j] = AtLeast((*g.intercep_resistance)[i][j], 0);
+  if ((*g.roughness)[i][j] <= 0) (*g.roughness)[i][j] = kMinRoughness;
+}
+
+// The seasonal values of a record of method 1 or 2 at one date. Such a course depends on the cell
+// only through the whole-day altitude shifts trunc(AltDep[i] * (altitude - 400)) of its fix-point
+// days, so cells with equal shifts (all cells when AltDep is 0) share one evaluation. Each thread
+// keeps the values of the shifts it met last, per record.
+struct SharedSeasonalValues {
+  bool valid = false;
+  std::vector<double> shifts;  // fix points 1..N at index 0..N-1
+  int julian_day = 0;
+  double albedo = 0, evaporation_resistance = 0, root_depth = 0, lai = 0, coverage = 0, canopy_resistance = 0,
+         intercep_resistance = 0, roughness = 0, start = 0, stop = 0;
+};
+
+bool SharesSeasonalValues(const LanduseRecord& r) {
+  return r.method == LanduseRecord::kOneLine || r.method == LanduseRecord::kVariableDayCount;
+}
+
+// The shifts of the cell's altitude; false when they are not those of memo.
+bool SameShifts(const LanduseRecord& r, double altitude, std::vector<double>& shifts, const SharedSeasonalValues& memo) {
+  bool same = memo.valid;
+  for (int i = 1; i <= r.FixPointCount; ++i) {
+    const double shift = std::trunc(r.GetAltDep(i) * (altitude - LanduseRecord::kReferenceAltitude));
+    shifts[static_cast<std::size_t>(i) - 1] = shift;
+    // A shift that is no number never matches: such a cell is evaluated (and fails) on its own.
+    same = same && shift == memo.shifts[static_cast<std::size_t>(i) - 1];
+  }
+  return same;
+}
+
+// Evaluates every course the record's mask asks for, and both balance tests, at the cell's altitude.
+void EvaluateShared(DiagnosticsLog& log, const LanduseRecord& r, int d, int m, int y, double altitude,
+                    SharedSeasonalValues& memo) {
+  memo.valid = false;
+  constexpr int k = 1;  // a course of method 1 or 2 is the same in every layer and cell
+  if (r.UsesInternalParameter(kUseAlbedo)) memo.albedo = r.AlbedoAt(log, d, m, y, k, altitude, 0, 0);
+  if (r.UsesInternalParameter(kUseEvaporationResistance))
+    memo.evaporation_resistance = r.RsEvaporationAt(log, d, m, y, k, altitude, 0, 0);
+  if (r.UsesInternalParameter(kUseRootDepth)) memo.root_depth = r.RootDepthAt(log, d, m, y, k, altitude, 0, 0);
+  if (r.UsesInternalParameter(kUseLai)) memo.lai = r.LAIAt(log, d, m, y, k, altitude, 0, 0);
+  if (r.UsesInternalParameter(kUseCoverage)) memo.coverage = r.VegetationCoverAt(log, d, m, y, k, altitude, 0, 0);
+  if (r.UsesInternalParameter(kUseCanopyResistance))
+    memo.canopy_resistance = r.RscAt(log, d, m, y, k, altitude, 0, 0);
+  if (r.UsesInternalParameter(kUseIntercepResistance))
+    memo.intercep_resistance = r.RsInterceptionAt(log, d, m, y, k, altitude, 0, 0);
+  if (r.UsesInternalParameter(kUseRoughness)) memo.roughness = r.RoughnessLengthAt(log, d, m, y, k, altitude, 0, 0);
+  memo.julian_day = r.JulianDay(d, m, y);
+  memo.start = r.VegetationStartTestAtDay(log, memo.julian_day, k, 0, 0, altitude);
+  memo.stop = r.VegetationStopTestAtDay(log, memo.julian_day, k, 0, 0, altitude);
+  memo.valid = true;
+}
+
+// The daily refresh of a cell from shared values: the same assignments, in the same order, as
+// RefreshCell.
+void RefreshCellShared(const LanduseRecord& r, const SharedSeasonalValues& s, const VegetationGridSet& v,
+                       const VegetationLayerGrids& g, int k, long i, long j) {
+  if (k == 1) {
+    if (r.UsesInternalParameter(kUseAlbedo)) (*v.albedo)[i][j] = s.albedo;
+    if (r.UsesInternalParameter(kUseEvaporationResistance)) (*v.evaporation_resistance)[i][j] = s.evaporation_resistance;
+  }
+  if (r.UsesInternalParameter(kUseRootDepth)) (*g.root_depth)[i][j] = s.root_depth;
+  if (r.UsesInternalParameter(kUseLai)) (*g.lai)[i][j] = s.lai;
+  if (r.UsesInternalParameter(kUseCoverage)) (*g.coverage)[i][j] = s.coverage;
+  if (r.UsesInternalParameter(kUseCanopyResistance)) (*g.canopy_resistance)[i][j] = s.canopy_resistance;
+  if (r.UsesInternalParameter(kUseIntercepResistance)) (*g.intercep_resistance)[i][j] = s.intercep_resistance;
+  if (r.UsesInternalParameter(kUseRoughness)) (*g.roughness)[i][j] = s.roughness;
+  double& start = (*g.vegetation_start)[i][j];
+  double& stop = (*g.vegetation_stop)[i][j];
+  if (s.julian_day == r.JDVegetationResetForBalance) {
+    start = -1;
+    stop = -1;
+    (*g.vegetation_duration)[i][j] = 0;
+  }
+  if (start <= 0) start = s.start;
+  if (stop < 0) stop = s.stop;
+}
+
+// A log for the parallel pass of the daily refresh, which must not write: a failing cell sends
+// the refresh back to the serial pass, whose entry is the one the run reports. Null when there is
+// no device to discard into (the refresh then runs serially only).
+DiagnosticsLog* DiscardingLog() {
+  static std::ostream nowhere(nullptr);
+  static const std::unique_ptr<DiagnosticsLog> log = []() -> std::unique_ptr<DiagnosticsLog> {
+    if (::access("/dev/null", W_OK) != 0) return nullptr;
+    return std::make_unique<DiagnosticsLog>("/dev/null", DIAG_FATAL, nowhere);
+  }();
+  return log.get();
+}
+
+// Step 7 of the daily update: every active cell and layer from the land-use table.
+void RefreshVegetationGrids(DiagnosticsLog& log, std::vector<LanduseRecord>& table, const VegetationGridSet& v,
+                            const Matrix* elevation, double nodata, int d, int m, int y, const InstanceCells& cells,
+                            long first, long last, const RowBounds& bounds) {
+  const auto altitude_of = [&](long i, long j) {
+    return elevation ? (*elevation)[i][j] : LanduseRecord::kReferenceAltitude;
+  };
+  const auto clear_cell = [&](const VegetationLayerGrids& g, int k, long i, long j) {
+    SetAll(g, i, j, nodata, false);
+    if (k == 1) {
+      (*v.albedo)[i][j] = nodata;
+      (*v.evaporation_resistance)[i][j] = nodata;
+    }
+  };
+
+  // The refresh of a cell is the same whatever the others do and whenever it runs again (every
+  // assignment takes the table's value or keeps one the refresh would keep), so a failed parallel
+  // pass is simply redone serially from the first cell: the serial pass stops at the first failing
+  // cell in row order with that cell's entry and code, as the refresh always did.
+  bool failed = false;
+  if (DiagnosticsLog* quiet = DiscardingLog()) {
+    const std::size_t record_count = table.size();
+#pragma omp parallel
+    {
+      std::vector<SharedSeasonalValues> shared(record_count);
+      std::vector<double> shifts;
+      for (std::size_t n = 0; n < record_count; ++n) {
+        const auto fix_points = static_cast<std::size_t>(std::max(table[n].FixPointCount, 0));
+        shared[n].shifts.assign(fix_points, 0.0);
+        shifts.resize(std::max(shifts.size(), fix_points));
+      }
+      bool thread_failed = false;
+#pragma omp for schedule(runtime)
+      for (long i = first; i <= last; ++i) {
+        if (thread_failed) continue;
+        try {
+          for (long j = bounds.First(i); j <= bounds.Last(i); ++j) {
+            if (!cells.Active(i, j)) continue;
+            const double altitude = altitude_of(i, j);
+            for (int k = 1; k <= v.layer_count; ++k) {
+              const VegetationLayerGrids& g = v.layers[static_cast<std::size_t>(k)];
+              const LanduseRecord* r = RecordOf(table, g.landuse, i, j);
+              if (!r) {
+                clear_cell(g, k, i, j);
+                continue;
+              }
+              if (SharesSeasonalValues(*r)) {
+                SharedSeasonalValues& memo = shared[static_cast<std::size_t>(r - table.data())];
+                if (!SameShifts(*r, altitude, shifts, memo)) {
+                  EvaluateShared(*quiet, *r, d, m, y, altitude, memo);
+                  std::copy_n(shifts.begin(), memo.shifts.size(), memo.shifts.begin());
+                }
+                RefreshCellShared(*r, memo, v, g, k, i, j);
+              } else {
+                RefreshCell(*quiet, *r, v, g, k, d, m, y, altitude, i, j);
+              }
+              BoundCell(g, i, j);
+            }
+          }
+        } catch (...) {
+          thread_failed = true;
+        }
+      }
+      if (thread_failed) {
+#pragma omp atomic write
+        failed = true;
+      }
+    }
+    if (!failed) return;
+  }
+
+  for (long i = first; i <= last; ++i) {
+    for (long j = bounds.First(i); j <= bounds.Last(i); ++j) {
+      if (!cells.Active(i, j)) continue;
+      const double altitude = altitude_of(i, j);
+      for (int k = 1; k <= v.layer_count; ++k) {
+        const VegetationLayerGrids& g = v.layers[static_cast<std::size_t>(k)];
+        const LanduseRecord* r = RecordOf(table, g.landuse, i, j);
+        if (!r) {
+          clear_cell(g, k, i, j);
+          continue;
+        }
+        RefreshCell(log, *r, v, g, k, d, m, y, altitude, i, j);
+        BoundCell(g, i, j);
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -383,7 +593,9 @@ void defaultini::UpdateParameters(std::int64_t hour, std::int64_t day, std::int6
   const long last = LastRow > 0 ? LastRow : nrows;
   static const RowBounds kNoBounds;
   const RowBounds& bounds = Bounds ? *Bounds : kNoBounds;
+  // Every cell's work touches that cell alone: the rows run in parallel.
   const auto for_active_cells = [&](auto&& work) {
+#pragma omp parallel for schedule(runtime)
     for (long i = first; i <= last; ++i) {
       for (long j = bounds.First(i); j <= bounds.Last(i); ++j) {
         if (cells.Active(i, j)) work(i, j);
@@ -467,42 +679,8 @@ void defaultini::UpdateParameters(std::int64_t hour, std::int64_t day, std::int6
       }
 
       // 7. The grids from the table.
-      const Matrix* elevation = (*Store)[2].Data;
-      for_active_cells([&](long i, long j) {
-        const double altitude = elevation ? (*elevation)[i][j] : LanduseRecord::kReferenceAltitude;
-        const int row = static_cast<int>(i);
-        const int column = static_cast<int>(j);
-        for (int k = 1; k <= v.layer_count; ++k) {
-          const VegetationLayerGrids& g = v.layers[static_cast<std::size_t>(k)];
-          const LanduseRecord* r = RecordOf(landuse_table_, g.landuse, i, j);
-          if (!r) {
-            SetAll(g, i, j, nodata, false);
-            if (k == 1) {
-              (*v.albedo)[i][j] = nodata;
-              (*v.evaporation_resistance)[i][j] = nodata;
-            }
-            continue;
-          }
-          if (k == 1) FillCellFromTable(*logger, *r, v, d, m, y, altitude, row, column);
-          FillFromTable(*logger, *r, g, k, d, m, y, altitude, row, column);
-          const int julian_day = r->JulianDay(d, m, y);
-          double& start = (*g.vegetation_start)[i][j];
-          double& stop = (*g.vegetation_stop)[i][j];
-          if (julian_day == r->JDVegetationResetForBalance) {
-            start = -1;
-            stop = -1;
-            (*g.vegetation_duration)[i][j] = 0;
-          }
-          if (start <= 0) start = r->VegetationStartTestAtDay(*logger, julian_day, k, row, column, altitude);
-          if (stop < 0) stop = r->VegetationStopTestAtDay(*logger, julian_day, k, row, column, altitude);
-
-          (*g.root_depth)[i][j] = AtLeast((*g.root_depth)[i][j], kMinRootDepth);
-          (*g.coverage)[i][j] = std::clamp((*g.coverage)[i][j], 0.0, 1.0);
-          (*g.lai)[i][j] = AtLeast((*g.lai)[i][j], 0);
-          (*g.intercep_resistance)[i][j] = AtLeast((*g.intercep_resistance)[i][j], 0);
-          if ((*g.roughness)[i][j] <= 0) (*g.roughness)[i][j] = kMinRoughness;
-        }
-      });
+      RefreshVegetationGrids(*logger, landuse_table_, v, (*Store)[2].Data, nodata, d, m, y, cells, first, last,
+                             bounds);
     }
 
     // 8. A new day begins.
@@ -529,6 +707,7 @@ void defaultini::UpdateParameters(std::int64_t hour, std::int64_t day, std::int6
 
   // 10. Steps of the balance vegetation period.
   if (v.HasLayers()) {
+#pragma omp parallel for schedule(runtime)
     for (long i = first; i <= last; ++i) {
       for (long j = bounds.First(i); j <= bounds.Last(i); ++j) {
         if (!cells.Ours(i, j)) continue;

@@ -320,3 +320,66 @@ TEST(OutputRegistry, WritersTakeFirstFreeEntries) {
   EXPECT_TRUE(registry[2].IsFree());
   EXPECT_TRUE(std::filesystem::exists(t.Path("c.txt")));
 }
+
+// Row sums: rows added in any order (as threads finish them) give the table of AddValue in row
+// order; a row left uncleared keeps its sums into the next step; a writer that is off ignores them.
+TEST(ZonalStatistic, RowSumsGiveTheTableOfCellsAddedInRowOrder) {
+  LogDir t("zonal_row_sums");
+  // Cells per grid row 1..3 of each step (whole numbers: every order of adding gives the same sums).
+  const std::vector<std::vector<std::vector<Cell>>> steps = {
+      {{{1, 1}, {2, 2}}, {{2, 4}, {3, 6}}, {{0, 100}}},
+      {{{1, 3}}, {{2, 4}, {2, 6}}, {{0, 100}, {3, 5}}},
+  };
+  auto zones_a = ThreeZones();
+  auto zones_b = ThreeZones();
+  int code = -1;
+  zonalstatistic cells(code, t.log.get(), nullptr, 0, 0, zones_a, 3, 2001, 5, t.Path("cells.txt"), "", {});
+  zonalstatistic rows(code, t.log.get(), nullptr, 0, 0, zones_b, 3, 2001, 5, t.Path("rows.txt"), "", {});
+  rows.PrepareRowSums(1, 3);
+  long hour = 12;
+  for (const auto& step : steps) {
+    cells.BeginStep();
+    rows.BeginStep();
+    for (long row = 1; row <= 3; ++row) {
+      for (const Cell& c : step[static_cast<std::size_t>(row - 1)]) cells.AddValue(1, 1, c.zone, c.value, 1.0);
+    }
+    for (long row = 3; row >= 1; --row) {
+      rows.ClearRowSums(row);
+      for (const Cell& c : step[static_cast<std::size_t>(row - 1)]) rows.AddRowValue(row, 1, c.zone, c.value, 1.0);
+    }
+    rows.CombineRowSums();
+    cells.EndStep(2002, 1, 15, hour);
+    rows.EndStep(2002, 1, 15, hour++);
+  }
+  // A third step where row 2 is left as it was and row 3 changes.
+  cells.BeginStep();
+  rows.BeginStep();
+  for (const Cell& c : {Cell{1, 3}, Cell{2, 4}, Cell{2, 6}, Cell{1, 9}}) cells.AddValue(1, 1, c.zone, c.value, 1.0);
+  rows.ClearRowSums(1);
+  rows.AddRowValue(1, 1, 1, 3, 1.0);
+  rows.ClearRowSums(3);
+  rows.AddRowValue(3, 1, 1, 9, 1.0);
+  rows.CombineRowSums();
+  cells.EndStep(2002, 1, 15, hour);
+  rows.EndStep(2002, 1, 15, hour);
+  cells.FlushBuffer();
+  rows.FlushBuffer();
+  const std::string table = ReadFile(t.Path("rows.txt"));
+  EXPECT_EQ(table, ReadFile(t.Path("cells.txt")));
+  EXPECT_EQ(table,
+            "2002\t 1\t15\t12\t1.00000\t3.00000\t6.00000\t3.25000\n"
+            "2002\t 1\t15\t13\t3.00000\t5.00000\t5.00000\t4.50000\n"
+            "2002\t 1\t15\t14\t6.00000\t5.00000\t0.00000\t5.50000\n");
+
+  // Off: nothing is kept and nothing is added.
+  auto zones_off = ThreeZones();
+  zonalstatistic off(code, t.log.get(), nullptr, 0, 0, zones_off, 3, 1000, 5, t.Path("off.txt"), "", {});
+  const double before = zones_off[1].cell_count;
+  off.PrepareRowSums(1, 3);
+  off.BeginStep();
+  off.ClearRowSums(1);
+  off.AddRowValue(1, 1, 1, 5.0, 1.0);
+  off.CombineRowSums();
+  EXPECT_EQ(zones_off[1].cell_count, before);
+  EXPECT_FALSE(std::filesystem::exists(t.Path("off.txt")));
+}

@@ -118,7 +118,14 @@ TEST(RunObjectEndToEnd, BuildStepAndReleaseOrder) {
         "routing_model"}},
       // Method 2: snow first.
       {"snow_first",
-       WithFirstValue(on, "interception_model", "2"),
+       [&] {
+         std::string text = on;
+         const std::string method = "12            method: interception before snow";
+         const std::size_t at = text.find(method);
+         EXPECT_NE(at, std::string::npos);
+         if (at != std::string::npos) text.replace(at, 2, " 2");
+         return text;
+       }(),
        {"radiation_correction", "pot.", "irrigation", "snow_model",
         "interception_model", "SiltingUpModel", "unsatzon_model", "SurfaceRoutingModel", "groundwater_flow",
         "routing_model"}},

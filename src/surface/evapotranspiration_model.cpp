@@ -448,17 +448,11 @@ void verdunstungsmodellklasse::SetCorrectedRadiation(const Matrix* grid) {
   if (!IsOff()) CorrectedRadiation = grid;
 }
 
-void verdunstungsmodellklasse::SetSnowStorage(const Matrix* grid) {
+void verdunstungsmodellklasse::SetSnowStorage(Matrix* grid) {
   if (!IsOff()) SnowStorage = grid;
 }
 
-void verdunstungsmodellklasse::RunSnowEvaporation(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
-
-void verdunstungsmodellklasse::BeginRealEvaporation(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
-
 void verdunstungsmodellklasse::SubStepHook(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
-
-void verdunstungsmodellklasse::FinishRealEvaporation(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
 
 void verdunstungsmodellklasse::FlushStatistics() {
   if (IsOff()) return;

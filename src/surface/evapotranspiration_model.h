@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,19 @@ struct PenmanMonteithRates {
 };
 PenmanMonteithRates PenmanMonteithRatesOf(const PenmanMonteithInput& in, PenmanMonteithState& state);
 
+// A potential rate of one vegetation layer (mm) and whether the layer is present in the cell.
+struct LayerPotential {
+  double potential_mm = 0;
+  bool present = false;
+};
+// Snow evaporation of one cell or of its glacierized part: the potentials of the present layers,
+// from the top down, and then the soil potential soil_mm are drawn from the snow storage
+// storage_mm as far as it reaches; what is drawn leaves the potentials and the storage. Returns
+// the snow evaporation, mm.
+double DrawPotentialsFromSnow(std::span<LayerPotential> layers, double& soil_mm, double& storage_mm);
+// The energy-balance snow methods (5, 6, 7, 11) compute their own snow evaporation.
+bool SnowMethodEvaporatesItself(int snow_method);
+
 // Potential evapotranspiration (Penman-Monteith per vegetation layer, Hamon, Wendling or Haude),
 // the evaporation from the snow pack and the real evapotranspiration totals. Its section is
 // "[evapotranspiration]"; its flow control parameter and time interval also give the step length of
@@ -109,8 +123,9 @@ class verdunstungsmodellklasse : public teilmodellklasse {
                                      double lai_above, double& soil, double& interception) const;
   // Exposure-correction grid of the radiation correction (may be null); kept only while on.
   virtual void SetCorrectedRadiation(const Matrix* grid);
-  // Solid snow storage of the snow model, mm (may be null); kept only while on.
-  virtual void SetSnowStorage(const Matrix* grid);
+  // Solid snow storage of the snow model, mm (may be null); kept only while on. The snow
+  // evaporation draws on it in place before the snow model runs.
+  virtual void SetSnowStorage(Matrix* grid);
   // Per step, in this order of the run; nothing while off.
   virtual void RunPotentialEvaporation(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
   virtual void RunSnowEvaporation(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
@@ -129,7 +144,7 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   void PotentialEvaporationRows(long first, long last);
 
   const Matrix* CorrectedRadiation = nullptr;  // not owned
-  const Matrix* SnowStorage = nullptr;         // mm; not owned
+  Matrix* SnowStorage = nullptr;               // mm; not owned
   int SnowMethod = 0;
 
   // Settings of the section; monthly tables hold December in 0 and January in 13.
@@ -183,6 +198,13 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   bool inDaylight = false;
   int daylightSteps = 0;
 
+  // Late-bound grids of the snow evaporation and the real totals (not owned; null while unbound).
+  bool glacierGridsLooked = false;
+  bool interceptionBound = false;
+  Matrix* GlacierSnowEvaporation = nullptr;   // "SnowEvaporation_onGlacier", mm
+  Matrix* GlacierSolidSnowStorage = nullptr;  // "SolidSnowStorage_onGlacier", mm
+  const Matrix* InterceptionEvaporation = nullptr;  // "interception_evaporation0", mm
+
  private:
   // One statistics table with its own zone accumulators.
   struct Table {
@@ -205,6 +227,12 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   int ZoneIndexOf(long i, long j) const;
   void CellPotential(long i, long j);
   void RowRange(long& first, long& last) const;
+  double GlacierFractionAt(long i, long j) const;
+  void SnowEvaporationCell(long i, long j);
+  void CopyMasterAfterSnowEvaporation(long i, long j);
+  void RealTotalsCell(long i, long j);
+  void ProgressLine(const std::string& what, std::int64_t hour, std::int64_t day, std::int64_t month,
+                    std::int64_t year);
 
   // Statistics settings read from the section.
   int etpStatCode = 0, etrStatCode = 0, eipStatCode = 0, potEvapStatCode = 0, realEvapStatCode = 0,
@@ -241,4 +269,6 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   int nightFlag_ = 0;
   double daylightFraction_ = 0;
   double nightFraction_ = 0;
+  // Work of the snow evaporation of one cell: the layers 1..L (entry 0 unused).
+  std::vector<LayerPotential> snowDraw_, glacierDraw_;
 };

@@ -110,17 +110,25 @@ TEST(RunObjectEndToEnd, BuildStepAndReleaseOrder) {
   } cases[] = {
       {"all_off", Fixture("all_off.ini"), {}},
       // Interception method 12: interception before snow.
-      // Potential evapotranspiration reports as "pot. evaptranspir.".
+      // Potential evapotranspiration reports as "pot. evaptranspir.", the real totals as "real
+      // evapotranspir.".
       {"all_on",
        on,
-       {"radiation_correction", "pot.", "irrigation", "interception_model",
-        "snow_model", "SiltingUpModel", "unsatzon_model", "SurfaceRoutingModel", "groundwater_flow",
+       {"radiation_correction", "pot.", "irrigation", "snow_evaporation", "interception_model",
+        "snow_model", "SiltingUpModel", "unsatzon_model", "SurfaceRoutingModel", "real", "groundwater_flow",
         "routing_model"}},
       // Method 2: snow first.
       {"snow_first",
-       WithFirstValue(on, "interception_model", "2"),
-       {"radiation_correction", "pot.", "irrigation", "snow_model",
-        "interception_model", "SiltingUpModel", "unsatzon_model", "SurfaceRoutingModel", "groundwater_flow",
+       [&] {
+         std::string text = on;
+         const std::string method = "12            method: interception before snow";
+         const std::size_t at = text.find(method);
+         EXPECT_NE(at, std::string::npos);
+         if (at != std::string::npos) text.replace(at, 2, " 2");
+         return text;
+       }(),
+       {"radiation_correction", "pot.", "irrigation", "snow_evaporation", "snow_model",
+        "interception_model", "SiltingUpModel", "unsatzon_model", "SurfaceRoutingModel", "real", "groundwater_flow",
         "routing_model"}},
   };
   for (const auto& c : cases) {

@@ -40,6 +40,19 @@ class SurfaceComponents : public ::testing::Test {
     for (const char* name : names) world_.Publish(index++, name, std::string(name) + ".asc", &inputs_);
   }
 
+  // The grids interception binds (its own output grids take the entries after them).
+  void PublishInterceptionInputs() {
+    const char* names[] = {"landuse1",           "leaf_area_index1",   "vegetation_coverage_degree1",
+                           "pot_transpiration0", "pot_transpiration1", "potential_InterceptionEvap0",
+                           "potential_InterceptionEvap1", "real_transpiration0", "real_transpiration1",
+                           "precipitation",      "[elevation_model]"};
+    for (const char* name : names) {
+      if (world_.store.IndexOf(name) == 0) {
+        world_.Publish(world_.store.FirstFreeIndex(), name, std::string(name) + ".asc", &inputs_);
+      }
+    }
+  }
+
   LogCapture capture_;
   ComponentWorld world_;
   Matrix inputs_{1, 3, 4};
@@ -57,6 +70,7 @@ TEST_F(SurfaceComponents, EachReadsItsSectionFrame) {
        [&](const std::string& p) { return Submodel<verdunstungsmodellklasse>("evapotranspiration", p)->GetMethod(); }},
       {"interception_model",
        [&](const std::string& p) {
+         PublishInterceptionInputs();
          return Submodel<interzeptionsmodellklasse>("interception_model", p)->GetInterceptionMethod();
        }},
       {"SiltingUpModel",

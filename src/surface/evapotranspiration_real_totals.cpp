@@ -1,0 +1,94 @@
+// Real evapotranspiration totals of the step: the statistics rows open after the start-of-step
+// calls of the soil, and after runoff concentration every cell's total of interception, snow,
+// soil evaporation and transpiration is put into "real_transpiration0".
+#include <omp.h>
+
+#include <algorithm>
+
+#include "framework/diagnostics_log.h"
+#include "framework/grid_store.h"
+#include "framework/row_bounds.h"
+#include "surface/evapotranspiration_model.h"
+
+namespace {
+
+constexpr const char* kInterceptionEvaporation = "interception_evaporation0";
+
+}  // namespace
+
+void verdunstungsmodellklasse::ProgressLine(const std::string& what, std::int64_t hour, std::int64_t day,
+                                            std::int64_t month, std::int64_t year) {
+  if (!ProgressDue(hour)) return;
+  std::string name_field = what;
+  if (name_field.size() < 20) name_field.insert(0, 20 - name_field.size(), ' ');
+  *logger << name_field << " " << static_cast<long>(day) << "." << static_cast<long>(month) << "."
+          << static_cast<long>(year) << " " << static_cast<long>(hour) << ". h "
+          << "(time of meteo data)"
+          << "[end-entry]";
+}
+
+double verdunstungsmodellklasse::GlacierFractionAt(long i, long j) const {
+  if (!glacier_) return 0;
+  return std::clamp((*glacier_)[i][j], 0.0, 1.0);
+}
+
+void verdunstungsmodellklasse::BeginRealEvaporation(std::int64_t hour, std::int64_t day, std::int64_t month,
+                                                    std::int64_t year) {
+  if (IsOff() || !Store || !ZoneGrid) return;
+  ActDate = ModelDate{hour, day, month, year};
+  if (!omp_in_parallel()) ProgressLine("real evapotranspir.", hour, day, month, year);
+  if (!interceptionBound) {
+    if (const int index = FindGrid(kInterceptionEvaporation, false)) {
+      InterceptionEvaporation = (*Store)[index].Data;
+      interceptionBound = true;
+    }
+  }
+  for (const auto& table : etrTables) table->writer->BeginStep();
+  realEvapTable->writer->BeginStep();
+}
+
+void verdunstungsmodellklasse::FinishRealEvaporation(std::int64_t hour, std::int64_t day, std::int64_t month,
+                                                     std::int64_t year) {
+  if (IsOff() || !Store || !ZoneGrid) return;
+  ActDate = ModelDate{hour, day, month, year};
+  long first = 0;
+  long last = 0;
+  RowRange(first, last);
+  for (long i = first; i <= last; ++i) {
+    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+      if (Active(i, j)) RealTotalsCell(i, j);
+    }
+  }
+  for (std::size_t k = 0; k < etrTables.size(); ++k) {
+    etrTables[k]->writer->EndStep(year, month, day, hour);
+    UpdateOutputGrids(etrIndex[k], 1, 0);
+  }
+  realEvapTable->writer->EndStep(year, month, day, hour);
+  UpdateOutputGrids(realEvapIndex, 1, 0);
+}
+
+void verdunstungsmodellklasse::RealTotalsCell(long i, long j) {
+  const int layers = vegetationLayers;
+  const int zone = ZoneIndexOf(i, j);
+  const int row = static_cast<int>(i);
+  const int column = static_cast<int>(j);
+  const double g = GlacierFractionAt(i, j);
+  const double a = 1 - g;
+  double transpiration = 0;
+  for (int k = 1; k <= layers; ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    const double v = (*landuse_[kk])[i][j] > nodata ? EtrGrids[kk][i][j] : 0;
+    etrTables[kk]->writer->AddValue(row, column, zone, v, a);
+    etrTables[kk]->writer->AddValue(row, column, zone, 0, g);
+    transpiration += EtrGrids[kk][i][j];
+  }
+  // Without interception the total still holds every part it is named for (interception
+  // evaporation 0), not the snow evaporation alone.
+  const double interception = interceptionBound ? (*InterceptionEvaporation)[i][j] : 0;
+  double& total = EtrGrids[0][i][j];
+  total = interception + SnowEvaporation[i][j] + RealEvaporation[i][j] + transpiration;
+  const double glacier_part = g * (GlacierSnowEvaporation ? (*GlacierSnowEvaporation)[i][j] : SnowEvaporation[i][j]);
+  etrTables[0]->writer->AddValue(row, column, zone, total * a + glacier_part, 1);
+  realEvapTable->writer->AddValue(row, column, zone, RealEvaporation[i][j], a);
+  realEvapTable->writer->AddValue(row, column, zone, 0, g);
+}

@@ -42,7 +42,8 @@ TEST(FuzzRegression, EveryListedInputIsInItsReadersFolder) {
   text << list.rdbuf();
   for (const fuzz_entry::Reader& reader : fuzz_entry::Readers()) {
     const fs::path folder = kFuzzFixtures / reader.name;
-    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    // A reader for which no input was ever found has no folder (git keeps no empty folders).
+    if (!fs::is_directory(folder)) continue;
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string listed = std::string(reader.name) + "/" + entry.path().filename().string() + " ";
       EXPECT_NE(text.str().find(listed), std::string::npos) << listed;

@@ -13,7 +13,10 @@ namespace {
 auto su(int v) { return static_cast<std::size_t>(v); }
 
 constexpr int kCurrentRow = 10;  // observed window row of the current step
-constexpr int kEndReads = 9;     // reads past the end of the observed file after which the comparison stops
+// Reads past the end of the observed file after which row 10 holds no row of the file any more:
+// the comparison stops. (Each read fills the window's last row, so the eleventh read past the end
+// empties the current row.)
+constexpr int kEndReads = 10;
 
 }  // namespace
 

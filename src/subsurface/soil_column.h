@@ -2,6 +2,8 @@
 
 #include <vector>
 
+struct riverflow_table;
+
 class SoilTypeRecord;
 
 // Vegetation of one land-use layer of a cell as the root uptake reads it.
@@ -50,6 +52,17 @@ class SoilColumn {
   bool macropores = true;                  // macropores take part (no lake cell with water)
   double pot_evaporation_mm = 0;           // potential soil evaporation of the time step, mm
   std::vector<LanduseLayerInput> landuse;  // land-use layers 1..nl at index 0..nl-1
+
+  // ---- river exchange (groundwater model on) ----
+  riverflow_table* river = nullptr;  // record of the subbasin named by the cell's river link; null: none
+  double river_depth_m = 0;          // river bed below the surface; 0: no river in the cell
+  double river_width_m = 0;
+  double kolmation_per_s = 0;        // leakage coefficient of the river bed, 1/s
+  double cell_size_m = 0;
+  int lake_switch = 0;
+  bool lake_cell = false;
+  double river_infiltration_rate = 0;  // m/s of the current internal step
+  double river_exfiltration_rate = 0;
 
   // ---- state, read and written ----
   std::vector<double> theta;  // water content, m3/m3 (index 0: surface)

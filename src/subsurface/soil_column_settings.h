@@ -16,4 +16,5 @@ struct SoilColumnSettings {
   double cell_size_m = 1000;        // for tile drainage
   int region = 0;                   // region number of the run; the slow-iteration log line only in region 0
   int slow_iteration_passes = 100;  // more passes than this are recorded for the run log
+  int surface_water_interaction = 0;  // river exchange with the groundwater model: 1 exfiltration, 2+ both ways
 };

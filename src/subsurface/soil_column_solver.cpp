@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "framework/soil_type_record.h"
 #include "subsurface/root_water_uptake.h"
+#include "framework/riverflow_record.h"
+#include "subsurface/river_exchange.h"
 #include "subsurface/soil_column.h"
 #include "subsurface/soil_groundwater_table.h"
 #include "subsurface/soil_infiltration.h"
@@ -210,7 +213,28 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
     if (!std::isfinite(c.theta[j]) || !std::isfinite(c.q[j - 1])) return false;
   }
   // Heat steps of this water step, then the dump check, run here.
-  // River exchange: the infiltration taken is added to the subbasin's river-flow record here.
+  // River exchange: the infiltration taken is reserved in the subbasin's river-flow record. When
+  // other cells took the river's water meanwhile, the layers give back what was not granted.
+  if (s_.groundwater_model && s_.surface_water_interaction > 0) {
+    if (c.river && c.river_infiltration_rate > 0) {
+      const double area_m2 = c.cell_size_m * c.cell_size_m;
+      const double wanted = c.river_infiltration_rate;
+      const double granted =
+          RiverExchange::Reserve(*c.river, wanted * area_m2, tau / (60.0 * s_.time_step_min)) / area_m2;
+      if (granted < wanted) {
+        const double scale = granted / wanted;
+        for (int j = 1; j <= n; ++j) {
+          const double given_back = c.river_source[j] * (1 - scale);
+          c.river_source[j] -= given_back;
+          c.theta[j] -= given_back * tau / c.d[j];
+        }
+        c.river_infiltration_rate = granted;
+      }
+    }
+    c.river_infiltration += 1000.0 * c.river_infiltration_rate * tau;
+    c.river_exfiltration += 1000.0 * c.river_exfiltration_rate * tau;
+    c.river_infiltration_rate = c.river_exfiltration_rate = 0;
+  }
 
   const double table_new = SoilGroundwaterTable::TableHeight(c);
   c.gw_distance_m = table_new - c.z[0];

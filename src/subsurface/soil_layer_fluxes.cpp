@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "framework/soil_type_record.h"
 #include "subsurface/soil_column.h"
 #include "subsurface/soil_column_settings.h"
+#include "subsurface/river_exchange.h"
 #include "subsurface/soil_groundwater_table.h"
 
 namespace {
@@ -51,8 +53,40 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
   c.q[0] = -input_rate;
   // Permafrost below the thaw depth also limits the surface flux.
   if (c.thaw_depth_m >= 0 && c.d[1] > c.thaw_depth_m) c.q[0] = std::max(c.q[0], -s.reduced_ksat_m_s);
-  // River exchange (groundwater model on) is computed here, at the groundwater layer, before the
-  // interface fluxes; it fills river_source and river_sink.
+  // River exchange (groundwater model on), before the interface fluxes: river_source and river_sink.
+  if (s.groundwater_model && s.surface_water_interaction > 0) {
+    RiverExchange::Cell cell;
+    cell.interaction = s.surface_water_interaction;
+    cell.lake_switch = c.lake_switch;
+    cell.lake_cell = c.lake_cell;
+    cell.ponding_mm = c.ponding_mm;
+    cell.river_depth_m = c.river_depth_m;
+    cell.river_width_m = c.river_width_m;
+    cell.kolmation_per_s = c.kolmation_per_s;
+    cell.linked = c.river != nullptr;
+    cell.cell_size_m = c.cell_size_m;
+    cell.groundwater_distance_m = c.gw_distance_m;
+    cell.groundwater_layer = g;
+    cell.step_s = tau;
+    const std::size_t layers = static_cast<std::size_t>(n) + 1;
+    cell.heights = std::span<const double>(c.z.data(), layers);
+    cell.theta_start = std::span<const double>(c.theta_start.data(), layers);
+    cell.theta_relaxed = std::span<const double>(c.theta_relaxed.data(), layers);
+    cell.theta_fc = std::span<const double>(c.theta_fc.data(), layers);
+    cell.theta_sat = std::span<const double>(soil.theta_sat.data(), std::min(layers, soil.theta_sat.size()));
+    cell.hydraulic_head = std::span<const double>(c.heads.data(), layers);
+    double available = 0;
+    if (c.river) {
+      cell.river_flow_m3s = c.river->flowm3s;
+      cell.river_speed_m_s = c.river->speed;
+      available = RiverExchange::RemainingRate(*c.river, tau / (60.0 * s.time_step_min));
+    }
+    if (cell.theta_sat.size() == layers) {
+      RiverExchange::Compute(cell, available, std::span<double>(c.river_source.data(), layers),
+                             std::span<double>(c.river_sink.data(), layers), c.river_infiltration_rate,
+                             c.river_exfiltration_rate);
+    }
+  }
   const double maxratio = soil.maxratio > 0 ? soil.maxratio : 1000.0;
   for (int j = 1; j <= lowest_interface && j + 1 <= n; ++j) {
     double k;

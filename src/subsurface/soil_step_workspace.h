@@ -26,6 +26,7 @@ class SoilStepWorkspace {
     long unconverged = 0;        // columns whose iteration ended above the tolerance
     SlowCell first_unconverged;  // the first of them in row order within the thread's rows
     long restored = 0;           // columns whose result was not finite (state put back)
+    int bad_river_link = 0;      // a river link naming no subbasin (reported after the parallel region)
   };
 
   SoilColumnSettings settings;

@@ -8,8 +8,6 @@
 #include "framework/grid_store.h"
 #include "framework/row_bounds.h"
 #include "framework/set_up_guard.h"
-#include "framework/tracer_decay.h"
-#include "framework/tracer_record.h"
 
 namespace {
 constexpr const char* kMPIRegions = "MPIRegions";
@@ -89,35 +87,6 @@ void unsatzonmodellklasse::SetDumpMode(bool dump, bool close_after_dump, bool re
   MaxDumpFiles = max_files;
 }
 
-TracerGridState* unsatzonmodellklasse::InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry*,
-                                                       int) {
-  out_code = 0;
-  if (IsOff()) return nullptr;
-  GuardSetUp(out_code, [&] {
-    TracerCount = n > 0 && tracers ? n : 0;
-    Tracers = tracers;
-    // Decay per sub-step, days.
-    const double dt_days = TimeInterval / (Substeps > 0 ? Substeps : 1) / 60 / 24;
-    for (int i = 1; i <= TracerCount; ++i) {
-      TracerRecord& tracer = tracers[i];
-      if (tracer.radioactive != 1) continue;
-      tracer.DecayFactor = TracerDecayFactor(dt_days, tracer.half_time);
-    }
-    const std::vector<double> per_subbasin(static_cast<std::size_t>(Subbasins.count) + 1, 0.0);
-    for (PerTracerArray* array : {&Qg, &QD, &QI, &QBb}) {
-      array->assign(static_cast<std::size_t>(TracerCount) + 1, per_subbasin);
-    }
-    if (GroundwaterSwitch) Riverflow.assign(static_cast<std::size_t>(Subbasins.count) + 1, riverflow_table{});
-  });
-  return nullptr;
-}
-
-void unsatzonmodellklasse::ReleaseTracerGrids() {
-  for (PerTracerArray* array : {&Qg, &QD, &QI, &QBb}) array->clear();
-  Riverflow.clear();
-  teilmodellklasse::ReleaseTracerGrids();
-}
-
 PerTracerArray* unsatzonmodellklasse::Checked(PerTracerArray& array, const char* name) {
   if (array.empty()) {
     *logger << "FATAL: " << name << " not initialized (may be, tracer module not linked? -> programmers error!)"
@@ -146,7 +115,6 @@ RiverflowTable* unsatzonmodellklasse::GetRiverflowTable() {
   return IsOff() || Riverflow.empty() ? nullptr : &Riverflow;
 }
 
-void unsatzonmodellklasse::ConcentrateRunoff(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
 
 void unsatzonmodellklasse::ApplyExternalGWTable(int) {}
 
@@ -154,9 +122,3 @@ void unsatzonmodellklasse::PreSpinUpStep(std::int64_t, std::int64_t, std::int64_
 
 void unsatzonmodellklasse::FinishPreSpinUp() {}
 
-void unsatzonmodellklasse::FlushStatistics() {}
-
-void unsatzonmodellklasse::FinishRun(bool) {
-  if (!IsOff()) ReleaseTracerGrids();
-  teilmodellklasse::Release();
-}

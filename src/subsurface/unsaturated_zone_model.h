@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/flow_time_zones.h"
 #include "framework/irrigation_rule.h"
 #include "framework/landuse_record.h"
 #include "framework/matrix.h"
@@ -17,6 +19,7 @@
 #include "framework/zonal_statistic.h"
 #include "framework/zone_record.h"
 #include "subsurface/point_buffer.h"
+#include "subsurface/unsaturated_zone_storage_section.h"
 
 class SoilStepWorkspace;
 
@@ -143,10 +146,12 @@ class unsatzonmodellklasse : public teilmodellklasse {
   // Frees what InitTracerGrids built.
   void ReleaseTracerGrids() override;
 
-  // Total runoff and baseflow per tracer and subbasin, mm per step; null while off. Code 57 when on
-  // but not built.
+  // Total runoff, baseflow, direct runoff and interflow per tracer and subbasin, mm per step; null
+  // while off. Code 57 when on but not built.
   virtual PerTracerArray* GetQg();
   virtual PerTracerArray* GetQBb();
+  virtual PerTracerArray* GetQD();
+  virtual PerTracerArray* GetQI();
   // Storage constants of direct runoff and interflow per subbasin 0..N, minutes; null while off.
   virtual std::vector<double>* GetKelsqd();
   virtual std::vector<double>* GetKelsqi();
@@ -175,6 +180,27 @@ class unsatzonmodellklasse : public teilmodellklasse {
   // creating the file) and the end-of-run outputs, frees what InitTracerGrids built, then the base
   // release. The run calls no other release of this submodel.
   virtual void FinishRun(bool append);
+
+  // Second set-up stage: the flow-time zones of every subbasin from the grid "flow_times" (converted
+  // in place from seconds to time steps), with their distribution in the run log.
+  virtual void FlowTimeZones();
+  // Storage content file: the section "[unsatzon_model]" (see UnsatzonStorageSection). Writing
+  // appends when append, else creates the file; a file that cannot be opened is a warning. Reading
+  // happens in read mode 1 only: code 64 without the file, 71 without the section or on a mismatch.
+  virtual void WriteStorageSection(bool append);
+  virtual void ReadStorageSection();
+  // Appends the buffered lines of a point buffer (values first..last of each line, last 0 meaning
+  // the layer count) to path and empties the buffer; nothing at all for an empty buffer. Code 65
+  // when the file cannot be opened.
+  virtual void FlushPointFile(const std::string& path, PointBuffer& buffer, int first, int last);
+
+  // Flow-time zone of a cell: 1 without a flow-time grid or with immediate runoff, else the cell's
+  // converted flow time.
+  int FlowTimeZoneOfCell(long row, long column) const;
+  // One sub-step's direct runoff and interflow (mm) of a cell of subbasin i into its flow-time zone
+  // z: the soil share 1 - g delivers sx += w*q*(1 - g)*S, n += 1 - g, RelCellSum += w*(1 - g); a
+  // glacierized share g adds only its weight (n += g, RelCellSum += w*g). w: relative cell area.
+  void DeliverCellRunoff(int i, int zone, double directflow_mm, double interflow_mm, double g, double w);
 
   // Whether (row, column) is an active cell: within its row's bounds, in the zone grid of the
   // submodel and in this instance's region.
@@ -329,6 +355,24 @@ class unsatzonmodellklasse : public teilmodellklasse {
   PerTracerArray QI;
   PerTracerArray QBb;
   RiverflowTable Riverflow;  // 0..N, only with the groundwater model
+  // Outflows of the linear storages of direct runoff and interflow per tracer and subbasin, mm per
+  // step; also their state for the next step.
+  PerTracerArray QDd;
+  PerTracerArray QIi;
+  // Flow-time zones of direct runoff and interflow, [tracer][subbasin 1..N][zone 1..maxzeit].
+  FlowTimeZoneArray zoneFZT_QD;
+  FlowTimeZoneArray zoneFZT_QI;
+  std::vector<double> maxzeit;     // flow-time zones per subbasin, 0..N
+  bool FlowTimesMended = false;    // a flow time of 0 or less has been reported
+  std::vector<int> OutputIndices;  // store entries of the grids written each step, looked up once
+  // River exchange (groundwater model on; the river grids only with surface-water interaction).
+  Matrix* RiverDepth = nullptr;        // m below the surface; not owned
+  Matrix* RiverWidth = nullptr;        // m
+  Matrix* RiverLinks = nullptr;        // zone code of the subbasin whose river the cell drains to
+  Matrix* Kolmation = nullptr;         // leakage coefficient of the river bed, 1/s
+  Matrix* AquiferThickness = nullptr;  // "aquifer_thickness_1" of the groundwater model, m
+  Matrix RiverInfiltration;            // "river_infiltration", mm per sub-step
+  Matrix RiverExfiltration;            // "river_exfiltration", mm per sub-step
 
   // Work of the soil-column step (unsaturated_zone_model_step.cpp): solver settings, the water input
   // grid and one column per thread; made at the first RunStep.
@@ -337,6 +381,47 @@ class unsatzonmodellklasse : public teilmodellklasse {
  private:
   // Code 57 when the array or its water entry has not been built.
   PerTracerArray* Checked(PerTracerArray& array, const char* name);
+
+  // Runoff concentration (unsaturated_zone_model_runoff.cpp).
+  // Calls f(row, column, subbasin index, relative cell area) for every active cell of this instance.
+  void ForEachActiveCell(const std::function<void(long, long, int, double)>& f);
+  void AdvanceFlowTimeZones();
+  void ConcentrateSubbasins();
+  void ConcentrateTracers(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour);
+  void EndStatisticsStep(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour);
+  // Start of a step besides the tables' own: the baseflow records when the QB table writes no
+  // file, and the tracer tables.
+  void BeginRunoffStep();
+ public:
+  // Adds a cell's baseflow value (mm per step) of the sub-step to subbasin i of the QB table; the
+  // records sum it also when the table writes no file, since QBb is taken from them.
+  void AddBaseflow(long row, long column, int i, double value, double weight);
+  bool BaseflowTableWrites() const;
+
+ private:
+  void WriteStepGrids();
+  // The record shows value as the subbasin value: count and weight the area fraction a, sum a*value.
+  static void ShowSubbasinValue(ZoneRecord* record, double value);
+  // Zone record of subbasin i of a statistics table; null without the table.
+  ZoneRecord* StatisticsRecord(StatTable table, int i);
+
+  // Second set-up stage (unsaturated_zone_model_tracer_grids.cpp): initial baseflow and Qg.
+  void InitialRunoff();
+  // With the groundwater model: river grids, GWIN and GWEX tables and the river-flow table.
+  void SetUpRiverExchange();
+  // The storage section bound to the arrays of this run (unsaturated_zone_model_storage.cpp).
+  UnsatzonStorageSection StorageSection();
+  // End of the run (unsaturated_zone_model_finish.cpp): the model-end lines of the run log.
+  void WriteModelEndReport();
+  void WriteControlPointReport();
+  // Flushes the point buffers of the control cell when it lies in this instance.
+  void FlushPointBuffers();
+ public:
+  // End of a sub-step: one line per layer file of the control cell (q_down, theta, hydraulic heads,
+  // soil temperatures with the heat model), then every full buffer is written.
+  void AppendPointLines(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
+
+ private:
 
   // Set-up steps, in the order of the constructor.
   void ReadSection(std::FILE* file);

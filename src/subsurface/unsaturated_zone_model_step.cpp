@@ -14,6 +14,7 @@
 #include "framework/hru_list.h"
 #include "framework/landuse_record.h"
 #include "framework/row_bounds.h"
+#include "subsurface/river_exchange.h"
 #include "subsurface/soil_column_solver.h"
 #include "subsurface/soil_groundwater_table.h"
 #include "subsurface/soil_step_workspace.h"
@@ -61,6 +62,7 @@ static SoilStepWorkspace& Workspace(unsatzonmodellklasse& m) {
     s.reduced_ksat_m_s = m.ReducedKsat;
     s.cell_size_m = m.cellsize;
     s.region = m.InstanceNumber;
+    s.surface_water_interaction = m.GroundwaterSwitch ? m.SurfaceWaterInteraction : 0;
     const int index = m.InterceptionFirst ? m.GridIndex3(kSnowcoverOutflow, kThroughfall0, kPrecipitation)
                                           : m.GridIndex3(kThroughfall0, kSnowcoverOutflow, kPrecipitation);
     w->water_input = (*m.Store)[index].Data;
@@ -70,6 +72,26 @@ static SoilStepWorkspace& Workspace(unsatzonmodellklasse& m) {
     m.StepWork = std::move(w);
   }
   return *m.StepWork;
+}
+
+// River of a cell for the river exchange: depth, width, bed leakage and the record of the subbasin
+// its river link names. An invalid link leaves the cell without river and is returned.
+static int GatherRiver(unsatzonmodellklasse& m, const SoilStepWorkspace& w, long row, long col, SoilColumn& c) {
+  c.river = nullptr;
+  c.river_depth_m = c.river_width_m = c.kolmation_per_s = 0;
+  c.river_infiltration_rate = c.river_exfiltration_rate = 0;
+  c.cell_size_m = m.cellsize;
+  if (w.settings.surface_water_interaction <= 0 || !m.RiverDepth) return 0;
+  const double nd = m.nodata;
+  c.river_depth_m = ValueOr(m.RiverDepth, row, col, nd, 0.0);
+  c.river_width_m = ValueOr(m.RiverWidth, row, col, nd, 0.0);
+  c.kolmation_per_s = ValueOr(m.Kolmation, row, col, nd, 0.0);
+  const double link = ValueOr(m.RiverLinks, row, col, nd, 0.0);
+  if (!(link > 0) || !(c.river_depth_m > 0) || !(c.river_width_m > 0)) return 0;
+  const int i = RiverExchange::SubbasinOfLink(static_cast<int>(link), m.Subbasins.code_map, m.Subbasins.count);
+  if (i < 1 || static_cast<std::size_t>(i) >= m.Riverflow.size()) return static_cast<int>(link);
+  c.river = &m.Riverflow[static_cast<std::size_t>(i)];
+  return 0;
 }
 
 // Inputs and state of one cell into the thread's column; false when the cell has no soil.
@@ -154,6 +176,8 @@ static void ScatterColumn(unsatzonmodellklasse& m, long row, long col, const Soi
   Put(m.GroundwaterLevel, row, col, c.gw_level);
   Put(m.ThetaInGwLevel, row, col, c.theta_in_gw);
   if (m.PondSwitch == 1) Put(m.PondingStorage, row, col, c.ponding_mm);
+  Put(m.RiverInfiltration, row, col, c.river_infiltration);
+  Put(m.RiverExfiltration, row, col, c.river_exfiltration);
   Put(m.DirectFlow, row, col, c.directflow);
   Put(m.Interflow, row, col, c.interflow_total);
   Put(m.GroundwaterRecharge, row, col, c.recharge);
@@ -262,7 +286,7 @@ void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std:
             << static_cast<long>(year) << " " << static_cast<long>(hour) << ". h "
             << "(time of meteo data)" << MethodTag << "[end-entry]";
   }
-  // The flow-time zones of every subbasin advance by one zone here (runoff concentration).
+  AdvanceFlowTimeZones();
   std::vector<StatTable> tables = {kStatGWSTAND, kStatGWN, kStatMACRO};
   if (SoilMethod == 3) tables.push_back(kStatSUBSTEPS);
   for (StatTable t : {kStatINFILT, kStatSB1, kStatSB2}) tables.push_back(t);
@@ -278,7 +302,8 @@ void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std:
   for (StatTable t : tables) {
     if (zonalstatistic* table = StatisticsTable(t)) table->BeginStep();
   }
-  // Each tracer's table begins its step here (tracer transport).
+  // Baseflow records without a table file, and each tracer's table.
+  BeginRunoffStep();
   if (HeatSwitch > 0) {
     if (zonalstatistic* table = StatisticsTable(kStatThawDepth)) table->BeginStep();
   }
@@ -317,9 +342,12 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
                                  : 0;
         SoilColumn& c = t.column;
         if (!GatherColumn(*this, w, row, col, subbasin, c)) continue;
+        // The infiltration a cell takes is reserved in its subbasin's river-flow record inside the
+        // solver, in the one unnamed critical section.
+        if (const int bad = GatherRiver(*this, w, row, col, c); bad != 0 && t.bad_river_link == 0) {
+          t.bad_river_link = bad;
+        }
         solver.Solve(c);
-        // River exchange: the infiltration a cell took is added to its subbasin's river-flow
-        // record here, inside the one unnamed critical section.
         if (c.max_passes > slow_threshold) t.slow.push_back({row, col, c.max_passes, c.last_change});
         if (!c.converged) {
           if (t.unconverged == 0) t.first_unconverged = {row, col, c.max_passes, c.last_change};
@@ -328,6 +356,13 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         if (c.restored) ++t.restored;
         ScatterColumn(*this, row, col, c);
       }
+    }
+  }
+  for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
+    if (t.bad_river_link != 0) {
+      const int link = t.bad_river_link;
+      t.bad_river_link = 0;
+      RiverExchange::ReportInvalidLink(*logger, link);
     }
   }
   WriteSlowIterationLines(*this, w, hour, day, month);
@@ -391,15 +426,15 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
                         ? Subbasins.code_map[static_cast<std::size_t>(code)]
                         : 0;
       if (i < 1) continue;
-      // Direct runoff and interflow of the soil share (and the weight of the glacierized share)
-      // enter the subbasin's flow-time zone of the cell here (runoff concentration: directflow and
-      // interflow in mm of the sub-step, g, RelCellArea w; the tracer records likewise).
+      // Direct runoff and interflow of the soil share enter the subbasin's flow-time zones.
       const double soil_share = 1.0 - g;
+      const double w_cell = RelCellArea ? (*RelCellArea)[row][col] : 1.0;
       auto add = [&](StatTable t, double value, double weight) {
         if (zonalstatistic* table = StatisticsTable(t))
           table->AddValue(static_cast<int>(row), static_cast<int>(col), i, value, weight);
       };
       auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
+      DeliverCellRunoff(i, FlowTimeZoneOfCell(row, col), at(DirectFlow), at(Interflow), g, w_cell);
       // Groundwater-fed irrigation leaves the baseflow: both in mm of the sub-step.
       double baseflow_mm = at(Baseflow);
       if (!IrrigationAmounts.Empty() && IrrigationCodes && IrrigationRules) {
@@ -409,7 +444,8 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
           baseflow_mm -= IrrigationAmounts[row][col];
         }
       }
-      const double qb = GroundwaterSwitch ? 0.0 : S * baseflow_mm;
+      // With the groundwater model the river exfiltration is the baseflow.
+      const double qb = GroundwaterSwitch ? S * at(RiverExfiltration) : S * baseflow_mm;
       double resizing = 0;
       if (GlacierFractionOld && GlacierFraction) {
         const double old_g = (*GlacierFractionOld)[row][col];
@@ -427,8 +463,11 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         if (SoilMethod == 3) add(kStatSUBSTEPS, at(NumberOfSubsteps), soil_share);
         add(kStatINFILT, S * at(TotalInfiltration), soil_share);
         add(kStatGWSTAND, at(GroundwaterDistance), soil_share);
-        // With the groundwater model the river exfiltration is the baseflow (river exchange).
-        if (!GroundwaterSwitch) add(kStatQB, qb, soil_share);
+        AddBaseflow(row, col, i, qb, soil_share);
+        if (GroundwaterSwitch) {
+          add(kStatGWIN, S * at(RiverInfiltration), soil_share);
+          add(kStatGWEX, S * at(RiverExfiltration), soil_share);
+        }
         if (PondSwitch == 1) add(kStatPOND, at(PondingStorage), soil_share);
         if (DrainageSwitch == 1) add(kStatQDRAIN, S * at(DrainageFlow), soil_share);
       }
@@ -439,12 +478,17 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
           add(t, 0.0, g);
         }
         if (SoilMethod == 3) add(kStatSUBSTEPS, 0.0, g);
-        if (!GroundwaterSwitch) add(kStatQB, 0.0, g);
+        AddBaseflow(row, col, i, 0.0, g);
+        if (GroundwaterSwitch) {
+          add(kStatGWIN, 0.0, g);
+          add(kStatGWEX, 0.0, g);
+        }
         if (PondSwitch == 1) add(kStatPOND, 0.0, g);
         if (DrainageSwitch == 1) add(kStatQDRAIN, 0.0, g);
         if (GlacierFractionOld) add(kStatGlacierResizing, resizing, g);
       }
     }
   }
-  // Point lines of the control cell are appended and flushed here (end-of-run and point outputs).
+  // Point lines of the control cell.
+  AppendPointLines(hour, day, month, year);
 }

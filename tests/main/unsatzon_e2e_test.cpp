@@ -70,8 +70,11 @@ TEST(UnsatzonEndToEnd, DemoStartsColdWithItsTablesPointFilesAndReport) {
   EXPECT_FALSE(r.Has("output/qdrain.tab")) << "drainage is off";
 
   // The legacy soils of the demo have ten layers.
-  EXPECT_EQ(r.File("output/theta.txt"),
-            "YY\tMM\tDD\tHH\ttheta[20][30][1]\t[2]\t[3]\t[4]\t[5]\t[6]\t[7]\t[8]\t[9]\t[10]\t\n");
+  // Then one line of the control cell's water contents per sub-step, written at the end of the run.
+  const std::string theta = r.File("output/theta.txt");
+  EXPECT_TRUE(theta.starts_with("YY\tMM\tDD\tHH\ttheta[20][30][1]\t[2]\t[3]\t[4]\t[5]\t[6]\t[7]\t[8]\t[9]\t[10]\t\n"
+                                "2000\t1\t1\t24\t"))
+      << theta;
   EXPECT_TRUE(r.File("output/other.txt").starts_with("YY\tMM\tDD\tHH\totherdata[20][30]QD\tQI\t"));
 
   const std::string log = r.File("modell_0.log");
@@ -133,13 +136,44 @@ TEST(UnsatzonEndToEnd, FailuresOfTheSection) {
   }
 }
 
+// The run ends with the unsaturated zone's section of the storage content file (created, since
+// discharge routing wrote none before it), a row of total runoff per step and the model-end lines.
+TEST(UnsatzonEndToEnd, DemoEndsWithItsStorageSectionRunoffAndModelEndLines) {
+  const FlumoRun r = RunDemo("finish", DemoControl());
+  ASSERT_EQ(r.exit_status, 0) << r.console;
+  const std::string state = r.File("output/state.txt_0");
+  EXPECT_TRUE(state.starts_with("[unsatzon_model]\n3 (number of subasins)\n3\t5\t7\t(code)\n120 120 120 (kelsqd in min)\n"))
+      << state;
+  EXPECT_NE(state.find("\n1 1 (zone 1 and maxzeit)\n"), std::string::npos);
+  EXPECT_TRUE(state.ends_with(" (QIi[0][3])\n\n"));
+
+  // Five daily rows of total runoff, every subbasin above 0.
+  const std::string qg = r.File("output/qg.tab");
+  int rows = 0;
+  for (std::size_t at = qg.find("\n2000\t 1\t"); at != std::string::npos; at = qg.find("\n2000\t 1\t", at + 1)) {
+    double a = 0, b = 0, c = 0;
+    int day = 0;
+    ASSERT_EQ(std::sscanf(qg.c_str() + at, "\n2000\t 1\t %d\t24\t%lf\t%lf\t%lf", &day, &a, &b, &c), 4);
+    EXPECT_EQ(day, ++rows);
+    EXPECT_GT(a, 0);
+    EXPECT_GT(b, 0);
+    EXPECT_GT(c, 0);
+  }
+  EXPECT_EQ(rows, 5);
+
+  const std::string log = r.File("modell_0.log");
+  EXPECT_NE(log.find("(mpi_rank 0) soil water content (control point r=20 c=30) at model-end: "), std::string::npos);
+  EXPECT_NE(log.find("mean soil water content for partly or completely glacierized cells at model-end: 0.000000"),
+            std::string::npos);
+}
+
 TEST(UnsatzonEndToEnd, SameFilesAtOneAndFourThreads) {
   const FlumoRun one = RunDemo("threads_1", DemoControl(), "1");
   const FlumoRun four = RunDemo("threads_4", DemoControl(), "4");
   ASSERT_EQ(one.exit_status, 0);
   ASSERT_EQ(four.exit_status, 0);
   for (const char* file : {"output/qd.tab", "output/sb2.tab", "output/theta.txt", "output/hhyd.txt",
-                           "output/temperature.tab", "modell_0.log"}) {
+                           "output/temperature.tab", "modell_0.log", "output/qg.tab", "output/state.txt_0"}) {
     EXPECT_EQ(one.File(file), four.File(file)) << file;
   }
 }

@@ -90,6 +90,9 @@ TEST_F(SubsurfaceComponents, RunoffArraysComeWithTheSecondSetUpStage) {
   EXPECT_EQ(tracers[2].DecayFactor, 0);
 
   on->GroundwaterSwitch = 1;
+  // The river exchange takes the groundwater model's first aquifer layer.
+  soil_world_.Add("aquifer_thickness_1", 10);
+  soil_world_.Add("gw_storage_coeff_1", 0.2);
   on->InitTracerGrids(code, 2, tracers.data(), &world_.registry, 200);
   ASSERT_NE(on->GetRiverflowTable(), nullptr);
   EXPECT_EQ(on->GetRiverflowTable()->size(), 9u) << "records 0..8";

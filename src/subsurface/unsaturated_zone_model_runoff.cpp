@@ -1,0 +1,354 @@
+// Runoff concentration of the unsaturated zone: the flow-time zones of every subbasin, their
+// advance at the start of a step and the linear storages at its end.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <tuple>
+
+#include "framework/diagnostics_log.h"
+#include "framework/grid_store.h"
+#include "framework/linear_storage.h"
+#include "framework/row_bounds.h"
+#include "subsurface/unsaturated_zone_model.h"
+
+namespace {
+
+constexpr const char* kFlowTimes = "flow_times";
+constexpr int kNoCellsCode = 6;
+constexpr int kEmptyFirstZoneCode = 61;
+
+std::size_t U(int i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
+
+void unsatzonmodellklasse::ForEachActiveCell(const std::function<void(long, long, int, double)>& f) {
+  const Matrix* zones = Subbasins.grid;
+  if (!zones || !Bounds) return;
+  for (long r = 1; r <= nrows; ++r) {
+    for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+      if (!IsActiveCell(r, c)) continue;
+      const int k = static_cast<int>((*zones)[r][c]);
+      const int i = k >= 0 && k < static_cast<int>(Subbasins.code_map.size()) ? Subbasins.code_map[U(k)] : 0;
+      if (i < 1 || i > Subbasins.count) continue;
+      const double w = RelCellArea ? (*RelCellArea)[r][c] : 1.0;
+      f(r, c, i, w);
+    }
+  }
+}
+
+void unsatzonmodellklasse::FlowTimeZones() {
+  const int n = Subbasins.count;
+  *logger << "looking for longest flow travel time" << "[end-entry]";
+  maxzeit.assign(U(n) + 1, 0.0);
+  Matrix* flow_times = FlowTimes;
+  const int grid_index = flow_times ? FindGrid(kFlowTimes, false) : 0;
+  const std::string grid_file = grid_index > 0 ? (*Store)[grid_index].FileName.value_or(kFlowTimes) : "";
+
+  if (!flow_times) {
+    for (int i = 1; i <= n; ++i) maxzeit[U(i)] = 1;
+  } else {
+    // Seconds to time steps, in place: surface routing reads the converted grid later.
+    ForEachActiveCell([&](long r, long c, int i, double) {
+      bool non_positive = false;
+      const int zone = FlowTimeZoneArray::ZoneOfFlowTime((*flow_times)[r][c], TimeInterval, non_positive);
+      if (non_positive && !FlowTimesMended) {
+        FlowTimesMended = true;
+        *logger << "WARNING: flow time " << (*flow_times)[r][c] << " s (0 or less) in " << grid_file << " at row " << r
+                << ", column " << c
+                << ": such cells deliver their runoff in the time step it is produced (flow-time zone 1)"
+                << "[end-entry]";
+      }
+      (*flow_times)[r][c] = zone;
+      maxzeit[U(i)] = std::max(maxzeit[U(i)], static_cast<double>(zone));
+    });
+  }
+
+  zoneFZT_QD.Allocate(TracerCount, maxzeit);
+  zoneFZT_QI.Allocate(TracerCount, maxzeit);
+  const std::string log_name = "modell_" + std::to_string(ProcessNumber) + ".log";
+
+  if (!flow_times) {
+    for (FlowTimeZoneArray* a : {&zoneFZT_QD, &zoneFZT_QI}) {
+      for (int t = 0; t <= TracerCount; ++t) {
+        for (int i = 1; i <= n; ++i) a->Zones(t, i)[1].rel = 1;
+      }
+    }
+    if (ProcessNumber == 0) {
+      FilePtr log_file(std::fopen(log_name.c_str(), "a+"));
+      if (log_file) {
+        std::fprintf(log_file.get(), "flow time distribution will not be calculated since no flow time grid was provided\n");
+      } else {
+        *logger << "WARNING: log file " << log_name << " could not be opened" << "[end-entry]";
+      }
+    }
+    return;
+  }
+
+  long row_shown = 0;
+  ForEachActiveCell([&](long r, long c, int i, double w) {
+    if (r != row_shown) {
+      *logger << ".";
+      row_shown = r;
+    }
+    const int zone = static_cast<int>((*flow_times)[r][c]);
+    for (FlowTimeZoneArray* a : {&zoneFZT_QD, &zoneFZT_QI}) a->Add(0, i, zone, 0.0, w, w);
+  });
+  *logger << "[end-entry]";
+
+  FilePtr log_file;
+  if (ProcessNumber == 0) {
+    log_file.reset(std::fopen(log_name.c_str(), "a+"));
+    if (log_file) {
+      std::fprintf(log_file.get(), "flow time distribution:\n");
+    } else {
+      *logger << "WARNING: error opening log-file " << log_name << "[end-entry]";
+    }
+  }
+  std::FILE* out = log_file.get();
+  for (int m = 1; m <= n; ++m) {
+    const int zones = static_cast<int>(maxzeit[U(m)]);
+    const int code = static_cast<int>(Subbasins.zones[U(m)].zone_code);
+    if (out) std::fprintf(out, "TG\t%4d\t(%3d\tZonen):", code, zones);
+    double s = 0;
+    if (zones >= 1) {
+      for (int z = 1; z <= zones; ++z) s += zoneFZT_QD.Zones(0, m)[U(z)].n;
+    }
+    if (zones < 1 || s == 0) {
+      if (out) std::fflush(out);
+      *logger << "FATAL: all cells in " << grid_file << ", subbasin " << code << " are NODATA!" << "[end-entry]";
+      throw kNoCellsCode;
+    }
+    for (int z = 1; z <= zones; ++z) {
+      const double rel = zoneFZT_QD.Zones(0, m)[U(z)].n / s;
+      for (FlowTimeZoneArray* a : {&zoneFZT_QD, &zoneFZT_QI}) {
+        a->Zones(0, m)[U(z)].rel = rel;
+        a->Zones(0, m)[U(z)].zonenwert = z;
+      }
+      if (out) std::fprintf(out, "\t%5.3f", rel);
+      if (z == 1 && !(rel > 0)) {
+        if (out) std::fflush(out);
+        *logger << "FATAL: in flow-travel-time grid: the first time zone of subbasin " << m << " has no cells!"
+                << "[end-entry]";
+        throw kEmptyFirstZoneCode;
+      }
+      zoneFZT_QD.Zones(0, m)[U(z)].n = 0;
+      for (int t = 1; t <= TracerCount; ++t) {
+        for (FlowTimeZoneArray* a : {&zoneFZT_QD, &zoneFZT_QI}) {
+          a->Zones(t, m)[U(z)].zonenwert = z;
+          a->Zones(t, m)[U(z)].rel = 0;
+        }
+      }
+    }
+    if (out) std::fprintf(out, "\n");
+  }
+  log_file.reset();
+
+  // The weights of the cells still on their way: zone z starts with those of zones z..maxzeit.
+  for (int m = 1; m <= n; ++m) {
+    const int zones = static_cast<int>(maxzeit[U(m)]);
+    for (FlowTimeZoneArray* a : {&zoneFZT_QD, &zoneFZT_QI}) {
+      std::vector<ZoneFZT>& z = a->Zones(0, m);
+      for (int k = zones - 1; k >= 1; --k) {
+        z[U(k)].n += z[U(k + 1)].n;
+        z[U(k)].RelCellSum += z[U(k + 1)].RelCellSum;
+      }
+    }
+  }
+}
+
+int unsatzonmodellklasse::FlowTimeZoneOfCell(long row, long column) const {
+  if (!FlowTimes || ImmediateRunoff) return 1;
+  return static_cast<int>((*FlowTimes)[row][column]);
+}
+
+void unsatzonmodellklasse::DeliverCellRunoff(int i, int zone, double directflow_mm, double interflow_mm, double g,
+                                             double w) {
+  // Before the second set-up stage there are no zones to deliver into.
+  if (zoneFZT_QD.Empty() || i < 1 || i > zoneFZT_QD.Subbasins()) return;
+  const double s = Substeps;
+  if (g < 1) {
+    const double d = 1 - g;
+    zoneFZT_QD.Add(0, i, zone, w * directflow_mm * d * s, d, w * d);
+    zoneFZT_QI.Add(0, i, zone, w * interflow_mm * d * s, d, w * d);
+  }
+  if (g > 0) {
+    zoneFZT_QD.Add(0, i, zone, 0, g, w * g);
+    zoneFZT_QI.Add(0, i, zone, 0, g, w * g);
+  }
+}
+
+void unsatzonmodellklasse::AdvanceFlowTimeZones() {
+  zoneFZT_QD.Advance();
+  zoneFZT_QI.Advance();
+}
+
+void unsatzonmodellklasse::ConcentrateSubbasins() {
+  const int n = Subbasins.count;
+  if (ProcessNumber != 0 || n == 0) return;
+  if (Qg.empty()) {
+    *logger << "FATAL: Qg[" << 0 << "] not initialized (may be, tracer module not linked? -> programmers error!)"
+            << "[end-entry]";
+    throw kNotInitialized;
+  }
+  const bool immediate = ImmediateRunoff != 0;
+  // Zone 1 of a subbasin: what leaves it in this step, mm (0 where nothing has delivered).
+  const auto leaving = [](const ZoneFZT& z) { return z.RelCellSum > 0 ? z.sx / z.RelCellSum : 0.0; };
+  for (int i = 1; i <= n; ++i) {
+    const auto ui = U(i);
+    for (auto [zones, inflow, storage, k_min, record] :
+         {std::tuple{&zoneFZT_QD, &QD, &QDd, kelsqd[ui], StatisticsRecord(kStatQD, i)},
+          std::tuple{&zoneFZT_QI, &QI, &QIi, kelsqi[ui], StatisticsRecord(kStatQI, i)}}) {
+      for (int t = 0; t <= TracerCount; ++t) (*inflow)[U(t)][ui] = leaving(zones->Zones(t, i)[1]);
+      const double m = LinearStorage::Recession(TimeInterval, k_min, immediate);
+      const double q_in = (*inflow)[0][ui];
+      const double previous = (*storage)[0][ui];
+      const double out = LinearStorage::Outflow(q_in, previous, m);
+      for (int t = 1; t <= TracerCount; ++t) {
+        (*storage)[U(t)][ui] =
+            LinearStorage::TracerValue(q_in, (*inflow)[U(t)][ui], previous, (*storage)[U(t)][ui], m, out);
+      }
+      (*storage)[0][ui] = out;
+      ShowSubbasinValue(record, out);
+    }
+    ZoneRecord* baseflow_record = StatisticsRecord(kStatQB, i);
+    const double baseflow =
+        baseflow_record && baseflow_record->weight_sum != 0 ? baseflow_record->cell_count / baseflow_record->weight_sum : 0;
+    QBb[0][ui] = std::max(0.0, baseflow);
+    ShowSubbasinValue(baseflow_record, QBb[0][ui]);
+
+    const double soil_runoff = QDd[0][ui] + QIi[0][ui] + QBb[0][ui];
+    // Glacier outflow already placed there by the snow model stays part of the total.
+    Qg[0][ui] = ui < GlacierRecords.size() && GlacierRecords[ui].HasGlacier ? soil_runoff + Qg[0][ui] : soil_runoff;
+    ShowSubbasinValue(StatisticsRecord(kStatQg, i), Qg[0][ui]);
+  }
+}
+
+void unsatzonmodellklasse::ShowSubbasinValue(ZoneRecord* record, double value) {
+  if (!record) return;
+  const double a = record->area_fraction;
+  record->area_sum = a;
+  record->weight_sum = a;
+  record->cell_count = a * value;
+}
+
+void unsatzonmodellklasse::ConcentrateRunoff(std::int64_t hour, std::int64_t day, std::int64_t month,
+                                             std::int64_t year) {
+  if (IsOff()) return;
+  ConcentrateSubbasins();
+  EndStatisticsStep(year, month, day, hour);
+  WriteStepGrids();
+  ConcentrateTracers(year, month, day, hour);
+}
+
+PerTracerArray* unsatzonmodellklasse::GetQD() { return IsOff() ? nullptr : Checked(QD, "QD"); }
+
+PerTracerArray* unsatzonmodellklasse::GetQI() { return IsOff() ? nullptr : Checked(QI, "QI"); }
+
+ZoneRecord* unsatzonmodellklasse::StatisticsRecord(StatTable table, int i) {
+  std::vector<ZoneRecord>& zones = Statistics[table].Zones;
+  return U(i) < zones.size() ? &zones[U(i)] : nullptr;
+}
+
+void unsatzonmodellklasse::BeginRunoffStep() {
+  // Without its file the baseflow table writes nothing, but its records still carry the
+  // subbasins' baseflow into QBb.
+  if (!BaseflowTableWrites()) {
+    for (ZoneRecord& z : Statistics[kStatQB].Zones) z.area_sum = z.cell_count = z.weight_sum = 0;
+  }
+  for (std::size_t k = 1; k < TracerStates.size(); ++k) {
+    if (TracerStates[k].Statistics) TracerStates[k].Statistics->BeginStep();
+  }
+}
+
+bool unsatzonmodellklasse::BaseflowTableWrites() const {
+  const zonalstatistic* table = StatisticsTable(kStatQB);
+  return table && table->Mode() > 0;
+}
+
+void unsatzonmodellklasse::AddBaseflow(long row, long column, int i, double value, double weight) {
+  if (BaseflowTableWrites()) {
+    StatisticsTable(kStatQB)->AddValue(static_cast<int>(row), static_cast<int>(column), i, value, weight);
+    return;
+  }
+  // The same sums as the table's (weight count, weighted value, weight sum).
+  std::vector<ZoneRecord>& zones = Statistics[kStatQB].Zones;
+  if (i < 1 || U(i) >= zones.size()) return;
+  const double a = RelCellArea && (*RelCellArea)[row][column] > zonalstatistic::kWeightThreshold
+                       ? (*RelCellArea)[row][column]
+                       : 1.0;
+  ZoneRecord& z = zones[U(i)];
+  z.area_sum += weight;
+  z.cell_count += value * a * weight;
+  z.weight_sum += a * weight;
+}
+
+void unsatzonmodellklasse::EndStatisticsStep(std::int64_t year, std::int64_t month, std::int64_t day,
+                                             std::int64_t hour) {
+  for (StatTable t : {kStatGWSTAND, kStatGWN, kStatINFILT, kStatMACRO, kStatSUBSTEPS, kStatSB1, kStatSB2,
+                      kStatGlacierResizing, kStatROOT, kStatINFEX, kStatQD, kStatQI, kStatQB, kStatGWIN, kStatGWEX,
+                      kStatQg, kStatQDRAIN, kStatPOND, kStatThawDepth}) {
+    // Tables of options that are off were never made.
+    if (zonalstatistic* table = StatisticsTable(t)) table->EndStep(year, month, day, hour);
+  }
+}
+
+void unsatzonmodellklasse::WriteStepGrids() {
+  // In this order; stacks through WriteGridAtInterval. Grids of options that are off were never
+  // registered and are passed over.
+  struct Output {
+    const char* name;
+    bool stack;
+  };
+  static constexpr Output kOutputs[] = {
+      {"SB_1_grid", false},          {"SB_2_grid", false},          {"ROOTgrid", false},
+      {"theta", true},               {"hydraulic_heads", true},     {"geodetic_heads", true},
+      {"q_down", true},              {"groundwater_distance", false}, {"Theta_in_GWLEVEL", false},
+      {"groundwater_recharge", false}, {"macropore_infiltration", false}, {"number_of_substeps", false},
+      {"Capillar_Uprise", false},    {"Percolation", false},        {"groundwater_level", false},
+      {"infiltration_excess", false}, {"infiltration_saturation", false}, {"directflow", false},
+      {"interflow", false},          {"baseflow", false},           {"river_infiltration", false},
+      {"river_exfiltration", false}, {"ponding_storage", false},    {"drainage_flow", false},
+      {"Soil_Temperature_Stack", true}, {"ThawDepthTMod", false}};
+  if (OutputIndices.empty()) {
+    // Only this submodel's own entries: another component may publish a grid of the same name.
+    for (const Output& o : kOutputs) {
+      int found = 0;
+      for (const int index : OwnGridIndices) {
+        if ((*Store)[index].DataSetName == o.name) found = index;
+      }
+      OutputIndices.push_back(found);
+    }
+  }
+  for (std::size_t j = 0; j < OutputIndices.size(); ++j) {
+    const int index = OutputIndices[j];
+    if (index <= 0) continue;
+    if (kOutputs[j].stack) {
+      WriteGridAtInterval(index);
+    } else {
+      UpdateOutputGrids(index, 1, 0);
+    }
+  }
+}
+
+void unsatzonmodellklasse::ConcentrateTracers(std::int64_t year, std::int64_t month, std::int64_t day,
+                                              std::int64_t hour) {
+  if (ProcessNumber != 0) return;
+  const int n = Subbasins.count;
+  for (int k = 1; k <= TracerCount && static_cast<std::size_t>(k) < TracerStates.size(); ++k) {
+    TracerGridState& state = TracerStates[U(k)];
+    for (int i = 1; i <= n && U(i) < state.Zones.size(); ++i) {
+      const auto ui = U(i);
+      ZoneRecord& record = state.Zones[ui];
+      QBb[U(k)][ui] = record.weight_sum > 0 ? record.cell_count / record.weight_sum : 0;
+      const double b = QBb[0][ui];
+      const double in = QIi[0][ui];
+      const double d = QDd[0][ui];
+      const double total = b + in + d;
+      Qg[U(k)][ui] = total > 0 ? (QBb[U(k)][ui] * b + QIi[U(k)][ui] * in + QDd[U(k)][ui] * d) / total : 0;
+      record.area_sum = 1;
+      record.weight_sum = 1;
+      record.cell_count = Qg[U(k)][ui];
+    }
+    if (state.Statistics) state.Statistics->EndStep(year, month, day, hour);
+  }
+}

@@ -407,3 +407,50 @@ TEST(RoutingStep, IrrigationTakesWaterThatIsThereAndCarriesTheRestDownstream) {
 }
 
 }  // namespace
+
+namespace {
+
+// An external inflow is read at the model date every step (a missing value as 0), reaches the
+// outlet as volume over the basin, and stops the run with 36 at a gap in its file and with 39
+// at its end. Its channel of 1 m passes it unchanged (retention factors practically 0).
+TEST(RoutingStep, ExternalInflowPerStepWithGapAndEnd) {
+  const struct {
+    std::string rows;
+    int steps;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"2021 1 1 1 2.0\n2021 1 1 2 -9999\n2021 1 1 3 4.0\n", 3, 0, ""},
+      {"2021 1 1 1 2.0\n2021 1 1 3 4.0\n", 2, 36, "error comparing dates in inflow.txt:\n     read: 2021.1.1, 3. h"},
+      {"2021 1 1 1 2.0\n", 2, 39, "error reading from inflow.txt (or from its buffer) for inflow 1\nreached end of file!"},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    RoutingBench bench("inflow_step_" + std::to_string(k++));
+    WriteFile("inflow.txt", "inflow in m3/s\n" + c.rows);
+    ASSERT_EQ(bench.Build(Network("TG 5 (AE = 0.07, f = 1)\n  ZL 1 = extern inflow.txt 1 5" + ShortChannel("0"),
+                                  "1 1000 4 1")),
+              0)
+        << bench.capture.Text();
+    Driver run(bench);
+    run.Init();
+    const std::vector<double> expected_m3s{2.0, 0.0, 4.0};
+    int code = 0;
+    for (int n = 0; n < c.steps; ++n) {
+      try {
+        run.Step(n);
+      } catch (int thrown) {
+        code = thrown;
+        break;
+      }
+      // m3/s of the inflow over the basin of TG 5 (its zone-grid area) in mm per 60-minute step.
+      const double area = bench.routing->stretches[1]->tgArea;
+      EXPECT_NEAR(run.Routed(5), expected_m3s[static_cast<std::size_t>(n)] * 0.06 * 60 / area, 1e-9) << n;
+    }
+    EXPECT_EQ(code, c.code);
+    if (c.code != 0) EXPECT_TRUE(bench.Logged(c.message)) << bench.capture.Text();
+    bench.routing->Release();
+  }
+}
+
+}  // namespace

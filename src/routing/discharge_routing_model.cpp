@@ -82,7 +82,7 @@ abflussmodellklasse::abflussmodellklasse(int& out_code, DiagnosticsLog* log, Out
     CreateStatistics();
 
     const std::size_t slots = n + static_cast<std::size_t>(totalZL) + 1;
-    auxiliaryFlow.assign(static_cast<std::size_t>(TracerCount) + 1, std::vector<double>(slots, 0.0));
+    auxiliaryFlow.assign(static_cast<std::size_t>(TracerCount) + 1, std::vector<std::vector<double>>(slots));
     subIntervalFlow.assign(
         static_cast<std::size_t>(TracerCount) + 1,
         std::vector<std::vector<double>>(static_cast<std::size_t>(SubIntervals) + 1, std::vector<double>(slots, 0.0)));
@@ -280,6 +280,9 @@ void abflussmodellklasse::OpenObservedFile() {
     if (column > observedColumns) column = 0;
   }
   observedWindow.assign(kWindowRows, std::vector<double>(static_cast<std::size_t>(observedColumns) + 1, 0.0));
+  const std::vector<FitSums> per_subbasin(static_cast<std::size_t>(Subbasins.count) + 1);
+  fitSumsLinear.assign(kWindowRows, per_subbasin);
+  fitSumsLog.assign(kWindowRows, per_subbasin);
   observedEndCount = 0;
 
   auto take_date = [&] {
@@ -348,22 +351,6 @@ void abflussmodellklasse::NoRunoffError() {
 
 void abflussmodellklasse::InitLakeModel(bool interception_first) { InterceptionFirst = interception_first; }
 
-void abflussmodellklasse::InitRouting() {}
-
-void abflussmodellklasse::SetIrrigationDemand(IrrigationDemand* demand) {
-  if (!IsOff()) IrrigationDemandRecord = demand;
-}
-
-void abflussmodellklasse::LinkRiverflowTable(RiverflowTable* table) {
-  if (!IsOff()) Riverflow = table;
-}
-
-void abflussmodellklasse::ReadStorageSection(const std::string* file_name, int read_mode) {
-  if (IsOff()) return;
-  StorageFileName = file_name ? std::optional<std::string>(*file_name) : std::nullopt;
-  StateReadMode = read_mode;
-}
-
 PerTracerArray* abflussmodellklasse::GetMaxIrrig() { return IsOff() ? nullptr : &MaxIrrig; }
 
 PerTracerArray* abflussmodellklasse::GetMaxIrrigFromReservoirs() { return IsOff() ? nullptr : &MaxIrrigFromReservoirs; }
@@ -371,11 +358,6 @@ PerTracerArray* abflussmodellklasse::GetMaxIrrigFromReservoirs() { return IsOff(
 RoutingTargetArrays* abflussmodellklasse::GetRoutingTarget() { return IsOff() ? nullptr : &RoutingTarget; }
 
 AbfrelArrays* abflussmodellklasse::GetAbfrel() { return IsOff() ? nullptr : &Abfrel; }
-
-void abflussmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
-  if (IsOff()) return;
-  teilmodellklasse::RunStep(hour, day, month, year);
-}
 
 void abflussmodellklasse::FlushOutputs() {
   if (IsOff()) return;
@@ -385,22 +367,3 @@ void abflussmodellklasse::FlushOutputs() {
   }
 }
 
-void abflussmodellklasse::Release() {
-  if (!IsOff()) {
-    ReleaseTracerGrids();
-    if (routedStatistics) {
-      routedStatistics->Release();
-      routedStatistics.reset();
-    }
-    observedTable.FreeRows();
-    for (auto& stretch : stretches) {
-      if (stretch) stretch->Release();
-    }
-    stretches.clear();
-  }
-  if (precOnLakesEntry > 0) {
-    ReleaseGrid(precOnLakesEntry);
-    precOnLakesEntry = 0;
-  }
-  teilmodellklasse::Release();
-}

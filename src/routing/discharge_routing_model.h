@@ -139,8 +139,8 @@ class abflussmodellklasse : public teilmodellklasse {
   Matrix precOnLakes;
   int precOnLakesEntry = 0;
   PerTracerArray routedFlow;                                      // [tracer][1..n+nZL+nAL+2]
-  std::vector<std::vector<std::vector<double>>> subIntervalFlow;  // [tracer][sub-interval 0..K][0..n+nZL]
-  PerTracerArray auxiliaryFlow;                                   // [tracer][0..n+nZL]
+  SubIntervalFlow subIntervalFlow;                                // [tracer][sub-interval 0..K][0..n+nZL]
+  TranslationBuffers auxiliaryFlow;                               // [tracer][0..n+nZL][position]
 
   // Observed discharge.
   TimeSeriesTable observedTable;
@@ -150,6 +150,21 @@ class abflussmodellklasse : public teilmodellklasse {
   std::array<std::int32_t, 4> observedDate{};       // year, month, day, hour of the current row
   int observedEndCount = 0;
   int comparedSteps = 0;
+  FitSumTable fitSumsLinear;  // [shift row 0..20][subbasin 0..n]
+  FitSumTable fitSumsLog;
+
+  // Simulated value of subbasin i for the table and the comparison: m3/s with unit 1, else mm.
+  double SimulatedValue(int i) const;
+  // The "[routing_model]" section of the storage content file ("storage.ftz" without a name).
+  virtual void WriteStorageSection();
+  // Logs the mismatch of a value of the storage content file and throws 72.
+  [[noreturn]] virtual void StorageMismatchError(const std::string& label, double control, double stored);
+  static constexpr int kStorageOpenError = 64;
+  static constexpr int kStorageSectionMissing = 71;
+  static constexpr int kStorageMismatch = 72;
+  static constexpr int kInternalLinkTwice = 300;
+  static constexpr int kInternalLinkSameTG = 301;
+  static constexpr int kInternalInflowUnlinked = 302;
 
  private:
   [[noreturn]] void NoRunoffError();
@@ -167,4 +182,12 @@ class abflussmodellklasse : public teilmodellklasse {
   void CheckForCycles();
   void CreateStatistics();
   void OpenObservedFile();
+  void CheckInternalInflows();
+  void CopyToSubIntervals();
+  void PrepareIrrigation();
+  void CarryDemandDownstream();
+  void CompareWithObserved();
+  void ShiftObservedWindow();
+  void WriteStatistics();
+  std::int64_t date_[4] = {0, 0, 0, 0};  // year, month, day, hour of the current step
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +17,14 @@
 
 class DescriptionStream;
 class GridStore;
+class StorageContentFile;
 struct TracerRecord;
+
+// Translation buffers of the routing, [tracer 0..ntr][index 0..n+nZL][position 0..E+K]; the driver
+// holds the outer arrays, each stretch sizes and fills the buffers of its own channels' indices.
+using TranslationBuffers = std::vector<std::vector<std::vector<double>>>;
+// Flow per tracer, sub-interval 0..K and index 0..n+nZL (the driver's `subIntervalFlow`).
+using SubIntervalFlow = std::vector<std::vector<std::vector<double>>>;
 
 // What every routing stretch of a run shares; the pointers stay with the discharge routing.
 struct StretchSharedData {
@@ -52,6 +61,10 @@ class routingclass : public modelobject {
   static constexpr int kNotAvailable = 1130;  // abstractions, reservoirs and lakes are not built yet
   static constexpr int kInflowFileError = 37;
   static constexpr int kInflowSearchError = 38;
+  static constexpr int kInflowEnded = 39;
+  static constexpr int kInflowDateError = 36;
+  static constexpr int kStorageMismatch = 71;
+  static constexpr int kWindowCurrentRow = 10;  // row of the observed window holding the current step
 
   // Inflow modes.
   static constexpr int kConstant = 1;
@@ -106,6 +119,51 @@ class routingclass : public modelobject {
     maxirrig = max_irrig;
     maxirrigFromReservoirs = max_irrig_from_reservoirs;
   }
+  // --- The time step (routing_stretch_step.cpp) ---
+
+  // Links the driver's arrays: routed flow R[tracer][index] (mm per step), the flow of every
+  // sub-interval, the translation buffers (created here for this stretch's indices and filled with
+  // the current flow), the observed window (null without observed file) and the gauge columns.
+  virtual void SetFlowArrays(PerTracerArray* routed_flow, SubIntervalFlow* sub_interval_flow,
+                             TranslationBuffers* buffers, const std::vector<std::vector<double>>* observed_window,
+                             const std::vector<int>* gauge_column);
+  // Steady retention state of the current flow of every channel.
+  virtual void InitStorages();
+  // Routes one step (date 0 for an initialisation pass): tributaries and inflows through their
+  // channels to the TG outlet; the result replaces the TG's entries of the flow arrays.
+  virtual void Route(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour);
+  // Keeps the irrigation demand records (null: irrigation off).
+  virtual void SetIrrigationDemand(IrrigationDemand* demand) { irrigationDemand = demand; }
+  // Largest of x[1..K] (x[1] when K <= 1).
+  virtual double MaxOverSubintervals(const std::vector<double>& x) const;
+  // Value of a mixture of quantity |c| of value a with quantity |d| of value b; 0 without quantity.
+  virtual double WeightedMean(double a, double b, double c, double d) const;
+  virtual double Multiply(double a, double b) const { return a * b; }
+  virtual double Ratio(double a, double b, double c) const { return b == c ? 0 : a * b / (b - c); }
+  virtual double GetAbstractedTotal() const { return abstractedTotal; }
+
+  // --- Inflows, river-flow table and state (routing_stretch_state.cpp) ---
+
+  // Reads the step's row of every external inflow into routed_flow (codes 39 and 36).
+  virtual void ReadInflows(PerTracerArray& routed_flow, std::int64_t year, std::int64_t month, std::int64_t day,
+                           std::int64_t hour);
+  // Keeps the table (null unlinks) and marks the records of the served subbasins with the stretch
+  // number, channel, channel area and the current flow.
+  virtual void LinkRiverflowTable(RiverflowTable* table, int stretch_number);
+  // Flow, discharge and speed of every served subbasin after the step.
+  virtual void FillRiverflowTable();
+  // The stretch's lines of the "[routing_model]" section of the storage content file.
+  virtual void WriteStorageSection(std::FILE* file);
+  // Reads them back; a line that does not match the stretch stops with code 71.
+  virtual void ReadStorageSection(StorageContentFile& file, const std::string& file_name);
+
+  // Index of channel i in the flow arrays: subbasin index, or n + inflow number.
+  int ChannelIndex(int i) const;
+  // Indices of the subbasins a subbasin channel serves: its tributary list, then its own code.
+  std::vector<int> ServedIndices(int i) const;
+  // Length of a sub-channel's block in the translation buffer: delta[1] + K.
+  int BlockLength(int i) const;
+
   // Creates the outflow at the TG outlet and the channel work array (ntr + 1 by K + 1).
   void AllocateOutletFlow(int k_sub);
   // Logs what is freed and frees it.
@@ -161,6 +219,12 @@ class routingclass : public modelobject {
 
   // Linked later, not owned.
   RiverflowTable* riverflowTable = nullptr;
+  IrrigationDemand* irrigationDemand = nullptr;
+  PerTracerArray* routedFlow = nullptr;
+  SubIntervalFlow* subIntervalFlow = nullptr;
+  TranslationBuffers* auxiliaryFlow = nullptr;
+  const std::vector<std::vector<double>>* observedWindow = nullptr;
+  const std::vector<int>* gaugeColumn = nullptr;
   PerTracerArray* maxirrig = nullptr;
   PerTracerArray* maxirrigFromReservoirs = nullptr;
 };

@@ -136,14 +136,17 @@ TEST(UnsatzonEndToEnd, FailuresOfTheSection) {
   }
 }
 
-// The run ends with the unsaturated zone's section of the storage content file (created, since
-// discharge routing wrote none before it; the snow model appends its own after it), a row of total
-// runoff per step and the model-end lines.
+// The run ends with the unsaturated zone's section of the storage content file (appended after
+// discharge routing's; the snow model appends its own after it), a row of total runoff per step
+// and the model-end lines.
 TEST(UnsatzonEndToEnd, DemoEndsWithItsStorageSectionRunoffAndModelEndLines) {
   const FlumoRun r = RunDemo("finish", DemoControl());
   ASSERT_EQ(r.exit_status, 0) << r.console;
   const std::string state = r.File("output/state.txt_0");
-  EXPECT_TRUE(state.starts_with("[unsatzon_model]\n3 (number of subasins)\n3\t5\t7\t(code)\n120 120 120 (kelsqd in min)\n"))
+  // Discharge routing (on in the demo) opens the file with its section; the zone's follows.
+  EXPECT_TRUE(state.starts_with("[routing_model]\n")) << state;
+  EXPECT_NE(state.find("\n[unsatzon_model]\n3 (number of subasins)\n3\t5\t7\t(code)\n120 120 120 (kelsqd in min)\n"),
+            std::string::npos)
       << state;
   EXPECT_NE(state.find("\n1 1 (zone 1 and maxzeit)\n"), std::string::npos);
   EXPECT_NE(state.find(" (QIi[0][3])\n\n[snow_model]\n"), std::string::npos) << state;

@@ -11,9 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The demo's routing network, preprocessed as a run reads it and switched on: 7 -> 3 -> 5, the
-// outlet, with one table file per channel. (The demo keeps routing off while its unsaturated zone
-// delivers no runoff.)
+// The demo's routing network, preprocessed as a run reads it (and switched on): 7 -> 3 -> 5, the
+// outlet, with one table file per channel and the gauge of subbasin 5 in column 1.
 TEST(RoutingDemo, DemoNetworkParses) {
   RoutingBench bench("demo");
   const fs::path demo = fs::path(FLUMO_FIXTURES) / ".." / ".." / "examples" / "demo" / "control.ini";
@@ -40,6 +39,7 @@ TEST(RoutingDemo, DemoNetworkParses) {
   EXPECT_TRUE(fs::exists(bench.Dir() / "wq_table.001"));
   EXPECT_TRUE(fs::exists(bench.Dir() / "wq_table.003"));
   EXPECT_TRUE(fs::exists(bench.Dir() / "routed_discharge.tab"));
+  EXPECT_EQ(r.gaugeColumn[2], 1) << "subbasin 5 (index 2) is gauged; its observed file is not in this directory";
   bench.routing->Release();
 }
 

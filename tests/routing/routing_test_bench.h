@@ -37,13 +37,13 @@ class RoutingBench {
   explicit RoutingBench(const std::string& name) : cwd_("routing_" + name) {}
 
   // Writes the control file and builds the routing; returns the code of the failure, 0 on success.
-  int Build(const std::string& control, const RankedZones* zones = nullptr) {
+  int Build(const std::string& control, const RankedZones* zones = nullptr, int read_mode = 0) {
     WriteFile("control.ini", control);
     int code = -1;
     try {
       routing = std::make_unique<abflussmodellklasse>(code, capture.log.get(), &world.registry, 200, "routing_model",
                                                       "control.ini", &world.store, world.settings, 0, nullptr,
-                                                      zones ? *zones : Zones(), 0, nullptr, 0);
+                                                      zones ? *zones : Zones(), 0, nullptr, read_mode);
     } catch (int thrown) {
       return thrown;
     }

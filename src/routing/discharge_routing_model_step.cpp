@@ -1,0 +1,262 @@
+// The discharge routing between construction and release: the initial routings, and every step the
+// routing of all stretches in control-file order, the comparison with observed discharge over 21
+// time shifts and the routed-discharge table.
+#include <algorithm>
+#include <cmath>
+
+#include "framework/diagnostics_log.h"
+#include "framework/output_registry.h"
+#include "routing/discharge_routing_model.h"
+
+namespace {
+
+auto su(int v) { return static_cast<std::size_t>(v); }
+
+constexpr int kCurrentRow = 10;  // observed window row of the current step
+// Reads past the end of the observed file after which row 10 holds no row of the file any more:
+// the comparison stops. (Each read fills the window's last row, so the eleventh read past the end
+// empties the current row.)
+constexpr int kEndReads = 10;
+
+}  // namespace
+
+void abflussmodellklasse::CopyToSubIntervals() {
+  const int slots = Subbasins.count + totalZL;
+  for (int k = 0; k <= TracerCount; ++k) {
+    for (int j = 1; j <= SubIntervals; ++j) {
+      for (int x = 1; x <= slots; ++x) subIntervalFlow[su(k)][su(j)][su(x)] = routedFlow[su(k)][su(x)];
+    }
+  }
+}
+
+void abflussmodellklasse::CheckInternalInflows() {
+  *logger << "checking connection of internal inflows and abstractions"
+          << "[end-entry]";
+  // An internal inflow is fed by an internal abstraction of another stretch; no stretch can hold an
+  // abstraction yet, so every internal inflow is unconnected.
+  for (int s = 1; s <= stretchCount; ++s) {
+    const routingclass& stretch = *stretches[su(s)];
+    for (int j = 1; j <= stretch.nZL; ++j) {
+      if (stretch.inflowMode[su(j)] != routingclass::kIntern) continue;
+      *logger << "FATAL: \n ---> Error in connecting internal abstractions with internal inflows:\n"
+              << "in routing description " << s << " for TG " << stretch.tgCode << ":\n"
+              << "Internal Inflow ZL " << stretch.inflowNumber[su(j)]
+              << " has no conenction to an internal abstraction.\n"
+              << "this is not allowed\n"
+              << "[end-entry]";
+      throw kInternalInflowUnlinked;
+    }
+  }
+}
+
+void abflussmodellklasse::InitRouting() {
+  if (IsOff()) return;
+  const int n = Subbasins.count;
+  for (int k = 0; k <= TracerCount; ++k) {
+    for (int i = 1; i <= n; ++i) {
+      const bool given = RunoffInput && su(k) < RunoffInput->size() && su(i) < (*RunoffInput)[su(k)].size();
+      routedFlow[su(k)][su(i)] = given ? (*RunoffInput)[su(k)][su(i)] : 0.0;
+    }
+    for (int x = n + 1; x <= n + totalZL; ++x) routedFlow[su(k)][su(x)] = 0;
+  }
+  auxiliaryFlow.assign(su(TracerCount) + 1, std::vector<std::vector<double>>(su(n + totalZL) + 1));
+  const std::vector<std::vector<double>>* window = observedOpen ? &observedWindow : nullptr;
+  for (int s = 1; s <= stretchCount; ++s) {
+    stretches[su(s)]->SetFlowArrays(&routedFlow, &subIntervalFlow, &auxiliaryFlow, window, &gaugeColumn);
+  }
+  CopyToSubIntervals();
+  CheckInternalInflows();
+  for (int s = 1; s <= stretchCount; ++s) stretches[su(s)]->InitStorages();
+
+  // As many initial routings as the slowest path through the network takes, in whole hours.
+  int hours = 0;
+  for (int s = 1; s <= stretchCount; ++s) {
+    const routingclass& stretch = *stretches[su(s)];
+    int slowest = 0;
+    for (int i = 1; i <= stretch.ChannelCount(); ++i) {
+      const std::vector<double>& t = stretch.channels[su(i)].table.t;
+      if (t.size() > 1) slowest = std::max(slowest, static_cast<int>(t[1]));
+    }
+    hours += slowest;
+  }
+  const int passes = std::max(1, static_cast<int>(std::ceil(hours * 60.0 / TimeInterval)));
+  if (StateReadMode != 0) return;
+
+  *logger << "routing the initialization discharges (" << passes << " times)";
+  PerTracerArray saved = routedFlow;
+  for (int pass = 0; pass < passes; ++pass) {
+    saved = routedFlow;
+    CopyToSubIntervals();
+    for (int s = 1; s <= stretchCount; ++s) stretches[su(s)]->Route(0, 0, 0, 0);
+    *logger << ".";
+    for (int k = 0; k <= TracerCount; ++k) {
+      for (int i = 1; i <= n; ++i) routedFlow[su(k)][su(i)] = saved[su(k)][su(i)];
+    }
+  }
+  *logger << "[end-entry]";
+}
+
+void abflussmodellklasse::SetIrrigationDemand(IrrigationDemand* demand) {
+  if (IsOff()) return;
+  IrrigationDemandRecord = demand;
+  for (int s = 1; s <= stretchCount; ++s) stretches[su(s)]->SetIrrigationDemand(demand);
+}
+
+void abflussmodellklasse::LinkRiverflowTable(RiverflowTable* table) {
+  if (IsOff()) return;
+  Riverflow = table;
+  for (int s = 1; s <= stretchCount; ++s) stretches[su(s)]->LinkRiverflowTable(table, s);
+}
+
+double abflussmodellklasse::SimulatedValue(int i) const {
+  const double flow = routedFlow[0][su(i)];
+  if (outputUnit != 1) return flow;
+  double q = Abfrel[0][0] * Abfrel[0][su(i)] * 16.6666667 / TimeInterval * flow;
+  if (RoutingTarget[2][su(i)] > 0) q /= Abfrel[1][su(i)];
+  return q;
+}
+
+void abflussmodellklasse::PrepareIrrigation() {
+  IrrigationDemand& demand = *IrrigationDemandRecord;
+  const int n = Subbasins.count;
+  for (int i = 1; i <= n && su(i) < demand.size(); ++i) {
+    for (int k = 0; k <= TracerCount; ++k) MaxIrrig[su(k)][su(i)] = 0;
+    ZoneRecord& r = demand[su(i)];
+    r.cell_count = r.weight_sum > 0 ? r.cell_count / r.weight_sum : 0.0;
+  }
+  for (int i = 1; i <= n && su(i) < demand.size(); ++i) {
+    ZoneRecord& r = demand[su(i)];
+    r.cell_count = std::max(0.0, r.cell_count - MaxIrrigFromReservoirs[0][su(i)]);
+  }
+}
+
+void abflussmodellklasse::CarryDemandDownstream() {
+  const IrrigationDemand& demand = *IrrigationDemandRecord;
+  const std::vector<int>& order = RoutingTarget[0];
+  for (std::size_t e = 1; e < order.size() && order[e] > 0; ++e) {
+    const auto idx = su(order[e]);
+    if (idx >= demand.size()) continue;
+    const double own_area = demand[idx].area_fraction;
+    double remaining = 0;
+    if (RoutingTarget[2][idx] > 0) {
+      remaining = std::max(0.0, demand[idx].cell_count);
+    } else if (own_area > 0) {
+      remaining = std::max(0.0, irrigationReserve[idx] - routedFlow[0][idx] * Abfrel[0][idx] / own_area);
+    }
+    for (int d = RoutingTarget[1][idx]; d > 0; d = RoutingTarget[1][su(d)]) {
+      const double down_area = su(d) < demand.size() ? demand[su(d)].area_fraction : 0.0;
+      if (down_area > 0) MaxIrrig[0][su(d)] += own_area * remaining / down_area;
+    }
+  }
+}
+
+void abflussmodellklasse::CompareWithObserved() {
+  ++comparedSteps;
+  const int n = Subbasins.count;
+  const int mode = statWriteCode / 1000;
+  double* observed_out = nullptr;
+  if (Registry && observedEntry > 0) observed_out = (*Registry)[observedEntry].last_values;
+  auto observed_now = [&](int i) {
+    const int column = gaugeColumn[su(i)];
+    return column > 0 ? observedWindow[kCurrentRow][su(column)] : 0.0;
+  };
+  if (observed_out && (mode == 2 || mode == 4)) {
+    for (int i = 1; i <= n; ++i) observed_out[i] = observed_now(i);
+  } else if (observed_out && (mode == 5 || mode == 6)) {
+    // Every listed subbasin, in the column of its place in the output list.
+    for (std::size_t j = 0; j < OutputList.size(); ++j) {
+      const int code = OutputList[j];
+      const int i = code >= 0 && su(code) < Subbasins.code_map.size() ? Subbasins.code_map[su(code)] : 0;
+      if (i >= 1 && i <= n) observed_out[j + 1] = observed_now(i);
+    }
+  }
+  if (comparedSteps <= rSquareOffset) return;
+  for (int i = 1; i <= n; ++i) {
+    const int column = gaugeColumn[su(i)];
+    if (column <= 0) continue;
+    const double sim = SimulatedValue(i);
+    for (int k = 0; k < kWindowRows; ++k) {
+      const double obs = observedWindow[su(k)][su(column)];
+      if (!(obs > 0)) continue;
+      auto add = [](FitSums& f, double s, double o) {
+        f.pair_count += 1;
+        f.observed_count += 1;
+        f.deviation_sum += s - o;
+        f.squared_deviation_sum += (s - o) * (s - o);
+        f.observed_sum += o;
+        f.observed_square_sum += o * o;
+      };
+      add(fitSumsLinear[su(k)][su(i)], sim, obs);
+      if (sim > 0) add(fitSumsLog[su(k)][su(i)], std::log(sim), std::log(obs));
+    }
+  }
+}
+
+void abflussmodellklasse::ShiftObservedWindow() {
+  if (observedEndCount > kEndReads) {
+    *logger << "INFO: observed runoff: actual date " << static_cast<long>(date_[2]) << "." << static_cast<long>(date_[1])
+            << "." << static_cast<long>(date_[0]) << " " << static_cast<long>(date_[3])
+            << "h not found (end of discharge file at " << observedDate[2] << "." << observedDate[1] << "."
+            << observedDate[0] << ", " << observedDate[3] << "h)"
+            << "[end-entry]";
+  }
+  std::rotate(observedWindow.begin(), observedWindow.begin() + 1, observedWindow.end());
+  std::vector<double>& last = observedWindow.back();
+  std::fill(last.begin(), last.end(), 0.0);
+  if (observedEndCount > kEndReads) return;
+  // The window's last row holds the row after the one it held: the cursor advances first.
+  observedTable.NextRow();
+  if (observedTable.State() == TimeSeriesTable::kEndOfData || observedTable.State() == TimeSeriesTable::kUnreadable) {
+    *logger << "INFO: end of discharge file reached!"
+            << "[end-entry]";
+    ++observedEndCount;
+    return;
+  }
+  for (int c = 1; c <= observedColumns; ++c) last[su(c)] = observedTable.GetValue(c - 1);
+  observedTable.GetRowDate(observedDate[0], observedDate[1], observedDate[2], observedDate[3]);
+  if (observedDate[0] < 1000) observedDate[0] += 1900;
+}
+
+void abflussmodellklasse::WriteStatistics() {
+  if (!routedStatistics) return;
+  routedStatistics->BeginStep();
+  for (int i = 1; i <= Subbasins.count; ++i) {
+    ZoneRecord& z = Subbasins.zones[su(i)];
+    z.area_sum += 1;
+    z.weight_sum += 1;
+    z.cell_count += SimulatedValue(i);
+  }
+  routedStatistics->EndRoutedStep(date_[0], date_[1], date_[2], date_[3]);
+}
+
+void abflussmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
+  date_[0] = year;
+  date_[1] = month;
+  date_[2] = day;
+  date_[3] = hour;
+  // The lake input ("PrecOnLakes") is handed over here once lakes are modelled by the routing.
+  if (IsOff()) return;
+  teilmodellklasse::RunStep(hour, day, month, year);
+  if (IrrigationDemandRecord) PrepareIrrigation();
+
+  const int n = Subbasins.count;
+  for (int k = 0; k <= TracerCount; ++k) {
+    for (int i = 1; i <= n; ++i) {
+      const bool given = RunoffInput && su(k) < RunoffInput->size() && su(i) < (*RunoffInput)[su(k)].size();
+      routedFlow[su(k)][su(i)] = given ? (*RunoffInput)[su(k)][su(i)] : 0.0;
+    }
+  }
+  for (int s = 1; s <= stretchCount; ++s) stretches[su(s)]->ReadInflows(routedFlow, year, month, day, hour);
+  CopyToSubIntervals();
+  for (int s = 1; s <= stretchCount; ++s) {
+    stretches[su(s)]->Route(year, month, day, hour);
+    if (Riverflow) stretches[su(s)]->FillRiverflowTable();
+  }
+  if (IrrigationDemandRecord) CarryDemandDownstream();
+
+  if (observedOpen) {
+    if (observedEndCount <= kEndReads) CompareWithObserved();
+    ShiftObservedWindow();
+  }
+  WriteStatistics();
+}

@@ -1,0 +1,310 @@
+// The time step of a routing stretch: translation through the sub-channels of every channel,
+// retention in the two linear storages of main channel and flood plains, and the sum at the TG
+// outlet. Water in the flow arrays is in mm per step over the area it belongs to.
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "framework/diagnostics_log.h"
+#include "framework/tracer_record.h"
+#include "routing/routing_stretch.h"
+
+namespace {
+
+constexpr double kHalfTimeToDecay = 1.442695041111;  // 1 / ln 2 as the decay factors use it
+
+// Decay of a tracer of half time half_time_days over `days`; 0 for a half time of 0 or less.
+double DecayOver(double days, double half_time_days) {
+  return half_time_days > 0 ? std::exp(-days / (half_time_days * kHalfTimeToDecay)) : 0.0;
+}
+
+}  // namespace
+
+int routingclass::ChannelIndex(int i) const {
+  const int code = channelCode[static_cast<std::size_t>(i)];
+  return IsInflowChannel(i) ? subbasinCount + code : IndexOf(code);
+}
+
+std::vector<int> routingclass::ServedIndices(int i) const {
+  std::vector<int> served;
+  const std::vector<int>& list = tributaryLists[static_cast<std::size_t>(i)];
+  for (std::size_t k = 1; k < list.size(); ++k) served.push_back(IndexOf(list[k]));
+  served.push_back(IndexOf(channelCode[static_cast<std::size_t>(i)]));
+  return served;
+}
+
+int routingclass::BlockLength(int i) const {
+  const wqtab& w = channels[static_cast<std::size_t>(i)].table;
+  return (w.delta.size() > 1 ? w.delta[1] : 0) + subIntervals;
+}
+
+double routingclass::MaxOverSubintervals(const std::vector<double>& x) const {
+  double m = x.size() > 1 ? x[1] : 0.0;
+  for (int j = 2; j <= subIntervals && j < static_cast<int>(x.size()); ++j) m = std::max(m, x[static_cast<std::size_t>(j)]);
+  return m;
+}
+
+double routingclass::WeightedMean(double a, double b, double c, double d) const {
+  const double q = std::fabs(c) + std::fabs(d);
+  return q == 0 ? 0.0 : (a * std::fabs(c) + b * std::fabs(d)) / q;
+}
+
+void routingclass::SetFlowArrays(PerTracerArray* routed_flow, SubIntervalFlow* sub_interval_flow,
+                                 TranslationBuffers* buffers, const std::vector<std::vector<double>>* observed_window,
+                                 const std::vector<int>* gauge_column) {
+  routedFlow = routed_flow;
+  subIntervalFlow = sub_interval_flow;
+  auxiliaryFlow = buffers;
+  observedWindow = observed_window;
+  gaugeColumn = gauge_column;
+  PerTracerArray& R = *routedFlow;
+  const int n = subbasinCount;
+
+  for (int j = 1; j <= nZL; ++j) {
+    const int c = nOL + nSUMTRIB + j;
+    R[0][static_cast<std::size_t>(n + inflowNumber[static_cast<std::size_t>(j)])] =
+        ConvertToMM(inflowValue[0][static_cast<std::size_t>(j)], channels[static_cast<std::size_t>(c)].AE, timeStep);
+  }
+
+  auto create = [&](int i, int x, bool gauged) {
+    const auto size = static_cast<std::size_t>(channels[static_cast<std::size_t>(i)].table.storageElements) +
+                      static_cast<std::size_t>(subIntervals) + 1;
+    for (int k = 0; k <= ntr; ++k) {
+      double fill = R[static_cast<std::size_t>(k)][static_cast<std::size_t>(x)];
+      // A gauged channel starts from the observed discharge where one is given (a missing value,
+      // below 0, would fill the channel with it).
+      if (k == 0 && gauged) {
+        const double observed = (*observedWindow)[kWindowCurrentRow][static_cast<std::size_t>((*gaugeColumn)[x])];
+        if (observed >= 0) fill = observed;
+      }
+      std::vector<double>& buffer = (*auxiliaryFlow)[static_cast<std::size_t>(k)][static_cast<std::size_t>(x)];
+      try {
+        buffer.assign(size, fill);
+      } catch (const std::bad_alloc&) {
+        *logger << "FATAL: error allocating memory for flow-arrays"
+                << "[end-entry]";
+        throw 1;
+      }
+      buffer[0] = 0;
+    }
+  };
+  for (int i = 1; i <= ChannelCount(); ++i) {
+    if (IsInflowChannel(i)) {
+      create(i, ChannelIndex(i), false);
+      continue;
+    }
+    for (int x : ServedIndices(i)) {
+      const bool gauged = observedInflowMode == 1 && observedWindow && gaugeColumn &&
+                          (*gaugeColumn)[static_cast<std::size_t>(x)] != 0;
+      create(i, x, gauged);
+    }
+  }
+}
+
+void routingclass::InitStorages() {
+  const PerTracerArray& R = *routedFlow;
+  const int K = subIntervals;
+  for (int i = 1; i <= ChannelCount(); ++i) {
+    wqtab& w = channels[static_cast<std::size_t>(i)].table;
+    const double flow = R[0][static_cast<std::size_t>(ChannelIndex(i))];
+    const int row = TableRow(i, flow);
+    const int D = BlockLength(i);
+    const int S = static_cast<int>(w.subChannels);
+    for (int s = 1; s <= S; ++s) {
+      for (int j = 1; j <= K; ++j) w.Qaus[static_cast<std::size_t>(s)][static_cast<std::size_t>(j)] = flow;
+      w.qvzuq[static_cast<std::size_t>(s)] = 0;
+      w.lastFilled[static_cast<std::size_t>(s)] = (s - 1) * D + K + w.delta[static_cast<std::size_t>(row)];
+    }
+  }
+}
+
+void routingclass::Route(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour) {
+  (void)year;
+  (void)day;
+  (void)hour;
+  const bool initialisation = month < 1;
+  const bool irrigation = irrigationDemand != nullptr && !initialisation;
+  PerTracerArray& R = *routedFlow;
+  SubIntervalFlow& Qin = *subIntervalFlow;
+  TranslationBuffers& B = *auxiliaryFlow;
+  std::vector<std::vector<double>>& W = channelWork;
+  std::vector<std::vector<double>>& O = outletFlow;
+  const int K = subIntervals;
+  const int n = subbasinCount;
+  const auto t = static_cast<std::size_t>(IndexOf(tgCode));
+  const double A = tgArea;
+  const double f = tgFactor;
+  const double dt = timeStep;
+  const std::vector<double>& fraction = (*abfrel)[0];
+  const std::vector<double>& factor = (*abfrel)[1];
+  auto demand = [&](std::size_t x) { return (*irrigationDemand)[x].cell_count; };   // mm per step
+  auto demand_area = [&](std::size_t x) { return (*irrigationDemand)[x].area_fraction; };
+  auto su = [](int v) { return static_cast<std::size_t>(v); };
+
+  // River water for irrigation: the first stretch that meets a subbasin offers its inflow and
+  // takes the demand from it, as far as there is water.
+  if (irrigation) {
+    for (int i = 1; i <= nOL + nSUMTRIB; ++i) {
+      for (int xi : ServedIndices(i)) {
+        const auto x = su(xi);
+        if ((*maxirrig)[0][x] != 0) continue;
+        for (int k = 0; k <= ntr; ++k) (*maxirrig)[su(k)][x] = Qin[su(k)][1][x];
+        for (int j = 1; j <= K; ++j) Qin[0][su(j)][x] = std::max(0.0, Qin[0][su(j)][x] - demand(x));
+      }
+    }
+  }
+
+  // The TG's own runoff.
+  for (int j = 1; j <= K; ++j) {
+    O[0][su(j)] = areaShare[0] * Qin[0][su(j)][t];
+    for (int k = 1; k <= ntr; ++k) O[su(k)][su(j)] = Qin[su(k)][su(j)][t];
+  }
+
+  for (int i = 1; i <= ChannelCount(); ++i) {
+    ChannelGeometry& channel = channels[su(i)];
+    wqtab& w = channel.table;
+    const auto x = su(ChannelIndex(i));
+    const bool inflow_channel = IsInflowChannel(i);
+
+    // River infiltration of the step (m3/s summed by the soil columns) leaves the river.
+    if (!inflow_channel && !initialisation && riverflowTable) {
+      for (int yi : ServedIndices(i)) {
+        const auto y = su(yi);
+        if (y >= riverflowTable->size()) continue;
+        riverflow_table& rec = (*riverflowTable)[y];
+        rec.infiltration_taken = rec.area > 0 ? ConvertToMM(rec.infiltration_taken, rec.area, dt) : 0.0;
+        for (int j = 1; j <= K; ++j) Qin[0][su(j)][y] = std::max(0.0, Qin[0][su(j)][y] - rec.infiltration_taken);
+      }
+    }
+
+    // Summed tributaries: the area-weighted mean of the group; tracers weighted by water.
+    double Ws = 0;
+    if (IsSumtribChannel(i)) {
+      const std::vector<int> group = ServedIndices(i);
+      for (int yi : group) Ws += fraction[su(yi)] / factor[su(yi)];
+      for (int j = 1; j <= K; ++j) {
+        double water = 0;
+        std::fill(mixingSum1.begin(), mixingSum1.end(), 0.0);
+        for (int yi : group) {
+          const auto y = su(yi);
+          const double wy = fraction[y] / factor[y];
+          water += wy * Qin[0][su(j)][y];
+          for (int k = 1; k <= ntr; ++k) mixingSum1[su(k)] += wy * Qin[0][su(j)][y] * Qin[su(k)][su(j)][y];
+        }
+        Qin[0][su(j)][x] = Ws > 0 ? water / Ws : 0.0;
+        for (int k = 1; k <= ntr; ++k) Qin[su(k)][su(j)][x] = water != 0 ? mixingSum1[su(k)] / water : 0.0;
+      }
+    }
+
+    // An internal inflow arrives in m3/s from its abstraction.
+    if (inflow_channel && inflowMode[su(i - nOL - nSUMTRIB)] == kIntern) {
+      for (int j = 1; j <= K; ++j) Qin[0][su(j)][x] = ConvertToMM(Qin[0][su(j)][x], channel.AE, dt);
+      for (int k = 0; k <= ntr; ++k) R[su(k)][x] = Qin[su(k)][1][x];
+    }
+
+    // Inflow of the channel; a gauged channel takes the observed discharge where one is given.
+    for (int k = 0; k <= ntr; ++k) {
+      for (int j = 1; j <= K; ++j) W[su(k)][su(j)] = Qin[su(k)][su(j)][x];
+    }
+    for (int j = 1; j <= K; ++j) W[0][su(j)] = std::max(0.0, W[0][su(j)]);
+    if (observedInflowMode == 1 && static_cast<int>(x) <= n && observedWindow && gaugeColumn &&
+        (*gaugeColumn)[x] != 0) {
+      const double observed = (*observedWindow)[kWindowCurrentRow][su((*gaugeColumn)[x])];
+      if (observed >= 0) {
+        for (int j = 1; j <= K; ++j) W[0][su(j)] = observed;
+      }
+    }
+
+    // Sub-channels, the last first; each one's outflow is the inflow of the one before it.
+    const int S = static_cast<int>(w.subChannels);
+    const int D = BlockLength(i);
+    for (int s = S; s >= 1; --s) {
+      const int d = w.delta[su(TableRow(i, MaxOverSubintervals(W[0])))];
+      for (int k = 1; k <= ntr; ++k) {
+        tracers[k].RoutingDecayFactor = DecayOver(d * dt / K / 60 / 24, tracers[k].half_time);
+      }
+      const int base = (s - 1) * D;
+      const int p = base + K + 1 + d;  // where the first new sub-interval lands
+      const int last = w.lastFilled[su(s)];
+      if (p > last + 1) {
+        // A faster flow leaves a gap behind the water already on its way: fill it with the smaller of
+        // the last buffered and the first new value.
+        const bool keep_last = B[0][x][su(last)] < W[0][1];
+        for (int k = 0; k <= ntr; ++k) fillValue[su(k)] = keep_last ? B[su(k)][x][su(last)] : W[su(k)][1];
+        for (int q = last + 1; q <= p - 1; ++q) {
+          for (int k = 0; k <= ntr; ++k) B[su(k)][x][su(q)] = fillValue[su(k)];
+        }
+      }
+      for (int k = 0; k <= ntr; ++k) {
+        std::vector<double>& buffer = B[su(k)][x];
+        for (int j = 1; j <= K; ++j) buffer[su(p + j - 1)] = W[su(k)][su(j)];
+        const double decay = k >= 1 ? tracers[k].RoutingDecayFactor : 1.0;
+        for (int q = base + 1; q <= base + D; ++q) {
+          buffer[su(q)] = buffer[su(q + K)];
+          if (k >= 1) buffer[su(q)] *= decay;
+        }
+      }
+      w.lastFilled[su(s)] = p - 1;
+
+      // Retention: main channel and flood plains, each a linear storage per sub-interval slot.
+      double largest = B[0][x][su(base + 1)];
+      for (int j = 2; j <= K; ++j) largest = std::max(largest, B[0][x][su(base + j)]);
+      const double share = w.floodShare[su(TableRow(i, largest))];
+      const double previous_share = w.qvzuq[su(s)];
+      const double ch = channel.kh;
+      const double cf = channel.kv;
+      for (int j = 1; j <= K; ++j) {
+        const double in = B[0][x][su(base + j)];
+        const double prev = w.Qaus[su(s)][su(j)];
+        const double out = (1 - ch) * (1 - share) * in + ch * (1 - previous_share) * prev + (1 - cf) * share * in +
+                           cf * previous_share * prev;
+        W[0][su(j)] = out;
+        w.Qaus[su(s)][su(j)] = out;
+      }
+      w.qvzuq[su(s)] = share;
+    }
+
+    // Outlet: the channel's outflow over the stretch's basin (mm over A / f).
+    for (int j = 1; j <= K; ++j) {
+      double c = 0;
+      if (inflow_channel) {
+        c = W[0][su(j)] * channel.AE / A * f;
+      } else if (IsSumtribChannel(i)) {
+        c = W[0][su(j)] * f / fraction[t] * Ws;
+      } else {
+        c = areaShare[su(i)] / factor[x] * W[0][su(j)];
+      }
+      for (int k = 1; k <= ntr; ++k) {
+        O[su(k)][su(j)] = WeightedMean(O[su(k)][su(j)], W[su(k)][su(j)], O[0][su(j)], c);
+      }
+      O[0][su(j)] += c;
+    }
+  }
+
+  // The outlet's result replaces the TG's entries: per sub-interval, and as the mean of the step.
+  for (int k = 0; k <= ntr; ++k) O[su(k)][0] = 0;
+  for (int j = 1; j <= K; ++j) {
+    for (int k = 0; k <= ntr; ++k) Qin[su(k)][su(j)][t] = O[su(k)][su(j)];
+    O[0][0] += O[0][su(j)];
+  }
+  if (O[0][0] > 0) {
+    for (int k = 1; k <= ntr; ++k) {
+      for (int j = 1; j <= K; ++j) O[su(k)][0] += O[0][su(j)] / O[0][0] * O[su(k)][su(j)];
+    }
+  }
+  R[0][t] = O[0][0] / K;
+  for (int k = 1; k <= ntr; ++k) R[su(k)][t] = O[su(k)][0];
+
+  // Irrigation at the outlet: offered once, the demand taken as far as there is water.
+  if (irrigation && (*maxirrig)[0][t] == 0 && demand_area(t) > 0) {
+    (*maxirrig)[0][t] = fraction[t] / demand_area(t) * R[0][t] / f;
+    for (int k = 1; k <= ntr; ++k) (*maxirrig)[su(k)][t] = R[su(k)][t];
+    const double u = demand_area(t) / fraction[t] * demand(t) * f;
+    for (int j = 1; j <= K; ++j) Qin[0][su(j)][t] = std::max(0.0, Qin[0][su(j)][t] - u);
+    R[0][t] = std::max(0.0, R[0][t] - u);
+  }
+
+  // Abstractions and reservoirs (in series) take and store water at the outlet here; a stretch
+  // cannot hold them yet (their set-up stops the run), so the outlet flow stays as routed.
+  abstractedTotal = 0;
+}

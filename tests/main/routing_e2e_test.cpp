@@ -1,0 +1,113 @@
+// The demo basin from its station records to the routed discharge at the outlet: the routed-discharge
+// table in m3/s with its efficiency block against the demo's observed discharge, the storage content
+// file opened by the routing's section, and the same files at 1 and 4 threads.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
+
+// The demo's control text over its first two months.
+std::string DemoControl() {
+  std::string text = ReadFile(kDemo / "control.ini");
+  const std::string end = "24          # end hour\n31          # end day\n12          # end month";
+  const std::size_t at = text.find(end);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) {
+    text.replace(at, end.size(), "24          # end hour\n29          # end day\n2           # end month");
+  }
+  return text;
+}
+
+FlumoRun RunDemo(const std::string& name, const char* threads) {
+  const fs::path dir = FreshDir("routing_e2e_" + name);
+  for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
+  fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
+  fs::create_directories(dir / "output" / "grids");
+  WriteFile(dir / "control.ini", DemoControl());
+  const char* old = std::getenv("OMP_NUM_THREADS");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  setenv("OMP_NUM_THREADS", threads, 1);
+  FlumoRun run = RunFlumo(dir, "control.ini");
+  if (saved) {
+    setenv("OMP_NUM_THREADS", saved->c_str(), 1);
+  } else {
+    unsetenv("OMP_NUM_THREADS");
+  }
+  return run;
+}
+
+// Data rows (date and values) of a table, skipping its three header lines and any later block.
+std::vector<std::vector<double>> DataRows(const std::string& table) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(table);
+  std::string line;
+  for (int i = 0; i < 3 && std::getline(in, line); ++i) {
+  }
+  while (std::getline(in, line)) {
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) break;
+    std::istringstream fields(line);
+    std::vector<double> row;
+    double v = 0;
+    while (fields >> v) row.push_back(v);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(RoutingEndToEnd, DemoRoutesItsRunoffToTheOutletAtAnyThreadCount) {
+  const FlumoRun one = RunDemo("one", "1");
+  ASSERT_EQ(one.exit_status, 0) << one.console;
+  EXPECT_NE(one.console.find("routing the initialization discharges (1 times)."), std::string::npos) << one.console;
+
+  const std::string table = one.File("output/routed_discharge.tab");
+  EXPECT_TRUE(table.starts_with("YY\tMM\tDD\tHH\t\"3\"\t\"5\"\t\"7\"\nrouting_model_submodel:routed discharge [ m3 per "
+                                "sec ] \n--\t--\t--\t--\t0.7487500\t1.0000000\t0.3312500\n2000\t 1\t 1\t24\t"))
+      << table.substr(0, 300);
+  const std::vector<std::vector<double>> routed = DataRows(table);
+  ASSERT_EQ(routed.size(), 60u);
+
+  // Subbasin 7 is a tributary without a stretch of its own: its value is its total runoff (mm per
+  // day from the unsaturated zone's table) over its share of the 16 km2 basin, in m3/s.
+  const std::vector<std::vector<double>> qg = DataRows(one.File("output/qg.tab"));
+  ASSERT_EQ(qg.size(), routed.size());
+  for (std::size_t n = 0; n < routed.size(); n += 7) {
+    const double expected = 16.0 * 0.33125 * 16.6666667 / 1440 * qg[n][6];
+    EXPECT_NEAR(routed[n][6], expected, 1e-5 + 1e-4 * expected) << "day " << n + 1;
+    // The outlet carries more than either tributary and everything is positive.
+    EXPECT_GT(routed[n][5], routed[n][4]) << "day " << n + 1;
+    EXPECT_GT(routed[n][4], 0.0);
+  }
+
+  // The efficiency block: 21 shifts of four criteria, the gauge of subbasin 5 only.
+  for (const char* row : {"LIN. R-SQUARE\t0\t-9999.0000\t", "LOG. R-SQUARE\t0\t-9999.0000\t",
+                          "COEFF.VAR.LIN\t0\t-9999.0000\t", "COEFF.VAR.LOG\t0\t-9999.0000\t", "lin. R-square\t-10\t",
+                          "coeff.var.log\t10\t"}) {
+    EXPECT_NE(table.find(row), std::string::npos) << row;
+  }
+
+  // The routing's section opens the storage content file; the unsaturated zone appends to it.
+  const std::string state = one.File("output/state.txt_0");
+  EXPECT_TRUE(state.starts_with("[routing_model]\n3 (routing subbasin with tributaries 7\n0 3 (tracer/flow index"))
+      << state.substr(0, 200);
+  EXPECT_NE(state.find("\n[unsatzon_model]"), std::string::npos);
+
+  const FlumoRun four = RunDemo("four", "4");
+  ASSERT_EQ(four.exit_status, 0) << four.console;
+  for (const char* file : {"output/routed_discharge.tab", "output/state.txt_0", "wq_table.001", "wq_table.003"}) {
+    EXPECT_EQ(one.File(file), four.File(file)) << file;
+  }
+}
+
+}  // namespace

@@ -44,13 +44,6 @@ schneemodellklasse::schneemodellklasse(int& out_code, DiagnosticsLog* log, Outpu
       *logger << "FATAL: cannot close " << ControlFilePath_ << "[end-entry]";
       throw 11;
     }
-    if (snow::UsesSlides(method)) {
-      *logger << "FATAL: snow model method " << method
-              << " moves snow by slides, which are not available yet; use a method without slides (1 to 5, 10, 11, "
-                 "13)"
-              << "[end-entry]";
-      throw kNotAvailable;
-    }
     CreateStatisticsTables();
     MeltFactorMean = (RMFMAX + RMFMIN) / 2;
     MeltFactorAmplitude = (RMFMAX - RMFMIN) / 2;
@@ -155,17 +148,12 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
   grid(kSurfTemp, "Name of the snow surface temperature grid for ",
        "Writegrid of the snow surface temperature grid for ");
   table(kSurfTempTable, "Name of the snow surface temperature statistics for ");
-  // The slide grids of lines 50 to 58 belong to the slide methods, which are not available yet;
-  // their lines are read all the same.
-  OutputName slide_grid;
-  std::string slide_table;
-  int slide_code = 0;
-  for (const char* what : {"input mass", "mobile mass", "deposition"}) {
-    const std::string w = what;
-    ReadValue(file, "%s", &slide_grid.file, "Name of the " + w + " grid for ");
-    ReadValue(file, "%d", &slide_grid.write_code, "Writegrid of the " + w + " grid for ");
-    ReadStatisticsLine(*this, file, slide_table, slide_code, "Name of the " + w + " statistics for ");
-  }
+  grid(kInputMass, "Name of the input mass grid for ", "Writegrid of the input mass grid for ");
+  table(kInputMassTable, "Name of the input mass statistics for ");
+  grid(kMobileMass, "Name of the mobile mass grid for ", "Writegrid of the mobile mass grid for ");
+  table(kMobileMassTable, "Name of the mobile mass statistics for ");
+  grid(kDeposition, "Name of the deposition grid for ", "Writegrid of the deposition grid for ");
+  table(kDepositionTable, "Name of the deposition statistics for ");
   value(maxDepositionSlope, "maximum slope for deposition for ");
   if (maxDepositionSlope < 0 || maxDepositionSlope > 90) {
     *logger << "FATAL: maxDepositionSlope not within parameter bounds of [0...90] Here: " << maxDepositionSlope

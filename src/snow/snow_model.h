@@ -24,7 +24,7 @@
 // snow_pack.cpp.
 class schneemodellklasse : public teilmodellklasse {
  public:
-  // Glacier, permafrost and slide configurations are refused at set-up with this code until their
+  // Glacier and permafrost configurations are refused at set-up with this code until their
   // computation exists.
   static constexpr int kNotAvailable = 1064;
 
@@ -120,8 +120,9 @@ class schneemodellklasse : public teilmodellklasse {
 
   // Registered grids, by role (index into OwnGrids, -1 when absent).
   enum GridRole {
-    kSolid, kLiquid, kTotal, kDaysSnow, kSnowAge, kSnowTemp, kSurfTemp, kSnowFraction, kRainFraction, kOutflow,
-    kMeltOutflow, kRoleCount
+    kSolid, kLiquid, kTotal, kDaysSnow, kSnowAge, kSnowTemp, kSurfTemp, kMaxDeposition, kElevOrderRow,
+    kElevOrderCol, kInputMass, kMobileMass, kDeposition, kSnowFraction, kRainFraction, kOutflow, kMeltOutflow,
+    kRoleCount
   };
   std::vector<OwnGrid> OwnGrids;  // in registration order; sized once
   int Role[kRoleCount] = {};      // position in OwnGrids, -1 when not registered
@@ -130,7 +131,7 @@ class schneemodellklasse : public teilmodellklasse {
   // Statistics tables, in the order of the flush.
   enum TableRole {
     kOutflowTable, kMeltTable, kStorageTable, kDaysTable, kAgeTable, kSnowTable, kRainTable, kAlbedoTable,
-    kSnowTempTable, kSurfTempTable, kTableCount
+    kSnowTempTable, kSurfTempTable, kInputMassTable, kMobileMassTable, kDepositionTable, kTableCount
   };
   std::vector<Table> Tables;  // kTableCount entries; writers absent where the method has none
 
@@ -143,6 +144,8 @@ class schneemodellklasse : public teilmodellklasse {
   const Matrix* Bound(const std::string& name);          // code 33 when missing
   const Matrix* BoundIfPresent(const std::string& name);  // null when missing
   void SnowCellLoop();
+  void SlideStep();  // snow_model_slides.cpp
+  void BuildSlideGrids(OwnGrid& grid, GridRole role);
   void CopyHRUMaster();
   void AddStatistics();
   bool Active(long row, long col) const;
@@ -167,6 +170,9 @@ class schneemodellklasse : public teilmodellklasse {
   const Matrix* humidity_ = nullptr;
   const Matrix* global_radiation_ = nullptr;
   const Matrix* surface_temperature_ = nullptr;
+  const Matrix* slope_ = nullptr;                 // "slope_angle", degrees (slide methods)
+  const Matrix* slide_shares_[4] = {};            // "slidefraction1".."slidefraction4"
+  const Matrix* max_deposition_ = nullptr;        // bound or registered "max_deposition", mm
   const Matrix* hru_grid_ = nullptr;
   const Matrix* hru_master_ = nullptr;
   const Matrix* lake_codes_ = nullptr;

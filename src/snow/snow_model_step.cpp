@@ -126,13 +126,14 @@ void schneemodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64
 
   SnowCellLoop();
   CopyHRUMaster();
-  // Snow slides (methods 6, 7, 8, 9, 12, 14) come with the glacier issue; set-up refuses them.
+  // Slides follow the elevation order cell by cell; response units have no such order.
+  if (snow::UsesSlides(method) && !hru_master_) SlideStep();
   AddStatistics();
   // Glacier runoff into Qg and the yearly glacier evaluation come with the glacier issue; set-up
   // refuses glacier grids, so Qg keeps what the unsaturated zone puts there.
 
   for (const int role : {kTotal, kSolid, kLiquid, kDaysSnow, kSnowAge, kSnowFraction, kRainFraction, kOutflow,
-                         kMeltOutflow, kSnowTemp, kSurfTemp}) {
+                         kMeltOutflow, kInputMass, kMobileMass, kDeposition, kSnowTemp, kSurfTemp}) {
     if (Role[role] >= 0) UpdateOutputGrids(OwnGrids[static_cast<std::size_t>(Role[role])].index, 1, 0);
   }
   for (int i = 1; i <= TracerCount; ++i) {
@@ -260,7 +261,7 @@ void schneemodellklasse::CopyHRUMaster() {
   const long last = LastRow > 0 ? LastRow : nrows;
   std::vector<Matrix*> copied;
   for (const int role : {kTotal, kSolid, kLiquid, kDaysSnow, kSnowAge, kSnowFraction, kRainFraction, kOutflow,
-                         kMeltOutflow, kSnowTemp, kSurfTemp}) {
+                         kMeltOutflow, kSnowTemp, kSurfTemp, kInputMass, kMobileMass, kDeposition}) {
     if (Role[role] >= 0) copied.push_back(&OwnGrids[static_cast<std::size_t>(Role[role])].data);
   }
   copied.push_back(albedo_);
@@ -317,6 +318,11 @@ void schneemodellklasse::AddStatistics() {
       }
       if (surface_temperature && (*surface_temperature)[i][j] > nodata + 1) {
         add(kSurfTempTable, i, j, z, (*surface_temperature)[i][j]);
+      }
+      if (Role[kInputMass] >= 0) {
+        add(kInputMassTable, i, j, z, (*Grid(kInputMass))[i][j]);
+        add(kMobileMassTable, i, j, z, (*Grid(kMobileMass))[i][j]);
+        add(kDepositionTable, i, j, z, (*Grid(kDeposition))[i][j]);
       }
       // Tracer concentrations of the pack, weighted by its water where the tracer evaporates.
       for (int k = 1; k <= TracerCount; ++k) {

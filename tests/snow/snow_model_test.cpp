@@ -194,7 +194,6 @@ TEST_F(SnowTest, PartsOfTheGlacierIssueAreRefusedAtSetUp) {
     int method;
     const char* message;
   } cases[] = {
-      {{}, 8, "moves snow by slides, which are not available yet"},
       {{"ice_firn"}, 1, "switches on the glacier part of the snow model, which is not available yet"},
       {{"GlacierizedCells"}, 1, "glacier part"},
       {{"ThawCoeffPermaFrost", "PermafrostThawDepth"}, 1, "permafrost part of the snow model, which is not available"},
@@ -212,6 +211,58 @@ TEST_F(SnowTest, PartsOfTheGlacierIssueAreRefusedAtSetUp) {
   // One of the permafrost grids alone switches nothing on.
   world_.Add("ThawCoeffPermaFrost", 1);
   Make(SnowLines(1))->Release();
+}
+
+TEST_F(SnowTest, SlideMethodsRegisterTheirGridsAndMoveSnowInTheStep) {
+  for (const char* name : {"slidefraction1", "slidefraction2", "slidefraction3", "slidefraction4", "slope_angle"}) {
+    world_.Add(name, 0);
+  }
+  std::vector<std::string> lines = SnowLines(8);  // maxDepositionSlope 30, factor 2, minSlideSlope 30, 0.5
+  {
+    // Without "max_deposition" the model computes it from the slope: 2 on flat ground.
+    auto snow = Make(lines);
+    EXPECT_EQ(Names(world_.store, 13, 26),
+              (std::vector<std::string>{"snowstorage_solid", "snowstorage_liquid", "snow_storage_total", "days_snow",
+                                        "snow_age", "max_deposition", "elev_order_row", "elev_order_col",
+                                        "input_mass", "mobile_mass", "deposition", "snow_fraction", "rain_fraction",
+                                        "snowcover_outflow"}));
+    EXPECT_EQ(world_.store[21].FileName, "inmass.asc");
+    EXPECT_EQ(world_.store[18].FileName, "");
+    EXPECT_EQ(world_.Data("max_deposition")[1][1], 2);
+    EXPECT_EQ(world_.Data("max_deposition")[1][4], N);
+    EXPECT_EQ(world_.Data("input_mass")[1][1], 0);
+    ASSERT_NE(snow->Tables[schneemodellklasse::kInputMassTable].writer, nullptr);
+    snow->Release();
+    EXPECT_FALSE(world_.store[18].DataSetName.has_value());
+  }
+  // A given "max_deposition" is used as it is and not registered again.
+  Matrix& capacity = world_.Add("max_deposition", 1000);
+  world_.Data("slope_angle").Fill(40);
+  world_.Data("slidefraction3")[1][1] = 1;  // (1,1) sends east, to (1,2) of its own zone 7
+  auto snow = Make(lines);
+  EXPECT_EQ(Names(world_.store, 19, 20), (std::vector<std::string>{"elev_order_row", "elev_order_col"}));
+  snow->SetPrecipitationSource(false);
+  world_.Data("temperature").Fill(-5);
+  world_.Data("precipitation").Fill(0);
+  world_.Data("snowstorage_solid")[1][1] = 100;
+  double before = 0;
+  for (long i = 1; i <= 3; ++i)
+    for (long j = 1; j <= 4; ++j)
+      if (world_.zone_grid[i][j] != N) before += world_.Data("snowstorage_solid")[i][j];
+  snow->RunStep(1, 1, 1, 2021);
+  EXPECT_EQ(world_.Data("snowstorage_solid")[1][1], 50);
+  EXPECT_EQ(world_.Data("snowstorage_solid")[1][2], 50);
+  EXPECT_EQ(world_.Data("snow_storage_total")[1][2], 50);
+  EXPECT_EQ(world_.Data("input_mass")[1][1], 50);
+  EXPECT_EQ(world_.Data("deposition")[1][2], 50);
+  EXPECT_EQ(world_.Data("input_mass")[1][4], N);
+  EXPECT_EQ(&capacity, world_.store[world_.store.IndexOf("max_deposition")].Data);
+  double after = 0;
+  for (long i = 1; i <= 3; ++i)
+    for (long j = 1; j <= 4; ++j)
+      if (world_.zone_grid[i][j] != N) after += world_.Data("snow_storage_total")[i][j];
+  EXPECT_EQ(after, before);
+  snow->Release();
 }
 
 TEST_F(SnowTest, SeasonalFactorsFollowTheDayOfTheYear) {

@@ -10,16 +10,6 @@
 #include "framework/set_up_guard.h"
 #include "framework/text_file_reading.h"
 
-namespace {
-
-// Grids whose presence switches on the parts that come with the glacier issue.
-constexpr const char* kIceFirnGrid = "ice_firn";
-constexpr const char* kGlacierizedCellsGrid = "GlacierizedCells";
-constexpr const char* kThawCoefficientGrid = "ThawCoeffPermaFrost";
-constexpr const char* kThawDepthGrid = "PermafrostThawDepth";
-
-}  // namespace
-
 schneemodellklasse::schneemodellklasse(int& out_code, DiagnosticsLog* log, OutputRegistry* registry,
                                        int registry_capacity, const std::string& module_name,
                                        const std::string& control_file_path, GridStore* store,
@@ -49,7 +39,7 @@ schneemodellklasse::schneemodellklasse(int& out_code, DiagnosticsLog* log, Outpu
     MeltFactorAmplitude = (RMFMAX - RMFMIN) / 2;
     BindInputGrids();
     RegisterOwnGrids();
-    RefuseUnavailableParts();
+    SetUpPermafrost();
 
     if (T0 > T0R) {
       *logger << "ERROR: \n-----------------------------------------------------------------------\n"
@@ -67,14 +57,6 @@ schneemodellklasse::schneemodellklasse(int& out_code, DiagnosticsLog* log, Outpu
   });
 }
 
-void schneemodellklasse::RefuseUnavailableParts() {
-  if (FindGrid(kThawCoefficientGrid, false) > 0 && FindGrid(kThawDepthGrid, false) > 0) {
-    *logger << "FATAL: the grids " << kThawCoefficientGrid << " and " << kThawDepthGrid
-            << " switch on the permafrost part of the snow model, which is not available yet" << "[end-entry]";
-    throw kNotAvailable;
-  }
-}
-
 namespace {
 
 // Reads "<file name> <statistics code>" of one line; code 17 naming label when either is missing.
@@ -87,6 +69,10 @@ void ReadStatisticsLine(modelobject& object, std::FILE* file, std::string& name,
 
 }  // namespace
 
+void schneemodellklasse::ReadTableLine(std::FILE* file, TableRole role, const std::string& label) {
+  ReadStatisticsLine(*this, file, Tables[role].file, Tables[role].code, label);
+}
+
 void schneemodellklasse::ReadSection(std::FILE* file) {
   Tables.resize(kTableCount);
   const auto value = [&](double& target, const char* label) { ReadValue(file, "%lf", &target, label); };
@@ -95,7 +81,7 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
     ReadValue(file, "%d", &Outputs_[role].write_code, code_label);
   };
   const auto table = [&](TableRole role, const char* label) {
-    ReadStatisticsLine(*this, file, Tables[role].file, Tables[role].code, label);
+    ReadTableLine(file, role, label);
   };
   ReadValue(file, "%d", &method, "method for ");
   value(transzone, "transzone for ");

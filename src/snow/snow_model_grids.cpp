@@ -92,20 +92,24 @@ void schneemodellklasse::CreateStatisticsTables() {
   for (const TableKind& kind : kTableKinds) {
     if (kind.energy_balance_only && !snow::IsEnergyBalance(method)) continue;
     if (kind.slides_only && !snow::UsesSlides(method)) continue;
-    Table& table = Tables[kind.role];
-    table.zones.assign(ZoneTable->begin(), ZoneTable->begin() + ZoneCount + 1);
-    for (ZoneRecord& z : table.zones) {
-      z.area_sum = 0;
-      z.cell_count = 0;
-      z.weight_sum = 0;
-    }
-    int code = 0;
-    table.writer = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
-                                                    std::span<ZoneRecord>(table.zones), ZoneCount, table.code,
-                                                    kind.decimals, table.file, DefaultOutputDirectory, OutputList);
-    if (code != 0) throw code;
-    table.writer->WriteHeader(kind.title, ModuleName, Registry, RegistryCapacity);
+    CreateTable(kind.role, kind.title, kind.decimals);
   }
+}
+
+void schneemodellklasse::CreateTable(TableRole role, const char* title, int decimals) {
+  Table& table = Tables[role];
+  table.zones.assign(ZoneTable->begin(), ZoneTable->begin() + ZoneCount + 1);
+  for (ZoneRecord& z : table.zones) {
+    z.area_sum = 0;
+    z.cell_count = 0;
+    z.weight_sum = 0;
+  }
+  int code = 0;
+  table.writer = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
+                                                  std::span<ZoneRecord>(table.zones), ZoneCount, table.code, decimals,
+                                                  table.file, DefaultOutputDirectory, OutputList);
+  if (code != 0) throw code;
+  table.writer->WriteHeader(title, ModuleName, Registry, RegistryCapacity);
 }
 
 void schneemodellklasse::BindInputGrids() {

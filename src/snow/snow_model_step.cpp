@@ -8,6 +8,7 @@
 #include "framework/hru_list.h"
 #include "framework/row_bounds.h"
 #include "framework/tracer_record.h"
+#include "snow/permafrost_thaw.h"
 #include "snow/snow_model.h"
 
 namespace {
@@ -161,6 +162,7 @@ void schneemodellklasse::SnowCellLoop() {
   Matrix* surface_temperature_grid = Grid(kSurfTemp);
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
+  const snow::PermafrostParameters permafrost{Min_Snow_Age_Refreeze, Max_SWE_SnowFree, StepsPerDay};
   const auto snow_albedo = [&](double age, double t_air) {
     const double a = t_air > 0 ? -0.05 : -0.12;
     return ALBsnow_min + (ALBsnow_max - ALBsnow_min) * std::exp(a * age);
@@ -250,7 +252,11 @@ void schneemodellklasse::SnowCellLoop() {
       solid_grid[i][j] = pack.solid;
       liquid_grid[i][j] = pack.liquid;
       total_grid[i][j] = pack_mm;
-      // Permafrost comes with the glacier issue; set-up refuses its grids.
+      if (PermafrostOn) {
+        snow::UpdatePermafrost(permafrost, pack_mm, (*thaw_coefficient_)[i][j],
+                               {(*snow_free_days_)[i][j], (*snow_cover_days_)[i][j], (*thaw_depth_)[i][j],
+                                (*root_depth1_)[i][j]});
+      }
     }
   }
 }
@@ -319,6 +325,7 @@ void schneemodellklasse::AddStatistics() {
       if (surface_temperature && (*surface_temperature)[i][j] > nodata + 1) {
         add(kSurfTempTable, i, j, z, (*surface_temperature)[i][j]);
       }
+      if (PermafrostOn) add(kThawDepthTable, i, j, z, (*thaw_depth_)[i][j]);
       if (Role[kInputMass] >= 0) {
         add(kInputMassTable, i, j, z, (*Grid(kInputMass))[i][j]);
         add(kMobileMassTable, i, j, z, (*Grid(kMobileMass))[i][j]);

@@ -10,16 +10,6 @@
 #include "framework/set_up_guard.h"
 #include "framework/text_file_reading.h"
 
-namespace {
-
-// Grids whose presence switches on the parts that come with the glacier issue.
-constexpr const char* kIceFirnGrid = "ice_firn";
-constexpr const char* kGlacierizedCellsGrid = "GlacierizedCells";
-constexpr const char* kThawCoefficientGrid = "ThawCoeffPermaFrost";
-constexpr const char* kThawDepthGrid = "PermafrostThawDepth";
-
-}  // namespace
-
 schneemodellklasse::schneemodellklasse(int& out_code, DiagnosticsLog* log, OutputRegistry* registry,
                                        int registry_capacity, const std::string& module_name,
                                        const std::string& control_file_path, GridStore* store,
@@ -44,19 +34,12 @@ schneemodellklasse::schneemodellklasse(int& out_code, DiagnosticsLog* log, Outpu
       *logger << "FATAL: cannot close " << ControlFilePath_ << "[end-entry]";
       throw 11;
     }
-    if (snow::UsesSlides(method)) {
-      *logger << "FATAL: snow model method " << method
-              << " moves snow by slides, which are not available yet; use a method without slides (1 to 5, 10, 11, "
-                 "13)"
-              << "[end-entry]";
-      throw kNotAvailable;
-    }
     CreateStatisticsTables();
     MeltFactorMean = (RMFMAX + RMFMIN) / 2;
     MeltFactorAmplitude = (RMFMAX - RMFMIN) / 2;
     BindInputGrids();
     RegisterOwnGrids();
-    RefuseUnavailableParts();
+    SetUpPermafrost();
 
     if (T0 > T0R) {
       *logger << "ERROR: \n-----------------------------------------------------------------------\n"
@@ -74,14 +57,6 @@ schneemodellklasse::schneemodellklasse(int& out_code, DiagnosticsLog* log, Outpu
   });
 }
 
-void schneemodellklasse::RefuseUnavailableParts() {
-  if (FindGrid(kThawCoefficientGrid, false) > 0 && FindGrid(kThawDepthGrid, false) > 0) {
-    *logger << "FATAL: the grids " << kThawCoefficientGrid << " and " << kThawDepthGrid
-            << " switch on the permafrost part of the snow model, which is not available yet" << "[end-entry]";
-    throw kNotAvailable;
-  }
-}
-
 namespace {
 
 // Reads "<file name> <statistics code>" of one line; code 17 naming label when either is missing.
@@ -94,6 +69,10 @@ void ReadStatisticsLine(modelobject& object, std::FILE* file, std::string& name,
 
 }  // namespace
 
+void schneemodellklasse::ReadTableLine(std::FILE* file, TableRole role, const std::string& label) {
+  ReadStatisticsLine(*this, file, Tables[role].file, Tables[role].code, label);
+}
+
 void schneemodellklasse::ReadSection(std::FILE* file) {
   Tables.resize(kTableCount);
   const auto value = [&](double& target, const char* label) { ReadValue(file, "%lf", &target, label); };
@@ -102,7 +81,7 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
     ReadValue(file, "%d", &Outputs_[role].write_code, code_label);
   };
   const auto table = [&](TableRole role, const char* label) {
-    ReadStatisticsLine(*this, file, Tables[role].file, Tables[role].code, label);
+    ReadTableLine(file, role, label);
   };
   ReadValue(file, "%d", &method, "method for ");
   value(transzone, "transzone for ");
@@ -155,17 +134,12 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
   grid(kSurfTemp, "Name of the snow surface temperature grid for ",
        "Writegrid of the snow surface temperature grid for ");
   table(kSurfTempTable, "Name of the snow surface temperature statistics for ");
-  // The slide grids of lines 50 to 58 belong to the slide methods, which are not available yet;
-  // their lines are read all the same.
-  OutputName slide_grid;
-  std::string slide_table;
-  int slide_code = 0;
-  for (const char* what : {"input mass", "mobile mass", "deposition"}) {
-    const std::string w = what;
-    ReadValue(file, "%s", &slide_grid.file, "Name of the " + w + " grid for ");
-    ReadValue(file, "%d", &slide_grid.write_code, "Writegrid of the " + w + " grid for ");
-    ReadStatisticsLine(*this, file, slide_table, slide_code, "Name of the " + w + " statistics for ");
-  }
+  grid(kInputMass, "Name of the input mass grid for ", "Writegrid of the input mass grid for ");
+  table(kInputMassTable, "Name of the input mass statistics for ");
+  grid(kMobileMass, "Name of the mobile mass grid for ", "Writegrid of the mobile mass grid for ");
+  table(kMobileMassTable, "Name of the mobile mass statistics for ");
+  grid(kDeposition, "Name of the deposition grid for ", "Writegrid of the deposition grid for ");
+  table(kDepositionTable, "Name of the deposition statistics for ");
   value(maxDepositionSlope, "maximum slope for deposition for ");
   if (maxDepositionSlope < 0 || maxDepositionSlope > 90) {
     *logger << "FATAL: maxDepositionSlope not within parameter bounds of [0...90] Here: " << maxDepositionSlope

@@ -24,7 +24,7 @@
 // snow_pack.cpp.
 class schneemodellklasse : public teilmodellklasse {
  public:
-  // Glacier, permafrost and slide configurations are refused at set-up with this code until their
+  // Glacier and permafrost configurations are refused at set-up with this code until their
   // computation exists.
   static constexpr int kNotAvailable = 1064;
 
@@ -82,6 +82,12 @@ class schneemodellklasse : public teilmodellklasse {
   double maxDepositionSlope = 0, maxDepositionFactor = 0, minSlideSlope = 0, slideMassFrac = 0;
   double LWINcorr = 1, LWOUTcorr = 1, EnBalScaling = 1.0;
 
+  // Parameters of [permafrost]; the part is on when both of its input grids exist.
+  bool PermafrostOn = false;
+  int PermafrostMethod = 0;
+  double Min_Snow_Age_Refreeze = 0, Max_SWE_SnowFree = 0;
+  double ReducedKsat = 0;  // m/s; read, used by no computation of the snow model
+
   // Seasonal coefficients: mean and half amplitude.
   double MeltFactorMean = 0, MeltFactorAmplitude = 0;
   double SnowRadMean = 0, SnowRadAmplitude = 0;
@@ -120,8 +126,9 @@ class schneemodellklasse : public teilmodellklasse {
 
   // Registered grids, by role (index into OwnGrids, -1 when absent).
   enum GridRole {
-    kSolid, kLiquid, kTotal, kDaysSnow, kSnowAge, kSnowTemp, kSurfTemp, kSnowFraction, kRainFraction, kOutflow,
-    kMeltOutflow, kRoleCount
+    kSolid, kLiquid, kTotal, kDaysSnow, kSnowAge, kSnowTemp, kSurfTemp, kMaxDeposition, kElevOrderRow,
+    kElevOrderCol, kInputMass, kMobileMass, kDeposition, kSnowFraction, kRainFraction, kOutflow, kMeltOutflow,
+    kSnowFreeDays, kSnowCoverDays, kRoleCount
   };
   std::vector<OwnGrid> OwnGrids;  // in registration order; sized once
   int Role[kRoleCount] = {};      // position in OwnGrids, -1 when not registered
@@ -130,7 +137,8 @@ class schneemodellklasse : public teilmodellklasse {
   // Statistics tables, in the order of the flush.
   enum TableRole {
     kOutflowTable, kMeltTable, kStorageTable, kDaysTable, kAgeTable, kSnowTable, kRainTable, kAlbedoTable,
-    kSnowTempTable, kSurfTempTable, kTableCount
+    kSnowTempTable, kSurfTempTable, kInputMassTable, kMobileMassTable, kDepositionTable, kThawDepthTable,
+    kTableCount
   };
   std::vector<Table> Tables;  // kTableCount entries; writers absent where the method has none
 
@@ -139,10 +147,15 @@ class schneemodellklasse : public teilmodellklasse {
   void CreateStatisticsTables();
   void BindInputGrids();
   void RegisterOwnGrids();
-  void RefuseUnavailableParts();
+  void SetUpPermafrost();  // snow_model_permafrost.cpp
+  Matrix* DayGrid(GridRole role, const char* name);
+  void CreateTable(TableRole role, const char* title, int decimals);
+  void ReadTableLine(std::FILE* file, TableRole role, const std::string& label);  // "<file> <code>"
   const Matrix* Bound(const std::string& name);          // code 33 when missing
   const Matrix* BoundIfPresent(const std::string& name);  // null when missing
   void SnowCellLoop();
+  void SlideStep();  // snow_model_slides.cpp
+  void BuildSlideGrids(OwnGrid& grid, GridRole role);
   void CopyHRUMaster();
   void AddStatistics();
   bool Active(long row, long col) const;
@@ -167,6 +180,14 @@ class schneemodellklasse : public teilmodellklasse {
   const Matrix* humidity_ = nullptr;
   const Matrix* global_radiation_ = nullptr;
   const Matrix* surface_temperature_ = nullptr;
+  const Matrix* slope_ = nullptr;                 // "slope_angle", degrees (slide methods)
+  const Matrix* slide_shares_[4] = {};            // "slidefraction1".."slidefraction4"
+  const Matrix* max_deposition_ = nullptr;        // bound or registered "max_deposition", mm
+  Matrix* snow_free_days_ = nullptr;              // "SnowFreeDaysGrid", days (permafrost)
+  Matrix* snow_cover_days_ = nullptr;             // "SnowCoverDaysGrid", days
+  const Matrix* thaw_coefficient_ = nullptr;      // "ThawCoeffPermaFrost", m per sqrt(day)
+  Matrix* thaw_depth_ = nullptr;                  // "PermafrostThawDepth", m
+  Matrix* root_depth1_ = nullptr;                 // "root_depth1", m, lowered to the thaw depth
   const Matrix* hru_grid_ = nullptr;
   const Matrix* hru_master_ = nullptr;
   const Matrix* lake_codes_ = nullptr;

@@ -8,6 +8,7 @@
 #include "framework/hru_list.h"
 #include "framework/row_bounds.h"
 #include "framework/tracer_record.h"
+#include "snow/permafrost_thaw.h"
 #include "snow/snow_model.h"
 
 namespace {
@@ -126,13 +127,14 @@ void schneemodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64
 
   SnowCellLoop();
   CopyHRUMaster();
-  // Snow slides (methods 6, 7, 8, 9, 12, 14) come with the glacier issue; set-up refuses them.
+  // Slides follow the elevation order cell by cell; response units have no such order.
+  if (snow::UsesSlides(method) && !hru_master_) SlideStep();
   AddStatistics();
   // Glacier runoff into Qg and the yearly glacier evaluation come with the glacier issue; set-up
   // refuses glacier grids, so Qg keeps what the unsaturated zone puts there.
 
   for (const int role : {kTotal, kSolid, kLiquid, kDaysSnow, kSnowAge, kSnowFraction, kRainFraction, kOutflow,
-                         kMeltOutflow, kSnowTemp, kSurfTemp}) {
+                         kMeltOutflow, kInputMass, kMobileMass, kDeposition, kSnowTemp, kSurfTemp}) {
     if (Role[role] >= 0) UpdateOutputGrids(OwnGrids[static_cast<std::size_t>(Role[role])].index, 1, 0);
   }
   for (int i = 1; i <= TracerCount; ++i) {
@@ -160,6 +162,7 @@ void schneemodellklasse::SnowCellLoop() {
   Matrix* surface_temperature_grid = Grid(kSurfTemp);
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
+  const snow::PermafrostParameters permafrost{Min_Snow_Age_Refreeze, Max_SWE_SnowFree, StepsPerDay};
   const auto snow_albedo = [&](double age, double t_air) {
     const double a = t_air > 0 ? -0.05 : -0.12;
     return ALBsnow_min + (ALBsnow_max - ALBsnow_min) * std::exp(a * age);
@@ -249,7 +252,11 @@ void schneemodellklasse::SnowCellLoop() {
       solid_grid[i][j] = pack.solid;
       liquid_grid[i][j] = pack.liquid;
       total_grid[i][j] = pack_mm;
-      // Permafrost comes with the glacier issue; set-up refuses its grids.
+      if (PermafrostOn) {
+        snow::UpdatePermafrost(permafrost, pack_mm, (*thaw_coefficient_)[i][j],
+                               {(*snow_free_days_)[i][j], (*snow_cover_days_)[i][j], (*thaw_depth_)[i][j],
+                                (*root_depth1_)[i][j]});
+      }
     }
   }
 }
@@ -260,7 +267,7 @@ void schneemodellklasse::CopyHRUMaster() {
   const long last = LastRow > 0 ? LastRow : nrows;
   std::vector<Matrix*> copied;
   for (const int role : {kTotal, kSolid, kLiquid, kDaysSnow, kSnowAge, kSnowFraction, kRainFraction, kOutflow,
-                         kMeltOutflow, kSnowTemp, kSurfTemp}) {
+                         kMeltOutflow, kSnowTemp, kSurfTemp, kInputMass, kMobileMass, kDeposition}) {
     if (Role[role] >= 0) copied.push_back(&OwnGrids[static_cast<std::size_t>(Role[role])].data);
   }
   copied.push_back(albedo_);
@@ -317,6 +324,12 @@ void schneemodellklasse::AddStatistics() {
       }
       if (surface_temperature && (*surface_temperature)[i][j] > nodata + 1) {
         add(kSurfTempTable, i, j, z, (*surface_temperature)[i][j]);
+      }
+      if (PermafrostOn) add(kThawDepthTable, i, j, z, (*thaw_depth_)[i][j]);
+      if (Role[kInputMass] >= 0) {
+        add(kInputMassTable, i, j, z, (*Grid(kInputMass))[i][j]);
+        add(kMobileMassTable, i, j, z, (*Grid(kMobileMass))[i][j]);
+        add(kDepositionTable, i, j, z, (*Grid(kDeposition))[i][j]);
       }
       // Tracer concentrations of the pack, weighted by its water where the tracer evaporates.
       for (int k = 1; k <= TracerCount; ++k) {

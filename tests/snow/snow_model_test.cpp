@@ -13,6 +13,13 @@ namespace {
 
 constexpr double N = ThreeZoneWorld::N;
 
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
 std::vector<std::string> Names(const GridStore& store, int first, int last) {
   std::vector<std::string> names;
   for (int k = first; k <= last; ++k) names.push_back(store[k].DataSetName.value_or(""));
@@ -194,10 +201,8 @@ TEST_F(SnowTest, PartsOfTheGlacierIssueAreRefusedAtSetUp) {
     int method;
     const char* message;
   } cases[] = {
-      {{}, 8, "moves snow by slides, which are not available yet"},
       {{"ice_firn"}, 1, "switches on the glacier part of the snow model, which is not available yet"},
       {{"GlacierizedCells"}, 1, "glacier part"},
-      {{"ThawCoeffPermaFrost", "PermafrostThawDepth"}, 1, "permafrost part of the snow model, which is not available"},
   };
   for (const auto& c : cases) {
     SnowWorld world;
@@ -212,6 +217,126 @@ TEST_F(SnowTest, PartsOfTheGlacierIssueAreRefusedAtSetUp) {
   // One of the permafrost grids alone switches nothing on.
   world_.Add("ThawCoeffPermaFrost", 1);
   Make(SnowLines(1))->Release();
+}
+
+TEST_F(SnowTest, SlideMethodsRegisterTheirGridsAndMoveSnowInTheStep) {
+  for (const char* name : {"slidefraction1", "slidefraction2", "slidefraction3", "slidefraction4", "slope_angle"}) {
+    world_.Add(name, 0);
+  }
+  std::vector<std::string> lines = SnowLines(8);  // maxDepositionSlope 30, factor 2, minSlideSlope 30, 0.5
+  {
+    // Without "max_deposition" the model computes it from the slope: 2 on flat ground.
+    auto snow = Make(lines);
+    EXPECT_EQ(Names(world_.store, 13, 26),
+              (std::vector<std::string>{"snowstorage_solid", "snowstorage_liquid", "snow_storage_total", "days_snow",
+                                        "snow_age", "max_deposition", "elev_order_row", "elev_order_col",
+                                        "input_mass", "mobile_mass", "deposition", "snow_fraction", "rain_fraction",
+                                        "snowcover_outflow"}));
+    EXPECT_EQ(world_.store[21].FileName, "inmass.asc");
+    EXPECT_EQ(world_.store[18].FileName, "");
+    EXPECT_EQ(world_.Data("max_deposition")[1][1], 2);
+    EXPECT_EQ(world_.Data("max_deposition")[1][4], N);
+    EXPECT_EQ(world_.Data("input_mass")[1][1], 0);
+    ASSERT_NE(snow->Tables[schneemodellklasse::kInputMassTable].writer, nullptr);
+    snow->Release();
+    EXPECT_FALSE(world_.store[18].DataSetName.has_value());
+  }
+  // A given "max_deposition" is used as it is and not registered again.
+  Matrix& capacity = world_.Add("max_deposition", 1000);
+  world_.Data("slope_angle").Fill(40);
+  world_.Data("slidefraction3")[1][1] = 1;  // (1,1) sends east, to (1,2) of its own zone 7
+  auto snow = Make(lines);
+  EXPECT_EQ(Names(world_.store, 19, 20), (std::vector<std::string>{"elev_order_row", "elev_order_col"}));
+  snow->SetPrecipitationSource(false);
+  world_.Data("temperature").Fill(-5);
+  world_.Data("precipitation").Fill(0);
+  world_.Data("snowstorage_solid")[1][1] = 100;
+  double before = 0;
+  for (long i = 1; i <= 3; ++i)
+    for (long j = 1; j <= 4; ++j)
+      if (world_.zone_grid[i][j] != N) before += world_.Data("snowstorage_solid")[i][j];
+  snow->RunStep(1, 1, 1, 2021);
+  EXPECT_EQ(world_.Data("snowstorage_solid")[1][1], 50);
+  EXPECT_EQ(world_.Data("snowstorage_solid")[1][2], 50);
+  EXPECT_EQ(world_.Data("snow_storage_total")[1][2], 50);
+  EXPECT_EQ(world_.Data("input_mass")[1][1], 50);
+  EXPECT_EQ(world_.Data("deposition")[1][2], 50);
+  EXPECT_EQ(world_.Data("input_mass")[1][4], N);
+  EXPECT_EQ(&capacity, world_.store[world_.store.IndexOf("max_deposition")].Data);
+  double after = 0;
+  for (long i = 1; i <= 3; ++i)
+    for (long j = 1; j <= 4; ++j)
+      if (world_.zone_grid[i][j] != N) after += world_.Data("snow_storage_total")[i][j];
+  EXPECT_EQ(after, before);
+  snow->Release();
+}
+
+TEST_F(SnowTest, PermafrostSetUpAndThawInTheStep) {
+  const std::string section = "[permafrost]\n1 Permafrost-Method\n2 Min_Snow_Age_Refreeze\n5 Max_SWE_SnowFree\n"
+                              "thaw.tab 0\n1e-7 reduced k_sat\n";
+  // Failures: a method other than 1, a missing section, a missing root depth grid.
+  const struct {
+    std::string text;
+    bool root_depth;
+    int code;
+    const char* message;
+  } failures[] = {
+      {Replaced(section, "1 Permafrost-Method", "2 Permafrost-Method"), true, 80,
+       "method for permafrost melt must be 1 (alpha*sqrt(time))"},
+      {"", true, 17, "[permafrost]"},
+      {Replaced(section, "1e-7 reduced k_sat\n", ""), true, 17, "reduced k_sat (in m/s)"},
+      {section, false, 33, "root_depth1"},
+  };
+  for (const auto& c : failures) {
+    SnowWorld world;
+    world.Add("ThawCoeffPermaFrost", 0.5);
+    world.Add("PermafrostThawDepth", 0);
+    if (c.root_depth) world.Add("root_depth1", 2);
+    int code = -1;
+    schneemodellklasse snow(code, capture_.log.get(), &world.registry, 200, "snow_model",
+                            Control(Joined(SnowLines(1)) + c.text), &world.store, world.settings, 0, nullptr);
+    EXPECT_EQ(code, c.code) << c.message;
+    EXPECT_TRUE(Logged(c.message)) << c.message;
+  }
+
+  world_.Add("ThawCoeffPermaFrost", 0.5);
+  world_.Add("PermafrostThawDepth", 0.3);
+  world_.Add("root_depth1", 2);
+  world_.Add("temperature_night", -5);
+  Matrix& free_days = world_.Add("SnowFreeDaysGrid", 3);  // present: bound; "SnowCoverDaysGrid" is created
+  const int free_index = world_.store.IndexOf("SnowFreeDaysGrid");
+  int code = -1;
+  auto snow = Make(Joined(SnowLines(1, 1440)) + section, code);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  EXPECT_TRUE(snow->PermafrostOn);
+  EXPECT_EQ(snow->Min_Snow_Age_Refreeze, 2);
+  EXPECT_EQ(snow->Max_SWE_SnowFree, 5);
+  EXPECT_EQ(snow->ReducedKsat, 1e-7);
+  const int cover = world_.store.IndexOf("SnowCoverDaysGrid");
+  EXPECT_EQ(world_.store.IndexOf("SnowFreeDaysGrid"), free_index) << "the given grid is used";
+  EXPECT_EQ(world_.store[free_index].Data, &free_days);
+  EXPECT_EQ(world_.store[cover].FileName, "");
+  EXPECT_EQ((*world_.store[cover].Data)[1][1], 0);
+  EXPECT_EQ((*world_.store[cover].Data)[1][4], N);
+  ASSERT_NE(snow->Tables[schneemodellklasse::kThawDepthTable].writer, nullptr);
+
+  // Daily steps: (1,1) stays bare and thaws; (1,2) is snow covered and freezes back after 2 days.
+  snow->SetPrecipitationSource(false);
+  world_.Data("temperature").Fill(-5);
+  world_.Data("precipitation").Fill(0);
+  world_.Data("precipitation")[1][2] = 20;
+  snow->RunStep(24, 1, 1, 2021);
+  EXPECT_DOUBLE_EQ(world_.Data("PermafrostThawDepth")[1][1], 1.0) << "0.5 * sqrt(3 + 1 days)";
+  EXPECT_DOUBLE_EQ(world_.Data("root_depth1")[1][1], 1.0);
+  EXPECT_DOUBLE_EQ(world_.Data("PermafrostThawDepth")[1][2], 0.3) << "one day of cover: unchanged";
+  EXPECT_DOUBLE_EQ(world_.Data("root_depth1")[1][2], 0.3);
+  snow->RunStep(24, 2, 1, 2021);
+  EXPECT_EQ(world_.Data("PermafrostThawDepth")[1][2], 0);
+  EXPECT_EQ(world_.Data("SnowFreeDaysGrid")[1][2], 0);
+  EXPECT_EQ(world_.Data("root_depth1")[1][2], 0);
+  snow->Release();
+  EXPECT_EQ(world_.store[cover].DataSetName, std::nullopt) << "the created grid is released";
+  EXPECT_TRUE(world_.store[free_index].DataSetName.has_value()) << "the given grid stays with its owner";
 }
 
 TEST_F(SnowTest, SeasonalFactorsFollowTheDayOfTheYear) {

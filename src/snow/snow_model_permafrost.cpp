@@ -1,0 +1,59 @@
+// Permafrost part of the snow model: its grids and the section [permafrost].
+#include <cstdio>
+
+#include "framework/diagnostics_log.h"
+#include "framework/grid_store.h"
+#include "snow/snow_model.h"
+
+namespace {
+
+constexpr const char* kThawCoefficient = "ThawCoeffPermaFrost";
+constexpr const char* kThawDepth = "PermafrostThawDepth";
+constexpr const char* kSnowFreeDaysGrid = "SnowFreeDaysGrid";
+constexpr const char* kSnowCoverDaysGrid = "SnowCoverDaysGrid";
+constexpr const char* kRootDepth1 = "root_depth1";
+
+}  // namespace
+
+Matrix* schneemodellklasse::DayGrid(GridRole role, const char* name) {
+  if (const int index = FindGrid(name, false)) return (*Store)[index].Data;
+  OwnGrid& grid = OwnGrids.emplace_back();  // capacity reserved for every role: no reallocation
+  Role[role] = static_cast<int>(OwnGrids.size()) - 1;
+  grid.data = matrix(1, nrows, 1, ncols);
+  for (long i = 1; i <= nrows; ++i) {
+    for (long j = 1; j <= ncols; ++j) {
+      grid.data[i][j] = i <= ZoneGrid->LastRow() && (*ZoneGrid)[i][j] != nodata ? 0.0 : nodata;
+    }
+  }
+  grid.index = Store->FirstFreeIndex();
+  RegisterGrid(grid.index, "", &grid.data, nullptr, 1, name, 0, FirstRow > 0 ? FirstRow : 1,
+               LastRow > 0 ? LastRow : nrows);
+  return &grid.data;
+}
+
+void schneemodellklasse::SetUpPermafrost() {
+  if (FindGrid(kThawCoefficient, false) == 0 || FindGrid(kThawDepth, false) == 0) return;
+  PermafrostOn = true;
+  snow_free_days_ = DayGrid(kSnowFreeDays, kSnowFreeDaysGrid);
+  snow_cover_days_ = DayGrid(kSnowCoverDays, kSnowCoverDaysGrid);
+  thaw_coefficient_ = Bound(kThawCoefficient);
+  thaw_depth_ = (*Store)[GridIndex(kThawDepth)].Data;
+  root_depth1_ = (*Store)[GridIndex(kRootDepth1)].Data;
+
+  std::FILE* file = OpenControlFile();
+  FindSection("[permafrost]", true);
+  ReadValue(file, "%d", &PermafrostMethod, "Permafrost-Method for ");
+  if (PermafrostMethod != 1) {
+    *logger << "FATAL: method for permafrost melt must be 1 (alpha*sqrt(time))" << "[end-entry]";
+    throw 80;
+  }
+  ReadValue(file, "%lf", &Min_Snow_Age_Refreeze, "Min_Snow_Age_Refreeze for ");
+  ReadValue(file, "%lf", &Max_SWE_SnowFree, "Max_SWE_SnowFree for ");
+  ReadTableLine(file, kThawDepthTable, "name of thaw depth statistics file ");
+  ReadValue(file, "%lf", &ReducedKsat, "reduced k_sat (in m/s)");
+  CreateTable(kThawDepthTable, "thaw_depth_in_m_", 4);
+  if (std::fclose(control_file_.release()) != 0) {
+    *logger << "FATAL: cannot close " << ControlFilePath_ << "[end-entry]";
+    throw 11;
+  }
+}

@@ -6,6 +6,7 @@
 
 #include "component_world.h"
 #include "framework/log_capture.h"
+#include "groundwater_world.h"
 #include "subsurface/groundwater_flow_model.h"
 #include "subsurface/unsaturated_zone_model.h"
 #include "temp_dir.h"
@@ -133,6 +134,8 @@ TEST_F(SubsurfaceComponents, GroundwaterKeepsItsInputsOnlyWhileOn) {
   PerTracerArray qg(1, std::vector<double>(4));
   auto tracers = TestTracers(1, 2);
 
+  std::deque<Matrix> aquifer;
+  PublishGroundwaterInputs(world_.store, aquifer, 3, 4, 1);
   auto on = Groundwater(kComponentsOn, unsatzon->Subbasins);
   EXPECT_EQ(on->Subbasins.count, 8);
   EXPECT_EQ(on->GetSubsteps(), 4);
@@ -143,7 +146,9 @@ TEST_F(SubsurfaceComponents, GroundwaterKeepsItsInputsOnlyWhileOn) {
   int code = -1;
   on->InitTracerGrids(code, 1, tracers.data(), &world_.registry, 200);
   EXPECT_EQ(code, 0);
-  EXPECT_DOUBLE_EQ(tracers[1].DecayFactor, std::exp(-(15.0 / 1440) / (2 * 1.442695041111)));
+  // The decay per sub-step is the groundwater model's own; the shared record keeps routing's factor.
+  EXPECT_DOUBLE_EQ(on->DecayPerSubstep[1], std::exp(-(15.0 / 1440) / (2 * 1.442695041111)));
+  EXPECT_EQ(tracers[1].DecayFactor, 0);
   on->BeginStep(1, 2, 3, 2021);
   EXPECT_EQ(on->ActDate, (ModelDate{1, 2, 3, 2021}));
 

@@ -1,0 +1,261 @@
+// Interface transmissivities and the two solution methods of the groundwater layers.
+#include "subsurface/groundwater_solvers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kFullThicknessMargin_m = 0.01;
+constexpr double kConfinedChangeDivisor = 5;
+
+double ValueOr(const Matrix* grid, long r, long c, double nodata, double fallback) {
+  if (!grid) return fallback;
+  const double v = (*grid)[r][c];
+  return v == nodata ? fallback : v;
+}
+
+}  // namespace
+
+double LeakageSource(const AquiferDomain& d, int k, long r, long c) {
+  const int n = static_cast<int>(d.layers.size()) - 1;
+  double source = 0;
+  if (k < n) source += (*d.layers[static_cast<std::size_t>(k)].leakage)[r][c];
+  if (k > 1) source -= (*d.layers[static_cast<std::size_t>(k - 1)].leakage)[r][c];
+  return source;
+}
+
+double GroundwaterTransmissivity::EffectiveThickness(const AquiferDomain& d, int k, long r, long c) {
+  const double b = (*d.layers[static_cast<std::size_t>(k)].thickness)[r][c];
+  if (k != 1) return b;
+  if (d.frozen) {
+    const double f = (*d.frozen)[r][c];
+    return f > d.nodata ? std::max(0.0, b - f) : b;
+  }
+  if (d.thaw_depth) {
+    const double t = (*d.thaw_depth)[r][c];
+    return t > d.nodata ? std::min(b, -t) : b;
+  }
+  return b;
+}
+
+double GroundwaterTransmissivity::CellTransmissivity(const AquiferDomain& d, int k, long r, long c,
+                                                     const Matrix& conductivity, bool neighbour) {
+  if (d.Glacier(r, c) > 0) return 0;
+  const AquiferLayer& L = d.layers[static_cast<std::size_t>(k)];
+  const double kc = conductivity[r][c];
+  if (kc == d.nodata) return 0;
+  const double h = (*L.head)[r][c];
+  const double top = (*L.top)[r][c];
+  const bool full = neighbour ? h >= top + kFullThicknessMargin_m : h > top + kFullThicknessMargin_m;
+  const double s = full ? (*L.thickness)[r][c] : h - top + EffectiveThickness(d, k, r, c);
+  // A negative saturated thickness would turn the flow against the head gradient.
+  return std::max(0.0, kc * s);
+}
+
+void GroundwaterTransmissivity::Prepare(const AquiferDomain& d, int k) {
+  const AquiferLayer& L = d.layers[static_cast<std::size_t>(k)];
+  Matrix& tx = *L.trans_x;
+  Matrix& ty = *L.trans_y;
+  // Harmonic mean of the two sides of a face with the wetting rule; (nr, nc) is the neighbour.
+  auto face = [&](long r, long c, long nr, long nc, const Matrix& kgrid) {
+    double t1 = CellTransmissivity(d, k, r, c, kgrid, false);
+    double t2 = 0;
+    const bool valid = d.ValidNeighbour(r, c, nr, nc) && d.Glacier(nr, nc) < 1;
+    if (valid) t2 = CellTransmissivity(d, k, nr, nc, kgrid, true);
+    const double h = (*L.head)[r][c];
+    const double hn = (*L.head)[nr][nc];
+    const double kc = kgrid[r][c];
+    const double kn = kgrid[nr][nc];
+    if (t1 <= 0 && t2 > 0 && hn > h && kc != d.nodata && kc > 0 && d.Glacier(r, c) == 0) t1 = t2;
+    if (valid && t2 <= 0 && t1 > 0 && h > hn && kn != d.nodata && kn > 0 && d.Glacier(nr, nc) == 0) t2 = t1;
+    return t1 + t2 > 0 ? 2 * t1 * t2 / (t1 + t2) : 0.0;
+  };
+#pragma omp parallel for schedule(runtime)
+  for (long r = 1; r <= d.nrows; ++r) {
+    for (long c = 1; c <= d.ncols; ++c) {
+      if (!d.Active(r, c)) {
+        tx[r][c] = ty[r][c] = 0;
+        continue;
+      }
+      tx[r][c] = c < d.ncols ? face(r, c, r, c + 1, *L.k_x) : 0.0;
+      ty[r][c] = r < d.nrows ? face(r, c, r + 1, c, *L.k_y) : 0.0;
+    }
+  }
+}
+
+GroundwaterRelaxationSolver::Sweep GroundwaterRelaxationSolver::Iterate(const AquiferDomain& d, int k, double omega,
+                                                                        bool self_estimate) {
+  const AquiferLayer& L = d.layers[static_cast<std::size_t>(k)];
+  const AquiferLayer& L1 = d.layers[1];
+  Matrix& h = *L.head;
+  Matrix& h_old = *L.head_old;
+  Matrix& h_oo = *L.head_oo;
+  Matrix& h_prev = *L.head_prev;
+  const Matrix& tx = *L.trans_x;
+  const Matrix& ty = *L.trans_y;
+  const double a = d.alpha;
+  const double dt = d.dt_s;
+  double max_change = 0;
+  double omega_sum = 0;
+  long omega_cells = 0;
+  for (int colour = 0; colour < 2; ++colour) {
+#pragma omp parallel for schedule(runtime) reduction(max : max_change) reduction(+ : omega_sum, omega_cells)
+    for (long r = 1; r <= d.nrows; ++r) {
+      for (long c = 1 + ((r + 1 + colour) % 2); c <= d.ncols; c += 2) {
+        if (!d.Active(r, c)) continue;
+        if (AquiferDomain::Given(L.fixed_head, r, c, d.nodata)) {
+          h[r][c] = h_old[r][c] = h_oo[r][c] = (*L.fixed_head)[r][c];
+          continue;
+        }
+        const double hc = h[r][c];
+        const double ho = h_old[r][c];
+        const double hN = r >= 2 ? a * h[r - 1][c] + (1 - a) * h_old[r - 1][c] : hc;
+        const double hS = r < d.nrows ? a * h[r + 1][c] + (1 - a) * h_old[r + 1][c] : hc;
+        const double hW = c >= 2 ? a * h[r][c - 1] + (1 - a) * h_old[r][c - 1] : hc;
+        const double hE = c < d.ncols ? a * h[r][c + 1] + (1 - a) * h_old[r][c + 1] : hc;
+        const double dx = d.Dx(r, c);
+        const double dy = d.Dy(r, c);
+        const double cN = r >= 2 ? dx / dy * ty[r - 1][c] : 0;
+        const double cS = dx / dy * ty[r][c];
+        const double cE = dy / dx * tx[r][c];
+        const double cW = c >= 2 ? dy / dx * tx[r][c - 1] : 0;
+        const double sum_c = cN + cS + cE + cW;
+        const double top = (*L.top)[r][c];
+        const double s = ValueOr(ho < top ? L1.storage : L.storage, r, c, d.nodata, 0.0);
+        double source = s / dt * ho + LeakageSource(d, k, r, c);
+        source += ValueOr(L.fixed_flux, r, c, d.nodata, 0.0);
+        const double denominator = a * sum_c + s * dx * dy / dt;
+        if (!(denominator > 0)) continue;
+        const double h_new =
+            (source * dx * dy + cN * hN + cE * hE + cS * hS + cW * hW - (1 - a) * ho * sum_c) / denominator;
+        const double delta = h_new - hc;
+        const double change = top <= ho ? std::fabs(delta) / kConfinedChangeDivisor : std::fabs(delta);
+        max_change = std::max(max_change, change);
+        if (!self_estimate) {
+          h[r][c] = omega == 1 ? h_new : hc + omega * delta;
+          continue;
+        }
+        const double previous_step = hc - h_prev[r][c];
+        double w = previous_step == 0 ? 1 : 1 + delta / previous_step;
+        if (w <= 0) w = 1;
+        w = std::min(w, 2.0);
+        h_prev[r][c] = hc;
+        h[r][c] = hc + w * delta;
+        omega_sum += w;
+        ++omega_cells;
+      }
+    }
+  }
+  return Sweep{max_change, omega_sum, omega_cells};
+}
+
+void GroundwaterRowSolver::Tridiagonal(std::vector<double>& a, std::vector<double>& b, std::vector<double>& c,
+                                       std::vector<double>& r, int n) {
+  for (int i = 1; i < n; ++i) {
+    const double m = a[static_cast<std::size_t>(i)] / b[static_cast<std::size_t>(i - 1)];
+    b[static_cast<std::size_t>(i)] -= m * c[static_cast<std::size_t>(i - 1)];
+    r[static_cast<std::size_t>(i)] -= m * r[static_cast<std::size_t>(i - 1)];
+  }
+  r[static_cast<std::size_t>(n - 1)] /= b[static_cast<std::size_t>(n - 1)];
+  for (int i = n - 2; i >= 0; --i) {
+    const auto u = static_cast<std::size_t>(i);
+    r[u] = (r[u] - c[u] * r[u + 1]) / b[u];
+  }
+}
+
+double GroundwaterRowSolver::Solve(const AquiferDomain& d, int k) {
+  const AquiferLayer& L = d.layers[static_cast<std::size_t>(k)];
+  Matrix& h = *L.head;
+  const Matrix& h_old = *L.head_old;
+  const Matrix& tx = *L.trans_x;
+  const Matrix& ty = *L.trans_y;
+  const double dt = d.dt_s;
+  double max_change = 0;
+#pragma omp parallel reduction(max : max_change)
+  {
+    // Scratch of one thread: sub-, main and super-diagonal, right-hand side, columns of the segment.
+    std::vector<double> lower(static_cast<std::size_t>(d.ncols) + 1), diag(lower.size()), upper(lower.size()),
+        rhs(lower.size());
+    std::vector<long> column(lower.size());
+    auto isolated = [&](long r, long c) {
+      return tx[r][c] <= 0 && ty[r][c] <= 0 && (c < 2 || tx[r][c - 1] <= 0) && (r < 2 || ty[r - 1][c] <= 0);
+    };
+    auto member = [&](long r, long c) {
+      return d.Active(r, c) && !AquiferDomain::Given(L.fixed_head, r, c, d.nodata) && !isolated(r, c);
+    };
+#pragma omp for schedule(runtime)
+    for (long r = 1; r <= d.nrows; ++r) {
+      long c = 1;
+      while (c <= d.ncols) {
+        if (!d.Active(r, c)) {
+          ++c;
+          continue;
+        }
+        if (AquiferDomain::Given(L.fixed_head, r, c, d.nodata)) {
+          h[r][c] = (*L.fixed_head)[r][c];
+          ++c;
+          continue;
+        }
+        if (isolated(r, c)) {
+          const double s = ValueOr(L.storage, r, c, d.nodata, 0.0);
+          const double q = ValueOr(L.fixed_flux, r, c, d.nodata, 0.0) + LeakageSource(d, k, r, c);
+          if (s > 0) h[r][c] += q * dt / s;
+          ++c;
+          continue;
+        }
+        // One segment: consecutive member cells (of the zone of its first cell with flow control 3).
+        const double zone = (*d.zones)[r][c];
+        int n = 0;
+        while (c <= d.ncols && member(r, c) && (d.flow_control != 3 || (*d.zones)[r][c] == zone)) {
+          const auto i = static_cast<std::size_t>(n);
+          column[i] = c;
+          const double dx = d.Dx(r, c);
+          const double dy = d.Dy(r, c);
+          const bool west = c >= 2 && d.ValidNeighbour(r, c, r, c - 1) && d.Glacier(r, c - 1) < 1;
+          const bool east = c < d.ncols && d.ValidNeighbour(r, c, r, c + 1) && d.Glacier(r, c + 1) < 1;
+          const double a = west ? tx[r][c - 1] / d.Dx(r, c - 1) : 0;
+          const double e = east ? tx[r][c] / d.Dx(r, c + 1) : 0;
+          const double north = r >= 2 && d.ValidNeighbour(r, c, r - 1, c)
+                                   ? ty[r - 1][c] / dy * (h_old[r][c] - h_old[r - 1][c]) / d.Dy(r - 1, c)
+                                   : 0;
+          const double south = r < d.nrows && d.ValidNeighbour(r, c, r + 1, c)
+                                   ? ty[r][c] / dy * (h_old[r + 1][c] - h_old[r][c]) / d.Dy(r + 1, c)
+                                   : 0;
+          const double s = ValueOr(L.storage, r, c, d.nodata, 0.0);
+          const double q = ValueOr(L.fixed_flux, r, c, d.nodata, 0.0) + LeakageSource(d, k, r, c);
+          lower[i] = a;
+          upper[i] = e;
+          diag[i] = -dx * s / dt - a - e;
+          rhs[i] = (-s * h[r][c] / dt - south + north - q) * dx;
+          ++n;
+          ++c;
+        }
+        if (n == 0) {  // a member of another zone than the cell before: starts the next segment
+          ++c;
+          continue;
+        }
+        // Neighbours outside the segment keep their heads: their terms move to the right-hand side.
+        const long first = column[0];
+        const long last = column[static_cast<std::size_t>(n - 1)];
+        if (lower[0] != 0) rhs[0] -= lower[0] * h[r][first - 1];
+        lower[0] = 0;
+        const auto l = static_cast<std::size_t>(n - 1);
+        if (upper[l] != 0) rhs[l] -= upper[l] * h[r][last + 1];
+        upper[l] = 0;
+        bool solvable = true;
+        for (int i = 0; i < n; ++i) solvable = solvable && diag[static_cast<std::size_t>(i)] != 0;
+        if (!solvable) continue;
+        Tridiagonal(lower, diag, upper, rhs, n);
+        for (int i = 0; i < n; ++i) {
+          const auto u = static_cast<std::size_t>(i);
+          if (!std::isfinite(rhs[u])) continue;
+          max_change = std::max(max_change, std::fabs(rhs[u] - h[r][column[u]]));
+          h[r][column[u]] = rhs[u];
+        }
+      }
+    }
+  }
+  return max_change;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <vector>
+
+#include "subsurface/groundwater_aquifer.h"
+
+// Interface transmissivities of every layer from the current heads (harmonic mean of the two cell
+// transmissivities, with the wetting rule for dry cells next to wetter ones).
+class GroundwaterTransmissivity {
+ public:
+  // Transmissivity of cell (r, c) of layer k towards a face, m2/s: 0 under a glacier, else
+  // conductivity times the saturated thickness (never below 0). neighbour: the cell is the
+  // neighbour of the face (full thickness from top + 0.01 m on, instead of above it).
+  static double CellTransmissivity(const AquiferDomain& d, int k, long r, long c, const Matrix& conductivity,
+                                   bool neighbour);
+  // Effective thickness G of layer k (layer 1 less its frozen part or limited by the thaw depth).
+  static double EffectiveThickness(const AquiferDomain& d, int k, long r, long c);
+  // T_x and T_y of every cell of layer k; parallel over rows.
+  static void Prepare(const AquiferDomain& d, int k);
+};
+
+// Net leakage source of cell (r, c) of layer k, m/s: L_k from below minus L_(k-1) to above.
+double LeakageSource(const AquiferDomain& d, int k, long r, long c);
+
+// One relaxation sweep of a layer (successive over-relaxation of the implicit five-point scheme).
+// Cells are swept in red-black order: all cells with r + c even, then all with r + c odd, each
+// colour in parallel over rows. A cell of one colour reads only cells of the other, so the heads
+// do not depend on the number of threads or the schedule.
+class GroundwaterRelaxationSolver {
+ public:
+  struct Sweep {
+    double max_change = 0;  // largest |change| (divided by 5 in confined cells), m
+    double omega_sum = 0;   // summed relaxation factors (self-estimated relaxation only)
+    long omega_cells = 0;
+    double MeanOmega() const { return omega_cells > 0 ? omega_sum / static_cast<double>(omega_cells) : 0; }
+  };
+  // omega: the fixed relaxation factor; self_estimate: each cell estimates its own factor.
+  static Sweep Iterate(const AquiferDomain& d, int k, double omega, bool self_estimate);
+};
+
+// One row-by-row solution of a layer: each row is split into segments of connected cells and each
+// segment solved as a tridiagonal system, implicit along the row and with the old heads of the
+// rows above and below. Rows are independent, so the result does not depend on the threads.
+class GroundwaterRowSolver {
+ public:
+  // Returns the largest absolute head change, m.
+  static double Solve(const AquiferDomain& d, int k);
+  // Solves a[i]*x[i-1] + b[i]*x[i] + c[i]*x[i+1] = r[i] for i = 0..n-1 in place of r (no pivoting).
+  static void Tridiagonal(std::vector<double>& a, std::vector<double>& b, std::vector<double>& c,
+                          std::vector<double>& r, int n);
+};

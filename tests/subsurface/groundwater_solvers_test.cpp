@@ -1,0 +1,219 @@
+// The groundwater solvers against analytic solutions (reference values computed independently by
+// tests/fixtures/groundwater/make_reference.py), and their edge cases.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+
+#include "groundwater_solver_grid.h"
+#include "subsurface/groundwater_solvers.h"
+
+namespace {
+
+// Sweeps layer k until the largest change is at most tolerance; returns the sweeps made.
+int Relax(const AquiferDomain& d, int k, double omega, double tolerance, int max_sweeps) {
+  int sweeps = 0;
+  double change = 0;
+  do {
+    change = GroundwaterRelaxationSolver::Iterate(d, k, omega, false).max_change;
+    ++sweeps;
+  } while (change > tolerance && sweeps < max_sweeps);
+  return sweeps;
+}
+
+// A sub-step of layer k: transmissivities from the heads, then the solver of method 1 or 2.
+void Substep(SolverGrid& g, int k, int method, double omega = 1.5) {
+  GroundwaterTransmissivity::Prepare(g.d, k);
+  if (method == 1) {
+    Relax(g.d, k, omega, 1e-11, 100000);
+  } else {
+    GroundwaterRowSolver::Solve(g.d, k);
+  }
+  g.NextSubstep(k);
+}
+
+class LinearConfinedFlow : public ::testing::TestWithParam<int> {};
+
+// Steady confined flow between two fixed heads is linear in x. Both methods, 3 x 21 cells.
+TEST_P(LinearConfinedFlow, IsLinearBetweenFixedHeads) {
+  SolverGrid g(3, 21, 1, 10, 1e9);
+  g.SetLayer(1, 1e-4, 10, 0, 1e-4, 7);
+  Matrix& fixed = g.Mutable(g.Layer(1).fixed_head);
+  for (long r = 1; r <= 3; ++r) {
+    fixed[r][1] = 10;
+    fixed[r][21] = 5;
+  }
+  for (int s = 0; s < 10; ++s) Substep(g, 1, GetParam(), 1.8);
+  for (long r = 1; r <= 3; ++r) {
+    for (long c = 1; c <= 21; ++c) {
+      EXPECT_NEAR((*g.Layer(1).head)[r][c], 10 - 5.0 * (c - 1) / 20, 1e-6) << "row " << r << ", column " << c;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GroundwaterSolvers, LinearConfinedFlow, ::testing::Values(1, 2));
+
+// Theis: transient drawdown of a well pumping 0.01 m3/s from a confined aquifer (T = 0.01 m2/s,
+// S = 0.01) after 2 hours, at 30, 50 and 80 m. The five-point scheme with 10 m cells and 30 s
+// steps stays within 3 % of the analytic drawdown there.
+TEST(GroundwaterSolvers, RelaxationFollowsTheisDrawdown) {
+  const auto ref = GroundwaterReference();
+  SolverGrid g(61, 61, 1, 10, 30);
+  g.SetLayer(1, 1e-3, 10, 0, 1e-2, 50);
+  g.Mutable(g.Layer(1).fixed_flux)[31][31] = -1e-2 / 100;  // m/s over the well cell
+  for (int s = 0; s < 240; ++s) Substep(g, 1, 1);
+  for (int cells : {3, 5, 8}) {
+    const double expected = ref.at("theis_" + std::to_string(cells));
+    const double drawdown = 50 - (*g.Layer(1).head)[31][31 + cells];
+    EXPECT_NEAR(drawdown, expected, 0.03 * expected) << cells << " cells from the well";
+    EXPECT_NEAR(50 - (*g.Layer(1).head)[31 - cells][31], drawdown, 1e-9) << "radial symmetry";
+  }
+}
+
+// Thiem: steady drawdown difference between 30 m and 100 m from the well, heads fixed on the border
+// 300 m away; within 3 %.
+TEST(GroundwaterSolvers, RelaxationFollowsThiemSteadyDrawdown) {
+  const auto ref = GroundwaterReference();
+  SolverGrid g(61, 61, 1, 10, 1e12);
+  g.SetLayer(1, 1e-3, 10, 0, 1e-4, 50);
+  g.Mutable(g.Layer(1).fixed_flux)[31][31] = -1e-2 / 100;
+  Matrix& fixed = g.Mutable(g.Layer(1).fixed_head);
+  for (long i = 1; i <= 61; ++i) fixed[1][i] = fixed[61][i] = fixed[i][1] = fixed[i][61] = 50;
+  Substep(g, 1, 1, 1.9);
+  const Matrix& h = *g.Layer(1).head;
+  const double difference = h[31][41] - h[31][34];
+  EXPECT_NEAR(difference, ref.at("thiem_3_10"), 0.03 * ref.at("thiem_3_10"));
+}
+
+// Dupuit: unconfined steady flow between two rivers (10 m and 6 m above the base, 500 m apart,
+// K = 1e-4 m/s), without and with recharge of 1e-8 m/s; within 2 cm.
+TEST(GroundwaterSolvers, RelaxationFollowsDupuitUnconfinedFlow) {
+  const auto ref = GroundwaterReference();
+  for (const char* name : {"dupuit", "dupuit_recharge"}) {
+    SolverGrid g(1, 51, 1, 10, 1e12);
+    g.SetLayer(1, 1e-4, 20, 20, 0.2, 8);
+    Matrix& fixed = g.Mutable(g.Layer(1).fixed_head);
+    fixed[1][1] = 10;
+    fixed[1][51] = 6;
+    if (std::string(name) == "dupuit_recharge") g.Mutable(g.Layer(1).fixed_flux).Fill(1e-8);
+    for (int s = 0; s < 60; ++s) Substep(g, 1, 1, 1.8);
+    for (int x : {100, 250, 400}) {
+      const double expected = ref.at(std::string(name) + "_" + std::to_string(x));
+      EXPECT_NEAR((*g.Layer(1).head)[1][x / 10 + 1], expected, 0.02) << name << " at x = " << x << " m";
+    }
+    // Without recharge h^2 is linear in x.
+    if (std::string(name) == "dupuit") {
+      const Matrix& h = *g.Layer(1).head;
+      EXPECT_NEAR(h[1][26] * h[1][26], (h[1][1] * h[1][1] + h[1][51] * h[1][51]) / 2, 0.05);
+    }
+  }
+}
+
+// A fixed head holds whatever its neighbours do, in both methods; the relaxation also sets its
+// old heads.
+TEST(GroundwaterSolvers, FixedHeadHolds) {
+  for (int method : {1, 2}) {
+    SolverGrid g(5, 5, 1, 10, 3600);
+    g.SetLayer(1, 1e-4, 10, 0, 1e-3, 20);
+    g.Mutable(g.Layer(1).fixed_head)[3][3] = 12.5;
+    GroundwaterTransmissivity::Prepare(g.d, 1);
+    if (method == 1) {
+      Relax(g.d, 1, 1, 1e-10, 1000);
+      EXPECT_EQ((*g.Layer(1).head_old)[3][3], 12.5);
+      EXPECT_EQ((*g.Layer(1).head_oo)[3][3], 12.5);
+    } else {
+      GroundwaterRowSolver::Solve(g.d, 1);
+    }
+    EXPECT_EQ((*g.Layer(1).head)[3][3], 12.5) << "method " << method;
+    EXPECT_LT((*g.Layer(1).head)[3][4], 20) << "the fixed head draws its neighbour down";
+    EXPECT_GT((*g.Layer(1).head)[3][4], 12.5);
+  }
+}
+
+// A layer without active cells changes nothing and converges at once.
+TEST(GroundwaterSolvers, EmptyLayerConvergesAtOnce) {
+  SolverGrid g(3, 3, 1, 10, 3600);
+  g.d.zones = &g.Grid(SolverGrid::N);
+  EXPECT_EQ(GroundwaterRelaxationSolver::Iterate(g.d, 1, 1, false).max_change, 0);
+  EXPECT_EQ(GroundwaterRowSolver::Solve(g.d, 1), 0);
+}
+
+// The red-black sweep gives the same heads, bit for bit, at 1 and 4 threads.
+TEST(GroundwaterSolvers, RelaxationDoesNotDependOnThreads) {
+  auto run = [](int threads) {
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    SolverGrid g(40, 37, 1, 10, 600);
+    g.SetLayer(1, 1e-3, 10, 0, 1e-3, 50);
+    g.Mutable(g.Layer(1).fixed_flux)[20][11] = -1e-4;
+    g.Mutable(g.Layer(1).fixed_head)[5][30] = 52;
+    for (int s = 0; s < 5; ++s) {
+      GroundwaterTransmissivity::Prepare(g.d, 1);
+      for (int i = 0; i < 7; ++i) GroundwaterRelaxationSolver::Iterate(g.d, 1, 1.7, false);
+      g.NextSubstep(1);
+    }
+    omp_set_num_threads(before);
+    return *g.Layer(1).head;
+  };
+  const Matrix one = run(1);
+  const Matrix four = run(4);
+  for (long r = 1; r <= 40; ++r)
+    for (long c = 1; c <= 37; ++c) ASSERT_EQ(one[r][c], four[r][c]) << r << ", " << c;
+}
+
+// With self-estimated relaxation the first sweep of a sub-step uses 1 in every cell.
+TEST(GroundwaterSolvers, SelfEstimatedRelaxationStartsAtOne) {
+  SolverGrid g(4, 4, 1, 10, 600);
+  g.SetLayer(1, 1e-3, 10, 0, 1e-3, 50);
+  g.Mutable(g.Layer(1).fixed_flux)[2][2] = -1e-4;
+  GroundwaterTransmissivity::Prepare(g.d, 1);
+  const auto first = GroundwaterRelaxationSolver::Iterate(g.d, 1, 0, true);
+  EXPECT_EQ(first.omega_cells, 16);
+  EXPECT_DOUBLE_EQ(first.MeanOmega(), 1.0);
+  const auto second = GroundwaterRelaxationSolver::Iterate(g.d, 1, 0, true);
+  EXPECT_GE(second.MeanOmega(), 1.0);
+  EXPECT_LE(second.MeanOmega(), 2.0);
+}
+
+// Interface transmissivities: the cases of a face between cell (1, 1) and its east neighbour.
+struct FaceCase {
+  const char* what;
+  double head_west, head_east;  // m; top 0, thickness 10, conductivity 1e-4 m/s
+  double glacier_east;
+  double zone_east;
+  int flow_control;
+  double expected;  // T_x(1, 1), m2/s
+};
+
+class InterfaceTransmissivity : public ::testing::TestWithParam<FaceCase> {};
+
+TEST_P(InterfaceTransmissivity, OfTheFace) {
+  const FaceCase& p = GetParam();
+  SolverGrid g(1, 2, 1, 10, 600);
+  g.SetLayer(1, 1e-4, 10, 0, 0.1, 0);
+  (*g.Layer(1).head)[1][1] = p.head_west;
+  (*g.Layer(1).head)[1][2] = p.head_east;
+  Matrix& glacier = g.Grid(0);
+  glacier[1][2] = p.glacier_east;
+  g.d.glacier = &glacier;
+  Matrix& zones = g.Grid(1);
+  zones[1][2] = p.zone_east;
+  g.d.zones = &zones;
+  g.d.flow_control = p.flow_control;
+  GroundwaterTransmissivity::Prepare(g.d, 1);
+  EXPECT_NEAR((*g.Layer(1).trans_x)[1][1], p.expected, 1e-15) << p.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GroundwaterSolvers, InterfaceTransmissivity,
+    ::testing::Values(FaceCase{"both confined: full thickness", 5, 5, 0, 1, 1, 1e-3},
+                      FaceCase{"unconfined: harmonic mean of the saturated thicknesses", -4, -8, 0, 1, 1,
+                               2 * 6e-4 * 2e-4 / 8e-4},
+                      FaceCase{"dry cell next to a higher wet one takes its transmissivity", -12, -5, 0, 1, 1, 5e-4},
+                      FaceCase{"dry cell next to a lower wet one stays dry", -12, -15, 0, 1, 1, 0},
+                      FaceCase{"glacier neighbour blocks the face", 5, 5, 1, 1, 1, 0},
+                      FaceCase{"partly glacierised neighbour has no own transmissivity", 5, 6, 0.5, 1, 1, 0},
+                      FaceCase{"flow control 3 closes zone borders", 5, 5, 0, 2, 3, 0},
+                      FaceCase{"other flow controls let flow cross them", 5, 5, 0, 2, 1, 1e-3}));
+
+}  // namespace

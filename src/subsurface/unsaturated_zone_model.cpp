@@ -80,8 +80,6 @@ bool unsatzonmodellklasse::IsActiveCell(long row, long column) const {
   return !MPIRegions || (*MPIRegions)[row][column] == InstanceNumber;
 }
 
-void unsatzonmodellklasse::UpdateMaxPumping() {}
-
 void unsatzonmodellklasse::SetDumpMode(bool dump, bool close_after_dump, bool repair_after_dump, long max_files) {
   DumpMode = dump;
   CloseAfterDump = close_after_dump;
@@ -147,8 +145,6 @@ RiverflowTable* unsatzonmodellklasse::GetRiverflowTable() {
 }
 
 void unsatzonmodellklasse::ConcentrateRunoff(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
-
-void unsatzonmodellklasse::ApplyExternalGWTable(int) {}
 
 void unsatzonmodellklasse::PreSpinUpStep(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
 

@@ -146,10 +146,6 @@ RiverflowTable* unsatzonmodellklasse::GetRiverflowTable() {
 
 void unsatzonmodellklasse::ConcentrateRunoff(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
 
-void unsatzonmodellklasse::PreSpinUpStep(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
-
-void unsatzonmodellklasse::FinishPreSpinUp() {}
-
 void unsatzonmodellklasse::FlushStatistics() {}
 
 void unsatzonmodellklasse::FinishRun(bool) {

@@ -180,6 +180,12 @@ class unsatzonmodellklasse : public teilmodellklasse {
   void GatherHeat(long row, long column, SoilColumn& c) const;
   void ScatterHeat(long row, long column, const SoilColumn& c);
   std::vector<double> NFactorOfLanduse;  // per land-use code for the current date; below -9999: none
+  // Temperature pre-spin-up (unsaturated_zone_model_pre_spin_up.cpp): degree days and air
+  // temperature sums per cell, registered while it runs, and the step counters.
+  Matrix FreezingDegreeDays, ThawingDegreeDays, DailyTemperature, AnnualTemperature;
+  std::vector<int> PreSpinUpGridIndices;
+  long PreSpinUpDaySteps = 0;
+  long PreSpinUpSteps = 0;
   // Writes the buffered point files and statistics rows.
   virtual void FlushStatistics();
   // End of the run: writes the section of the storage content file (appending when append, else

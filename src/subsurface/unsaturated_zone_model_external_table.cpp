@@ -38,7 +38,7 @@ void unsatzonmodellklasse::ApplyExternalGWTable(int) {
 }
 
 void unsatzonmodellklasse::UpdateMaxPumping() {
-  if (IsOff() || !IrrigationRules || MaxPumping.Empty()) return;
+  if (IsOff() || !IrrigationRules || MaxPumping.Empty() || !Bounds) return;
   for (long row = 1; row <= nrows; ++row) {
     for (long col = Bounds->First(row); col <= Bounds->Last(row); ++col) {
       const SoilTypeRecord* soil = IsActiveCell(row, col) ? SoilOf(row, col) : nullptr;

@@ -54,6 +54,7 @@ void unsatzonmodellklasse::PreSpinUpStep(std::int64_t hour, std::int64_t, std::i
       *g.grid = ActiveGrid(0);
       RegisterGrid(index, g.name, g.grid, nullptr, 1, g.name, 0, 1, nrows);
       PreSpinUpGridIndices.push_back(index);
+      OwnGridIndices.push_back(index);  // released at destruction should the run stop before the end
     }
     PreSpinUpDaySteps = PreSpinUpSteps = 0;
   }

@@ -33,6 +33,7 @@ void SoilColumn::Resize(int n, int nl) {
                                  &saved_q}) {
     v->resize(size, 0.0);
   }
+  heat.Resize(n);
   landuse.resize(static_cast<std::size_t>(nl));
   pot_tr_step_mm.resize(static_cast<std::size_t>(nl), 0.0);
   real_tr_mm.resize(static_cast<std::size_t>(nl), 0.0);

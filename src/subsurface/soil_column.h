@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "subsurface/soil_column_heat.h"
+
 struct riverflow_table;
 
 class SoilTypeRecord;
@@ -94,6 +96,9 @@ class SoilColumn {
   bool converged = true;   // every internal step ended below the tolerance
   bool restored = false;   // a non-finite result was met: the state was put back
   double sb1 = 0, sb2_mm = 0, root_mm = 0, mean_suction_root_m = 0;
+
+  // ---- heat model (temperatures, liquid fraction of the pore water) ----
+  SoilColumnHeat heat;
 
  private:
   int n_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "subsurface/soil_column_heat.h"
+
 // The settings of the unsaturated zone that every soil column of a run shares: time stepping,
 // iteration tuning and the switches of the options the column solver honours.
 struct SoilColumnSettings {
@@ -13,6 +15,7 @@ struct SoilColumnSettings {
   bool external_table = false;      // an external groundwater table is applied: no baseflow here
   double clay_ksat_m_s = 0;         // saturated conductivity of the clay layer, m/s
   double reduced_ksat_m_s = 1e-9;   // soil below the permafrost thaw depth, m/s
+  SoilHeatSettings heat;            // soil heat and frozen soil
   double cell_size_m = 1000;        // for tile drainage
   int region = 0;                   // region number of the run; the slow-iteration log line only in region 0
   int slow_iteration_passes = 100;  // more passes than this are recorded for the run log

@@ -30,7 +30,9 @@ int SoilColumnSolver::InternalSteps(const SoilColumn& c) const {
   double shortest = substep_s;
   for (int k = 1; k < c.gw_level && k <= c.Layers(); ++k) {
     // The liquid fraction of the heat model (at least 0.5) scales the content here.
-    const double krel = c.water_input_mm != 0 ? 1.0 : soil.RelConductivityFromTheta(k, c.theta[k], c.theta[k]);
+    const double liquid = std::max(0.5, c.heat.liquid[k]);
+    const double krel =
+        c.water_input_mm != 0 ? 1.0 : soil.RelConductivityFromTheta(k, c.theta[k], liquid * c.theta[k]);
     if (!(krel > 0) || !(c.ksat[k] > 0)) continue;
     shortest = std::min(shortest, (c.z[k - 1] - c.z[k]) / (krel * c.ksat[k]));
   }
@@ -65,7 +67,9 @@ void SoilColumnSolver::Solve(SoilColumn& c) const {
   c.ksat[n + 1] = 0;
   c.d[n + 1] = 0;
   // Heat model: the number of heat steps of the sub-step combines with V here.
-  const int steps = InternalSteps(c);
+  if (s_.heat.on) HeatProperties(c);
+  int steps = InternalSteps(c);
+  if (s_.heat.on && steps >= 1) PlanHeatSteps(c, steps);
   c.internal_steps = steps;
   if (steps < 1) return;
   SaveState(c);
@@ -98,6 +102,7 @@ void SoilColumnSolver::Solve(SoilColumn& c) const {
       return;
     }
   }
+  if (s_.heat.on) ThawDepth(c);
   // Root-zone and profile indicators.
   double root = 0;
   for (const LanduseLayerInput& lu : c.landuse) {
@@ -212,6 +217,7 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
   for (int j = 1; j <= n; ++j) {
     if (!std::isfinite(c.theta[j]) || !std::isfinite(c.q[j - 1])) return false;
   }
+  if (s_.heat.on) RunHeatSteps(c);
   // Heat steps of this water step, then the dump check, run here.
   // River exchange: the infiltration taken is reserved in the subbasin's river-flow record. When
   // other cells took the river's water meanwhile, the layers give back what was not granted.

@@ -30,5 +30,18 @@ class SoilColumnSolver {
   void SaveState(SoilColumn& c) const;
   void RestoreState(SoilColumn& c) const;
 
+  // Heat model (soil_column_solver_heat.cpp). Liquid fraction, conductivity, latent term and heat
+  // capacity of the column from its temperatures and water contents.
+  void HeatProperties(SoilColumn& c) const;
+  // Heat steps of the sub-step from a trial explicit step over the whole time step, combined with
+  // the internal water steps (which it may raise); sets the heat-step length and the steps per
+  // water step.
+  void PlanHeatSteps(SoilColumn& c, int& water_steps) const;
+  // The heat steps after one internal water step. A temperature outside the possible range puts
+  // the sub-step's start profile back and marks the column.
+  void RunHeatSteps(SoilColumn& c) const;
+  // Thaw depth and the frozen soil at or below the groundwater layer after the sub-step.
+  void ThawDepth(SoilColumn& c) const;
+
   SoilColumnSettings s_;
 };

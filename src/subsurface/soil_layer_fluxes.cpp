@@ -37,8 +37,9 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int pass, int last_layer) {
   const double table_m = c.z[0] + c.gw_distance_m;
   // Liquid fraction of the heat model enters here (factor 1 without it).
   for (int j = 1; j <= last_layer; ++j) {
-    if (pass == 0) c.psi_start[j] = soil.SuctionFromTheta(j, c.theta_start[j]);
-    const double psi = 0.5 * (soil.SuctionFromTheta(j, c.theta_relaxed[j]) + c.psi_start[j]);
+    const double f = c.heat.liquid[j];
+    if (pass == 0) c.psi_start[j] = soil.SuctionFromTheta(j, f * c.theta_start[j]);
+    const double psi = 0.5 * (soil.SuctionFromTheta(j, f * c.theta_relaxed[j]) + c.psi_start[j]);
     c.heads[j] = MidHeight(c, j) - psi;
     if (j == g && table_m <= c.z[j - 1] && table_m >= c.z[j]) c.heads[j] = table_m;
     if (j > g && g >= 1 && MidHeight(c, j) < c.heads[g]) c.heads[j] = c.heads[g];
@@ -91,13 +92,13 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
   for (int j = 1; j <= lowest_interface && j + 1 <= n; ++j) {
     double k;
     if (clay_layer > 0 && (j == clay_layer || j + 1 == clay_layer)) {
-      const double mean = 0.5 * (c.theta_start[clay_layer] + c.theta_relaxed[clay_layer]);
+      const double mean = 0.5 * (c.theta_start[clay_layer] + c.theta_relaxed[clay_layer]) * c.heat.liquid[clay_layer];
       k = soil.RelConductivityFromTheta(clay_layer, mean, mean) * s.clay_ksat_m_s;
     } else if (j > g) {
       k = c.ksat[j];
     } else {
-      const double mean_upper = 0.5 * (c.theta_start[j] + c.theta_relaxed[j]);
-      const double mean_lower = 0.5 * (c.theta_start[j + 1] + c.theta_relaxed[j + 1]);
+      const double mean_upper = 0.5 * (c.theta_start[j] + c.theta_relaxed[j]) * c.heat.liquid[j];
+      const double mean_lower = 0.5 * (c.theta_start[j + 1] + c.theta_relaxed[j + 1]) * c.heat.liquid[j + 1];
       double kr_upper = soil.RelConductivityFromTheta(j, mean_upper, mean_upper);
       double kr_lower = soil.RelConductivityFromTheta(j + 1, mean_lower, mean_lower);
       if (kr_upper <= 0) kr_upper = kr_lower;

@@ -23,6 +23,8 @@ class SoilStepWorkspace {
   struct ThreadRecord {
     SoilColumn column;
     std::vector<SlowCell> slow;  // more passes than the log threshold
+    long heat_blown_up = 0;      // columns whose temperatures left the possible range
+    SlowCell first_blown_up;     // the first of them in row order within the thread's rows
     long unconverged = 0;        // columns whose iteration ended above the tolerance
     SlowCell first_unconverged;  // the first of them in row order within the thread's rows
     long restored = 0;           // columns whose result was not finite (state put back)

@@ -78,8 +78,6 @@ bool unsatzonmodellklasse::IsActiveCell(long row, long column) const {
   return !MPIRegions || (*MPIRegions)[row][column] == InstanceNumber;
 }
 
-void unsatzonmodellklasse::UpdateMaxPumping() {}
-
 void unsatzonmodellklasse::SetDumpMode(bool dump, bool close_after_dump, bool repair_after_dump, long max_files) {
   DumpMode = dump;
   CloseAfterDump = close_after_dump;
@@ -115,10 +113,4 @@ RiverflowTable* unsatzonmodellklasse::GetRiverflowTable() {
   return IsOff() || Riverflow.empty() ? nullptr : &Riverflow;
 }
 
-
-void unsatzonmodellklasse::ApplyExternalGWTable(int) {}
-
-void unsatzonmodellklasse::PreSpinUpStep(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
-
-void unsatzonmodellklasse::FinishPreSpinUp() {}
 

@@ -22,6 +22,8 @@
 #include "subsurface/unsaturated_zone_storage_section.h"
 
 class SoilStepWorkspace;
+class SoilColumn;
+struct SoilHeatSettings;
 
 // Soil water and heat of every soil column, with the runoff of every subbasin and the storage
 // content file. Its section is "[unsatzon_model]", followed by the side sections "[heat_transfer]",
@@ -174,6 +176,21 @@ class unsatzonmodellklasse : public teilmodellklasse {
   // One step of the temperature pre-spin-up, and its end.
   virtual void PreSpinUpStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
   virtual void FinishPreSpinUp();
+  // Heat model (unsaturated_zone_model_heat.cpp): the settings the soil columns share; the
+  // n-factor of every land use for the date; the initial soil temperature profile of the first
+  // step; a cell's temperatures and boundaries into its column and back.
+  SoilHeatSettings HeatSettings() const;
+  void PrepareHeatStep(std::int64_t day, std::int64_t month, std::int64_t year);
+  void InitialSoilTemperatures();
+  void GatherHeat(long row, long column, SoilColumn& c) const;
+  void ScatterHeat(long row, long column, const SoilColumn& c);
+  std::vector<double> NFactorOfLanduse;  // per land-use code for the current date; below -9999: none
+  // Temperature pre-spin-up (unsaturated_zone_model_pre_spin_up.cpp): degree days and air
+  // temperature sums per cell, registered while it runs, and the step counters.
+  Matrix FreezingDegreeDays, ThawingDegreeDays, DailyTemperature, AnnualTemperature;
+  std::vector<int> PreSpinUpGridIndices;
+  long PreSpinUpDaySteps = 0;
+  long PreSpinUpSteps = 0;
   // Writes the buffered point files and statistics rows.
   virtual void FlushStatistics();
   // End of the run: writes the section of the storage content file (appending when append, else

@@ -58,6 +58,7 @@ static SoilStepWorkspace& Workspace(unsatzonmodellklasse& m) {
     s.max_iterations = m.max_iterations;
     s.groundwater_model = m.GroundwaterSwitch != 0;
     s.external_table = false;  // set while an external groundwater table is applied
+    s.heat = m.HeatSettings();
     s.clay_ksat_m_s = m.ClayKsat;
     s.reduced_ksat_m_s = m.ReducedKsat;
     s.cell_size_m = m.cellsize;
@@ -156,6 +157,7 @@ static bool GatherColumn(const unsatzonmodellklasse& m, const SoilStepWorkspace&
     lu.pot_transpiration_mm =
         kk < m.PotTranspirationGrid.size() ? ValueOr(m.PotTranspirationGrid[kk], row, col, nd, 0.0) : 0.0;
   }
+  if (m.HeatSwitch > 0) m.GatherHeat(row, col, c);
   return true;
 }
 
@@ -205,6 +207,7 @@ static void ScatterColumn(unsatzonmodellklasse& m, long row, long col, const Soi
     const int g = c.gw_level;
     Put(GwStorageCoeff, row, col, std::max(0.01, c.soil->theta_sat[static_cast<std::size_t>(g)] - c.theta_fc[g]));
   }
+  if (m.HeatSwitch > 0) m.ScatterHeat(row, col, c);
   // With irrigation, "ETR2ETP" (real over potential transpiration) is set here.
 }
 
@@ -273,11 +276,34 @@ static void ReportNonConvergence(unsatzonmodellklasse& m, SoilStepWorkspace& w, 
             << " columns kept their state after a non-finite result[end-entry]";
 }
 
+// Columns whose explicit heat scheme left the possible temperature range: they kept the start
+// profile of the sub-step; one WARNING per sub-step names the first of them.
+static void ReportHeatBlowUp(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour, std::int64_t day,
+                             std::int64_t month, std::int64_t year) {
+  long count = 0;
+  SoilStepWorkspace::SlowCell first;
+  for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
+    if (t.heat_blown_up > 0 && (count == 0 || t.first_blown_up.row < first.row ||
+                                (t.first_blown_up.row == first.row && t.first_blown_up.column < first.column))) {
+      first = t.first_blown_up;
+    }
+    count += t.heat_blown_up;
+    t.heat_blown_up = 0;
+  }
+  if (count == 0) return;
+  *m.logger << "WARNING: " << m.ModuleName << ": soil temperatures left the possible range of -100 to 100 degC in "
+            << count << " columns (first at row " << first.row << ", column " << first.column << ") at "
+            << static_cast<long>(day) << "." << static_cast<long>(month) << "." << static_cast<long>(year) << " "
+            << static_cast<long>(hour) << " h; they keep the temperatures of the start of the sub-step (heat steps "
+            << "too long for the explicit scheme: shorten dTModLongestStep or use the implicit method)[end-entry]";
+}
+
 void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
   if (IsOff()) return;
   // The groundwater head of aquifer layer 1 ("gw_head_1") is bound here on the first call once the
   // groundwater model provides it; the initial soil temperature profile of the heat model is
   // computed here on the first step.
+  PrepareHeatStep(day, month, year);
   ActDate = ModelDate{hour, day, month, year};
   if (ProgressDue(hour)) {
     std::string name_field = ModuleName;
@@ -354,6 +380,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
           ++t.unconverged;
         }
         if (c.restored) ++t.restored;
+        if (c.heat.blown_up && t.heat_blown_up++ == 0) t.first_blown_up = {row, col, 0, 0};
         ScatterColumn(*this, row, col, c);
       }
     }
@@ -367,6 +394,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
   }
   WriteSlowIterationLines(*this, w, hour, day, month);
   ReportNonConvergence(*this, w, hour, day, month, year);
+  ReportHeatBlowUp(*this, w, hour, day, month, year);
 
   // 2. Response units: every cell takes the state and results of its unit's master cell.
   if (MasterHruGrid && HruGrid && Hrus) {
@@ -393,6 +421,11 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
                                   RealEvaporationGrid};
     for (Matrix* g : RealTranspirationGrid) grids.push_back(g);
     std::vector<Matrix3D*> stacks = {&Theta, &GeodeticHeads, &HydraulicHeads, &QDown};
+    if (HeatSwitch > 0) {
+      stacks.push_back(&SoilTemperature);
+      grids.push_back(&ThawDepth);
+      grids.push_back(&FrozenSoilInGroundwater);
+    }
 #pragma omp parallel for schedule(runtime)
     for (long row = first_row; row <= last_row; ++row) {
       const long first = std::max(Bounds ? Bounds->First(row) : 1, 1);

@@ -1,0 +1,91 @@
+// The heat steps of the soil-column solver: temperatures advance alongside the water, and the
+// frozen share of the pore water (the liquid fraction) slows the water the solver moves.
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "framework/soil_type_record.h"
+#include "subsurface/soil_column.h"
+#include "subsurface/soil_column_solver.h"
+#include "subsurface/soil_heat_transfer.h"
+
+void SoilColumnSolver::HeatProperties(SoilColumn& c) const {
+  const SoilTypeRecord& soil = *c.soil;
+  SoilColumnHeat& h = c.heat;
+  const int n = c.Layers();
+  const SoilHeatTransfer::Parameters& p = s_.heat.parameters;
+  soil.LiquidFraction(h.liquid, h.t, c.theta);
+  SoilHeatTransfer::ThermalConductivity(soil, n, p.lambda_water, p.lambda_ice, h.liquid, c.theta, h.lambda);
+  soil.LiquidSaturationSlope(h.freezing, h.t, c.theta);
+  SoilHeatTransfer::LatentHeat(soil, n, p, c.theta, h.freezing);
+  soil.HeatCapacity(h.t, h.capacity, h.liquid, h.freezing, c.theta, p.rho_water, p.c_water, p.c_ice_0, p.c_ice_20);
+}
+
+void SoilColumnSolver::PlanHeatSteps(SoilColumn& c, int& water_steps) const {
+  SoilColumnHeat& h = c.heat;
+  const int n = c.Layers();
+  std::copy(h.t.begin(), h.t.begin() + n + 1, h.t_start.begin());
+  h.blown_up = false;
+  // Trial explicit step over the whole time step; the profile itself stays.
+  const double whole_s = 60.0 * s_.time_step_min;
+  SoilHeatTransfer::HeatFluxes(n, h.t_lower, h.t_air, h.n_factor, h.flux, h.lambda, c.d, h.t);
+  SoilHeatTransfer::TemperatureChange(n, h.change, h.flux, c.d, h.capacity, whole_s);
+  SoilHeatTransfer::UpdateTemperatures(n, h.t_lower, h.t_air, h.t_new, h.t, h.change, h.flux, false);
+  int heat_steps = SoilHeatTransfer::HeatSteps(h.t_new[1] - h.t[1], h.t_air, h.t[1], whole_s,
+                                               s_.heat.shortest_step_s, s_.heat.longest_step_s);
+  const int w = water_steps;
+  const int bound = s_.method == 3 ? 2 * w : 2;
+  if (heat_steps <= bound) {
+    heat_steps = std::max(heat_steps, w);
+    water_steps = heat_steps;
+    h.per_water_step = 1;
+  } else {
+    heat_steps = (heat_steps / w + 1) * w;
+    h.per_water_step = heat_steps / w;
+  }
+  h.steps = heat_steps;
+  h.step_s = 60.0 * s_.time_step_min / s_.substeps / heat_steps;
+}
+
+void SoilColumnSolver::RunHeatSteps(SoilColumn& c) const {
+  SoilColumnHeat& h = c.heat;
+  if (h.blown_up) return;
+  const int n = c.Layers();
+  for (int k = 0; k < h.per_water_step; ++k) {
+    HeatProperties(c);
+    if (s_.heat.method < 11) {
+      SoilHeatTransfer::HeatFluxes(n, h.t_lower, h.t_air, h.n_factor, h.flux, h.lambda, c.d, h.t);
+      SoilHeatTransfer::TemperatureChange(n, h.change, h.flux, c.d, h.capacity, h.step_s);
+      SoilHeatTransfer::UpdateTemperatures(n, h.t_lower, h.t_air, h.t_new, h.t, h.change, h.flux, true);
+      std::copy(h.t_new.begin() + 1, h.t_new.begin() + n + 1, h.t.begin() + 1);
+    } else {
+      const double bottom =
+          h.flux_boundary ? SoilHeatTransfer::BottomFromFlux(h.t[n], h.flux_lower, c.d[n], h.lambda[n]) : h.t_lower;
+      SoilHeatTransfer::SolveImplicit(n, h.step_s, h.n_factor, h.t_air, bottom, h.lambda, h.capacity, c.d, h.t, h.a,
+                                      h.b, h.c, h.r, h.x);
+    }
+    if (!SoilHeatTransfer::Plausible(n, h.t)) {
+      // The explicit scheme's step rule is no stability criterion: keep the start profile.
+      std::copy(h.t_start.begin(), h.t_start.begin() + n + 1, h.t.begin());
+      HeatProperties(c);
+      h.blown_up = true;
+      return;
+    }
+  }
+}
+
+void SoilColumnSolver::ThawDepth(SoilColumn& c) const {
+  SoilColumnHeat& h = c.heat;
+  const SoilTypeRecord& soil = *c.soil;
+  const int n = c.Layers();
+  // The freezing temperatures go into the work vector r, free between heat steps.
+  for (int i = 1; i <= n; ++i) h.r[i] = SoilHeatTransfer::FreezingTemperature(soil, i, s_.heat.thaw_threshold);
+  h.thaw_depth_m = SoilHeatTransfer::ThawDepth(n, h.t, h.r, c.d, h.t_lower);
+  h.frozen_below_table_m = 0;
+  if (!s_.heat.groundwater_model) return;
+  double top = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (top + c.d[i] / 2 > h.thaw_depth_m && h.t[i] <= h.r[i] && i >= c.gw_level) h.frozen_below_table_m += c.d[i];
+    top += c.d[i];
+  }
+}

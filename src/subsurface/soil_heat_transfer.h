@@ -1,0 +1,72 @@
+#pragma once
+
+#include <span>
+
+class SoilTypeRecord;
+
+// Heat conduction through one soil column and the frozen-soil properties it needs. Layers
+// i = 1..n from the top; every span holds at least n + 1 values, index 0 unused unless stated.
+// Temperatures in degC, thicknesses dz in m, conductivities lambda in W/(m K), volumetric heat
+// capacities C in J/(m3 K), heat fluxes H in W/m2 at the lower face of layer i (H[0] at the
+// surface), positive upward. Each function touches only the arrays it is given.
+class SoilHeatTransfer {
+ public:
+  // Heat parameters of "[heat_transfer]".
+  struct Parameters {
+    double lambda_water = 0.5562;  // W/(m K)
+    double lambda_ice = 2.33;      // W/(m K)
+    double c_water = 4187;         // J/(kg K)
+    double c_ice_0 = 2090;         // J/(kg K) at 0 degC
+    double c_ice_20 = 1940;        // J/(kg K) at -20 degC
+    double latent_heat = 334000;   // J/kg
+    double rho_water = 1000;       // kg/m3
+  };
+
+  // Conductivity of every layer from the liquid fraction F and the water content theta: a
+  // geometric mean of solid matrix, water and ice (plus air for an unsaturated layer). The matrix
+  // and water factors are those of layer 1 (the first layer evaluated) for the whole column.
+  static void ThermalConductivity(const SoilTypeRecord& soil, int n, double lambda_water, double lambda_ice,
+                                  std::span<const double> liquid, std::span<const double> theta,
+                                  std::span<double> lambda);
+  // Turns the freezing capacity f (1/K) into the latent-heat term L rho_w (theta - theta_r) f
+  // (J/(m3 K)); 0 where theta is not above theta_r.
+  static void LatentHeat(const SoilTypeRecord& soil, int n, const Parameters& p, std::span<const double> theta,
+                         std::span<double> freezing);
+  // Face fluxes of the explicit scheme: the surface at nf * t_air, the bottom at t_lower.
+  static void HeatFluxes(int n, double t_lower, double t_air, double n_factor, std::span<double> flux,
+                         std::span<const double> lambda, std::span<const double> dz, std::span<const double> t);
+  // dT_i = dt / (dz_i C_i) (H_i - H_(i-1)); dt_s is truncated to whole seconds.
+  static void TemperatureChange(int n, std::span<double> change, std::span<const double> flux,
+                                std::span<const double> dz, std::span<const double> capacity, double dt_s);
+  // t_new = t + dT, from the bottom layer up; with limit the result stays within the bounds that
+  // the direction of the two face fluxes allows, taken from the old profile (t_air above layer 1,
+  // t_lower below layer n).
+  static void UpdateTemperatures(int n, double t_lower, double t_air, std::span<double> t_new,
+                                 std::span<const double> t, std::span<const double> change,
+                                 std::span<const double> flux, bool limit);
+  // One implicit (backward Euler) heat step of dt_s seconds: surface at nf * t_air, bottom at
+  // t_bottom; the tridiagonal system is solved in place of t. a, b, c, r, x are work spans.
+  static void SolveImplicit(int n, double dt_s, double n_factor, double t_air, double t_bottom,
+                            std::span<const double> lambda, std::span<const double> capacity,
+                            std::span<const double> dz, std::span<double> t, std::span<double> a,
+                            std::span<double> b, std::span<double> c, std::span<double> r, std::span<double> x);
+  // Number of heat steps of a time step of dt_s seconds: from 1, one more while the top layer's
+  // change over the whole step (change_top) exceeds a quarter of the surface difference per step
+  // and the step is longer than shortest_s, or while it is longer than longest_s.
+  static int HeatSteps(double change_top, double t_air, double t_top, double dt_s, double shortest_s,
+                       double longest_s);
+  // Lower-boundary temperature equivalent to a heat flux q_b (W/m2) into the bottom layer.
+  static double BottomFromFlux(double t_bottom_layer, double flux_w_m2, double dz_bottom, double lambda_bottom) {
+    return t_bottom_layer + flux_w_m2 * dz_bottom / (2 * lambda_bottom);
+  }
+  // Thaw depth (m below the column top): the deepest crossing of a layer's freezing temperature
+  // between two layer centres; the whole column when the bottom layer is thawed and its freezing
+  // temperature is not below t_lower; else 0. t_freeze[i] is layer i's freezing temperature.
+  static double ThawDepth(int n, std::span<const double> t, std::span<const double> t_freeze,
+                          std::span<const double> dz, double t_lower);
+  // Freezing temperature of a layer: the temperature at which its liquid-saturation table first
+  // reaches threshold (index divided by a tenth of the table length, negative); 0 when it never does.
+  static double FreezingTemperature(const SoilTypeRecord& soil, int layer, double threshold);
+  // True when every temperature lies within the physically possible range (-100..100 degC).
+  static bool Plausible(int n, std::span<const double> t);
+};

@@ -1,0 +1,128 @@
+// The externally prescribed groundwater table: the layers between the old and the new table are
+// drained to field capacity or filled to saturation, and the water moved is booked in mm; the
+// pumpable water below the table.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "framework/log_capture.h"
+#include "soil_column_test_support.h"
+#include "subsurface/external_groundwater_table.h"
+#include "subsurface/unsaturated_zone_model.h"
+#include "temp_dir.h"
+#include "unsatzon_world.h"
+
+namespace {
+
+// Four loam layers of 0.5 m, surface at 100 m, 0.3 m3/m3 in every layer.
+struct Column {
+  SoilTypeRecord soil = soil_test::MakeSoil(soil_test::kLoam, 4, 0.5);
+  std::vector<double> z{100, 99.5, 99, 98.5, 98};
+  std::vector<double> theta{0.43, 0.3, 0.3, 0.3, 0.3};
+  double Drainable() const { return soil.theta_sat[1] - soil.ThetaFromSuction(1, 3.45); }
+  double Water_mm() const {
+    double sum = 0;
+    for (int k = 1; k <= 4; ++k) sum += 1000 * theta[k] * (z[k - 1] - z[k]);
+    return sum;
+  }
+};
+
+struct MoveCase {
+  const char* name;
+  double table_m;     // current table height
+  int layer;          // its layer
+  double prescribed;  // G
+  int new_layer;
+  double clipped;               // G after clipping
+  double drainable_m;           // booked water in units of the drainable pore space (falling), m
+  double filled_at_0_3_m;       // booked water in units of theta_sat - 0.3 (rising), m
+};
+
+class ExternalTableMove : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(ExternalTableMove, BooksTheWaterItMoves) {
+  const MoveCase& p = GetParam();
+  Column c;
+  const double before = c.Water_mm();
+  const ExternalGroundwaterTable::Move m =
+      ExternalGroundwaterTable::MoveTable(c.soil, 4, c.z, c.theta, p.table_m - c.z[0], p.layer, p.prescribed);
+  const double expected = 1000 * (p.drainable_m * -c.Drainable() + p.filled_at_0_3_m * (c.soil.theta_sat[1] - 0.3));
+  EXPECT_NEAR(m.balance_mm, expected, 1e-9);
+  EXPECT_EQ(m.layer, p.new_layer);
+  EXPECT_DOUBLE_EQ(m.prescribed_m, p.clipped);
+  // The booked water is exactly the change of the column's water.
+  EXPECT_NEAR(c.Water_mm() - before, m.balance_mm, 1e-9);
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_LE(c.theta[k], c.soil.theta_sat[k] + 1e-12) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExternalTableMove,
+    ::testing::Values(MoveCase{"unchanged", 99.3, 2, 99.3, 2, 99.3, 0, 0},
+                      MoveCase{"falling_within_layer", 99.3, 2, 99.1, 2, 99.1, 0.2, 0},
+                      MoveCase{"falling_across_layers", 99.3, 2, 98.2, 4, 98.2, 0.3 + 0.5 + 0.3, 0},
+                      MoveCase{"below_the_column_is_clipped", 99.3, 2, 97, 4, 98, 0.3 + 0.5 + 0.5, 0},
+                      MoveCase{"rising_within_layer", 98.8, 3, 98.9, 3, 98.9, 0, 0.1},
+                      // Layers 3 and 2 saturate; layer 1 would take 1 m of rise, it saturates too.
+                      MoveCase{"above_the_surface", 98.8, 3, 100.5, 1, 100.5, 0, 1.5},
+                      MoveCase{"rising_into_the_layer_above", 98.8, 3, 99.3, 2, 99.3, 0, 0.5 + 0.3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExternalTablePumping, CountsTheLayersFromTheTableToTheSecondLast) {
+  Column c;
+  const double per_layer = 1000 * 0.5 * c.Drainable();
+  EXPECT_NEAR(ExternalGroundwaterTable::PumpableWater_mm(c.soil, 1), 3 * per_layer, 1e-9);
+  EXPECT_NEAR(ExternalGroundwaterTable::PumpableWater_mm(c.soil, 3), per_layer, 1e-9);
+  EXPECT_EQ(ExternalGroundwaterTable::PumpableWater_mm(c.soil, 4), 0.0);
+}
+
+namespace fs = std::filesystem;
+
+// On the submodel: cells outside the zone grid get nodata, cells without prescription book 0, and a
+// prescription sets baseflow 0 and the distance of the table.
+TEST(ExternalTableModel, AppliesThePrescriptionPerCell) {
+  ScopedTestCwd cwd("external_table_model");
+  LogCapture capture;
+  constexpr double N = UnsatzonWorld::N;
+  UnsatzonWorld w(capture.log.get(), {1, 2, 3, 4, 5, 6, N, 8});
+  std::ifstream in(kUnsatzonFixture);
+  std::stringstream text;
+  text << in.rdbuf();
+  const fs::path path = cwd.Dir() / "control.ini";
+  std::ofstream(path) << text.str();
+  int code = -1;
+  unsatzonmodellklasse m(code, capture.log.get(), &w.registry, 200, "unsatzon_model", path.string(), &w.store,
+                         w.settings, 0, nullptr, 1);
+  ASSERT_EQ(code, 0) << capture.Text();
+  m.GWTableExtern.Fill(N);
+  for (long col = 1; col <= 4; ++col) m.Baseflow[1][col] = 5;
+  // Cell (1,1): the current table; cell (1,2): 0.2 m lower; (1,3): above the surface.
+  const double table = m.GroundwaterDistance[1][1] + m.GeodeticHeads[1][1][0];
+  m.GWTableExtern[1][1] = table;
+  m.GWTableExtern[1][2] = table - 0.2;
+  m.GWTableExtern[1][3] = m.GeodeticHeads[1][3][0] + 1;
+  const double level = m.GroundwaterLevel[1][1];
+  m.ApplyExternalGWTable(1440);
+
+  EXPECT_EQ(m.Balance[1][1], 0.0);
+  EXPECT_EQ(m.Baseflow[1][1], 0.0);
+  EXPECT_EQ(m.GroundwaterLevel[1][1], level);
+  EXPECT_LT(m.Balance[1][2], 0.0);
+  EXPECT_NEAR(m.GroundwaterDistance[1][2], table - 0.2 - m.GeodeticHeads[1][2][0], 1e-12);
+  EXPECT_EQ(m.GroundwaterLevel[1][3], 1.0);
+  for (int k = 1; k <= m.LayerCount; ++k) {
+    EXPECT_NEAR(m.Theta[1][3][k], (*w.settings.SoilTypes)[1].theta_sat[k], 1e-12) << k;
+  }
+  EXPECT_EQ(m.Balance[1][4], 0.0);  // no prescription
+  EXPECT_EQ(m.Baseflow[1][4], 5.0);
+  EXPECT_EQ(m.Balance[2][3], N);  // outside the zone grid
+  EXPECT_EQ(m.Baseflow[2][3], N);
+  EXPECT_EQ(m.GroundwaterDistance[2][3], N);
+}
+
+}  // namespace

@@ -219,7 +219,7 @@ TEST(GeneralSections, DecimalCommaIsCode17NamingTheUsersLine) {
       {"[meteo_data_count]", "2,0\n", "2,0", "number of meteorological variables in [meteo_data_count]"},
       {"[radiation_correction]", "1,0\n", "1,0", "flow control parameter in [radiation_correction]"},
       {"[standard_grids]", "1\n" GRIDS "values.asc values 2,5\n", "2,5", "values of standard grid 1 in [standard_grids]"},
-      {"[standard_grids]", "1\n" GRIDS "values.asc values fillcode=1 defaultValue=0,25\n", "0,25",
+      {"[standard_grids]", "1\n" GRIDS "values.asc values fillcode=1 defaultValue=0,25\n", "defaultValue=0,25",
        "values of standard grid 1 in [standard_grids]"},
   };
   for (const Case& c : cases) {

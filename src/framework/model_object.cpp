@@ -5,7 +5,9 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/general_settings.h"
+#include "framework/original_line_numbers.h"
 #include "framework/text_file_reading.h"
+#include "framework/text_tools.h"
 
 modelobject::modelobject(DiagnosticsLog* log, const std::string& control_file_path, bool write_ascii_grids,
                          bool write_double_grids, std::string initial_state_directory,
@@ -48,24 +50,29 @@ void modelobject::ReadError(const std::string& name, int number) {
   throw 19;
 }
 
-namespace {
+void modelobject::RefuseDecimalComma(std::FILE* file, const std::string& item) {
+  const long end = file ? std::ftell(file) : -1;
+  if (end < 0) return;
+  char after[3] = {0, 0, 0};
+  after[0] = static_cast<char>(std::fgetc(file));
+  if (after[0] == ',') after[1] = static_cast<char>(std::fgetc(file));
+  std::fseek(file, end, SEEK_SET);
+  if (DecimalCommaFollows(after)) DecimalCommaError(file, end, item);
+}
 
-// Code 17 when the number just read (from offset start on) is followed directly by a comma and a
-// digit: "2,5" would otherwise run the model with 2 and take ",5" for a comment.
-void RefuseDecimalComma(modelobject& obj, std::FILE* file, long start, const std::string& item) {
-  const long end = std::ftell(file);
-  if (start < 0 || end < 0) return;
-  const int comma = std::fgetc(file);
-  const int digit = comma == ',' ? std::fgetc(file) : EOF;
-  if (comma != ',' || !std::isdigit(digit)) {
-    std::fseek(file, end, SEEK_SET);
-    return;
-  }
+void modelobject::RefuseDecimalComma(std::FILE* file, long line_start, const std::string& line,
+                                     const std::string& item) {
+  const std::size_t comma = DecimalCommaIn(line);
+  if (comma == std::string::npos || !file || line_start < 0) return;
+  DecimalCommaError(file, line_start + static_cast<long>(comma), item);
+}
+
+void modelobject::DecimalCommaError(std::FILE* file, long comma, const std::string& item) {
   // The line number and the whole word of the number with its comma part.
   std::rewind(file);
   long line = 1;
   std::string text;
-  for (long k = 0; k < end; ++k) {
+  for (long k = 0; k < comma; ++k) {
     const int c = std::fgetc(file);
     if (c == '\n') ++line;
     if (c == EOF || std::isspace(c)) {
@@ -75,18 +82,16 @@ void RefuseDecimalComma(modelobject& obj, std::FILE* file, long start, const std
     }
   }
   for (int c = std::fgetc(file); c != EOF && !std::isspace(c); c = std::fgetc(file)) text.push_back(static_cast<char>(c));
-  *obj.logger << "FATAL: error in control file, " << item << ": line " << line << " holds \"" << text
-              << "\", a number with a decimal comma; write it with a decimal point (" << obj.ModuleName << ")"
-              << "[end-entry]";
+  *logger << "FATAL: error in control file, " << item << ": line " << OriginalLineNumbers::Of(ControlFilePath_, line)
+          << " holds \"" << text << "\", a number with a decimal comma; write it with a decimal point (" << ModuleName
+          << ")"
+          << "[end-entry]";
   throw 17;
 }
-
-}  // namespace
 
 template <typename T>
 static int ReadOne(modelobject& obj, std::FILE* file, const char* format, T* target, const std::string& item,
                    std::string* rest) {
-  const long start = file ? std::ftell(file) : -1;
   int n = file ? std::fscanf(file, format, target) : 0;
   if (n != 1) {
     *obj.logger << "--> In ." << "\n" << "  Next line in Flumo control file: " << "[end-entry]";
@@ -95,7 +100,7 @@ static int ReadOne(modelobject& obj, std::FILE* file, const char* format, T* tar
     *obj.logger << token << "[end-entry]";
     obj.ControlFileError(item, obj.ModuleName);
   }
-  RefuseDecimalComma(obj, file, start, item);
+  obj.RefuseDecimalComma(file, item);
   SkipRestOfLine(file, rest, modelobject::kLineLength);
   return n;
 }
@@ -127,10 +132,9 @@ int modelobject::ReadValue(std::FILE* file, const char* /*format*/, std::string*
 template <typename T>
 static int ReadTwo(modelobject& obj, std::FILE* file, const char* format, T* first, T* second,
                    const std::string& item, std::string* rest) {
-  const long start = file ? std::ftell(file) : -1;
   int n = file ? std::fscanf(file, format, first, second) : 0;
   if (n != 2) obj.ControlFileError(item, obj.ModuleName);
-  RefuseDecimalComma(obj, file, start, item);
+  obj.RefuseDecimalComma(file, item);
   SkipRestOfLine(file, rest, modelobject::kLineLength);
   return n;
 }

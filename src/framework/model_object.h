@@ -65,6 +65,11 @@ class modelobject : public memory_handling {
                             std::string* rest = nullptr);
   virtual int ReadValuePair(std::FILE* file, const char* format, long* first, long* second,
                             const std::string& item, std::string* rest = nullptr);
+  // Code 17 naming item, the user's line and the text when the number just read from file is
+  // followed directly by a comma and a digit ("2,5"): for values read with fscanf directly.
+  void RefuseDecimalComma(std::FILE* file, const std::string& item);
+  // The same for a line already read as text, which began at offset line_start of file.
+  void RefuseDecimalComma(std::FILE* file, long line_start, const std::string& line, const std::string& item);
   // Positions the control file after the line whose first token is name ("[section]").
   // A missing section is code 17 when required, else only a false result.
   virtual bool FindSection(const std::string& name, bool required);
@@ -191,6 +196,8 @@ class modelobject : public memory_handling {
   int GifThreshold = 0;
 
  protected:
+  [[noreturn]] void DecimalCommaError(std::FILE* file, long comma, const std::string& item);
+
   // Output by write code: the "MPIRegions" grid (process number of every cell), looked up on the
   // first update of the object; shared, owned by the set-up object.
   bool OutputGridsLookedUp = false;

@@ -1,5 +1,8 @@
 #include "framework/text_tools.h"
 
+#include <cctype>
+#include <cstdlib>
+
 int Tokenize(const std::string& line, const std::string& delimiters, std::vector<std::string>& tokens,
              bool keep_empty_last) {
   auto is_delim = [&](std::size_t i) { return delimiters.find(line[i]) != std::string::npos; };
@@ -51,4 +54,20 @@ std::string& substr_inplace(std::string& text, int start, int length) {
   }
   text = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length) + 1);
   return text;
+}
+
+bool DecimalCommaFollows(const char* after_number) {
+  return after_number[0] == ',' && std::isdigit(static_cast<unsigned char>(after_number[1])) != 0;
+}
+
+std::size_t DecimalCommaIn(const std::string& line) {
+  const char* text = line.c_str();
+  for (std::size_t at = 0; at < line.size();) {
+    while (at < line.size() && (std::isspace(static_cast<unsigned char>(text[at])) || text[at] == '=')) ++at;
+    char* end = nullptr;
+    std::strtod(text + at, &end);
+    if (end != text + at && DecimalCommaFollows(end)) return static_cast<std::size_t>(end - text);
+    while (at < line.size() && !std::isspace(static_cast<unsigned char>(text[at])) && text[at] != '=') ++at;
+  }
+  return std::string::npos;
 }

@@ -14,3 +14,11 @@ int strpos(const std::string& text, const std::string& pattern);
 
 // Keeps characters start..start+length (inclusive) when both are 0 or more.
 std::string& substr_inplace(std::string& text, int start, int length);
+
+// The decimal-comma rule: true when the text right after a number is a comma and a digit ("2,5"
+// read as 2 would take ",5" for a comment).
+bool DecimalCommaFollows(const char* after_number);
+
+// Offset in line of the comma of the first word (words part at blanks and at "=", as in
+// "key=2,5") that is a number with a decimal comma; std::string::npos when there is none.
+std::size_t DecimalCommaIn(const std::string& line);

@@ -55,6 +55,7 @@ void meteointerpol::ReadParameters() {
     char name[kLineChars + 1];
     const int n = std::fscanf(file, "%1199s%d", name, &StatCode);
     if (n != 2) ControlFileError("name of the statistic result file in ", ModuleName);
+    RefuseDecimalComma(file, "statistic code in ");
     StatFileName = name;
     SkipRestOfLine(file);
   }
@@ -77,6 +78,7 @@ void meteointerpol::ReadParameters() {
 }
 
 void meteointerpol::ReadStationLine(std::FILE* file, int j) {
+  const long line_start = std::ftell(file);
   const std::string line = NextLine(file);
   char name[kLineChars + 1];
   if (std::sscanf(line.c_str(), "%1199s", name) != 1) {
@@ -87,7 +89,10 @@ void meteointerpol::ReadStationLine(std::FILE* file, int j) {
   InterpolatorInputs::StationFileName entry{name, 0};
   if (const auto at = line.find(kAdditionalColumnsKey); at != std::string::npos) {
     int columns = 0;
-    if (std::sscanf(line.c_str() + at + std::strlen(kAdditionalColumnsKey), "%d", &columns) == 1)
+    const std::size_t value_at = at + std::strlen(kAdditionalColumnsKey);
+    // Only the value is checked: a file name may well hold a comma between digits.
+    RefuseDecimalComma(file, line_start + static_cast<long>(value_at), line.substr(value_at), kAdditionalColumnsKey);
+    if (std::sscanf(line.c_str() + value_at, "%d", &columns) == 1)
       entry.additionalColumns = columns;
   }
   StationFiles.push_back(entry);
@@ -99,7 +104,11 @@ void meteointerpol::ReadMethodLine(std::FILE* file) {
     ReadValue(file, "%s", &RegressionFileName, "name of the regression file in ");
     return;
   }
+  const long line_start = std::ftell(file);
   const std::string line = NextLine(file);
+  RefuseDecimalComma(file, line_start, line,
+                     Method == 9 ? "GIF-Mapping parameters in "
+                                 : Method == 12 ? "lapse rate line in " : "regression parameters in ");
   if (Method == 9) {
     if (std::sscanf(line.c_str(), "%lf%lf%d%lf%lf", &GifF1, &GifX1, &GifThreshold, &GifF2, &GifX2) != 5) {
       *logger << "FATAL: error reading the required 5 GIF-Mapping parameters f1 (default=8.916787e-5), x1 "
@@ -162,6 +171,8 @@ void meteointerpol::ReadScenarioSettings(std::FILE* file) {
                 << "[end-entry]";
         throw 48;
       }
+      RefuseDecimalComma(file, "scenario-data row " + std::to_string(row) + ", column " + std::to_string(column) +
+                                   " in ");
       // Method 3 gives percent changes; held as factors.
       if (ScenarioMethod == 3 && column >= 3) r[static_cast<std::size_t>(column)] = r[static_cast<std::size_t>(column)] / 100 + 1;
     }

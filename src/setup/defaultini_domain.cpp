@@ -82,8 +82,10 @@ void defaultini::ReadStandardGridLine(std::FILE* file, int i, int index) {
   // Blank lines before a grid line are passed over, as words are read across them.
   std::string line;
   bool read = false;
+  long line_start = std::ftell(file);
   while ((read = ReadControlLine(file, line))) {
     if (line.find_first_not_of(" \t\r\n") != std::string::npos) break;
+    line_start = std::ftell(file);
   }
   if (read && !line.empty() && line.back() != '\n') {
     // A line longer than the line buffer: its tail is not part of the options.
@@ -105,6 +107,11 @@ void defaultini::ReadStandardGridLine(std::FILE* file, int i, int index) {
     ControlFileError(item("error reading a grid name or identifier "), kPlace);
   }
   const std::string options = line.substr(static_cast<std::size_t>(consumed));
+  // The values after the two names (the old form's fill code and the options).
+  int names_end = 0;
+  std::sscanf(line.c_str(), "%*1200s%*1200s%n", &names_end);
+  RefuseDecimalComma(file, line_start + names_end, line.substr(static_cast<std::size_t>(names_end)),
+                     "values of standard grid " + std::to_string(i) + " in [standard_grids]");
 
   // A keyword's value follows the first "=" after it; a keyword whose value cannot be read stops
   // the run, as a value that does not parse anywhere else in the control file.

@@ -43,19 +43,29 @@ void defaultini::ReadGeneralSettings(const std::string& path) {
 void defaultini::ReadOutputInterval(std::FILE* file) {
   FindSection("[output_interval]", true);
   if (std::fscanf(file, "%d", &settings_.ReportInterval) != 1) ControlFileError("output control", "");
+  RefuseDecimalComma(file, "output interval in [output_interval]");
   SkipRestOfLine(file);
 
   // Unreadable values leave 0; values out of range are clamped without a message.
   int value = 0;
   settings_.WarningsSwitch = 0;
-  if (std::fscanf(file, "%d", &value) == 1) settings_.WarningsSwitch = (value == 0 || value == 1) ? value : 1;
+  if (std::fscanf(file, "%d", &value) == 1) {
+    RefuseDecimalComma(file, "warnings switch in [output_interval]");
+    settings_.WarningsSwitch = (value == 0 || value == 1) ? value : 1;
+  }
   SkipRestOfLine(file);
   settings_.DischargeUnit = 0;
-  if (std::fscanf(file, "%d", &value) == 1) settings_.DischargeUnit = (value == 0 || value == 1) ? value : 0;
+  if (std::fscanf(file, "%d", &value) == 1) {
+    RefuseDecimalComma(file, "discharge unit in [output_interval]");
+    settings_.DischargeUnit = (value == 0 || value == 1) ? value : 0;
+  }
   SkipRestOfLine(file);
   double minutes = 0;
   settings_.min_to_int_end = 0;
-  if (std::fscanf(file, "%lf", &minutes) == 1) settings_.min_to_int_end = minutes < 0 ? 0 : minutes;
+  if (std::fscanf(file, "%lf", &minutes) == 1) {
+    RefuseDecimalComma(file, "minutes to the interval end in [output_interval]");
+    settings_.min_to_int_end = minutes < 0 ? 0 : minutes;
+  }
   SkipRestOfLine(file);
 
   ReadOutputIntervalKeys(file);
@@ -133,6 +143,7 @@ void defaultini::ReadOutputList(std::FILE* file) {
   FindSection("[output_list]", true);
   int count = 0;
   if (std::fscanf(file, "%d", &count) != 1) ControlFileError("number of subbasins in output list", "");
+  RefuseDecimalComma(file, "number of subbasins in [output_list]");
   settings_.OutputListCount = count;
   settings_.OutputListCodes.clear();
   if (count <= 0) return;
@@ -140,6 +151,7 @@ void defaultini::ReadOutputList(std::FILE* file) {
   settings_.OutputListCodes.assign(static_cast<std::size_t>(count) + 1, 0);
   for (int i = 1; i <= count; ++i) {
     if (std::fscanf(file, "%d", &settings_.OutputListCodes[i]) != 1) ControlFileError("codes in output-list", "");
+    RefuseDecimalComma(file, "code " + std::to_string(i) + " in [output_list]");
     SkipRestOfLine(file);
   }
   for (int i = 1; i < count; ++i) {
@@ -166,6 +178,7 @@ void defaultini::ReadCoordinates(std::FILE* file) {
                         {&settings_.TimeShift, "time shift of data time to lokal time"}};
   for (const Item& item : items) {
     if (std::fscanf(file, "%lf", item.target) != 1) ControlFileError(item.name, "");
+    RefuseDecimalComma(file, std::string(item.name) + " in [coordinates]");
     SkipRestOfLine(file);
   }
 }
@@ -174,6 +187,7 @@ void defaultini::ReadMeteoNames(std::FILE* file) {
   FindSection("[meteo_data_count]", true);
   int count = 0;
   if (std::fscanf(file, "%d", &count) != 1) ControlFileError("number of meteorological variables", "");
+  RefuseDecimalComma(file, "number of meteorological variables in [meteo_data_count]");
   if (count < 0) {
     *logger << "FATAL: error in control file, [meteo_data_count]: the number of meteorological variables must "
                "not be negative, read: "
@@ -252,6 +266,7 @@ void defaultini::ReadRadiationCorrection() {
   if (std::fscanf(control_file_.get(), "%d", &radiation_correction_) != 1) {
     ControlFileError("flow control parameter ", "[radiation_correction] ");
   }
+  RefuseDecimalComma(control_file_.get(), "flow control parameter in [radiation_correction]");
   SkipRestOfLine(control_file_.get());
 }
 
@@ -262,6 +277,7 @@ int defaultini::ReadGroundwaterSubsteps() {
     if (std::fscanf(control_file_.get(), "%d", &substeps_) != 1) {
       ControlFileError("sub step counter from [soil_surface_groundwater_substeps] not found", "");
     }
+    RefuseDecimalComma(control_file_.get(), "sub step counter in [soil_surface_groundwater_substeps]");
   }
   CloseControlFileOrFail();
   return substeps_;

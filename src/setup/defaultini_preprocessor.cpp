@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "framework/diagnostics_log.h"
+#include "framework/original_line_numbers.h"
 #include "setup/defaultini.h"
 
 namespace {
@@ -155,11 +156,18 @@ void defaultini::PreprocessControlFile(const std::string& control_file_path, std
     throw 28;
   }
   line_number = 0;
+  // The user's line of every line of the copy, for messages about values read from the copy.
+  std::vector<long> original_lines;
+  long original_line = 0;
+  bool copy_line_start = true;
   bool in_comment = false;  // the rest of a long line whose comment began in an earlier piece
   line_start = true;
   while (ReadPiece(in.get(), piece)) {
     ++line_number;
-    if (line_start) in_comment = false;
+    if (line_start) {
+      in_comment = false;
+      ++original_line;
+    }
     line_start = EndsLine(piece);
     if (in_comment) continue;
 
@@ -170,7 +178,12 @@ void defaultini::PreprocessControlFile(const std::string& control_file_path, std
     if (has_comment && !line_start) in_comment = true;
     if (line.size() > 1 && line[1] == '$') continue;  // a definition
     if (line.size() > 1) std::fwrite(line.data() + 1, 1, line.size() - 1, out.get());
+    for (std::size_t k = 1; k < line.size(); ++k) {
+      if (copy_line_start) original_lines.push_back(original_line);
+      copy_line_start = line[k] == '\n';
+    }
   }
+  OriginalLineNumbers::Register(expanded_path, std::move(original_lines));
 
   if (std::fclose(in.release()) != 0) {
     *logger << "FATAL: error closing " << control_file_path << "[end-entry]";

@@ -116,9 +116,11 @@ void defaultini::ReadSpinUpAndCreateHRUs(int& SpinUp, int& doTemperaturePreSpinU
       char name[kLineLength + 1];
       char method[kLineLength + 1];
       ClassificationGrid c;
-      if (std::fscanf(file, "%1200s%lf%1200s", name, &c.class_width, method) != 3) {
+      if (std::fscanf(file, "%1200s%lf", name, &c.class_width) != 2) {
         ControlFileError(" error reading HRU defintions ", ModuleName);
       }
+      RefuseDecimalComma(file, "class width of HRU grid " + std::string(name) + " in ");
+      if (std::fscanf(file, "%1200s", method) != 1) ControlFileError(" error reading HRU defintions ", ModuleName);
       for (int ch; (ch = std::fgetc(file)) != EOF && ch != '\n';) {
       }
       c.name = name;

@@ -69,8 +69,10 @@ void defaultini::ReadVariableGridLine(int g, int index) {
   // Blank lines before a grid line are passed over; the rest of a long line is skipped.
   std::string line;
   bool read = false;
+  long line_start = std::ftell(file);
   while ((read = ReadControlLine(file, line))) {
     if (line.find_first_not_of(" \t\r\n") != std::string::npos) break;
+    line_start = std::ftell(file);
   }
   if (read && !line.empty() && line.back() != '\n') {
     std::string tail;
@@ -85,6 +87,10 @@ void defaultini::ReadVariableGridLine(int g, int index) {
       std::sscanf(line.c_str(), "%1200s%1200s%d%lf", file_name, data_set_name, &fill_code, &default_value) != 4) {
     ControlFileError(item, kPlace);
   }
+  int names_end = 0;
+  std::sscanf(line.c_str(), "%*1200s%*1200s%n", &names_end);
+  RefuseDecimalComma(file, line_start + names_end, line.substr(static_cast<std::size_t>(names_end)),
+                     "values of variable grid " + std::to_string(g) + " in [variable_grids]");
   int write_code = 0;
   ReadValue(file, "%d", &write_code, "Writegrid for a variable grid ");
   int read_code = 0;

@@ -20,7 +20,11 @@ constexpr const char* kMissingReason =
 // The read entity whose grid the run hands to the unsaturated zone as the groundwater table.
 constexpr const char* kExternalGWTable = "GWTableExtern";
 
-bool ReadInt(std::FILE* file, int& value) { return std::fscanf(file, "%d", &value) == 1; }
+bool ReadInt(modelobject& reader, std::FILE* file, int& value, const char* item) {
+  if (std::fscanf(file, "%d", &value) != 1) return false;
+  reader.RefuseDecimalComma(file, item);
+  return true;
+}
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -98,7 +102,8 @@ void ExternalCoupling::ReadSettings(modelobject& reader, std::FILE* file) {
   for (int i = 0; i < count; ++i) {
     ReadEntry e;
     if (!ReadWord(file, e.file_name, kMaxNameLength) || !ReadWord(file, e.entity, kMaxNameLength) ||
-        !ReadInt(file, e.fill_code) || !ReadInt(file, e.rename_code)) {
+        !ReadInt(reader, file, e.fill_code, "fill code of an external (read) grid ") ||
+        !ReadInt(reader, file, e.rename_code, "rename code of an external (read) grid ")) {
       ListError(reader, "error reading external (read) grid name/entity/fill code/rename code ");
     }
     read_list.push_back(std::move(e));

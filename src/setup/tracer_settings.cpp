@@ -67,7 +67,10 @@ void tracer_ini_class::ReadSection() {
   for (int i = 1; i <= n; ++i) {
     *logger << "reading parameters for tracer " << i << " ..." << "[end-entry]";
     std::string line;
+    const long line_start = std::ftell(control_file_.get());
     ReadLine(control_file_.get(), line, kTracerLineLength);
+    RefuseDecimalComma(control_file_.get(), line_start, line,
+                       "parameters of tracer " + std::to_string(i) + " in [substance_transport]");
     ReadTracer(i, n, line, tracers[i]);
     for (int k = 1; k < i; ++k) {
       if (tracers[k].name != tracers[i].name) continue;

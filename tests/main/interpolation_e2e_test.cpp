@@ -345,9 +345,12 @@ TEST(InterpolationEndToEnd, MistakesStopWithTheirCodeAndKeepTheEarlierRows) {
        "line 41 of stations/precipitation.txt: the record of 29.6.1999 13 h is not one time step (60 minutes) "
        "after the record before it, of 29.6.1999 11 h",
        35},
+      // Lines are those of the user's file, comment lines included.
       {"decimal_comma", Replaced(Control(), "1           # start hour", "1,5         # start hour"), {}, 17,
-       // Lines count in the preprocessed copy, without the comment lines.
-       "error in control file, starting hour in : line 25 holds", 0},
+       "error in control file, starting hour in : line 29 holds", 0},
+      // The lapse rate read as a line of its own: "-0,0065" would run with a lapse rate of 0.
+      {"lapse_rate_decimal_comma", Replaced(Control(), "-0.0065 1000 0.002", "-0,0065 1000 0.002"), {}, 17,
+       "error in control file, lapse rate line in : line 41 holds", 0},
       {"end_before_start", Replaced(Control(), "1999        # end year", "1998        # end year"), {}, 17,
        "[model_time]: the end 31.7.1998 24 h lies before the start 28.6.1999 1 h", 0},
       {"write_code_99", Replaced(Control(), "2                             # every step under a dated name",

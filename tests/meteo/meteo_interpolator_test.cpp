@@ -445,6 +445,36 @@ TEST_F(InterpolatorTest, BadInputStopsWithItsCode) {
          s.scenario = "1\n1\n1\n0 0 1 2 x";
        },
        48, "error! scenario-data row 1, column 5 in temperature: read error!"},
+      // A decimal comma in any number of the section; the lapse rate would run as 0.
+      {"a lapse rate with a decimal comma",
+       [&](Section& s) {
+         s.method = 12;
+         s.stationLines = {two};
+         s.methodLine = "-0,0065 1000 -0.003";
+       },
+       17, "error in control file, lapse rate line in : line 5 holds \"-0,0065\", a number with a decimal comma"},
+      {"a regression parameter with a decimal comma",
+       [&](Section& s) {
+         s.method = 11;
+         s.stationLines = {two};
+         s.methodLine = "1 2 3,5 4 5";
+       },
+       17, "error in control file, regression parameters in : line 5 holds \"3,5\""},
+      {"a statistic code with a decimal comma",
+       [&](Section& s) {
+         s.stationLines = {two};
+         s.statistics = "t.tab 1,5";
+       },
+       17, "error in control file, statistic code in : line 9 holds \"1,5\""},
+      {"a scenario value with a decimal comma",
+       [&](Section& s) {
+         s.stationLines = {two};
+         s.scenario = "1\n1\n1\n0 0 1 2,5";
+       },
+       17, "error in control file, scenario-data row 1, column 4 in : line 23 holds \"2,5\""},
+      {"additional columns with a decimal comma",
+       [&](Section& s) { s.stationLines = {two + " AdditionalColumns=2,5"}; }, 17,
+       "error in control file, AdditionalColumns=: line 4 holds \"AdditionalColumns=2,5\""},
       {"eleven month grids",
        [&](Section& s) {
          s.stationLines = {two};

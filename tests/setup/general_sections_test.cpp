@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -197,6 +198,40 @@ TEST(GeneralSections, OutputList) {
     if (c.code == 97) {
       EXPECT_TRUE(run.Logged("order of subbasin codes in output_list!")) << c.body;
     }
+  }
+}
+
+// A decimal comma in a value of any section stops with 17 naming the item, the line of the user's
+// file (which here begins with comment lines the preprocessed copy lacks) and the text.
+TEST(GeneralSections, DecimalCommaIsCode17NamingTheUsersLine) {
+  struct Case {
+    const char* header;
+    std::string body;
+    const char* text;  // the number as written, found once in the control text
+    std::string item;
+  };
+  const std::vector<Case> cases = {
+      {"[coordinates]", "47,5\n8.25\n15\n-1\n", "47,5", "geographic latitude in [coordinates]"},
+      {"[coordinates]", "47.5\n8.25\n15\n-0,5 time shift\n", "-0,5", "time shift of data time to lokal time"},
+      {"[output_interval]", "24\n0,5\n1\n90\n", "0,5", "warnings switch in [output_interval]"},
+      {"[output_interval]", "24\n0\n1\n90,5\n", "90,5", "minutes to the interval end in [output_interval]"},
+      {"[output_list]", "1\n5,5\n", "5,5", "code 1 in [output_list]"},
+      {"[meteo_data_count]", "2,0\n", "2,0", "number of meteorological variables in [meteo_data_count]"},
+      {"[radiation_correction]", "1,0\n", "1,0", "flow control parameter in [radiation_correction]"},
+      {"[standard_grids]", "1\n" GRIDS "values.asc values 2,5\n", "2,5", "values of standard grid 1 in [standard_grids]"},
+      {"[standard_grids]", "1\n" GRIDS "values.asc values fillcode=1 defaultValue=0,25\n", "defaultValue=0,25",
+       "values of standard grid 1 in [standard_grids]"},
+  };
+  for (const Case& c : cases) {
+    const std::string content = "# a comment line\n#\n" + WithSection(kBase, c.header, c.body);
+    const std::size_t at = content.find(c.text);
+    ASSERT_NE(at, std::string::npos) << c.text;
+    const auto line = 1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    SetupRun run("decimal_comma", content);
+    EXPECT_EQ(run.code, 17) << c.body;
+    EXPECT_TRUE(run.Logged("error in control file, " + c.item)) << c.body << run.bench.Console();
+    EXPECT_TRUE(run.Logged(": line " + std::to_string(line) + " holds \"" + c.text + "\", a number with a decimal comma"))
+        << c.body << run.bench.Console();
   }
 }
 

@@ -1,13 +1,19 @@
 #pragma once
 
 #include <array>
-#include <functional>
+#include <memory>
+#include <type_traits>
 
 // The work of one cell of surface routing, as functions of the cell's inputs. Directions 1..8 are
 // N, NE, E, SE, S, SW, W, NW (north = row above, east = column to the right); index 0 is the cell
 // itself or, in weight/velocity/flux arrays, the summary level.
 
 using DirectionValues = std::array<double, 9>;
+
+// Row and column steps of the directions 0..8 (0 the cell itself).
+inline constexpr int kDirectionRow[9] = {0, -1, -1, 0, 1, 1, 1, 0, -1};
+inline constexpr int kDirectionColumn[9] = {0, 0, 1, 1, 1, 0, -1, -1, -1};
+inline constexpr int OppositeDirection(int j) { return (j + 3) % 8 + 1; }
 
 // Land-use values that decide the Strickler coefficient of a cell.
 struct FlowResistanceParameters {
@@ -73,8 +79,22 @@ struct CellOutflowSettings {
   double concentration_factor = 1.0;
 };
 
-// Strickler coefficient of the cell for a velocity [m/s] and a depth [m].
-using ResistanceOfCell = std::function<double(double v, double h)>;
+// Strickler coefficient of the cell for a velocity [m/s], a depth [m] and r, the square root of
+// the slope of the direction: a non-owning reference
+// to a callable, so that the cell loop allocates nothing.
+class ResistanceOfCell {
+ public:
+  template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, ResistanceOfCell>>>
+  ResistanceOfCell(const F& f)  // NOLINT: implicit on purpose
+      : object_(std::addressof(f)), call_([](const void* o, double v, double h, double r) {
+          return (*static_cast<const F*>(o))(v, h, r);
+        }) {}
+  double operator()(double v, double h, double r) const { return call_(object_, v, h, r); }
+
+ private:
+  const void* object_;
+  double (*call_)(const void*, double, double, double);
+};
 
 // Velocities [m/s] and fluxes [m3/s] of the eight directions of a recomputed cell. depth_m the
 // cell's water depth, velocities: in the stored velocities of the previous sub-step, out the new

@@ -12,7 +12,6 @@ constexpr double kRadiansPerDegree = 0.017453;
 constexpr double kMissingDrop = -9999.0;
 
 bool IsDiagonal(int j) { return j % 2 == 0; }
-int Opposite(int j) { return (j + 3) % 8 + 1; }
 
 double AspectFromGradient(double a, double b) {
   if (a != 0) return 180.0 - std::atan(b / a) * kDegreesPerRadian + (a / std::fabs(a)) * 90.0;
@@ -56,7 +55,7 @@ SlopeAspect CellSlopeAspect(const CellNeighbourhood& n, bool river_cell, double 
   // A missing cardinal neighbour is mirrored through the cell from its opposite neighbour.
   auto cardinal = [&](int j) {
     if (n.valid[j]) return n.level[j];
-    const int o = Opposite(j);
+    const int o = OppositeDirection(j);
     return n.valid[o] ? 2 * h - n.ground[o] : h;
   };
   const double a = (cardinal(3) - cardinal(7)) / (2 * L);
@@ -162,12 +161,12 @@ VelocityIteration IterateVelocity(double start, double qmax, double lj, double d
   it.vb = start;
   it.vm = start;
   it.h = qmax / (it.vm * lj) * depth_factor;
-  it.k = resistance(it.vm, it.h);
+  it.k = resistance(it.vm, it.h, r);
   for (int count = 0; (count == 0 || std::fabs(va - it.vb) > s.velocity_tolerance_ms) && count < s.velocity_limit;
        ++count) {
     it.vm = (va + it.vb) / 2;
     it.h = qmax / (it.vm * lj) * depth_factor;
-    it.k = resistance(it.vm, it.h);
+    it.k = resistance(it.vm, it.h, r);
     va = it.vb;
     it.vb = r * it.k * std::pow(it.h, 0.66667);
   }
@@ -193,7 +192,7 @@ void CellOutflow(const CellNeighbourhood& n, int kind, double depth_m, const Dir
     const double lj = IsDiagonal(j) ? 1.4142135 * L : L;
     const double hc = n.level[0];
     const double hn = n.level[j];
-    const double ho = n.level[Opposite(j)];
+    const double ho = n.level[OppositeDirection(j)];
     const double x = hc - hn;
     const double slope = (kind == kInteriorCell && !(n.ground[0] > hn)) ? (ho - hn) / (2 * lj) : x / lj;
     const double r = slope > 0 ? std::sqrt(slope) : 0.0;
@@ -219,13 +218,13 @@ void CellOutflow(const CellNeighbourhood& n, int kind, double depth_m, const Dir
       if (h / c > d) {
         // The flow cannot be deeper than the water on the cell: iterate v at that depth.
         h = d * c;
-        double k = resistance(it.vb, h);
+        double k = resistance(it.vb, h, r);
         v = r * k * std::pow(h, 0.66667);
         double previous = v;
         for (int count = 0; (count == 0 || std::fabs(v - previous) > s.velocity_tolerance_ms) && count < s.velocity_limit;
              ++count) {
           previous = v;
-          k = resistance(v, h);
+          k = resistance(v, h, r);
           v = r * k * std::pow(h, 0.66667);
         }
       }

@@ -88,7 +88,7 @@ TEST(SurfaceRoutingCellOutflow, ManningVelocityOnUniformPlane) {
       s.velocity_tolerance_ms = 1e-10;
       s.velocity_limit = 100;
       DirectionValues velocities{}, fluxes{};
-      CellOutflow(n, fp.kind, depth, fp.weights, s, ks, 0.9, [&](double, double) { return ks; }, velocities,
+      CellOutflow(n, fp.kind, depth, fp.weights, s, ks, 0.9, [&](double, double, double) { return ks; }, velocities,
                   fluxes);
       FinishCellFluxes(fp.main_direction, fluxes);
       // The model's exponent 0.66667 instead of 2/3 shifts d^(2/3) by below 2e-5 (relative) at these depths.
@@ -128,7 +128,9 @@ TEST(SurfaceRoutingCellSlopeAspect, DirectionTiesAndAspect) {
     const SlopeAspect sa = CellSlopeAspect(Window(c.ground), false, 50);
     EXPECT_EQ(sa.kind, c.kind);
     EXPECT_NEAR(sa.slope, c.slope, 1e-12);
-    if (!std::isnan(c.aspect_deg)) EXPECT_NEAR(sa.aspect_deg, c.aspect_deg, 1e-9);
+    if (!std::isnan(c.aspect_deg)) {
+      EXPECT_NEAR(sa.aspect_deg, c.aspect_deg, 1e-9);
+    }
   }
   // A river cell is only classified.
   EXPECT_EQ(CellSlopeAspect(Window(cases[0].ground), true, 50).kind, kRiverCell);
@@ -235,7 +237,7 @@ TEST(SurfaceRoutingCellOutflow, EdgeCases) {
   const CellNeighbourhood plane = Plane(0.02, 50, 0, 1);
   DirectionValues east{};
   east[3] = 1;
-  const auto ks20 = [](double, double) { return 20.0; };
+  const auto ks20 = [](double, double, double) { return 20.0; };
   DirectionValues v{}, q{};
   CellOutflow(plane, kRiverCell, 0.01, DirectionValues{}, OutflowSettings(1), 20, 0.9, ks20, v, q);
   for (int j = 0; j <= 8; ++j) EXPECT_EQ(q[j], 0.0);

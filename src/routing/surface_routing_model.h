@@ -1,28 +1,48 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/flow_time_zones.h"
+#include "framework/matrix.h"
 #include "framework/submodel_arrays.h"
 #include "framework/submodel_frame.h"
+#include "framework/zonal_statistic.h"
+#include "routing/surface_routing_cell.h"
+
+class LanduseRecord;
 
 // Two-dimensional surface runoff from cell to cell. Its section is "[SurfaceRoutingModel]"; while
 // on it takes over the runoff concentration per subbasin from the unsaturated zone, and discharge
 // routing takes its runoff.
+//
+// Sources by topic: surface_routing_model.cpp (set-up, tracer grids, hand-overs),
+// _resistance.cpp and _cell_flow.cpp (the work of one cell), _cells.cpp (plan curvature and the
+// per-cell operations on the grids), _level_scheme.cpp (flow-path method 6), _step.cpp (sub-step
+// loop), _concentration.cpp (flow-time zones, runoff, end of run), _storage.cpp (state section).
 class surfaceroutingclass : public teilmodellklasse {
  public:
   static constexpr int kNotInitialized = 57;
+  static constexpr int kGlacierCode = 2;
+  static constexpr int kInvalidMethodCode = 10;
+  static constexpr int kCloseErrorCode = 11;
+  static constexpr int kStoreFullCode = 12;
+
+  enum StatTable { kStatQD, kStatQI, kStatQB, kStatQG, kStatStorage, kStatCount };
 
   // substeps: sub-steps per model step. out_code receives 0 or the code of a failed own set-up (103
   // for an exception that is no code); failures of the section frame are thrown.
   surfaceroutingclass(int& out_code, DiagnosticsLog* log, OutputRegistry* registry, int registry_capacity,
                       const std::string& module_name, const std::string& control_file_path, GridStore* store,
                       const GeneralSettings& settings, int spin_up, const HruList* hrus, int substeps);
+  ~surfaceroutingclass() override;
 
-  // Second set-up stage: tracer grids and the runoff arrays 0..n by subbasins 0..N. Nothing (null)
-  // while off.
+  // Second set-up stage: tracer grids, flow-time zones and the runoff arrays 0..n by subbasins
+  // 0..N. Nothing (null) while off.
   TracerGridState* InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry* registry,
                                    int capacity) override;
   // Frees what InitTracerGrids built.
@@ -32,7 +52,11 @@ class surfaceroutingclass : public teilmodellklasse {
   virtual void SetUnsatzonQBb(PerTracerArray* qbb);
   virtual void SetUnsatzonKelsqd(std::vector<double>* kelsqd);
   virtual void SetUnsatzonKelsqi(std::vector<double>* kelsqi);
-  // Name (null when the unsaturated zone is off) and read mode of the storage content file, kept.
+  // Replace the zone-outflow arrays of interflow and direct runoff (no component calls them).
+  virtual void SetInterflowConc(const PerTracerArray& values);
+  virtual void SetDirectFlowConc(const PerTracerArray& values);
+  // Name (null when the unsaturated zone is off) and read mode of the storage content file; read
+  // modes 1 and 3 read the section "[SurfaceRoutingModel]".
   virtual void ReadStorageSection(const std::string* file_name, int read_mode);
   // Total runoff per tracer and subbasin, mm per step; null while off. Code 57 when on but not built.
   virtual PerTracerArray* GetQg();
@@ -48,10 +72,144 @@ class surfaceroutingclass : public teilmodellklasse {
   // what the submodel built, then the base release. The run calls no other release of this submodel.
   virtual void FinishRun(bool append);
 
+  // Set-up helpers and per-cell operations on the grids (public for the tests).
+  void FillFromNeighbours(long row, long column, Matrix& grid) const;
+  void ComputePlanCurvature(Matrix& curvature) const;
+  // Strickler coefficient [m^(1/3)/s] of a cell from its land use (index into the land-use table).
+  double FlowResistance(long row, long column, int landuse, int cultivation, double v, double h, double c,
+                        double r) const;
+  double MaxStableTimeStep() const;
+  // Method 6: face conductances, one implicit sweep (largest level change [m]), face flows.
+  void ComputeFaceConductances();
+  double HeadSweep(double dt_s);
+  void UpdateFlowState();
+  // Storage content file section.
+  void WriteStorageSection(bool append);
+  void ReadStorageValue(std::FILE* file, double control, const std::string& label);
+  [[noreturn]] void StorageMismatchError(const std::string& label, double control, double stored);
+
+  bool IsActive(long row, long column) const;
+  bool IsRiverCell(long row, long column) const;
+  // Subbasin index of an active cell (0 when its zone has none).
+  int SubbasinOf(long row, long column) const;
+  // Land-use record index of the topmost layer that is not -9999 (its layer in layer); 0 for none.
+  int LanduseOf(long row, long column, int* layer = nullptr) const;
+  double CellWeight(long row, long column) const;
+  // Cell sizes [m] of the x and y direction: the cell-size grids with "RelCellArea", else the grid's.
+  double CellSizeXOf(long row, long column) const;
+  double CellSizeYOf(long row, long column) const;
+
+  // Settings of the section.
+  int FlowPathMethod = 0;
+  struct StatisticsName {
+    std::string name;
+    int code = 0;
+  };
+  std::array<StatisticsName, kStatCount> StatNames;
+  std::string VelocityStackName;
+  int VelocityWriteCode = 0;
+  std::string FluxStackName;
+  int FluxWriteCode = 0;
+  double AnlTolerance = 0;       // m
+  int AnlLimit = 0;
+  double VelocityTolerance = 0;  // m/s
+  int VelocityLimit = 0;
+  double MinSubStep = 0;  // s, an integer fraction of the sub-step after set-up
+  double MaxSubStep = 0;  // s
+  double MinCropDepth = 0;  // m
+  double ConcentrationFactor = 1.0;
+  int LanduseLayers = 1;
+
+  // Grids of other components (not owned).
+  const Matrix* Elevation = nullptr;
+  std::vector<const Matrix*> LanduseGrids;   // layers 1..L
+  std::vector<const Matrix*> CoverageGrids;  // layers 1..L
+  Matrix* SurfaceStorage = nullptr;          // "SurfStorSiltingUp", mm
+  Matrix* DirectFlow = nullptr;              // mm
+  Matrix* InterflowGrid = nullptr;           // mm
+  const Matrix* RiverDepth = nullptr;
+  const Matrix* RiverWidth = nullptr;
+  const Matrix* FlowTimes = nullptr;  // in time steps (converted by the unsaturated zone)
+  const Matrix* CellSizeX = nullptr;
+  const Matrix* CellSizeY = nullptr;
+  const Matrix* MPIRegions = nullptr;
+  const std::vector<LanduseRecord>* Landuse = nullptr;
+
+  // Own grids and stacks ([row][column][level]), rows 0..nrows + 1, columns 0..ncols + 1.
+  Matrix3D Velocity, Fluxes, Weights;
+  Matrix VelocityPlane, FluxPlane, WeightPlane;  // level-less entries of the stacks in the store
+  Matrix Head, HeadOld, RoughnessX, RoughnessY, ManningCoeff;
+  Matrix OwnPlanCurvature, OwnQIn, OwnQOut, OwnCriticalShear;
+  Matrix* PlanCurvature = nullptr;   // own or published by another component
+  Matrix* QIn = nullptr;             // m3 of the sub-step, then mm
+  Matrix* QOut = nullptr;
+  Matrix* CriticalShear = nullptr;
+  std::vector<int> OwnGridIndices;   // store entries registered here
+
+  // Statistics tables and their zone copies.
+  std::array<std::vector<ZoneRecord>, kStatCount> StatZones;
+  std::array<std::unique_ptr<zonalstatistic>, kStatCount> StatTables;
+  // Per-subbasin sums of one inner sub-step (method 6): water before and after the flow, river inflow.
+  std::vector<double> WaterBefore, WaterAfter, RiverInflow;
+  std::vector<double> RiverCells;     // river cells per subbasin
+  std::vector<double> ZoneWaterLoss;  // mm summed over cells
+  double SubStepLength = 0;           // s, the current inner sub-step
+
+  // Runoff concentration: [tracer 0..n][subbasin 0..N], mm per step (tracers: concentrations).
+  PerTracerArray DirectZoneOutflow, InterflowZoneOutflow, QDd, QIi;
+  PerTracerArray Qg;  // total runoff, mm per step
+  FlowTimeZoneArray zoneFZT_QD, zoneFZT_QI;
+  std::vector<double> maxzeit;  // zones per subbasin 1..N
+
   PerTracerArray* UnsatzonQBb = nullptr;          // not owned
   std::vector<double>* UnsatzonKelsqd = nullptr;  // not owned
   std::vector<double>* UnsatzonKelsqi = nullptr;  // not owned
   std::optional<std::string> StorageFileName;     // none when the unsaturated zone is off
   int StorageReadMode = 0;
-  PerTracerArray Qg;  // total runoff, mm per step
+
+  // Tracers 1..n: inputs with direct runoff and interflow, the silting-up tracer storage (borrowed
+  // or created here, store entry or -1 when borrowed).
+  std::vector<Matrix*> ConcQD, ConcQI, SiltingTracerStorage;
+  std::vector<int> CreatedTracerGrid;
+  std::vector<std::unique_ptr<Matrix>> CreatedTracerData;
+  bool AllTracerGridsBorrowed = true;
+
+ private:
+  void ReadSection(std::FILE* file);
+  void LinkGrids();
+  void RegisterOwnGrids();
+  void MakeStatistics();
+  int NextFreeEntry();
+  Matrix NewGrid(double active_value, double other_value) const;
+  // The 3 x 3 neighbourhood of a cell for methods 1 to 5.
+  CellNeighbourhood NeighbourhoodOf(long row, long column) const;
+  void CellFlow(long row, long column, int substep_count, int forced_step);
+  // Collection of methods 1 to 5, three passes: outflow cut to the storage, inflow and outflow
+  // volumes, new storage.
+  void LimitCellOutflow(long row, long column, double dt_s);
+  void CollectCell(long row, long column, double dt_s);
+  void ApplyCollection(long row, long column);
+  void CollectLevelSchemeCell(long row, long column, double dt_prev_s);
+  void InputPass();
+  void ZonePass();
+  void FlowTimeZones();
+  void ReadStorageFile();
+  void FreeOwnGrids();
+  // Face geometry of method 6.
+  bool ExcludedNeighbour(long row, long column, long nrow, long ncol) const;
+  bool IsLandCell(long row, long column) const;
+  double FaceValue(long row, long column) const;
+  struct EffectiveLevel {
+    double level = 0;
+    double depth = 0;
+  };
+  EffectiveLevel EffectiveNeighbour(long row, long column, long nrow, long ncol) const;
+  struct FaceCoefficients {
+    double n = 0, e = 0, s = 0, w = 0;
+    bool any = false;
+  };
+  FaceCoefficients FacesOf(long row, long column) const;
+
+  std::int64_t StepDay = 1, StepMonth = 1, StepYear = 2000;
+  bool Built = false;  // the set-up completed
 };

@@ -38,32 +38,7 @@ class RoutingComponents : public ::testing::Test {
   std::vector<TracerRecord> tracers_ = TestTracers(2, 0.5);
 };
 
-TEST_F(RoutingComponents, SurfaceRoutingRunoffComesWithTheSecondSetUpStage) {
-  const std::string not_linked =
-      " (surface routing) not initialized (may be, tracer module not linked? -> programmers error!)\n";
-  auto on = SurfaceRouting(kComponentsOn);
-  EXPECT_EQ(on->GetSubsteps(), 4);
-  EXPECT_EQ(CodeThrown([&] { on->GetQg(); }), 57);
-  EXPECT_TRUE(Logged("Qg" + not_linked));
-  on->Qg.assign(1, {});
-  EXPECT_EQ(CodeThrown([&] { on->GetQg(); }), 57);
-  EXPECT_TRUE(Logged("Qg[0]" + not_linked));
-
-  int code = -1;
-  on->InitTracerGrids(code, 2, tracers_.data(), &world_.registry, 200);
-  ASSERT_EQ(code, 0);
-  PerTracerArray* qg = on->GetQg();
-  ASSERT_NE(qg, nullptr);
-  ASSERT_EQ(qg->size(), 3u);
-  EXPECT_EQ((*qg)[0].size(), 4u) << "the zones 0..3 of the model domain";
-  EXPECT_GT(world_.store.IndexOf("concstor_tracer_1_SurfaceRoutingModel"), 0);
-
-  on->FinishRun(true);
-  EXPECT_TRUE(on->Qg.empty());
-  EXPECT_EQ(world_.store.IndexOf("concstor_tracer_1_SurfaceRoutingModel"), 0);
-  EXPECT_TRUE(Logged("deleting module SurfaceRoutingModel"));
-}
-
+// The surface routing submodel while on is tested with its own grids in surface_routing_setup_test.cpp.
 TEST_F(RoutingComponents, SurfaceRoutingOffHandsOverNull) {
   auto off = SurfaceRouting(kComponentsOff);
   int code = -1;

@@ -1,0 +1,260 @@
+// Surface routing on the grids, one cell at a time: plan curvature at set-up, the flow of methods 1
+// to 5 (neighbourhood, weights, velocities, fluxes), the collection of a cell's inflow and outflow,
+// and the Courant bound of the inner sub-step.
+#include <algorithm>
+#include <cmath>
+
+#include "framework/diagnostics_log.h"
+#include "framework/landuse_record.h"
+#include "framework/tracer_record.h"
+#include "routing/surface_routing_model.h"
+
+void surfaceroutingclass::FillFromNeighbours(long row, long column, Matrix& grid) const {
+  static constexpr int kOrder[8] = {2, 3, 4, 5, 6, 7, 8, 1};  // NE, E, SE, S, SW, W, NW, N
+  double sum = 0;
+  int count = 0;
+  for (const int j : kOrder) {
+    const long r = row + kDirectionRow[j];
+    const long c = column + kDirectionColumn[j];
+    if (r < 1 || r > nrows || c < 1 || c > ncols) continue;
+    if (grid[r][c] == nodata) continue;
+    sum += grid[r][c];
+    ++count;
+  }
+  if (count > 0) grid[row][column] = sum / count;
+}
+
+void surfaceroutingclass::ComputePlanCurvature(Matrix& curvature) const {
+  const Matrix& z = *Elevation;
+  const double L = cellsize;
+  const long first = FirstRow > 0 ? FirstRow : 1;
+  const long last = LastRow > 0 ? LastRow : nrows;
+  if (first == 1)
+    for (long c = 0; c <= ncols; ++c) curvature[1][c] = nodata;
+  if (last == nrows)
+    for (long c = 0; c <= ncols; ++c) curvature[nrows][c] = nodata;
+  for (long r = std::max(first, 2L); r <= std::min(last, static_cast<long>(nrows) - 1); ++r) {
+    curvature[r][1] = nodata;
+    curvature[r][ncols] = nodata;
+    for (long c = 2; c <= ncols - 1; ++c) {
+      bool missing = false;
+      for (long dr = -1; dr <= 1; ++dr)
+        for (long dc = -1; dc <= 1; ++dc) missing = missing || z[r + dr][c + dc] == nodata;
+      if (missing) {
+        curvature[r][c] = nodata;
+        continue;
+      }
+      const double zc = z[r][c];
+      const double g = (z[r][c + 1] - z[r][c - 1]) / (2 * L);
+      const double h = (z[r - 1][c] - z[r + 1][c]) / (2 * L);
+      if (g == 0 && h == 0) {
+        curvature[r][c] = 0;
+        continue;
+      }
+      const double d = ((z[r][c - 1] + z[r][c + 1]) / 2 - zc) / (L * L);
+      const double e = ((z[r - 1][c] + z[r + 1][c]) / 2 - zc) / (L * L);
+      const double f = (z[r + 1][c - 1] - z[r - 1][c - 1] + z[r - 1][c + 1] - z[r + 1][c + 1]) / (4 * L * L);
+      curvature[r][c] = 2 * (e * g * g + d * h * h - f * g * h) / (g * g + h * h);
+    }
+  }
+  for (long r = first; r <= last; ++r) {
+    for (long c = 1; c <= ncols; ++c) {
+      if (z[r][c] == nodata) continue;
+      if (MPIRegions && (*MPIRegions)[r][c] != ProcessNumber) continue;
+      if (curvature[r][c] == nodata) FillFromNeighbours(r, c, curvature);
+    }
+  }
+}
+
+double surfaceroutingclass::FlowResistance(long row, long column, int landuse, int cultivation, double v, double h,
+                                           double c, double r) const {
+  if (landuse <= 0) return 0;
+  const LanduseRecord& record = (*Landuse)[static_cast<std::size_t>(landuse)];
+  FlowResistanceParameters p;
+  p.cultivation = cultivation;
+  p.k_st = record.GetSRKST();
+  record.GetSRRoughCoeff1(p.coeff1[0], p.coeff1[1], p.coeff1[2]);
+  record.GetSRRoughCoeff2(p.coeff2[0], p.coeff2[1], p.coeff2[2]);
+  if (cultivation == 2) {
+    int layer = 1;
+    LanduseOf(row, column, &layer);
+    p.stem_diameter_m = record.StemDiameterAt(*logger, static_cast<int>(StepDay), static_cast<int>(StepMonth),
+                                              static_cast<int>(StepYear), layer, (*Elevation)[row][column],
+                                              static_cast<int>(row), static_cast<int>(column));
+    p.crop_dist_x_m = record.GetSRCropDistX();
+    p.crop_dist_y_m = record.GetSRCropDistY();
+    p.c_wr = record.GetSRCWR();
+  }
+  FlowResistanceSettings s;
+  s.anl_tolerance_m = AnlTolerance;
+  s.anl_limit = AnlLimit;
+  s.min_crop_depth_m = MinCropDepth;
+  return ::FlowResistance(p, s, v, h, c, r);
+}
+
+CellNeighbourhood surfaceroutingclass::NeighbourhoodOf(long row, long column) const {
+  CellNeighbourhood n;
+  const bool with_depth = FlowPathMethod >= 3;
+  n.interior = row > 1 && row < nrows && column > 1 && column < ncols;
+  for (int j = 0; j <= 8; ++j) {
+    const long r = row + kDirectionRow[j];
+    const long c = column + kDirectionColumn[j];
+    if (r < 1 || r > nrows || c < 1 || c > ncols) {
+      n.interior = false;
+      continue;
+    }
+    const double zone = (*ZoneGrid)[r][c];
+    n.present[j] = zone != nodata;
+    n.valid[j] = zone > 0;
+    if (j > 0 && !n.valid[j]) n.interior = false;
+    n.ground[j] = (*Elevation)[r][c];
+    // The depth of an invalid neighbour counts as 0.
+    n.level[j] = n.ground[j] + (with_depth && (j == 0 || n.valid[j]) ? Head[r][c] : 0.0);
+  }
+  return n;
+}
+
+void surfaceroutingclass::CellFlow(long row, long column, int substep_count, int forced_step) {
+  double* weights = Weights[row][column];
+  double* velocity = Velocity[row][column];
+  double* flux = Fluxes[row][column];
+  if (IsRiverCell(row, column)) {
+    for (int j = 0; j <= 8; ++j) flux[j] = velocity[j] = 0;
+    return;
+  }
+  const CellNeighbourhood n = NeighbourhoodOf(row, column);
+  const SlopeAspect sa = CellSlopeAspect(n, false, cellsize);
+  DirectionValues previous{};
+  std::copy(weights, weights + 9, previous.begin());
+  const FlowPathResult fp = FlowPathWeights(n, sa, FlowPathMethod, (*PlanCurvature)[row][column], previous,
+                                            substep_count);
+  std::copy(fp.weights.begin(), fp.weights.end(), weights);
+  velocity[0] = fp.main_direction;
+  velocity[9] = (*Elevation)[row][column] + (*SurfaceStorage)[row][column] / 1000;
+
+  DirectionValues v{}, q{};
+  std::copy(velocity, velocity + 9, v.begin());
+  std::copy(flux, flux + 9, q.begin());
+  const bool recompute =
+      weights[0] < 8 || substep_count == 0 || substep_count == forced_step || FlowPathMethod == 5;
+  if (recompute) {
+    int layer = 1;
+    const int landuse = LanduseOf(row, column, &layer);
+    const LanduseRecord* record = landuse > 0 ? &(*Landuse)[static_cast<std::size_t>(landuse)] : nullptr;
+    const int cultivation = record ? record->GetSRCultivation() : 0;
+    double residue = 0.5;
+    if (record && (cultivation == 1 || cultivation == 2)) {
+      residue = record->ResidueCoverageAt(*logger, static_cast<int>(StepDay), static_cast<int>(StepMonth),
+                                          static_cast<int>(StepYear), layer, (*Elevation)[row][column],
+                                          static_cast<int>(row), static_cast<int>(column));
+    }
+    CellOutflowSettings s;
+    s.method = FlowPathMethod;
+    s.cell_size_m = cellsize;
+    s.dt_min_s = MinSubStep;
+    s.dt_max_s = MaxSubStep;
+    s.velocity_tolerance_ms = VelocityTolerance;
+    s.velocity_limit = VelocityLimit;
+    s.concentration_factor = ConcentrationFactor;
+    const auto resistance = [&](double vm, double h, double r) {
+      return FlowResistance(row, column, landuse, cultivation, vm, h, residue, r);
+    };
+    const double k_st = record ? record->GetSRKST() : 0;
+    CellOutflow(n, fp.kind, Head[row][column], fp.weights, s, k_st, (*CriticalShear)[row][column],
+                resistance, v, q);
+    std::copy(v.begin() + 1, v.end(), velocity + 1);
+    std::copy(q.begin(), q.end(), flux);
+  }
+  FinishCellFluxes(fp.main_direction, q);
+  flux[0] = q[0];
+}
+
+void surfaceroutingclass::LimitCellOutflow(long row, long column, double dt_s) {
+  // A cell never sends more than it holds: its outflows are cut together before any neighbour
+  // counts them as inflow, so that no water is created.
+  double* flux = Fluxes[row][column];
+  double out = 0;
+  for (int j = 1; j <= 8; ++j)
+    if (flux[j] > 0) out += flux[j];
+  const double out_mm = out * dt_s * 1000 / (cellsize * cellsize);
+  const double stored_mm = std::max(0.0, (*SurfaceStorage)[row][column]);
+  if (!(out_mm > stored_mm)) return;
+  const double share = stored_mm / out_mm;
+  for (int j = 0; j <= 8; ++j)
+    if (flux[j] > 0) flux[j] *= share;
+}
+
+void surfaceroutingclass::CollectCell(long row, long column, double dt_s) {
+  double q_in = 0;
+  for (int k = 1; k <= TracerCount; ++k) TracerStates[static_cast<std::size_t>(k)].Flux[row][column] = 0;
+  for (int j = 1; j <= 8; ++j) {
+    const long r = row + kDirectionRow[j];
+    const long c = column + kDirectionColumn[j];
+    if (r < 1 || r > nrows || c < 1 || c > ncols || (*ZoneGrid)[r][c] == nodata) continue;
+    const double from = Fluxes[r][c][OppositeDirection(j)];
+    q_in += from;
+    for (int k = 1; k <= TracerCount; ++k) {
+      TracerGridState& t = TracerStates[static_cast<std::size_t>(k)];
+      t.Flux[row][column] += from * t.Storage[r][c];
+    }
+  }
+  for (int k = 1; k <= TracerCount; ++k) TracerStates[static_cast<std::size_t>(k)].Flux[row][column] *= 1000 * dt_s;
+  double out = 0;
+  for (int j = 1; j <= 8; ++j)
+    if (Fluxes[row][column][j] > 0) out += Fluxes[row][column][j];
+  (*QIn)[row][column] = q_in * dt_s;
+  (*QOut)[row][column] = out * dt_s;
+}
+
+void surfaceroutingclass::ApplyCollection(long row, long column) {
+  const double area = cellsize * cellsize;
+  const double q_in = (*QIn)[row][column] * 1000 / area;
+  double q_out = (*QOut)[row][column] * 1000 / area;
+  const double s = (*SurfaceStorage)[row][column];
+  for (int k = 1; k <= TracerCount; ++k) {
+    TracerGridState& t = TracerStates[static_cast<std::size_t>(k)];
+    const double c = t.Storage[row][column];
+    t.Storage[row][column] = t.Flux[row][column] / area - c * q_out + s * c;
+  }
+  double s_new = s + q_in - q_out;
+  if (s_new < 0) {
+    q_out += s_new;
+    s_new = 0;
+  }
+  (*QIn)[row][column] = q_in;
+  (*QOut)[row][column] = q_out;
+  (*SurfaceStorage)[row][column] = s_new;
+  for (int k = 1; k <= TracerCount; ++k) {
+    TracerGridState& t = TracerStates[static_cast<std::size_t>(k)];
+    t.Storage[row][column] = s_new > 0 ? t.Storage[row][column] / s_new : 0;
+  }
+  if (IsRiverCell(row, column)) {
+    (*DirectFlow)[row][column] += s_new;
+    for (int k = 1; k <= TracerCount; ++k) {
+      TracerGridState& t = TracerStates[static_cast<std::size_t>(k)];
+      (*ConcQD[static_cast<std::size_t>(k)])[row][column] += t.Storage[row][column] * s_new;
+      t.Storage[row][column] = 0;
+    }
+    (*SurfaceStorage)[row][column] = 0;
+    Head[row][column] = 0;
+  } else {
+    (*DirectFlow)[row][column] = 0;
+    for (int k = 1; k <= TracerCount; ++k) (*ConcQD[static_cast<std::size_t>(k)])[row][column] = 0;
+    Head[row][column] = s_new / 1000;
+  }
+}
+
+double surfaceroutingclass::MaxStableTimeStep() const {
+  double result = 1e36;
+  const bool level_scheme = FlowPathMethod == 6;
+  for (long r = 1; r <= nrows; ++r) {
+    for (long c = 1; c <= ncols; ++c) {
+      if (!IsActive(r, c)) continue;
+      DirectionValues w{}, v{};
+      std::copy(Weights[r][c], Weights[r][c] + 9, w.begin());
+      std::copy(Velocity[r][c], Velocity[r][c] + 9, v.begin());
+      result = std::min(result, CellStableTimeStep(w, v, cellsize, level_scheme));
+    }
+  }
+  return result;
+}

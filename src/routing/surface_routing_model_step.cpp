@@ -1,0 +1,183 @@
+// One sub-step of surface routing: direct runoff becomes surface water, moves from cell to cell in
+// inner sub-steps of adaptive length, and what reaches the river cells goes into the flow-time zones.
+#include <algorithm>
+#include <cmath>
+
+#include "framework/row_bounds.h"
+#include "framework/tracer_decay.h"
+#include "framework/tracer_record.h"
+#include "framework/zonal_statistic.h"
+#include "routing/surface_routing_model.h"
+
+namespace {
+std::size_t U(int i) { return static_cast<std::size_t>(i); }
+}  // namespace
+
+void surfaceroutingclass::InputPass() {
+  const bool level_scheme = FlowPathMethod == 6;
+  std::vector<double> decay(U(TracerCount) + 1, 1.0);
+  for (int k = 1; k <= TracerCount; ++k) {
+    const TracerRecord& t = Tracers[k];
+    if (t.radioactive == 1 && !AllTracerGridsBorrowed) decay[U(k)] = TracerDecayFactor(TimeInterval / 1440, t.half_time);
+  }
+#pragma omp parallel for schedule(runtime)
+  for (long r = 1; r <= nrows; ++r) {
+    for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+      if (!IsActive(r, c)) continue;
+      const double direct_mm = (*DirectFlow)[r][c];
+      Head[r][c] = direct_mm / 1000 + (level_scheme ? (*Elevation)[r][c] : 0.0);
+      HeadOld[r][c] = Head[r][c];
+      (*SurfaceStorage)[r][c] = direct_mm;
+      for (int k = 1; k <= TracerCount; ++k) {
+        Matrix& conc = *ConcQD[U(k)];
+        TracerStates[U(k)].Storage[r][c] = conc[r][c] * decay[U(k)];
+        (*SiltingTracerStorage[U(k)])[r][c] = 0;
+        conc[r][c] = 0;
+      }
+      (*DirectFlow)[r][c] = 0;
+    }
+  }
+}
+
+void surfaceroutingclass::CollectLevelSchemeCell(long row, long column, double dt_prev_s) {
+  const double z = (*Elevation)[row][column];
+  if (IsRiverCell(row, column)) {
+    const int b = SubbasinOf(row, column);
+    const double area = CellSizeXOf(row, column) * CellSizeYOf(row, column);
+    if (RiverInflow[U(b)] > 0) {
+      (*DirectFlow)[row][column] +=
+          ZoneWaterLoss[U(b)] / RiverInflow[U(b)] * std::fabs(Fluxes[row][column][0]) * 1000 * dt_prev_s / area;
+    } else if (RiverCells[U(b)] > 0) {
+      // No river cell of the subbasin received a face flow: its river cells share the loss equally.
+      (*DirectFlow)[row][column] += ZoneWaterLoss[U(b)] / RiverCells[U(b)];
+    }
+  } else {
+    (*DirectFlow)[row][column] = 0;
+  }
+  double& level = Head[row][column];
+  if (level < z) level = z;
+  (*SurfaceStorage)[row][column] = std::max(0.0, (level - z) * 1000);
+  HeadOld[row][column] = level;
+}
+
+void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t month, std::int64_t year) {
+  if (IsOff()) return;
+  StepDay = day;
+  StepMonth = month;
+  StepYear = year;
+  const bool level_scheme = FlowPathMethod == 6;
+  std::fill(WaterBefore.begin(), WaterBefore.end(), 0.0);
+  std::fill(WaterAfter.begin(), WaterAfter.end(), 0.0);
+  std::fill(RiverInflow.begin(), RiverInflow.end(), 0.0);
+  std::fill(RiverCells.begin(), RiverCells.end(), 0.0);
+  InputPass();
+
+  const double T = TimeInterval / Substeps * 60;
+  double t = 0;
+  double dt = MinSubStep;
+  double dt_prev = MinSubStep;
+  int n = 0;
+  int forced = 0;
+  int fit = 0;
+  while (t < T - MinSubStep / 2) {
+    if (level_scheme) {
+      for (long r = 1; r <= nrows; ++r)
+        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
+          if (IsActive(r, c)) WaterBefore[U(SubbasinOf(r, c))] += Head[r][c] - (*Elevation)[r][c];
+      ComputeFaceConductances();
+      double change = HeadSweep(dt);
+      for (int sweeps = 0; change > 0.0001 && sweeps < 999; ++sweeps) change = HeadSweep(dt);
+      UpdateFlowState();
+    } else {
+#pragma omp parallel for schedule(runtime)
+      for (long r = 1; r <= nrows; ++r)
+        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
+          if (IsActive(r, c)) CellFlow(r, c, n, forced);
+    }
+    if (n == 0) {
+      const InnerSubSteps chosen = ChooseInnerSubStep(T, MaxStableTimeStep(), MinSubStep, MaxSubStep);
+      dt = chosen.length_s;
+      fit = chosen.fit;
+    }
+    if (n == forced) forced = static_cast<int>(std::floor(n + fit / (T / MaxSubStep)));
+    SubStepLength = dt;
+    if (level_scheme) {
+      for (long r = 1; r <= nrows; ++r) {
+        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+          if (!IsActive(r, c)) continue;
+          const int b = SubbasinOf(r, c);
+          WaterAfter[U(b)] += std::max(Head[r][c] - (*Elevation)[r][c], 0.0);
+          if (IsRiverCell(r, c)) {
+            RiverCells[U(b)] += 1;
+            RiverInflow[U(b)] += Fluxes[r][c][0] * 1000 * dt_prev / (CellSizeXOf(r, c) * CellSizeYOf(r, c));
+          }
+        }
+      }
+      for (int b = 1; b <= ZoneCount; ++b)
+        ZoneWaterLoss[U(b)] = std::max(0.0, (WaterBefore[U(b)] - WaterAfter[U(b)]) * 1000);
+    }
+    ++n;
+    if (level_scheme) {
+#pragma omp parallel for schedule(runtime)
+      for (long r = 1; r <= nrows; ++r)
+        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
+          if (IsActive(r, c)) CollectLevelSchemeCell(r, c, dt_prev);
+    } else {
+#pragma omp parallel for schedule(runtime)
+      for (long r = 1; r <= nrows; ++r)
+        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
+          if (IsActive(r, c)) LimitCellOutflow(r, c, dt);
+#pragma omp parallel for schedule(runtime)
+      for (long r = 1; r <= nrows; ++r)
+        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
+          if (IsActive(r, c)) CollectCell(r, c, dt);
+#pragma omp parallel for schedule(runtime)
+      for (long r = 1; r <= nrows; ++r)
+        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
+          if (IsActive(r, c)) ApplyCollection(r, c);
+    }
+    t += dt;
+    dt_prev = dt;
+    std::fill(WaterBefore.begin(), WaterBefore.end(), 0.0);
+    std::fill(WaterAfter.begin(), WaterAfter.end(), 0.0);
+    std::fill(RiverInflow.begin(), RiverInflow.end(), 0.0);
+    std::fill(RiverCells.begin(), RiverCells.end(), 0.0);
+  }
+  ZonePass();
+}
+
+void surfaceroutingclass::ZonePass() {
+  const double s = Substeps;
+  zonalstatistic* storage_table = StatTables[kStatStorage].get();
+  for (long r = 1; r <= nrows; ++r) {
+    for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+      if (!IsActive(r, c)) continue;
+      const int b = SubbasinOf(r, c);
+      const int zone = FlowTimes ? static_cast<int>((*FlowTimes)[r][c]) : 1;
+      const double w = CellWeight(r, c);
+      const bool river = IsRiverCell(r, c);
+      const double direct = (*DirectFlow)[r][c];
+      const double inter = (*InterflowGrid)[r][c];
+      for (int k = 1; k <= TracerCount; ++k) {
+        (*SiltingTracerStorage[U(k)])[r][c] = TracerStates[U(k)].Storage[r][c];
+        TracerStates[U(k)].Storage[r][c] = 0;
+        if (river) {
+          Matrix& conc = *ConcQD[U(k)];
+          conc[r][c] = direct > 0 ? conc[r][c] / direct : 0;
+        }
+      }
+      if (storage_table) storage_table->AddValue(static_cast<int>(r), static_cast<int>(c), b, (*SurfaceStorage)[r][c], 1);
+      if (b < 1 || zoneFZT_QD.Empty()) continue;
+      const int z = std::max(zone, 1);
+      zoneFZT_QD.Add(0, b, z, river ? w * direct * s : 0.0, 1, w);
+      zoneFZT_QI.Add(0, b, z, w * inter * s, 1, w);
+      for (int k = 1; k <= TracerCount; ++k) {
+        const bool evaporating = Tracers[k].evaporating == 1;
+        const double qd = (*ConcQD[U(k)])[r][c];
+        const double qi = (*ConcQI[U(k)])[r][c];
+        zoneFZT_QD.Add(k, b, z, river ? w * qd * s * (evaporating ? direct : 1.0) : 0.0, direct, w * direct);
+        zoneFZT_QI.Add(k, b, z, w * qi * s * (evaporating ? inter : 1.0), inter, w * inter);
+      }
+    }
+  }
+}

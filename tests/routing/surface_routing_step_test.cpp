@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "surface_routing_world.h"
+
+namespace {
+
+// The surface water left on a cell comes back as direct runoff in the next sub-step (the
+// unsaturated zone hands "SurfStorSiltingUp" back), plus rain [mm]. Returns the rain added [mm
+// summed over cells].
+double Rain(SurfaceRoutingWorld& w, double rain_mm) {
+  double added = 0;
+  for (long r = 1; r <= w.rows; ++r)
+    for (long c = 1; c <= w.columns; ++c) {
+      if (w.zone_grid[r][c] == SurfaceRoutingWorld::N) continue;
+      const bool river = w.river_depth[r][c] > 0 && w.river_width[r][c] > 0;
+      w.directflow[r][c] = (river ? 0 : w.surface_storage[r][c]) + rain_mm;
+      added += rain_mm;
+    }
+  return added;
+}
+
+double RiverInflow(const SurfaceRoutingWorld& w) {
+  double sum = 0;
+  for (long r = 1; r <= w.rows; ++r)
+    for (long c = 1; c <= w.columns; ++c)
+      if (w.river_depth[r][c] > 0 && w.river_width[r][c] > 0) sum += w.directflow[r][c];
+  return sum;
+}
+
+double SurfaceWater(const SurfaceRoutingWorld& w) {
+  double sum = 0;
+  for (long r = 1; r <= w.rows; ++r)
+    for (long c = 1; c <= w.columns; ++c)
+      if (w.zone_grid[r][c] != SurfaceRoutingWorld::N) sum += w.surface_storage[r][c];
+  return sum;
+}
+
+// A hilly 7 x 9 terrain with two pits and a river along the southern row.
+void Hills(SurfaceRoutingWorld& w) {
+  for (long r = 1; r <= w.rows; ++r)
+    for (long c = 1; c <= w.columns; ++c) {
+      w.elevation[r][c] = 100 + 2.0 * (w.rows - r) + 1.5 * std::sin(0.9 * c) + 0.8 * std::cos(1.3 * r + 0.4 * c);
+      if (r == w.rows) w.River(r, c);
+    }
+  w.elevation[3][4] -= 3;  // pits
+  w.elevation[2][7] -= 2;
+}
+
+// Kinematic wave on a plane under constant rain (Woolhiser and Liggett 1967): at equilibrium the
+// outflow equals the rain on the plane and each cell carries the equilibrium depth of its
+// downstream edge, h(x) = (i x / (kS sqrt(S)))^(3/5). Reference from
+// tests/fixtures/surface_routing/make_reference.py. Sub-steps of 10 s so that the rain arrives
+// almost continuously; the depth at the start of a sub-step (after the rain) is what drives the
+// outflow, so that is compared.
+TEST(SurfaceRoutingStep, KinematicWaveEquilibriumOnAPlane) {
+  std::ifstream in(std::string(FLUMO_FIXTURES) + "/surface_routing/kinematic_reference.txt");
+  double ks = 0, slope = 0, L = 0, rain_ms = 0, outflow_ref = 0, mean_depth = 0;
+  int n = 0;
+  in >> ks >> slope >> L >> n >> rain_ms >> outflow_ref >> mean_depth;
+  std::vector<double> depth_ref(static_cast<std::size_t>(n));
+  for (double& d : depth_ref) in >> d;
+  ASSERT_TRUE(in);
+
+  LogCapture capture;
+  ScopedTestCwd cwd("surface_routing_kinematic");
+  SurfaceRoutingWorld w(1, n + 1, "kinematic");
+  for (long c = 1; c <= n + 1; ++c) w.elevation[1][c] = (n + 1 - c) * slope * L;
+  w.River(1, n + 1);
+  int code = -1;
+  const int substeps = 360;  // 10 s
+  auto sr = w.Build(capture, code, substeps);
+  ASSERT_EQ(code, 0);
+  sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
+  ASSERT_EQ(code, 0);
+  const double rain_mm = rain_ms * 10 * 1000;
+  double inflow = 0;
+  for (int call = 0; call < 6 * substeps; ++call) {
+    Rain(w, rain_mm);
+    sr->RunStep(1, 1, 1, 2021);
+    inflow = RiverInflow(w);
+  }
+  EXPECT_EQ(sr->SubStepLength, 10.0);
+  // Outflow per sub-step over the plane and the river cell, mm over one cell.
+  EXPECT_NEAR(inflow, rain_mm * (n + 1), 1e-6 * rain_mm * (n + 1));
+  EXPECT_NEAR(outflow_ref, rain_ms * n * L, 1e-12);
+  for (int j = 1; j <= n; ++j) {
+    const double start_depth = w.surface_storage[1][j] / 1000 + rain_mm / 1000;
+    EXPECT_NEAR(start_depth, depth_ref[static_cast<std::size_t>(j - 1)], 1e-3 * depth_ref[static_cast<std::size_t>(j - 1)])
+        << "cell " << j;
+  }
+}
+
+// Global surface mass over many sub-steps: the rain put on the surface equals the river inflow
+// plus the change of the surface storage, to rounding, for every flow-path method 1 to 5
+// (method 5 sends its fixed-formula fluxes unscaled: the cut of a cell's outflow to its storage
+// keeps the water from being created).
+TEST(SurfaceRoutingStep, SurfaceWaterIsConserved) {
+  for (int method = 1; method <= 5; ++method) {
+    SCOPED_TRACE(method);
+    LogCapture capture;
+    ScopedTestCwd cwd("surface_routing_mass");
+    SurfaceRoutingWorld w(7, 9, "mass");
+    Hills(w);
+    SurfaceRoutingSection s;
+    s.method = method;
+    s.min_substep_s = 5;
+    s.max_substep_s = 300;
+    w.WriteSection(s);
+    int code = -1;
+    auto sr = w.Build(capture, code, 4);
+    ASSERT_EQ(code, 0);
+    sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
+    double rain = 0, river = 0;
+    for (int call = 0; call < 40; ++call) {
+      rain += Rain(w, call < 20 ? 3.0 + call % 3 : 0.0);
+      sr->RunStep(1, 1, 1, 2021);
+      river += RiverInflow(w);
+    }
+    const double stored = SurfaceWater(w);
+    EXPECT_GT(river, 0.1 * rain);
+    EXPECT_GT(stored, 0.0) << "the pits hold water";
+    EXPECT_NEAR(rain, river + stored, 1e-10 * rain);
+  }
+}
+
+// No surface water: nothing moves, MaxStableTimeStep is 1e36 and the inner sub-step becomes
+// min(T, maximum).
+TEST(SurfaceRoutingStep, NoWaterNoFlow) {
+  LogCapture capture;
+  ScopedTestCwd cwd("surface_routing_dry");
+  SurfaceRoutingWorld w(4, 4, "dry");
+  Hills(w);
+  SurfaceRoutingSection s;
+  s.max_substep_s = 600;
+  w.WriteSection(s);
+  int code = -1;
+  auto sr = w.Build(capture, code, 1);
+  ASSERT_EQ(code, 0);
+  sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
+  Rain(w, 0);
+  sr->RunStep(1, 1, 1, 2021);
+  EXPECT_EQ(sr->MaxStableTimeStep(), 1e36);
+  EXPECT_EQ(sr->SubStepLength, 600.0);
+  EXPECT_EQ(RiverInflow(w), 0.0);
+}
+
+// Method 6 on a small depression fully under water: the levels settle flat, at the mean ground
+// plus the volume spread over the area, and no water is lost or made (the implicit sweeps stop at
+// a level change of 0.1 mm, hence the tolerances).
+TEST(SurfaceRoutingStep, LevelSchemeFillsADepressionFlat) {
+  LogCapture capture;
+  ScopedTestCwd cwd("surface_routing_depression");
+  SurfaceRoutingWorld w(5, 5, "depression");
+  double ground = 0;
+  for (long r = 1; r <= 5; ++r)
+    for (long c = 1; c <= 5; ++c) {
+      w.elevation[r][c] = 0.02 * ((r - 3) * (r - 3) + (c - 3) * (c - 3));
+      ground += w.elevation[r][c];
+    }
+  SurfaceRoutingSection s;
+  s.method = 6;
+  s.min_substep_s = 60;
+  s.max_substep_s = 600;
+  w.WriteSection(s);
+  int code = -1;
+  auto sr = w.Build(capture, code, 1);
+  ASSERT_EQ(code, 0);
+  sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
+  double water = Rain(w, 200);  // 0.2 m on every cell, more than the depth of the bowl
+  for (int call = 0; call < 24; ++call) {
+    sr->RunStep(1, 1, 1, 2021);
+    Rain(w, 0);
+  }
+  const double level = (ground + water / 1000) / 25;
+  double total = 0;
+  for (long r = 1; r <= 5; ++r)
+    for (long c = 1; c <= 5; ++c) {
+      EXPECT_NEAR(w.elevation[r][c] + w.surface_storage[r][c] / 1000, level, 2e-3) << r << "," << c;
+      total += w.surface_storage[r][c];
+    }
+  EXPECT_NEAR(total, water, 2e-3 * water);
+}
+
+// Flow control parameter 3: the level scheme moves no water across subbasin borders.
+TEST(SurfaceRoutingStep, LevelSchemeKeepsSubbasinsApart) {
+  LogCapture capture;
+  ScopedTestCwd cwd("surface_routing_borders");
+  SurfaceRoutingWorld w(3, 6, "borders");
+  for (long r = 1; r <= 3; ++r)
+    for (long c = 1; c <= 6; ++c) {
+      w.zone_grid[r][c] = c <= 3 ? 1 : 2;
+      w.elevation[r][c] = 10 - c;  // falls toward subbasin 2
+    }
+  w.SetZones(2);
+  SurfaceRoutingSection s;
+  s.flow_control = 3;
+  s.method = 6;
+  w.WriteSection(s);
+  int code = -1;
+  auto sr = w.Build(capture, code, 1);
+  ASSERT_EQ(code, 0);
+  sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
+  Rain(w, 50);
+  for (long r = 1; r <= 3; ++r)
+    for (long c = 4; c <= 6; ++c) w.directflow[r][c] = 0;
+  sr->RunStep(1, 1, 1, 2021);
+  for (long r = 1; r <= 3; ++r) {
+    for (long c = 4; c <= 6; ++c) EXPECT_EQ(w.surface_storage[r][c], 0.0) << r << "," << c;
+    EXPECT_EQ(sr->RoughnessX[r][3], 0.0);
+  }
+  double left = 0;
+  for (long r = 1; r <= 3; ++r)
+    for (long c = 1; c <= 3; ++c) left += w.surface_storage[r][c];
+  EXPECT_NEAR(left, 9 * 50.0, 1e-3 * 450);
+}
+
+struct Snapshot {
+  std::vector<double> values;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot RunWithThreads(int method, int threads) {
+  omp_set_num_threads(threads);
+  LogCapture capture;
+  ScopedTestCwd cwd("surface_routing_threads");
+  SurfaceRoutingWorld w(12, 10, "threads_" + std::to_string(method) + "_" + std::to_string(threads));
+  Hills(w);
+  SurfaceRoutingSection s;
+  s.method = method;
+  s.min_substep_s = 10;
+  s.max_substep_s = 300;
+  w.WriteSection(s);
+  int code = -1;
+  auto sr = w.Build(capture, code, 2);
+  EXPECT_EQ(code, 0);
+  sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
+  Snapshot out;
+  for (int call = 0; call < 6; ++call) {
+    Rain(w, call < 3 ? 8.0 : 0.0);
+    sr->RunStep(1, 1, 1, 2021);
+    for (long r = 1; r <= w.rows; ++r)
+      for (long c = 1; c <= w.columns; ++c) {
+        out.values.push_back(w.surface_storage[r][c]);
+        out.values.push_back(w.directflow[r][c]);
+        out.values.push_back(sr->Head[r][c]);
+        for (int k = 0; k <= 9; ++k) out.values.push_back(sr->Velocity[r][c][k]);
+        for (int k = 0; k <= 8; ++k) out.values.push_back(sr->Fluxes[r][c][k]);
+      }
+  }
+  omp_set_num_threads(omp_get_num_procs());
+  return out;
+}
+
+// The same sub-steps at 1 and 4 threads give identical grids, for the cell-by-cell flow of
+// methods 1 to 5 and for the level sweeps of method 6 (rows of one parity at a time; the largest
+// level change is combined atomically).
+TEST(SurfaceRoutingStep, OneAndFourThreadsGiveIdenticalGrids) {
+  for (int method : {1, 3, 6}) {
+    SCOPED_TRACE(method);
+    const Snapshot one = RunWithThreads(method, 1);
+    const Snapshot four = RunWithThreads(method, 4);
+    ASSERT_EQ(one.values.size(), four.values.size());
+    EXPECT_TRUE(one == four);
+  }
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,10 +9,14 @@
 #include <sstream>
 #include <string>
 
-// A fresh, empty directory for one test. Its name is keyed to the build (the program path), so
-// the normal and the sanitizer build, and other checkouts, never share one.
+// A fresh, empty directory for one test. Its name is keyed to the build (the program path) and to
+// the running test, so the normal and the sanitizer build, other checkouts, and the test programs
+// that ctest runs side by side never share one.
 inline std::filesystem::path TestDir(const std::string& name) {
-  const std::string key = std::to_string(std::hash<std::string>{}(FLUMO_EXE) % 1000000007);
+  std::string owner = FLUMO_EXE;
+  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+    owner += std::string("|") + info->test_suite_name() + "." + info->name();
+  const std::string key = std::to_string(std::hash<std::string>{}(owner) % 1000000007);
   auto dir = std::filesystem::temp_directory_path() / ("flumo_test_" + key + "_" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);

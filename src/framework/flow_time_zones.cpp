@@ -1,5 +1,7 @@
 #include "framework/flow_time_zones.h"
 
+#include "framework/diagnostics_log.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -45,4 +47,64 @@ int FlowTimeZoneArray::ZoneOfFlowTime(double seconds, double step_min, bool& non
   if (non_positive) return 1;
   const double steps = std::ceil(seconds / 60 / step_min);
   return steps < 1 ? 1 : static_cast<int>(steps);
+}
+
+namespace {
+constexpr int kNoCellsCode = 6;         // a subbasin without cells in the flow-time grid
+constexpr int kEmptyFirstZoneCode = 61;  // a subbasin whose first flow-time zone is empty
+}  // namespace
+
+void DistributeFlowTimeShares(FlowTimeZoneArray& qd, FlowTimeZoneArray& qi, const std::vector<double>& maxzeit,
+                              const std::vector<int>& codes, int tracers, std::FILE* out, DiagnosticsLog& log,
+                              const std::string& grid_file) {
+  const auto U = [](int i) { return static_cast<std::size_t>(i); };
+  const int n = static_cast<int>(codes.size()) - 1;
+  for (int m = 1; m <= n; ++m) {
+    const int zones = static_cast<int>(maxzeit[U(m)]);
+    const int code = codes[U(m)];
+    if (out) std::fprintf(out, "TG\t%4d\t(%3d\tZonen):", code, zones);
+    double s = 0;
+    if (zones >= 1) {
+      for (int z = 1; z <= zones; ++z) s += qd.Zones(0, m)[U(z)].n;
+    }
+    if (zones < 1 || s == 0) {
+      if (out) std::fflush(out);
+      log << "FATAL: all cells in " << grid_file << ", subbasin " << code << " are NODATA!" << "[end-entry]";
+      throw kNoCellsCode;
+    }
+    for (int z = 1; z <= zones; ++z) {
+      const double rel = qd.Zones(0, m)[U(z)].n / s;
+      for (FlowTimeZoneArray* a : {&qd, &qi}) {
+        a->Zones(0, m)[U(z)].rel = rel;
+        a->Zones(0, m)[U(z)].zonenwert = z;
+      }
+      if (out) std::fprintf(out, "\t%5.3f", rel);
+      if (z == 1 && !(rel > 0)) {
+        if (out) std::fflush(out);
+        log << "FATAL: in flow-travel-time grid: the first time zone of subbasin " << m << " has no cells!"
+                << "[end-entry]";
+        throw kEmptyFirstZoneCode;
+      }
+      qd.Zones(0, m)[U(z)].n = 0;
+      for (int t = 1; t <= tracers; ++t) {
+        for (FlowTimeZoneArray* a : {&qd, &qi}) {
+          a->Zones(t, m)[U(z)].zonenwert = z;
+          a->Zones(t, m)[U(z)].rel = 0;
+        }
+      }
+    }
+    if (out) std::fprintf(out, "\n");
+  }
+
+  // The weights of the cells still on their way: zone z starts with those of zones z..maxzeit.
+  for (int m = 1; m <= n; ++m) {
+    const int zones = static_cast<int>(maxzeit[U(m)]);
+    for (FlowTimeZoneArray* a : {&qd, &qi}) {
+      std::vector<ZoneFZT>& z = a->Zones(0, m);
+      for (int k = zones - 1; k >= 1; --k) {
+        z[U(k)].n += z[U(k + 1)].n;
+        z[U(k)].RelCellSum += z[U(k + 1)].RelCellSum;
+      }
+    }
+  }
 }

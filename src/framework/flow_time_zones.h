@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdio>
+#include <string>
 #include <vector>
+
+class DiagnosticsLog;
 
 // One flow-time zone of one subbasin, for one runoff component and tracer. Five doubles in this
 // order; the storage content file writes them as they stand.
@@ -50,3 +54,12 @@ class FlowTimeZoneArray {
  private:
   std::vector<std::vector<std::vector<ZoneFZT>>> zones_;  // [tracer][subbasin][zone]
 };
+
+// Turns the cell weights gathered in the zones of tracer 0 into each zone's share of its subbasin
+// ("rel") for direct runoff and interflow alike, writes one line of shares per subbasin to out
+// (may be null), starts the zones of tracers 1..tracers empty and lets every zone of tracer 0 hold
+// the weights of the zones behind it. codes[m] is the zone code of subbasin m. A subbasin without
+// cells is code 6, one whose first zone is empty code 61, both naming the flow-time grid_file.
+void DistributeFlowTimeShares(FlowTimeZoneArray& qd, FlowTimeZoneArray& qi, const std::vector<double>& maxzeit,
+                              const std::vector<int>& codes, int tracers, std::FILE* out, DiagnosticsLog& log,
+                              const std::string& grid_file);

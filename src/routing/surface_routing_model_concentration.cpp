@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kNoCellsCode = 6;
-constexpr int kEmptyFirstZoneCode = 61;
 
 std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
@@ -82,51 +80,9 @@ void surfaceroutingclass::FlowTimeZones() {
       *logger << "WARNING:warning: error opening log-file " << log_name << "[end-entry]";
     }
   }
-  std::FILE* out = log_file.get();
-  for (int m = 1; m <= n; ++m) {
-    const int zones = static_cast<int>(maxzeit[U(m)]);
-    const int code = static_cast<int>((*ZoneTable)[U(m)].zone_code);
-    if (out) std::fprintf(out, "TG\t%4d\t(%3d\tZonen):", code, zones);
-    double s = 0;
-    for (int z = 1; z <= zones; ++z) s += zoneFZT_QD.Zones(0, m)[U(z)].n;
-    if (zones < 1 || s == 0) {
-      if (out) std::fflush(out);
-      *logger << "FATAL: all cells in " << grid_file << ", subbasin " << code << " are NODATA!" << "[end-entry]";
-      throw kNoCellsCode;
-    }
-    for (int z = 1; z <= zones; ++z) {
-      const double rel = zoneFZT_QD.Zones(0, m)[U(z)].n / s;
-      for (FlowTimeZoneArray* a : {&zoneFZT_QD, &zoneFZT_QI}) {
-        a->Zones(0, m)[U(z)].rel = rel;
-        a->Zones(0, m)[U(z)].zonenwert = z;
-      }
-      if (out) std::fprintf(out, "\t%5.3f", rel);
-      if (z == 1 && !(rel > 0)) {
-        if (out) std::fflush(out);
-        *logger << "FATAL: in flow-travel-time grid: the first time zone of subbasin " << m << " has no cells!"
-                << "[end-entry]";
-        throw kEmptyFirstZoneCode;
-      }
-      zoneFZT_QD.Zones(0, m)[U(z)].n = 0;
-      for (int t = 1; t <= TracerCount; ++t)
-        for (FlowTimeZoneArray* a : {&zoneFZT_QD, &zoneFZT_QI}) {
-          a->Zones(t, m)[U(z)].zonenwert = z;
-          a->Zones(t, m)[U(z)].rel = 0;
-        }
-    }
-    if (out) std::fprintf(out, "\n");
-  }
-  log_file.reset();
-  for (int m = 1; m <= n; ++m) {
-    const int zones = static_cast<int>(maxzeit[U(m)]);
-    for (FlowTimeZoneArray* a : {&zoneFZT_QD, &zoneFZT_QI}) {
-      std::vector<ZoneFZT>& z = a->Zones(0, m);
-      for (int k = zones - 1; k >= 1; --k) {
-        z[U(k)].n += z[U(k + 1)].n;
-        z[U(k)].RelCellSum += z[U(k + 1)].RelCellSum;
-      }
-    }
-  }
+  std::vector<int> codes(U(n) + 1, 0);
+  for (int m = 1; m <= n; ++m) codes[U(m)] = static_cast<int>((*ZoneTable)[U(m)].zone_code);
+  DistributeFlowTimeShares(zoneFZT_QD, zoneFZT_QI, maxzeit, codes, TracerCount, log_file.get(), *logger, grid_file);
 }
 
 void surfaceroutingclass::PrepareStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {

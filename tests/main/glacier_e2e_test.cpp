@@ -5,7 +5,6 @@
 // run.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,39 +17,11 @@ namespace fs = std::filesystem;
 
 const fs::path kBasin = fs::path(FLUMO_FIXTURES) / "snow" / "glacier_run";
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
   return n;
 }
-
-class EnvValue {
- public:
-  EnvValue(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~EnvValue() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  EnvValue(const EnvValue&) = delete;
-  EnvValue& operator=(const EnvValue&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 FlumoRun RunBasin(const std::string& name, const std::string& control, std::optional<fs::path> where = {}) {
   const fs::path dir = where ? *where : FreshDir("glacier_" + name);
@@ -67,9 +38,8 @@ TEST(GlacierRun, TwoEvaluationDatesUpdateTheGlaciersTheSameAtFourThreads) {
   FlumoRun runs[2];
   const char* threads[2] = {"1", "4"};
   for (int k = 0; k < 2; ++k) {
-    const EnvValue count("OMP_NUM_THREADS", threads[k]);
-    const EnvValue schedule("OMP_SCHEDULE", "dynamic,1");
-    const EnvValue passive("OMP_WAIT_POLICY", "passive");
+    const ScopedEnv env(
+        {{"OMP_NUM_THREADS", threads[k]}, {"OMP_SCHEDULE", "dynamic,1"}, {"OMP_WAIT_POLICY", "passive"}});
     runs[k] = RunBasin(std::string("threads_") + threads[k], control);
     ASSERT_EQ(runs[k].exit_status, 0) << runs[k].console;
   }

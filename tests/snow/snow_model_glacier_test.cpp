@@ -57,13 +57,6 @@ std::vector<std::string> IceFirnLines(int method) {
   return lines;
 }
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 class GlacierTest : public ::testing::Test {
  protected:
   GlacierTest() : cwd_("glacier_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) {}

@@ -302,6 +302,31 @@ TEST_F(GlacierTest, DynamicCellMeltsFirnBeforeIce) {
   snow->Release();
 }
 
+TEST_F(GlacierTest, RescanGivesMarkedCellsTheirGlacier) {
+  GlacierWorld world;
+  world.DynamicGlaciers();
+  auto snow = Made(world, Joined(IceFirnLines(11)));
+  Matrix& f = world.Data("GlacierizedCells");
+  Matrix& k = world.Data("GlacierCodes");
+  // Code 0 means no glacier: a rescan leaves such a cell alone.
+  k[2][3] = 0;
+  snow->RescanGlacierCells(-1, false);
+  EXPECT_EQ(f[2][3], 0);
+  EXPECT_EQ(snow->Glaciers.Size(), 2u);
+  // Two marked cells side by side in zone 5 form one new glacier with the largest code plus 1; a
+  // marked cell of zone 3 takes the code of its diagonal neighbour of that zone.
+  k[2][3] = k[2][4] = k[1][3] = -1;
+  snow->RescanGlacierCells(-1, false);
+  EXPECT_EQ(k[2][3], 3);
+  EXPECT_EQ(k[2][4], 3);
+  EXPECT_EQ(k[1][3], 2);
+  EXPECT_EQ(f[2][4], 0.25);
+  EXPECT_EQ(world.Data("GlacierCodesOld")[2][4], 3);
+  ASSERT_EQ(snow->Glaciers.Size(), 3u);
+  EXPECT_EQ(snow->Glaciers[2].subbasin, 5);
+  snow->Release();
+}
+
 TEST_F(GlacierTest, EvaluationFallsOnceOnItsDay) {
   GlacierWorld world;
   world.DynamicGlaciers();

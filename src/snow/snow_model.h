@@ -207,7 +207,8 @@ class schneemodellklasse : public teilmodellklasse {
   Matrix& RegisterGlacierGrid(GridRole role, const char* name, const std::string& file, int write_code);
   void SetUpGlacierList();
   // Glacier part of the step (snow_model_glacier_step.cpp).
-  void GlacierCell(long i, long j, double g, double t_air, const snow::SnowParameters& p, bool split_step,
+  // The snow, ice and firn of a cell with a glacierized fraction above 0 (the cell's pack in pack).
+  void GlacierCell(long i, long j, double t_air, const snow::SnowParameters& p, bool split_step,
                    snow::SnowPack& pack, double& outflow, double& transferred);
   void AddGlacierStatistics();
   void RouteGlacierRunoff();

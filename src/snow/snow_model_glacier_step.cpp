@@ -18,9 +18,8 @@ double ValueAt(const Grid* grid, long row, long col, double otherwise = 0) {
 
 }  // namespace
 
-void schneemodellklasse::GlacierCell(long i, long j, double g, double t_air, const snow::SnowParameters& p,
-                                     bool split_step, snow::SnowPack& pack, double& outflow, double& transferred) {
-  (void)g;
+void schneemodellklasse::GlacierCell(long i, long j, double t_air, const snow::SnowParameters& p, bool split_step,
+                                     snow::SnowPack& pack, double& outflow, double& transferred) {
   const bool dynamic = GlacierMethod > 10;
   const bool energy_balance = snow::IsEnergyBalance(method);
   Matrix& snow_grid = *Grid(kSnowFraction);

@@ -211,7 +211,7 @@ void schneemodellklasse::SnowCellLoop() {
       if (g > 0) {
         double outflow = 0;
         double transferred = 0;
-        GlacierCell(i, j, g, t_air, p, split_step, pack, outflow, transferred);
+        GlacierCell(i, j, t_air, p, split_step, pack, outflow, transferred);
         outflow_grid[i][j] = outflow;
         if (transferred > 0) melt_grid[i][j] = outflow;
         water_input = (*water_input_)[i][j];

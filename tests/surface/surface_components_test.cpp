@@ -26,6 +26,13 @@ class SurfaceComponents : public ::testing::Test {
     return submodel;
   }
   std::unique_ptr<irrigationclass> Irrigation(const std::string& path) {
+    // The grids irrigation binds while on.
+    for (const char* name : {"precipitation", "irrigation_codes", "Max_Pumping", "irrigation_amounts", "SB_1_grid",
+                             "SBLOW_grid", "SBHIGH_grid", "ETR2ETP", "root_depth1"}) {
+      if (world_.store.IndexOf(name) == 0) {
+        world_.Publish(world_.store.FirstFreeIndex(), name, std::string(name) + ".asc", &inputs_);
+      }
+    }
     int code = -1;
     auto irrigation = std::make_unique<irrigationclass>(code, capture_.log.get(), &world_.registry, 200, "irrigation",
                                                         path, &world_.store, world_.settings, 0, nullptr, zones_);

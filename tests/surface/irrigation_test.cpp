@@ -286,7 +286,7 @@ TEST_F(IrrigationStep, OneStepSharesTheWaterAndRaisesThePrecipitation) {
   EXPECT_NEAR(amounts_[1][1], 0.4, 1e-12) << "zone 7 gets its river's 0.2 mm of 0.5 mm asked";
   EXPECT_EQ(amounts_[1][2], 4.0) << "groundwater capped by Max_Pumping, never rescaled";
   EXPECT_EQ(amounts_[1][3], 1.0);
-  EXPECT_EQ(amounts_[2][2], 2.0);
+  EXPECT_DOUBLE_EQ(amounts_[2][2], 2.0);
   EXPECT_EQ(amounts_[2][3], 1.0);
   EXPECT_EQ(amounts_[2][4], 0.0) << "code 0: no rule";
   EXPECT_EQ(amounts_[3][1], 0.0) << "zone 0 is served by nothing";
@@ -323,7 +323,7 @@ TEST_F(IrrigationStep, OneStepSharesTheWaterAndRaisesThePrecipitation) {
   // threshold; the schedules give nothing on 1 January once the day has passed... and on 2 January.
   sb_[2][2] = 0.27;
   irrigation->RunStep(1, 2, 1, 2021);
-  EXPECT_EQ(amounts_[2][2], 2.0);
+  EXPECT_DOUBLE_EQ(amounts_[2][2], 2.0);
   EXPECT_EQ(amounts_[1][1], 0.0);
   sb_[2][2] = 0.3;
   irrigation->RunStep(2, 2, 1, 2021);

@@ -184,10 +184,17 @@ TEST_F(SurfaceComponents, IrrigationNeedsTheRoutingArrays) {
 TEST_F(SurfaceComponents, IrrigationBindsTheTracerStorageOfTheUnsaturatedZone) {
   auto tracers = TestTracers(1, 10);
   Matrix storage(1, 3, 4);
+  Matrix input(1, 3, 4);
   auto on = Irrigation(kComponentsOn);
   int code = -1;
   on->InitTracerGrids(code, 1, tracers.data(), &world_.registry, 200);
+  EXPECT_EQ(code, 33) << "the concentration of the incoming water is missing";
+  on->ReleaseTracerGrids();
+  world_.Publish(49, "concflux_tracer_1_input", "triinput.grd", &input);
+  on->InitTracerGrids(code, 1, tracers.data(), &world_.registry, 200);
   ASSERT_EQ(code, 0);
+  ASSERT_EQ(on->TracerInput.size(), 2u);
+  EXPECT_EQ(on->TracerInput[1], &input);
   EXPECT_EQ(CodeThrown([&] { on->LinkTracerStorage(); }), 33);
 
   world_.Publish(50, "concstor_tracer_1_unsatzon_model", "tristore.grd", &storage);

@@ -31,7 +31,7 @@ std::string Control(const std::string& section_value = "", const std::string& va
   return text;
 }
 
-FlumoRun Run(const std::string& name, const std::string& control, const char* threads) {
+FlumoRun RunIrrigated(const std::string& name, const std::string& control, const char* threads) {
   const fs::path dir = FreshDir("irrigation_e2e_" + name);
   for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
   fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
@@ -96,7 +96,7 @@ const std::vector<double>* RowOf(const std::vector<std::vector<double>>& rows, i
 }
 
 TEST(IrrigationEndToEnd, IrrigatedDemoWithRouting) {
-  const FlumoRun one = Run("one", Control(), "1");
+  const FlumoRun one = RunIrrigated("one", Control(), "1");
   ASSERT_EQ(one.exit_status, 0) << one.console;
 
   const std::string sw = one.File("output/irrigation_sw.tab");
@@ -138,7 +138,7 @@ TEST(IrrigationEndToEnd, IrrigatedDemoWithRouting) {
   EXPECT_NEAR(GridMean(sum), total, 1e-3 * total + 1e-4);
 
   // Without irrigation the water input of 10 April is lower; the days before are the same.
-  const FlumoRun dry = Run("dry", Control("irrigation", "0"), "1");
+  const FlumoRun dry = RunIrrigated("dry", Control("irrigation", "0"), "1");
   ASSERT_EQ(dry.exit_status, 0) << dry.console;
   const auto wet_tf = DataRows(one.File("output/throughfall.tab")), dry_tf = DataRows(dry.File("output/throughfall.tab"));
   ASSERT_FALSE(wet_tf.empty());
@@ -148,7 +148,7 @@ TEST(IrrigationEndToEnd, IrrigatedDemoWithRouting) {
   }
   EXPECT_GT(RowOf(wet_tf, 4, 10)->back(), RowOf(dry_tf, 4, 10)->back());
 
-  const FlumoRun four = Run("four", Control(), "4");
+  const FlumoRun four = RunIrrigated("four", Control(), "4");
   ASSERT_EQ(four.exit_status, 0) << four.console;
   for (const char* file : {"output/irrigation_sw.tab", "output/irrigation_gw.tab", "output/irrig.sum",
                            "output/routed_discharge.tab", "output/throughfall.tab"}) {
@@ -157,7 +157,7 @@ TEST(IrrigationEndToEnd, IrrigatedDemoWithRouting) {
 }
 
 TEST(IrrigationEndToEnd, WithoutRoutingTheRunStopsWithCode60) {
-  const FlumoRun run = Run("no_routing", Control("routing_model", "0"), "1");
+  const FlumoRun run = RunIrrigated("no_routing", Control("routing_model", "0"), "1");
   EXPECT_EQ(run.exit_status, 60) << run.console;
   EXPECT_NE(run.console.find("if irrigation is modelled, also routing has to be modelled!\n(Adress of array "
                              "maxirrig[] is NULL"),

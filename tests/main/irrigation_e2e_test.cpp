@@ -4,9 +4,7 @@
 // routing, and the same files at 1 and 4 threads.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,34 +35,8 @@ FlumoRun RunIrrigated(const std::string& name, const std::string& control, const
   fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
   fs::create_directories(dir / "output" / "grids");
   WriteFile(dir / "control.ini", control);
-  const char* old = std::getenv("OMP_NUM_THREADS");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("OMP_NUM_THREADS", threads, 1);
-  FlumoRun run = RunFlumo(dir, "control.ini");
-  if (saved) {
-    setenv("OMP_NUM_THREADS", saved->c_str(), 1);
-  } else {
-    unsetenv("OMP_NUM_THREADS");
-  }
-  return run;
-}
-
-// Data rows of a table after its three header lines: date and values.
-std::vector<std::vector<double>> DataRows(const std::string& table) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(table);
-  std::string line;
-  for (int i = 0; i < 3 && std::getline(in, line); ++i) {
-  }
-  while (std::getline(in, line)) {
-    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) break;
-    std::istringstream fields(line);
-    std::vector<double> row;
-    double v = 0;
-    while (fields >> v) row.push_back(v);
-    rows.push_back(row);
-  }
-  return rows;
+  ScopedEnv env{{"OMP_NUM_THREADS", threads}};
+  return RunFlumo(dir, "control.ini");
 }
 
 // Mean over the cells above nodata of an ASCII grid.
@@ -88,13 +60,6 @@ double GridMean(const std::string& grid) {
   return n > 0 ? sum / n : 0;
 }
 
-// Row of a date (month, day) in rows of year 2000.
-const std::vector<double>* RowOf(const std::vector<std::vector<double>>& rows, int month, int day) {
-  for (const auto& r : rows)
-    if (r.size() > 4 && r[1] == month && r[2] == day) return &r;
-  return nullptr;
-}
-
 TEST(IrrigationEndToEnd, IrrigatedDemoWithRouting) {
   const FlumoRun one = RunIrrigated("one", Control(), "1");
   ASSERT_EQ(one.exit_status, 0) << one.console;
@@ -106,32 +71,34 @@ TEST(IrrigationEndToEnd, IrrigatedDemoWithRouting) {
       << sw.substr(0, 200);
   EXPECT_NE(gw.find("\nirrigation water amount from groundwater [mm]_submodel:irrigation\n"), std::string::npos)
       << gw.substr(0, 200);
-  const auto sw_rows = DataRows(sw), gw_rows = DataRows(gw);
+  // One row per April day: the zones 3, 5, 7 and the domain mean.
+  const auto sw_rows = TableValues(sw), gw_rows = TableValues(gw);
   ASSERT_EQ(sw_rows.size(), 30u);
   ASSERT_EQ(gw_rows.size(), 30u);
   double total = 0;
   for (std::size_t n = 0; n < sw_rows.size(); ++n) {
-    const int month = static_cast<int>(sw_rows[n][1]), day = static_cast<int>(sw_rows[n][2]);
-    const bool sw_day = month == 4 && (day == 10 || day == 20);
-    const bool gw_day = month == 4 && (day == 12 || day == 25);
-    for (std::size_t c = 4; c < sw_rows[n].size(); ++c) {
+    const int day = static_cast<int>(n) + 1;
+    const bool sw_day = day == 10 || day == 20;
+    const bool gw_day = day == 12 || day == 25;
+    ASSERT_EQ(sw_rows[n].size(), 4u);
+    for (std::size_t c = 0; c < sw_rows[n].size(); ++c) {
       // Grassland by the first of the two 10 April dates (12 mm, not 99), at most what it asked.
       if (sw_day) {
         EXPECT_GE(sw_rows[n][c], 0.0);
-        EXPECT_LE(sw_rows[n][c], 12.0) << month << "/" << day;
+        EXPECT_LE(sw_rows[n][c], 12.0) << day;
       } else {
-        EXPECT_EQ(sw_rows[n][c], 0.0) << month << "/" << day;
+        EXPECT_EQ(sw_rows[n][c], 0.0) << day;
       }
       if (gw_day) {
         EXPECT_LE(gw_rows[n][c], 40.0);
       } else {
-        EXPECT_EQ(gw_rows[n][c], 0.0) << month << "/" << day;
+        EXPECT_EQ(gw_rows[n][c], 0.0) << day;
       }
     }
     total += sw_rows[n].back() + gw_rows[n].back();
   }
-  EXPECT_GT(RowOf(sw_rows, 4, 10)->back(), 0.0) << "the rivers give some water";
-  EXPECT_GT(RowOf(gw_rows, 4, 12)->back(), 0.0);
+  EXPECT_GT(sw_rows[9].back(), 0.0) << "the rivers give some water on 10 April";
+  EXPECT_GT(gw_rows[11].back(), 0.0);
   // The run sum of "irrigation_amounts" is what both tables gave over the run.
   const std::string sum = one.File("output/irrig.sum");
   ASSERT_FALSE(sum.empty());
@@ -140,13 +107,14 @@ TEST(IrrigationEndToEnd, IrrigatedDemoWithRouting) {
   // Without irrigation the water input of 10 April is lower; the days before are the same.
   const FlumoRun dry = RunIrrigated("dry", Control("irrigation", "0"), "1");
   ASSERT_EQ(dry.exit_status, 0) << dry.console;
-  const auto wet_tf = DataRows(one.File("output/throughfall.tab")), dry_tf = DataRows(dry.File("output/throughfall.tab"));
-  ASSERT_FALSE(wet_tf.empty());
-  ASSERT_EQ(wet_tf.size(), dry_tf.size());
-  for (std::size_t n = 0; n < wet_tf.size() && wet_tf[n][1] * 100 + wet_tf[n][2] < 410; ++n) {
+  const auto wet_tf = TableValues(one.File("output/throughfall.tab"));
+  const auto dry_tf = TableValues(dry.File("output/throughfall.tab"));
+  ASSERT_EQ(wet_tf.size(), 30u);
+  ASSERT_EQ(dry_tf.size(), 30u);
+  for (std::size_t n = 0; n < 9; ++n) {
     EXPECT_EQ(wet_tf[n], dry_tf[n]) << "row " << n;
   }
-  EXPECT_GT(RowOf(wet_tf, 4, 10)->back(), RowOf(dry_tf, 4, 10)->back());
+  EXPECT_GT(wet_tf[9].back(), dry_tf[9].back());
 
   const FlumoRun four = RunIrrigated("four", Control(), "4");
   ASSERT_EQ(four.exit_status, 0) << four.console;

@@ -339,6 +339,46 @@ TEST_F(IrrigationStep, OneStepSharesTheWaterAndRaisesThePrecipitation) {
   EXPECT_NE(gw.find("2021\t 1\t 1\t 1\t0.0000\t0.0000\t2.0000"), std::string::npos) << gw;
 }
 
+// Tracers: irrigated water mixes the input concentration with that of its source (the soil store
+// for groundwater, the river for surface water); without irrigation the input passes on where
+// it rains, and a cell with neither rain nor irrigation gets 0.
+TEST_F(IrrigationStep, TracerConcentrationOfTheWaterInput) {
+  auto irrigation = Build();
+  auto tracers = TestTracers(1, 10);
+  Matrix input(1, 3, 4), storage(1, 3, 4);
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 4; ++c) {
+      input[r][c] = 2;
+      storage[r][c] = 10;
+    }
+  world_.Publish(40, "concflux_tracer_1_input", "in.grd", &input);
+  world_.Publish(41, "concstor_tracer_1_unsatzon_model", "store.grd", &storage);
+  int code = -1;
+  irrigation->InitTracerGrids(code, 1, tracers.data(), &world_.registry, 200);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  irrigation->LinkTracerStorage();
+  PerTracerArray maxirrig{{0, 5, 0, 0.2}, {0, 6, 6, 6}};
+  PerTracerArray from_reservoirs{{0, 0, 1, 0}, {0, 0, 0, 0}};
+  RoutingTargetArrays target{std::vector<int>{0}, std::vector<int>{0, 2, 0, 1}, std::vector<int>{0, 1, 1, 1}};
+  AbfrelArrays abfrel;
+  irrigation->SetMaxIrrigation(&maxirrig, &from_reservoirs);
+  irrigation->SetRoutingTarget(&target);
+  irrigation->SetAbfrel(&abfrel);
+  precipitation_[2][4] = 0;
+  irrigation->RunStep(1, 1, 1, 2021);
+  const Matrix& out = irrigation->TracerStates[1].Flux;
+  EXPECT_NEAR(out[1][1], (2 * 0.5 + 6 * 0.4) / 0.9, 1e-12) << "river water of zone 7";
+  EXPECT_NEAR(out[1][2], (2 * 0.5 + 10 * 4.0) / 4.5, 1e-12) << "pumped groundwater";
+  EXPECT_NEAR(out[2][3], (2 * 0.5 + 6 * 1.0) / 1.5, 1e-12);
+  EXPECT_EQ(out[2][4], 0.0) << "neither rain nor irrigation";
+  precipitation_[2][4] = 0.5;
+  irrigation->RunStep(1, 2, 1, 2021);
+  EXPECT_EQ(out[2][4], 2.0) << "rain only: the input concentration";
+  EXPECT_EQ(out[1][1], 2.0);
+  irrigation->ReleaseTracerGrids();
+  irrigation->Release();
+}
+
 TEST_F(IrrigationStep, OffOrSpinUpDoesNothing) {
   for (int spin_up : {0, 1}) {
     const std::string path = spin_up ? std::string(FLUMO_FIXTURES) + "/irrigation/component.ini" : kComponentsOff;

@@ -5,11 +5,8 @@
 // cell, and the same files at 1 and 4 threads.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,32 +49,8 @@ FlumoRun RunTracers(const std::string& name, const char* threads) {
   fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
   fs::create_directories(dir / "output" / "grids");
   WriteFile(dir / "control.ini", TracerControl());
-  const char* old = std::getenv("OMP_NUM_THREADS");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("OMP_NUM_THREADS", threads, 1);
-  FlumoRun run = RunFlumo(dir, "control.ini");
-  if (saved) {
-    setenv("OMP_NUM_THREADS", saved->c_str(), 1);
-  } else {
-    unsetenv("OMP_NUM_THREADS");
-  }
-  return run;
-}
-
-// Data rows (date and values) of a table: lines that start with a digit.
-std::vector<std::vector<double>> DataRows(const std::string& table) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(table);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
-    std::istringstream fields(line);
-    std::vector<double> row;
-    double v = 0;
-    while (fields >> v) row.push_back(v);
-    rows.push_back(row);
-  }
-  return rows;
+  const ScopedEnv env{{"OMP_NUM_THREADS", threads}};
+  return RunFlumo(dir, "control.ini");
 }
 
 std::set<std::string> FilesBelow(const fs::path& dir) {
@@ -94,30 +67,30 @@ TEST(TracerEndToEnd, ConservativeTracerKeepsItsConcentrationThroughTheChain) {
 
   // Total runoff of every subbasin (unsaturated zone) and routed flow (routing): 60 days.
   for (const char* name : {"output/cl_unsat.tab", "output/cl_routi.tab"}) {
-    const std::vector<std::vector<double>> rows = DataRows(one.File(name));
+    const std::vector<std::vector<double>> rows = TableValues(one.File(name));
     ASSERT_EQ(rows.size(), 60u) << name;
-    for (const std::vector<double>& row : rows) {
-      ASSERT_GE(row.size(), 7u) << name;
-      for (std::size_t v = 4; v < row.size(); ++v) EXPECT_NEAR(row[v], 1.0, 1e-6) << name << " day " << row[2];
+    for (std::size_t day = 0; day < rows.size(); ++day) {
+      ASSERT_GE(rows[day].size(), 3u) << name;
+      for (double v : rows[day]) EXPECT_NEAR(v, 1.0, 1e-6) << name << " day " << day + 1;
     }
   }
-  // The soil layers of the control cell.
-  const std::vector<std::vector<double>> point = DataRows(one.File("output/cl_point.tab"));
-  ASSERT_GE(point.size(), 60u);
+  // The soil layers of the control cell, a line per sub-step (one header line, two more skipped).
+  const std::vector<std::vector<double>> point = TableValues(one.File("output/cl_point.tab"));
+  ASSERT_GE(point.size(), 60u * 24 - 2);
   for (const std::vector<double>& row : point) {
-    for (std::size_t v = 4; v < row.size(); ++v) EXPECT_NEAR(row[v], 1.0, 1e-6) << "point file";
+    for (double v : row) EXPECT_NEAR(v, 1.0, 1e-6) << "point file";
   }
 
   // The radioactive tracer decays on its way: below 1, falling from month to month.
-  const std::vector<std::vector<double>> rn = DataRows(one.File("output/rn_routi.tab"));
+  const std::vector<std::vector<double>> rn = TableValues(one.File("output/rn_routi.tab"));
   ASSERT_EQ(rn.size(), 60u);
   for (const std::vector<double>& row : rn) {
-    for (std::size_t v = 4; v < row.size(); ++v) {
-      EXPECT_GT(row[v], 0.0);
-      EXPECT_LT(row[v], 1.0);
+    for (double v : row) {
+      EXPECT_GT(v, 0.0);
+      EXPECT_LT(v, 1.0);
     }
   }
-  EXPECT_LT(rn.back()[5], rn.front()[5]);
+  EXPECT_LT(rn.back()[1], rn.front()[1]);
 
   const FlumoRun four = RunTracers("four", "4");
   ASSERT_EQ(four.exit_status, 0) << four.console;

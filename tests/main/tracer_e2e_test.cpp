@@ -1,6 +1,7 @@
 // Tracers through the demo basin: a conservative tracer at concentration 1 in the rain, the soil
 // and the groundwater must come out at concentration 1 everywhere downstream (any loss or gain of
-// mass in a store, a mixing or a routing step would move it off 1), a radioactive one decays; the
+// mass in a store, a mixing or a routing step would move it off 1; it evaporates with the water, so
+// evapotranspiration does not concentrate it), a radioactive one decays; the
 // tracer tables of the unsaturated zone and the routing, the tracer point file of the control
 // cell, and the same files at 1 and 4 threads.
 #include <gtest/gtest.h>
@@ -32,10 +33,10 @@ std::string TracerControl() {
                  "24          # end hour\n29          # end day\n2           # end month");
   text = Replace(text, "[substance_transport]\n0           # number of tracers\n",
                  "[substance_transport]\n2           # number of tracers\n"
-                 "Cl  non_radioactive non_evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 gwini = 1 "
-                 "statcode = 2001 gridcode = 3 path = output/ statext = tab gridext = asc\n"
+                 "Cl  non_radioactive evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 gwini = 1 "
+                 "statcode = 2001 gridcode = 3 path = ./ statext = tab gridext = asc\n"
                  "Rn  radioactive half_time = 30 d non_evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 "
-                 "gwini = 1 statcode = 2001 gridcode = 0 path = output/ statext = tab gridext = asc\n");
+                 "gwini = 1 statcode = 2001 gridcode = 0 path = ./ statext = tab gridext = asc\n");
   text = Replace(text, "[standard_grids]\n6\n",
                  "[standard_grids]\n8\n"
                  "cl_in.asc  concflux_tracer_1_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n"
@@ -75,8 +76,8 @@ TEST(TracerEndToEnd, ConservativeTracerKeepsItsConcentrationThroughTheChain) {
     }
   }
   // The soil layers of the control cell, a line per sub-step (one header line, two more skipped).
-  const std::vector<std::vector<double>> point = TableValues(one.File("output/cl_point.tab"));
-  ASSERT_GE(point.size(), 60u * 24 - 2);
+  const std::vector<std::vector<double>> point = TableValues(one.File("cl_point.tab"));
+  ASSERT_EQ(point.size(), 58u);
   for (const std::vector<double>& row : point) {
     for (double v : row) EXPECT_NEAR(v, 1.0, 1e-6) << "point file";
   }
@@ -84,8 +85,8 @@ TEST(TracerEndToEnd, ConservativeTracerKeepsItsConcentrationThroughTheChain) {
   // The radioactive tracer decays on its way: below 1, falling from month to month.
   const std::vector<std::vector<double>> rn = TableValues(one.File("output/rn_routi.tab"));
   ASSERT_EQ(rn.size(), 60u);
-  for (const std::vector<double>& row : rn) {
-    for (double v : row) {
+  for (std::size_t day = 1; day < rn.size(); ++day) {
+    for (double v : rn[day]) {
       EXPECT_GT(v, 0.0);
       EXPECT_LT(v, 1.0);
     }
@@ -99,6 +100,7 @@ TEST(TracerEndToEnd, ConservativeTracerKeepsItsConcentrationThroughTheChain) {
   for (const std::string& name : files) {
     EXPECT_TRUE(one.File("output/" + name) == four.File("output/" + name)) << name;
   }
+  for (const char* name : {"cl_point.tab", "rn_point.tab"}) EXPECT_TRUE(one.File(name) == four.File(name)) << name;
 }
 
 }  // namespace

@@ -57,3 +57,20 @@ inline std::string Replaced(std::string text, const std::string& from, const std
   if (at != std::string::npos) text.replace(at, from.size(), to);
   return text;
 }
+
+// Control text with lines appended to its [standard_grids] section and the section's count raised
+// to match, whatever the count was; a text without the section fails the running test.
+inline std::string WithStandardGrids(std::string text, const std::string& lines) {
+  const std::string head = "[standard_grids]\n";
+  const std::size_t at = text.find(head);
+  EXPECT_NE(at, std::string::npos) << head;
+  if (at == std::string::npos) return text;
+  const std::size_t count_at = at + head.size();
+  const std::size_t count_end = text.find('\n', count_at);
+  const int count = std::stoi(text.substr(count_at, count_end - count_at));
+  int added = 0;
+  for (char c : lines) added += c == '\n';
+  text.replace(count_at, count_end - count_at, std::to_string(count + added));
+  text.insert(text.find('\n', count_at) + 1, lines);
+  return text;
+}

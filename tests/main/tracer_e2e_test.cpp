@@ -19,26 +19,18 @@ namespace fs = std::filesystem;
 
 const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 // The demo over its first two months with two tracers whose input concentration is 1.
 std::string TracerControl() {
   std::string text = ReadFile(kDemo / "control.ini");
-  text = Replace(text, "24          # end hour\n31          # end day\n12          # end month",
+  text = Replaced(text, "24          # end hour\n31          # end day\n12          # end month",
                  "24          # end hour\n29          # end day\n2           # end month");
-  text = Replace(text, "[substance_transport]\n0           # number of tracers\n",
+  text = Replaced(text, "[substance_transport]\n0           # number of tracers\n",
                  "[substance_transport]\n2           # number of tracers\n"
                  "Cl  non_radioactive evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 gwini = 1 "
                  "statcode = 2001 gridcode = 3 path = ./ statext = tab gridext = asc\n"
                  "Rn  radioactive half_time = 30 d non_evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 "
                  "gwini = 1 statcode = 2001 gridcode = 0 path = ./ statext = tab gridext = asc\n");
-  text = Replace(text, "[standard_grids]\n6\n",
-                 "[standard_grids]\n8\n"
+  text = WithStandardGrids(text,
                  "cl_in.asc  concflux_tracer_1_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n"
                  "rn_in.asc  concflux_tracer_2_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n");
   return text;

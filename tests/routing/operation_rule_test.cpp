@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,7 @@ TEST(OperationRule, ReadsTablesKeysAndSlopes) {
 // The first line decides the number of tables: the row count alone, or with one day, gives one
 // table all year; a missing key leaves -1.
 TEST(OperationRule, FirstLineTableCount) {
-  for (const std::string& first : {"2", "2 120", "2\t"}) {
+  for (const std::string first : {"2", "2 120", "2\t"}) {
     LogCapture capture;
     OperationRule rule;
     ASSERT_EQ(ReadRule("[abstraction_rule_abstraction_1]\n" + first + "\n0 0\n5 1\n", "[abstraction_rule_abstraction_1]",
@@ -166,6 +168,21 @@ TEST(OperationRule, WeekdayAndWindowFromTheModelDate) {
     const RuleSeason s = rule.Season(c.m, c.d);
     EXPECT_EQ(rule.WindowOpen(s, c.y, c.m, c.d, c.h), c.open) << c.y << "-" << c.m << "-" << c.d << " " << c.h;
   }
+  // The machine's time zone plays no part.
+  const char* old_tz = std::getenv("TZ");
+  const std::string saved = old_tz ? old_tz : "";
+  for (const char* zone : {"Pacific/Kiritimati", "America/Adak", "UTC"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    EXPECT_TRUE(rule.WindowOpen(rule.Season(1, 4), 2021, 1, 4, 8)) << zone;
+    EXPECT_EQ(OperationRule::Weekday(2021, 3, 28, 2), 7) << zone << ": a night of daylight saving in Europe";
+  }
+  if (old_tz) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
   // "WeekDays" without hour keys never opens (hour <= -1 never holds).
   OperationRule days_only;
   ASSERT_EQ(ReadRule("[abstraction_rule_reservoir_2]\n2\n0 0\n1 1\nWeekDays = 1234567\n",

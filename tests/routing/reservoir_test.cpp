@@ -175,6 +175,41 @@ TEST(Reservoir, InitialRoutingsAndHandedOverAbstraction) {
   EXPECT_EQ(r.sp.lastOutflow, 0);
 }
 
+// An abstraction of modus "intern_with_rule_from_reservoir" takes in every sub-step after the
+// release; a take larger than the water left is cut to it and the deficit is not carried on.
+TEST(Reservoir, AbstractionFromTheReservoirInSubSteps) {
+  Reservoir r;
+  r.members.resize(2);
+  r.members[1].Setup(r.capture.log.get(), nullptr, 0, 5, 36, 1, 10, "");
+  {
+    DescriptionStream d("AL 1 = intern_with_rule_from_reservoir");
+    d.Skip("AL");
+    int number = 0;
+    d.ReadInt(number);
+    r.members[1].ReadModus(number, d, ModelDate{1, 1, 1, 2021});
+  }
+  // Release 0 below 1e6 m3; the abstraction wants 1 m3/s per m3 stored (far more than there is).
+  ASSERT_EQ(r.Build("from_reservoir", "SP 1 file = o.txt V0 = 120 C0 = 0 0 0 0 0 0 0 0 0", "2\n0 0\n1e6 0\n"), 0)
+      << r.capture.Text();
+  WriteFile(r.dir / "rule.ini", "[abstraction_rule_abstraction_1]\n2\n0 0\n1e6 1e6\n");
+  std::FILE* f = std::fopen((r.dir / "rule.ini").string().c_str(), "r");
+  r.members[1].ReadRules(f);
+  std::fclose(f);
+  // 10 minutes, 10 sub-steps, inflow 0.5 m3/s: the first sub-step takes 150 m3, every later one the
+  // 30 m3 that flowed in; the mean take is (150 + 9 * 30) / 600 s.
+  r.Step(10, 0.5);
+  EXPECT_NEAR(r.members[1].state[0], (150.0 + 9 * 30) / 600, 1e-12);
+  EXPECT_NEAR(r.sp.abstrM3, 420, 1e-9);
+  EXPECT_EQ(r.sp.lastOutflow, 0);
+  EXPECT_NEAR(r.sp.state[0], 0, 1e-9);
+  EXPECT_NEAR(r.sp.state[0] - r.sp.prevState[0], r.sp.qinM3 - r.sp.qoutM3 - r.sp.abstrM3, 1e-9);
+  // The initial routings take nothing for the member.
+  r.sp.state[0] = 120;
+  r.Step(10, 0.5, 0, 0, 0);
+  EXPECT_EQ(r.members[1].state[0], 0);
+  EXPECT_EQ(r.sp.state[0], 120);
+}
+
 // Missing keys and a sub-step of 0 or less stop with 35; an output file that cannot be made with 37.
 TEST(Reservoir, ParameterErrors) {
   struct Case {

@@ -61,7 +61,7 @@ TEST(Abstraction, ThresholdFractionMaximum) {
       {2.5, 0.6, 0},  // Q - u below the threshold
       {100, 0, 10},   // the maximum
   };
-  for (const std::string& element :
+  for (const std::string element :
        {"AL 1 = intern 2 0.5 10 mm", "AL 1 = intern 20 0.5 100 m3/s)", "AL 1 = extern ext.txt 20 0.5 100 m^3/s",
         "AL 1 = extern ext.txt 20 0.5 100 m3s"}) {
     Abstraction a;

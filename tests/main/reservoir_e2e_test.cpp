@@ -3,9 +3,8 @@
 // water balance, and the same files at 1 and 4 threads.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,20 +25,16 @@ constexpr double kTopOutflow = kTop / 172800;
 constexpr double kSubStep = 3600;  // s
 
 std::string DemoControl() {
-  std::string text = ReadFile(kDemo / "control.ini");
-  const std::string end = "24          # end hour\n31          # end day\n12          # end month";
-  std::size_t at = text.find(end);
-  EXPECT_NE(at, std::string::npos);
-  if (at != std::string::npos) {
-    text.replace(at, end.size(), "24          # end hour\n29          # end day\n2           # end month");
-  }
+  std::string text = Replaced(ReadFile(kDemo / "control.ini"),
+                              "24          # end hour\n31          # end day\n12          # end month",
+                              "24          # end hour\n29          # end day\n2           # end month");
   const std::string outlet = "  OL 3 kh = 8";
-  at = text.find(outlet);
+  const std::size_t at = text.find(outlet);
   EXPECT_NE(at, std::string::npos);
   if (at != std::string::npos) {
-    at = text.find('\n', at) + 1;
-    text.insert(at, "  AL 1 = extern abstraction_1.txt 0.05 0.2 0.5 m3/s\n  SP 1 file = reservoir_1.txt V0 = 150000 "
-                    "C0 = 0 0 0 0 0 0 0 0 0 dTmin = 3600\n");
+    text.insert(text.find('\n', at) + 1,
+                "  AL 1 = extern abstraction_1.txt 0.05 0.2 0.5 m3/s\n  SP 1 file = reservoir_1.txt V0 = 150000 "
+                "C0 = 0 0 0 0 0 0 0 0 0 dTmin = 3600\n");
   }
   std::ostringstream rule;
   rule.precision(17);
@@ -53,32 +48,8 @@ FlumoRun RunDemo(const std::string& name, const char* threads) {
   fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
   fs::create_directories(dir / "output" / "grids");
   WriteFile(dir / "control.ini", DemoControl());
-  const char* old = std::getenv("OMP_NUM_THREADS");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("OMP_NUM_THREADS", threads, 1);
-  FlumoRun run = RunFlumo(dir, "control.ini");
-  if (saved) {
-    setenv("OMP_NUM_THREADS", saved->c_str(), 1);
-  } else {
-    unsetenv("OMP_NUM_THREADS");
-  }
-  return run;
-}
-
-// Data rows after the three header lines.
-std::vector<std::vector<double>> Rows(const std::string& table) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(table);
-  std::string line;
-  for (int i = 0; i < 3 && std::getline(in, line); ++i) {
-  }
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::vector<double> row;
-    for (double v = 0; fields >> v;) row.push_back(v);
-    rows.push_back(row);
-  }
-  return rows;
+  const ScopedEnv env{{"OMP_NUM_THREADS", threads}};
+  return RunFlumo(dir, "control.ini");
 }
 
 TEST(ReservoirEndToEnd, DemoOutletReservoirAndAbstraction) {
@@ -87,28 +58,31 @@ TEST(ReservoirEndToEnd, DemoOutletReservoirAndAbstraction) {
   const std::string reservoir_text = one.File("output/reservoir_1.txt");
   ASSERT_TRUE(reservoir_text.starts_with("YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]\tQin[m3]\t")) << reservoir_text.substr(0, 100);
   EXPECT_NE(reservoir_text.find("\nreservoir_1\nYY\tMM"), std::string::npos);
+  const std::string head = reservoir_text.substr(0, reservoir_text.find('\n'));
+  EXPECT_EQ(std::count(head.begin(), head.end(), '\t'), 33) << "34 columns";
+  EXPECT_TRUE(head.ends_with("\tErr[m3]\tErr[mm]\tErr[m3s]")) << head;
   const std::string abstraction_text = one.File("output/abstraction_1.txt");
   EXPECT_TRUE(abstraction_text.starts_with("YY\tMM\tDD\tHH\tm^3/s\nabstraction_1\nYY\tMM\tDD\tHH\tm^3/s\n"))
       << abstraction_text.substr(0, 100);
 
-  const auto res = Rows(reservoir_text);
-  const auto abs = Rows(abstraction_text);
+  const auto res = TableValues(reservoir_text);
+  const auto abs = TableValues(abstraction_text);
   ASSERT_EQ(res.size(), 60u);
   ASSERT_EQ(abs.size(), 60u);
-  // Columns: 6 V, 7..9 Qin m3 mm m3s, 10..12 Qout, 13..15 Irrig, ..., 28..30 Abstr, 31..33 Err.
+  // Columns after the date: 0 W, 1 A, 2 V, 3..5 Qin m3 mm m3s, 6..8 Qout, 9..11 Irrig, ..., 24..26 Abstr.
   const double dt = 86400;
   double v_prev = kStartVolume;
   for (std::size_t n = 0; n < res.size(); ++n) {
     const std::vector<double>& r = res[n];
-    ASSERT_EQ(r.size(), 34u) << "day " << n + 1;
-    const double v = r[6], qin = r[9], qout = r[12], abstr_m3 = r[28];
+    ASSERT_EQ(r.size(), 30u) << "day " << n + 1;
+    const double v = r[2], qin = r[5], qout = r[8], abstr_m3 = r[24];
     // The abstraction of the step: its file in m3/s, the reservoir's column in m3.
-    EXPECT_NEAR(abstr_m3, abs[n][4] * dt, 1e-5 * (1 + abstr_m3)) << "day " << n + 1;
+    EXPECT_NEAR(abstr_m3, abs[n][0] * dt, 1e-5 * (1 + abstr_m3)) << "day " << n + 1;
     // Independent recomputation from the previous volume, the abstraction and the inflow: the
     // abstraction leaves first, then 24 hourly Euler sub-steps of the linear table.
     const double available = v_prev / dt;  // m3/s
     const double take = available >= 0.05 ? std::min(0.5, 0.2 * (available - 0.05)) : 0.0;
-    EXPECT_NEAR(abs[n][4], take, 1e-5 * (1 + take)) << "day " << n + 1;
+    EXPECT_NEAR(abs[n][0], take, 1e-5 * (1 + take)) << "day " << n + 1;
     double w = std::max(0.0, v_prev - take * dt);
     double q_sum = 0;
     const int steps = static_cast<int>(dt / kSubStep);
@@ -122,9 +96,9 @@ TEST(ReservoirEndToEnd, DemoOutletReservoirAndAbstraction) {
     EXPECT_NEAR(qout, q_mean, 2e-5 * q_mean) << "day " << n + 1;
     EXPECT_NEAR(v, w, 2e-5 * w) << "day " << n + 1;
     // Balance of the step: dV = Qin - Qout - Abstr (m3), within the file's six digits.
-    EXPECT_NEAR(v - v_prev, r[7] - r[10] - abstr_m3, 2e-5 * (v + r[7])) << "day " << n + 1;
-    EXPECT_EQ(r[4], 0) << "no level";
-    EXPECT_EQ(r[8], 0) << "no mm without a lake area";
+    EXPECT_NEAR(v - v_prev, r[3] - r[6] - abstr_m3, 2e-5 * (v + r[3])) << "day " << n + 1;
+    EXPECT_EQ(r[0], 0) << "no level";
+    EXPECT_EQ(r[4], 0) << "no mm without a lake area";
     v_prev = v;
   }
 
@@ -137,7 +111,7 @@ TEST(ReservoirEndToEnd, DemoOutletReservoirAndAbstraction) {
   std::vector<double> row;
   for (double x = 0; first >> x;) row.push_back(x);
   ASSERT_GE(row.size(), 6u) << line;
-  EXPECT_NEAR(row[5], res[0][12], 1e-3 * res[0][12]) << line;
+  EXPECT_NEAR(row[5], res[0][8], 1e-3 * res[0][8]) << line;
 
   const FlumoRun four = RunDemo("four", "4");
   ASSERT_EQ(four.exit_status, 0) << four.console;

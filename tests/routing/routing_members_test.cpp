@@ -79,7 +79,9 @@ TEST(RoutingMembers, InternalLinks) {
     MemberDriver run(bench);
     run.SetRunoff(7, 1.0);
     EXPECT_EQ(run.Init(), c.code) << c.network << bench.capture.Text();
-    if (c.code != 0) EXPECT_TRUE(bench.Logged(c.message)) << bench.capture.Text();
+    if (c.code != 0) {
+      EXPECT_TRUE(bench.Logged(c.message)) << bench.capture.Text();
+    }
     bench.routing->Release();
   }
 }

@@ -210,8 +210,8 @@ double AL_class::RuleValue(const PerTracerArray& routed_flow, int y, int m, int 
   hour = h;
   const RuleSeason s = rule.Season(m, d);
   const int R = rule.ruleRows;
-  double value = !rule.indexedByFlow && q_m3s > rule.keyColumn[su(R)] ? rule.seasonColumns[su(s.k)][su(R)]
-                                                                      : rule.Lookup(q_m3s, s);
+  double value =
+      !rule.indexedByFlow && q_m3s > rule.keyColumn[su(R)] ? rule.seasonColumns[su(s.k)][su(R)] : rule.Lookup(q_m3s, s);
   if (linkedSubbasin > 0 && linkedPosition > 0) {
     const double x = ConvertToM3s(routed_flow[0][su(linkedPosition)], linkedArea, timeStep);
     const double cap = rule.targetCap[su(s.k)];
@@ -230,8 +230,8 @@ double AL_class::AbstractFromReservoir(const std::vector<std::vector<std::vector
   if (m < 1) return 0;
   if (!rule.WindowOpen(s, y, m, d, h)) return 0;
   const int R = rule.ruleRows;
-  double value = !rule.indexedByFlow && v_m3 > rule.keyColumn[su(R)] ? rule.seasonColumns[su(s.k)][su(R)]
-                                                                     : rule.Lookup(v_m3, s);
+  double value =
+      !rule.indexedByFlow && v_m3 > rule.keyColumn[su(R)] ? rule.seasonColumns[su(s.k)][su(R)] : rule.Lookup(v_m3, s);
   if (linkedSubbasin > 0 && linkedPosition > 0 && !auxiliary_flow.empty() &&
       su(linkedPosition) < auxiliary_flow[0].size() && auxiliary_flow[0][su(linkedPosition)].size() > 1) {
     const double x = ConvertToM3s(auxiliary_flow[0][su(linkedPosition)][1], linkedArea, timeStep);

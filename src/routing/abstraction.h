@@ -51,8 +51,8 @@ class AL_class {
   // Rule value for a discharge q_m3s [m3/s] as mm per step.
   double RuleValue(const PerTracerArray& routed_flow, int year, int month, int day, int hour, double q_m3s);
   // Rule value [m3/s] for a reservoir volume v_m3 (modus 8), evaluated once per reservoir sub-step.
-  double AbstractFromReservoir(const std::vector<std::vector<std::vector<double>>>& auxiliary_flow, int year,
-                               int month, int day, int hour, double v_m3);
+  double AbstractFromReservoir(const std::vector<std::vector<std::vector<double>>>& auxiliary_flow, int year, int month,
+                               int day, int hour, double v_m3);
 
   // One output row (modus 4, 5, 7): the abstraction [m3/s] and the tracer values.
   void BufferRow(int year, int month, int day, int hour, const std::vector<double>& values);
@@ -64,9 +64,7 @@ class AL_class {
   }
   double ConversionArea() const { return stretchArea / areaFactor; }
   bool IsInternal() const { return modus == kIntern || modus == kInternWithRule || modus == kInternFromReservoir; }
-  bool HasRule() const {
-    return modus == kInternWithRule || modus == kExternWithRule || modus == kInternFromReservoir;
-  }
+  bool HasRule() const { return modus == kInternWithRule || modus == kExternWithRule || modus == kInternFromReservoir; }
   bool WritesOutput() const { return modus == kExtern || modus == kFromFile || modus == kExternWithRule; }
 
   DiagnosticsLog* log = nullptr;

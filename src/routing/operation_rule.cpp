@@ -78,8 +78,7 @@ void OperationRule::Read(std::FILE* file, const std::string& token, DiagnosticsL
   if (!ReadLine(file, line, kLineLength) || line.find('[') != std::string::npos) {
     fail(" ends before its first line (row count and fix days)");
   }
-  if (!NumberTokens(line, numbers) || numbers.empty() || numbers[0] != static_cast<int>(numbers[0]) ||
-      numbers[0] < 1) {
+  if (!NumberTokens(line, numbers) || numbers.empty() || numbers[0] != static_cast<int>(numbers[0]) || numbers[0] < 1) {
     fail(": the first line \"" + line + "\" must hold the row count (1 or more) and the fix days, numbers only");
   }
   ruleRows = static_cast<int>(numbers[0]);
@@ -186,7 +185,9 @@ double OperationRule::Lookup(double x, const RuleSeason& s) const {
   if (!indexedByFlow) {
     for (int i = R - 1; i >= 1; --i) {
       if (x > keyColumn[su(i)]) {
-        auto segment = [&](int k) { return slopes[su(k)][su(i)] * (x - keyColumn[su(i)]) + seasonColumns[su(k)][su(i)]; };
+        auto segment = [&](int k) {
+          return slopes[su(k)][su(i)] * (x - keyColumn[su(i)]) + seasonColumns[su(k)][su(i)];
+        };
         return s.k > 1 ? s.w * segment(s.k) + s.wPrev * segment(s.k - 1) : segment(1);
       }
     }

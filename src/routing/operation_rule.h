@@ -44,16 +44,16 @@ class OperationRule {
   // their own day. Computed from the calendar date alone (no local time, no daylight saving).
   static int Weekday(int year, int month, int day, int hour);
 
-  int ruleRows = 0;    // R
-  int ruleTables = 0;  // S
-  std::vector<int> fixDays;                       // 1..S, day of year
-  std::vector<double> keyColumn;                  // 1..R
-  std::vector<std::vector<double>> seasonColumns; // [1..S][1..R]
-  std::vector<std::vector<double>> slopes;        // [1..S][1..R]; output per unit input of segment i
-  std::vector<double> targetCap;                  // 1..S; -1 without "TargetCap"
-  std::vector<std::int64_t> weekDays;             // 1..S; digits 1 (Monday) .. 7 (Sunday); -1 absent
-  std::vector<int> startHour;                     // 1..S; -1 absent
-  std::vector<int> stopHour;                      // 1..S; -1 absent
+  int ruleRows = 0;                                // R
+  int ruleTables = 0;                              // S
+  std::vector<int> fixDays;                        // 1..S, day of year
+  std::vector<double> keyColumn;                   // 1..R
+  std::vector<std::vector<double>> seasonColumns;  // [1..S][1..R]
+  std::vector<std::vector<double>> slopes;         // [1..S][1..R]; output per unit input of segment i
+  std::vector<double> targetCap;                   // 1..S; -1 without "TargetCap"
+  std::vector<std::int64_t> weekDays;              // 1..S; digits 1 (Monday) .. 7 (Sunday); -1 absent
+  std::vector<int> startHour;                      // 1..S; -1 absent
+  std::vector<int> stopHour;                       // 1..S; -1 absent
   bool indexedByFlow = false;
   static constexpr std::array<int, 12> monthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 

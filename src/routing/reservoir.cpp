@@ -228,10 +228,10 @@ void SP_class::StepBalance(double dt_min, double irrigation_m3, double abstracti
 
 void SP_class::BufferRow(int y, int m, int d, int h) {
   const double level = 0;  // water level W: lakes only
-  const double values[kValueColumns] = {level,   lakeArea, state[0], qinM3,  qinMm,   qinM3s,   qoutM3,  qoutMm,
-                                        qoutM3s, irrigM3,  irrigMm,  irrigM3s, qgwM3, qgwMm,    qgwM3s,  etrM3,
-                                        etrMm,   etrM3s,   precM3,   precMm, precM3s, dvM3,     dvMm,    dvM3s,
-                                        abstrM3, abstrMm,  abstrM3s, errM3,  errMm,   errM3s};
+  const double values[kValueColumns] = {level,   lakeArea, state[0], qinM3,    qinMm,   qinM3s, qoutM3, qoutMm,
+                                        qoutM3s, irrigM3,  irrigMm,  irrigM3s, qgwM3,   qgwMm,  qgwM3s, etrM3,
+                                        etrMm,   etrM3s,   precM3,   precMm,   precM3s, dvM3,   dvMm,   dvM3s,
+                                        abstrM3, abstrMm,  abstrM3s, errM3,    errMm,   errM3s};
   std::copy(std::begin(values), std::end(values), rowValues.begin());
   // (The tracer values of the stored water follow here once the reservoir file carries tracers.)
   output.BufferRow(y, m, d, h, rowValues, *log);

@@ -72,6 +72,6 @@ class SP_class {
 
  private:
   MemberOutputFile output;
-  std::vector<double> rowValues;     // one output row after the date
-  std::vector<double> memberTotal;   // per member: water taken in the step [m3]
+  std::vector<double> rowValues;    // one output row after the date
+  std::vector<double> memberTotal;  // per member: water taken in the step [m3]
 };

@@ -67,7 +67,7 @@ routingclass::routingclass(int& out_code, DiagnosticsLog* log, const StretchShar
       abstractions.resize(static_cast<std::size_t>(nAL) + 1);
       for (int a = 1; a <= nAL; ++a) {
         abstractions[static_cast<std::size_t>(a)].Setup(logger, tracers, ntr, tgCode, tgArea, tgFactor, timeStep,
-                                                         outputDirectory);
+                                                        outputDirectory);
       }
     }
     if (nSP > 0) {

@@ -321,7 +321,9 @@ void routingclass::RouteMembers(int year, int month, int day, int hour) {
   const double area = tgArea / tgFactor;  // km2 of the outlet's mm
   const double dt = timeStep;
   // Water the last reservoir gives to irrigation in this step [m3].
-  auto irrigation_m3 = [&] { return irrigation ? dt * 60 * ConvertToM3s((*maxirrigFromReservoirs)[0][t], area, dt) : 0.0; };
+  auto irrigation_m3 = [&] {
+    return irrigation ? dt * 60 * ConvertToM3s((*maxirrigFromReservoirs)[0][t], area, dt) : 0.0;
+  };
   // An internal abstraction's water arrives in m3/s at the slot of the inflow of its number.
   auto feed_inflow = [&](int a) {
     const auto z = su(n + abstractionNumber[su(a)]);

@@ -56,7 +56,8 @@ TEST(ReservoirEndToEnd, DemoOutletReservoirAndAbstraction) {
   const FlumoRun one = RunDemo("one", "1");
   ASSERT_EQ(one.exit_status, 0) << one.console;
   const std::string reservoir_text = one.File("output/reservoir_1.txt");
-  ASSERT_TRUE(reservoir_text.starts_with("YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]\tQin[m3]\t")) << reservoir_text.substr(0, 100);
+  ASSERT_TRUE(reservoir_text.starts_with("YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]\tQin[m3]\t"))
+      << reservoir_text.substr(0, 100);
   EXPECT_NE(reservoir_text.find("\nreservoir_1\nYY\tMM"), std::string::npos);
   const std::string head = reservoir_text.substr(0, reservoir_text.find('\n'));
   EXPECT_EQ(std::count(head.begin(), head.end(), '\t'), 33) << "34 columns";

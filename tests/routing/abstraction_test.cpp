@@ -1,3 +1,5 @@
+#include "routing/abstraction.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "framework/log_capture.h"
-#include "routing/abstraction.h"
 #include "routing/description_stream.h"
 #include "temp_dir.h"
 
@@ -61,9 +62,8 @@ TEST(Abstraction, ThresholdFractionMaximum) {
       {2.5, 0.6, 0},  // Q - u below the threshold
       {100, 0, 10},   // the maximum
   };
-  for (const std::string element :
-       {"AL 1 = intern 2 0.5 10 mm", "AL 1 = intern 20 0.5 100 m3/s)", "AL 1 = extern ext.txt 20 0.5 100 m^3/s",
-        "AL 1 = extern ext.txt 20 0.5 100 m3s"}) {
+  for (const std::string element : {"AL 1 = intern 2 0.5 10 mm", "AL 1 = intern 20 0.5 100 m3/s)",
+                                    "AL 1 = extern ext.txt 20 0.5 100 m^3/s", "AL 1 = extern ext.txt 20 0.5 100 m3s"}) {
     Abstraction a;
     ASSERT_EQ(a.Build("threshold", element), 0) << element << a.capture.Text();
     EXPECT_NEAR(a.al.threshold, 2, 1e-6) << element;
@@ -75,7 +75,8 @@ TEST(Abstraction, ThresholdFractionMaximum) {
   EXPECT_EQ(ext.al.modus, AL_class::kExtern);
   ext.al.BufferRow(2021, 1, 4, 12, {1.25});
   ext.al.FlushBuffer(1);
-  EXPECT_EQ(ReadFile(ext.dir / "ext.txt"), "YY\tMM\tDD\tHH\tm^3/s\nabstraction_4\nYY\tMM\tDD\tHH\tm^3/s\n2021\t 1\t 4\t12\t1.25\n");
+  EXPECT_EQ(ReadFile(ext.dir / "ext.txt"),
+            "YY\tMM\tDD\tHH\tm^3/s\nabstraction_4\nYY\tMM\tDD\tHH\tm^3/s\n2021\t 1\t 4\t12\t1.25\n");
   Abstraction intern;
   ASSERT_EQ(intern.Build("intern_no_file", "AL 4 = intern 2 0.5 10 mm"), 0);
   intern.al.BufferRow(2021, 1, 4, 12, {1.25});
@@ -94,7 +95,7 @@ TEST(Abstraction, FromFile) {
             "YY MM DD HH first second\n2020 12 31 24 9 9\n2021 1 1 1 0.5 10\n2021 1 1 2 0.5 -9999\n2021 1 1 3 0.5 "
             "30\n2021 1 1 4 0.5 -3\n");
   ASSERT_EQ(a.Build("ff", "AL 2 = from_file input_file = " + (dir / "series.txt").string() +
-                                     " column = 1 output = taken.txt"),
+                              " column = 1 output = taken.txt"),
             0)
       << a.capture.Text();
   EXPECT_EQ(a.al.inputColumn, 1);
@@ -147,13 +148,13 @@ TEST(Abstraction, RuleModes) {
   };
   // Routed flow at the receiving position: 4 mm over the linked 36 km2 = 40 m3/s.
   const std::vector<Case> cases{
-      {"extern_with_rule ext.txt", false, "", 5, 0.5},     // 50 m3/s -> 5 m3/s
-      {"extern_with_rule ext.txt", false, "", 20, 1.0},    // above the top: 10 m3/s
-      {"extern_with_rule ext.txt", false, "", 0.3, 0.03},  // within the table
-      {"intern_with_rule", true, "TargetCap = 48\n", 5, 0.5},   // 5 + 40 <= 48
-      {"intern_with_rule", true, "TargetCap = 43\n", 5, 0.3},   // cut to 43 - 40
-      {"intern_with_rule", true, "TargetCap = 30\n", 5, 0.0},   // the receiver carries more already
-      {"intern_with_rule", true, "", 5, 0.0},                   // linked without a cap: nothing
+      {"extern_with_rule ext.txt", false, "", 5, 0.5},         // 50 m3/s -> 5 m3/s
+      {"extern_with_rule ext.txt", false, "", 20, 1.0},        // above the top: 10 m3/s
+      {"extern_with_rule ext.txt", false, "", 0.3, 0.03},      // within the table
+      {"intern_with_rule", true, "TargetCap = 48\n", 5, 0.5},  // 5 + 40 <= 48
+      {"intern_with_rule", true, "TargetCap = 43\n", 5, 0.3},  // cut to 43 - 40
+      {"intern_with_rule", true, "TargetCap = 30\n", 5, 0.0},  // the receiver carries more already
+      {"intern_with_rule", true, "", 5, 0.0},                  // linked without a cap: nothing
       {"intern_with_rule", false, "WeekDays = 6\nstart_hour = 1\nstop_hour = 2\n", 5, 0.5},  // no window here
   };
   for (const Case& c : cases) {

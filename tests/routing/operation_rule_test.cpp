@@ -1,3 +1,5 @@
+#include "routing/operation_rule.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "framework/log_capture.h"
-#include "routing/operation_rule.h"
 #include "temp_dir.h"
 
 // Seasonal operation tables: the section grammar, season selection and blend, the lookups in both
@@ -65,8 +66,8 @@ TEST(OperationRule, FirstLineTableCount) {
   for (const std::string first : {"2", "2 120", "2\t"}) {
     LogCapture capture;
     OperationRule rule;
-    ASSERT_EQ(ReadRule("[abstraction_rule_abstraction_1]\n" + first + "\n0 0\n5 1\n", "[abstraction_rule_abstraction_1]",
-                       rule, capture),
+    ASSERT_EQ(ReadRule("[abstraction_rule_abstraction_1]\n" + first + "\n0 0\n5 1\n",
+                       "[abstraction_rule_abstraction_1]", rule, capture),
               0)
         << first << capture.Text();
     EXPECT_EQ(rule.ruleTables, 1) << first;
@@ -94,11 +95,11 @@ TEST(OperationRule, SeasonBlendAtFixDaysAndPastTheLast) {
   // Day of year: 31.3. = 90, 29.6. = 180, 27.9. = 270, 15.5. = 135, 31.12. = 365, 1.1. = 1.
   // Table values at 2000 m3: 20, 40, 60 (half way between rows 2 and 3).
   const std::vector<Case> cases{
-      {1, 1, 1, 1.0, 20},                  // before the first fix day
-      {3, 31, 1, 1.0, 20},                 // at the first fix day
-      {5, 15, 2, 0.5, 0.5 * 40 + 0.5 * 20},  // half way between 90 and 180
-      {6, 29, 2, 1.0, 40},                 // at the second fix day
-      {9, 27, 3, 1.0, 60},                 // at the last fix day
+      {1, 1, 1, 1.0, 20},                                               // before the first fix day
+      {3, 31, 1, 1.0, 20},                                              // at the first fix day
+      {5, 15, 2, 0.5, 0.5 * 40 + 0.5 * 20},                             // half way between 90 and 180
+      {6, 29, 2, 1.0, 40},                                              // at the second fix day
+      {9, 27, 3, 1.0, 60},                                              // at the last fix day
       {12, 31, 3, 185.0 / 90.0, 185.0 / 90.0 * 60 - 95.0 / 90.0 * 40},  // past it: w > 1
   };
   for (const Case& c : cases) {
@@ -119,8 +120,7 @@ TEST(OperationRule, SeasonBlendAtFixDaysAndPastTheLast) {
 TEST(OperationRule, TableIndexFlowSwapsColumns) {
   LogCapture capture;
   OperationRule rule;
-  const std::string text =
-      "[abstraction_rule_reservoir_1]\n4\n0 0\n10 1000\n20 1000\n30 3000\nTableIndex = by Flow\n";
+  const std::string text = "[abstraction_rule_reservoir_1]\n4\n0 0\n10 1000\n20 1000\n30 3000\nTableIndex = by Flow\n";
   ASSERT_EQ(ReadRule(text, "[abstraction_rule_reservoir_1]", rule, capture), 0) << capture.Text();
   EXPECT_TRUE(rule.indexedByFlow);
   EXPECT_EQ(rule.slopes[1][2], 0) << "equal volumes 1000 and 1000";
@@ -161,8 +161,8 @@ TEST(OperationRule, WeekdayAndWindowFromTheModelDate) {
                                          {2021, 1, 4, 19, false},
                                          {2021, 1, 4, 7, false},
                                          {2021, 1, 9, 12, false},
-                                         {2021, 6, 26, 12, true},    // Saturday, k = 2
-                                         {2021, 6, 29, 12, false},   // Tuesday
+                                         {2021, 6, 26, 12, true},   // Saturday, k = 2
+                                         {2021, 6, 29, 12, false},  // Tuesday
                                          {2021, 1, 4, 12, true},
                                          {0, 0, 0, 0, false}}) {
     const RuleSeason s = rule.Season(c.m, c.d);

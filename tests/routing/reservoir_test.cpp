@@ -1,3 +1,5 @@
+#include "routing/reservoir.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "framework/log_capture.h"
 #include "routing/abstraction.h"
 #include "routing/description_stream.h"
-#include "routing/reservoir.h"
 #include "temp_dir.h"
 
 // The reservoir of the discharge routing: parameters, operation in sub-steps, the step balance and
@@ -66,8 +67,8 @@ TEST(Reservoir, LinearReservoirAgainstExponentialDecay) {
   ASSERT_EQ(steps, 48);
 
   Reservoir r;
-  ASSERT_EQ(r.Build("linear", "SP 1 file = linear.txt V0 = 2e6 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 300", "2\n0 0\n3.6e6 100\n"),
-            0)
+  ASSERT_EQ(
+      r.Build("linear", "SP 1 file = linear.txt V0 = 2e6 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 300", "2\n0 0\n3.6e6 100\n"), 0)
       << r.capture.Text();
   EXPECT_EQ(r.sp.dTmin, h);
   EXPECT_EQ(r.sp.state[0], v0);
@@ -121,9 +122,9 @@ TEST(Reservoir, OperationCases) {
     std::string element_tail;  // after "V0 = ... C0 = ..."
     double v0;                 // m3
     std::string rule;
-    double dt_min, q_in;       // min, m3/s
+    double dt_min, q_in;  // min, m3/s
     int hour;
-    double outflow, volume;    // m3/s, m3
+    double outflow, volume;  // m3/s, m3
   };
   const std::string linear = "2\n0 0\n1000 1\n";  // 1 m3/s per 1000 m3
   const std::vector<Case> cases{
@@ -145,8 +146,8 @@ TEST(Reservoir, OperationCases) {
   };
   for (const Case& c : cases) {
     Reservoir r;
-    ASSERT_EQ(r.Build(c.name, "SP 2 file = out.txt V0 = " + std::to_string(c.v0) + " C0 = 0 0 0 0 0 0 0 0 0 " +
-                                 c.element_tail,
+    ASSERT_EQ(r.Build(c.name,
+                      "SP 2 file = out.txt V0 = " + std::to_string(c.v0) + " C0 = 0 0 0 0 0 0 0 0 0 " + c.element_tail,
                       c.rule),
               0)
         << c.name << r.capture.Text();

@@ -21,7 +21,9 @@ class MemberDriver {
     r_.SetRunoffInput(&runoff_);
     r_.InitLakeModel(false);
   }
-  std::size_t Index(int code) const { return static_cast<std::size_t>(r_.Subbasins.code_map[static_cast<std::size_t>(code)]); }
+  std::size_t Index(int code) const {
+    return static_cast<std::size_t>(r_.Subbasins.code_map[static_cast<std::size_t>(code)]);
+  }
   void SetRunoff(int code, double mm) { runoff_[0][Index(code)] = mm; }
   int Init() {
     try {
@@ -68,8 +70,9 @@ TEST(RoutingMembers, InternalLinks) {
       {tg3 + al + tg5 + zl, 0, ""},
       {tg3 + tg5 + zl, 302, "in routing description 2 for TG 5:\nInternal Inflow ZL 1 has no conenction"},
       {tg3 + al + tg5, 303, "in routing description 1 for TG 3:\nInternal abstraction AL 1 is not connected"},
-      {tg3 + tg5 + zl + al, 301, "Abstraction AL 1 from routing description 2 and inflow ZL 1 are both defined for "
-                                 "the same routing-subbasin TG 5."},
+      {tg3 + tg5 + zl + al, 301,
+       "Abstraction AL 1 from routing description 2 and inflow ZL 1 are both defined for "
+       "the same routing-subbasin TG 5."},
       {tg3 + al + al + tg5 + zl, 300, "in routing description 1 for TG 3:\nInflow 1 is already connected"},
       {tg3 + "  AL 1 = extern ext.txt 0 0.5 1000 mm\n" + tg5 + zl, 302, "Internal Inflow ZL 1 has no conenction"},
   };
@@ -111,9 +114,8 @@ TEST(RoutingMembers, InternalAbstractionFeedsTheInflowOfItsNumber) {
   bench.routing->Release();
 }
 
-const std::string kReservoirNetwork = "TG 3 (AE = 0.05, f = 1)\n  OL 7" + kValues +
-                                      "TG 5 (AE = 0.07, f = 1)\n  OL 3" + kValues +
-                                      "  SP 1 file = res_1.txt V0 = 50 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 600\n";
+const std::string kReservoirNetwork = "TG 3 (AE = 0.05, f = 1)\n  OL 7" + kValues + "TG 5 (AE = 0.07, f = 1)\n  OL 3" +
+                                      kValues + "  SP 1 file = res_1.txt V0 = 50 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 600\n";
 const std::string kReservoirRule = "[abstraction_rule_reservoir_1]\n3 1 200\n0 0 0\n2000 0.2 0.4\n50000 8 12\n";
 
 // The reservoir at the outlet of 5 stores and releases; its balance closes every step, and the

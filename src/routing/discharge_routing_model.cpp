@@ -66,8 +66,8 @@ abflussmodellklasse::abflussmodellklasse(int& out_code, DiagnosticsLog* log, Out
     CreatePrecOnLakes();
     BuildNetwork();
     for (int s = 1; s <= stretchCount; ++s) {
-      stretches[static_cast<std::size_t>(s)]->InitReservoirRules();
-      stretches[static_cast<std::size_t>(s)]->InitAbstractionRules();
+      stretches[static_cast<std::size_t>(s)]->InitReservoirRules(ControlFile());
+      stretches[static_cast<std::size_t>(s)]->InitAbstractionRules(ControlFile());
     }
     maxStorageElements = 0;
     for (int s = 1; s <= stretchCount; ++s) {

@@ -165,6 +165,7 @@ class abflussmodellklasse : public teilmodellklasse {
   static constexpr int kInternalLinkTwice = 300;
   static constexpr int kInternalLinkSameTG = 301;
   static constexpr int kInternalInflowUnlinked = 302;
+  static constexpr int kInternalAbstractionUnlinked = 303;
 
  private:
   [[noreturn]] void NoRunoffError();

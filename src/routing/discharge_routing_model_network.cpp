@@ -151,7 +151,7 @@ void abflussmodellklasse::BuildStretch(const std::string& text, int number) {
   ParseSumtribs(d, stretch, number, element);
   ParseInflows(d, stretch, number, element);
   d.Rewind();
-  for (int a = 1; a <= counts.al; ++a) stretch.SetAblaufModus(++element, d, SubIntervals);
+  for (int a = 1; a <= counts.al; ++a) stretch.SetAblaufModus(++element, d, SubIntervals, StartDate);
   d.Rewind();
   for (int m = 1; m <= counts.sp; ++m) stretch.SetSpeicherParams(++element, d, SubIntervals);
   // A stretch of its TG alone still carries the TG's own runoff to the outlet.

@@ -32,19 +32,60 @@ void abflussmodellklasse::CopyToSubIntervals() {
 void abflussmodellklasse::CheckInternalInflows() {
   *logger << "checking connection of internal inflows and abstractions"
           << "[end-entry]";
-  // An internal inflow is fed by an internal abstraction of another stretch; no stretch can hold an
-  // abstraction yet, so every internal inflow is unconnected.
+  const char* head = "FATAL: \n ---> Error in connecting internal abstractions with internal inflows:\n";
+  std::vector<std::vector<bool>> linked(su(stretchCount) + 1);
+  for (int k = 1; k <= stretchCount; ++k) linked[su(k)].assign(stretches[su(k)]->abstractions.size(), false);
+  // Every internal inflow is fed by exactly one internal abstraction of the same number in a
+  // stretch of another TG.
   for (int s = 1; s <= stretchCount; ++s) {
     const routingclass& stretch = *stretches[su(s)];
     for (int j = 1; j <= stretch.nZL; ++j) {
       if (stretch.inflowMode[su(j)] != routingclass::kIntern) continue;
-      *logger << "FATAL: \n ---> Error in connecting internal abstractions with internal inflows:\n"
-              << "in routing description " << s << " for TG " << stretch.tgCode << ":\n"
-              << "Internal Inflow ZL " << stretch.inflowNumber[su(j)]
-              << " has no conenction to an internal abstraction.\n"
-              << "this is not allowed\n"
+      const int inflow = stretch.inflowNumber[su(j)];
+      bool found = false;
+      for (int k = 1; k <= stretchCount; ++k) {
+        routingclass& source = *stretches[su(k)];
+        for (int a = 1; a <= source.nAL; ++a) {
+          AL_class& abstraction = source.abstractions[su(a)];
+          if (!abstraction.IsInternal() || source.abstractionNumber[su(a)] != inflow) continue;
+          if (found) {
+            *logger << head << "in routing description " << k << " for TG " << source.tgCode << ":\n"
+                    << "Inflow " << inflow << " is already connected to an internal abstraction.\n"
+                    << "Each abstaction (AL-element) must be conencted to exactly one internal inflow(ZL-element)\n"
+                    << "[end-entry]";
+            throw kInternalLinkTwice;
+          }
+          found = true;
+          if (source.tgCode == stretch.tgCode) {
+            *logger << head << "Abstraction AL " << inflow << " from routing description " << k << " and inflow ZL "
+                    << inflow << " are both defined for the same routing-subbasin TG " << stretch.tgCode << ".\n"
+                    << "this is not allowed\n"
+                    << "[end-entry]";
+            throw kInternalLinkSameTG;
+          }
+          const int first_tributary = stretch.nOL > 0 ? stretch.IndexOf(stretch.channelCode[1]) : 0;
+          abstraction.LinkInflow(stretch.IndexOf(stretch.tgCode), first_tributary, stretch.tgArea);
+          linked[su(k)][su(a)] = true;
+        }
+      }
+      if (!found) {
+        *logger << head << "in routing description " << s << " for TG " << stretch.tgCode << ":\n"
+                << "Internal Inflow ZL " << inflow << " has no conenction to an internal abstraction.\n"
+                << "this is not allowed\n"
+                << "[end-entry]";
+        throw kInternalInflowUnlinked;
+      }
+    }
+  }
+  for (int k = 1; k <= stretchCount; ++k) {
+    const routingclass& source = *stretches[su(k)];
+    for (int a = 1; a <= source.nAL; ++a) {
+      if (!source.abstractions[su(a)].IsInternal() || linked[su(k)][su(a)]) continue;
+      *logger << head << "in routing description " << k << " for TG " << source.tgCode << ":\n"
+              << "Internal abstraction AL " << source.abstractionNumber[su(a)]
+              << " is not connected to any internal inflow.\n"
               << "[end-entry]";
-      throw kInternalInflowUnlinked;
+      throw kInternalAbstractionUnlinked;
     }
   }
 }

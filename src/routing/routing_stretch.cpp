@@ -62,8 +62,22 @@ routingclass::routingclass(int& out_code, DiagnosticsLog* log, const StretchShar
       inflowColumn.assign(inflows_1, 0);
       inflowValue.assign(per_tracer, std::vector<double>(inflows_1, 0.0));
     }
-    if (nAL > 0) abstractionNumber.assign(static_cast<std::size_t>(nAL) + 1, 0);
-    if (nSP > 0) reservoirNumber.assign(static_cast<std::size_t>(nSP) + 1, 0);
+    if (nAL > 0) {
+      abstractionNumber.assign(static_cast<std::size_t>(nAL) + 1, 0);
+      abstractions.resize(static_cast<std::size_t>(nAL) + 1);
+      for (int a = 1; a <= nAL; ++a) {
+        abstractions[static_cast<std::size_t>(a)].Setup(logger, tracers, ntr, tgCode, tgArea, tgFactor, timeStep,
+                                                        outputDirectory);
+      }
+    }
+    if (nSP > 0) {
+      reservoirNumber.assign(static_cast<std::size_t>(nSP) + 1, 0);
+      reservoirs.resize(static_cast<std::size_t>(nSP) + 1);
+      for (int m = 1; m <= nSP; ++m) {
+        reservoirs[static_cast<std::size_t>(m)].Setup(logger, tracers, ntr, tgCode, IndexOf(tgCode), lakeSwitch,
+                                                      outputDirectory);
+      }
+    }
   });
 }
 
@@ -101,17 +115,18 @@ void routingclass::SetChannelParams(int i, int code, const std::vector<int>& tri
   channel.BuildTable(timeStep, k_sub, *logger, name);
 }
 
-void routingclass::SetAblaufModus(int i, DescriptionStream& description, int k_sub) {
+void routingclass::SetAblaufModus(int i, DescriptionStream& description, int k_sub, const ModelDate& start) {
   int number = 0;
   if (description.Skip("AL")) description.ReadInt(number);
+  if (ChannelCount() == 0 && outletFlow.empty()) {
+    subIntervals = k_sub;
+    AllocateOutletFlow(k_sub);
+  }
   const int a = i - ChannelCount();
-  if (a >= 1 && a <= nAL) abstractionNumber[static_cast<std::size_t>(a)] = number;
   subIntervals = k_sub;
-  *logger << "FATAL: routing description for TG " << tgCode << ": abstraction AL " << number
-          << " cannot be set up, abstractions are not available yet in this version of the program "
-             "(remove the AL element, or the word containing \"AL\", from the description)"
-          << "[end-entry]";
-  throw kNotAvailable;
+  if (a < 1 || a > nAL) return;
+  abstractionNumber[static_cast<std::size_t>(a)] = number;
+  abstractions[static_cast<std::size_t>(a)].ReadModus(number, description, start);
 }
 
 void routingclass::SetSpeicherParams(int i, DescriptionStream& description, int k_sub) {
@@ -122,12 +137,40 @@ void routingclass::SetSpeicherParams(int i, DescriptionStream& description, int 
     AllocateOutletFlow(k_sub);
   }
   const int m = i - ChannelCount() - nAL;
-  if (m >= 1 && m <= nSP) reservoirNumber[static_cast<std::size_t>(m)] = number;
-  *logger << "FATAL: routing description for TG " << tgCode << ": reservoir or lake SP " << number
-          << " cannot be set up, reservoirs and lakes are not available yet in this version of the program "
-             "(remove the SP element, or the word containing \"SP\", from the description)"
-          << "[end-entry]";
-  throw kNotAvailable;
+  if (m < 1 || m > nSP) return;
+  reservoirNumber[static_cast<std::size_t>(m)] = number;
+  if (lakeSwitch != 0) {
+    *logger << "FATAL: routing description for TG " << tgCode << ": SP " << number
+            << " cannot be set up as a lake, lakes in the discharge routing are not available yet in this version "
+               "of the program (switch the lake model off to use it as a reservoir)"
+            << "[end-entry]";
+    throw kNotAvailable;
+  }
+  SP_class& reservoir = reservoirs[static_cast<std::size_t>(m)];
+  reservoir.ReadParams(number, description);
+  reservoir.CreateOutputFile();
+}
+
+void routingclass::InitReservoirRules(std::FILE* control_file) {
+  for (int m = 1; m <= nSP; ++m) {
+    SP_class& reservoir = reservoirs[static_cast<std::size_t>(m)];
+    reservoir.ReadRules(control_file);
+    const std::vector<double> no_inflow(static_cast<std::size_t>(ntr) + 1, 0.0);
+    const TranslationBuffers none;
+    reservoir.lastOutflow = reservoir.Operate(none, abstractions, 0, 0, 0, 0, 0, 0.0, timeStep);
+    if (reservoir.lastOutflow * timeStep * 60 > reservoir.state[0]) {
+      reservoir.lastOutflow = reservoir.state[0] / 60 / timeStep;
+    }
+  }
+}
+
+void routingclass::InitAbstractionRules(std::FILE* control_file) {
+  for (int a = 1; a <= nAL; ++a) abstractions[static_cast<std::size_t>(a)].ReadRules(control_file);
+}
+
+void routingclass::FlushMemberOutputs() {
+  for (int a = 1; a <= nAL; ++a) abstractions[static_cast<std::size_t>(a)].FlushBuffer(1);
+  for (int m = 1; m <= nSP; ++m) reservoirs[static_cast<std::size_t>(m)].FlushBuffer(1);
 }
 
 int routingclass::MaxStorageElements(int value) const {
@@ -203,11 +246,15 @@ void routingclass::Release() {
     *logger << ", --> ALs...";
     for (std::size_t a = 1; a < abstractionNumber.size(); ++a) *logger << " " << abstractionNumber[a] << ",";
   }
+  for (std::size_t a = 1; a < abstractions.size(); ++a) abstractions[a].FlushBuffer(1);
+  abstractions.clear();
   abstractionNumber.clear();
   if (nSP > 0) {
     *logger << ", --> SPs...";
     for (int m = 1; m <= nSP; ++m) *logger << " " << m << " ";
   }
+  for (std::size_t m = 1; m < reservoirs.size(); ++m) reservoirs[m].FlushBuffer(1);
+  reservoirs.clear();
   reservoirNumber.clear();
   *logger << " Rest...";
   channels.clear();

@@ -13,7 +13,9 @@
 #include "framework/riverflow_record.h"
 #include "framework/submodel_arrays.h"
 #include "framework/time_series_table.h"
+#include "routing/abstraction.h"
 #include "routing/channel_geometry.h"
+#include "routing/reservoir.h"
 
 class DescriptionStream;
 class GridStore;
@@ -58,7 +60,7 @@ struct StretchCounts {
 // channels, then inflow channels; index 0 of every per-channel array belongs to the TG.
 class routingclass : public modelobject {
  public:
-  static constexpr int kNotAvailable = 1130;  // abstractions, reservoirs and lakes are not built yet
+  static constexpr int kNotAvailable = 1130;  // lakes in the routing are not built yet
   static constexpr int kInflowFileError = 37;
   static constexpr int kInflowSearchError = 38;
   static constexpr int kInflowEnded = 39;
@@ -89,14 +91,17 @@ class routingclass : public modelobject {
   // from file_name from start_row on, water in column (counted from 1 over the whole row).
   virtual void SetInflow(int i, int number, int mode, const std::string& file_name, int start_row, double value,
                          int column, const ModelDate& start);
-  // AL and SP elements: read the number behind the keyword, then stop with code 1130 (abstractions,
-  // reservoirs and lakes are not built yet).
-  virtual void SetAblaufModus(int i, DescriptionStream& description, int k_sub);
+  // AL and SP elements: read the number behind the keyword, then the element's own values (the
+  // start date positions the time series of an abstraction "from_file"). An SP element with the
+  // lake model on stops with code 1130 (lakes in the routing are not built yet).
+  virtual void SetAblaufModus(int i, DescriptionStream& description, int k_sub, const ModelDate& start);
   virtual void SetSpeicherParams(int i, DescriptionStream& description, int k_sub);
-  // Rules of reservoirs and abstractions; nothing while a stretch has none.
-  virtual void InitReservoirRules() {}
-  virtual void InitAbstractionRules() {}
-  virtual void FlushMemberOutputs() {}
+  // Rule sections of the reservoirs (then their initial outflow) and of the abstractions, read from
+  // the open control file.
+  virtual void InitReservoirRules(std::FILE* control_file);
+  virtual void InitAbstractionRules(std::FILE* control_file);
+  // Appends the buffered rows of every abstraction, then of every reservoir.
+  virtual void FlushMemberOutputs();
 
   // Largest storage-element count over the channels, at least value.
   virtual int MaxStorageElements(int value) const;
@@ -166,6 +171,8 @@ class routingclass : public modelobject {
 
   // Creates the outflow at the TG outlet and the channel work array (ntr + 1 by K + 1).
   void AllocateOutletFlow(int k_sub);
+  // The abstractions and then the reservoirs, in series, at the TG outlet (end of Route).
+  void RouteMembers(int year, int month, int day, int hour);
   // Logs what is freed and frees it.
   void Release() override;
 
@@ -206,6 +213,8 @@ class routingclass : public modelobject {
   std::vector<std::vector<double>> inflowValue;                // [tracer 0..ntr][inflow 0..nZL]; water in m3/s
   std::vector<int> abstractionNumber;                          // 1..nAL
   std::vector<int> reservoirNumber;                            // 1..nSP
+  std::vector<AL_class> abstractions;                          // 1..nAL
+  std::vector<SP_class> reservoirs;                            // 1..nSP
 
   // Working arrays of the time step.
   std::vector<std::vector<double>> outletFlow;   // [tracer][sub-interval 0..K]

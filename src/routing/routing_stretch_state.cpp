@@ -153,6 +153,10 @@ void routingclass::WriteStorageSection(std::FILE* file) {
     write_retention(c);
   }
   std::fprintf(file, "%d (number of reservoirs)\n", nSP);
+  for (int m = 1; m <= nSP; ++m) {
+    for (int k = 0; k <= ntr; ++k) std::fprintf(file, "%lg ", reservoirs[su(m)].state[su(k)]);
+    std::fprintf(file, " (reservoir %d)\n", m);
+  }
   std::fprintf(file, "\n\n");
 }
 
@@ -227,9 +231,13 @@ void routingclass::ReadStorageSection(StorageContentFile& file, const std::strin
     }
     read_retention(c);
   }
-  int reservoirs = 0;
-  if (!file.ReadInteger(reservoirs) || reservoirs != nSP) {
+  int reservoir_count = 0;
+  if (!file.ReadInteger(reservoir_count) || reservoir_count != nSP) {
     mismatch("FATAL: error reading reservoir code in file ", position + 1);
   }
   file.SkipRestOfLine();
+  for (int m = 1; m <= nSP; ++m) {
+    for (int k = 0; k <= ntr; ++k) read_double(reservoirs[su(m)].state[su(k)]);
+    file.SkipRestOfLine();
+  }
 }

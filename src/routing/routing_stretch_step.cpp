@@ -304,7 +304,78 @@ void routingclass::Route(std::int64_t year, std::int64_t month, std::int64_t day
     R[0][t] = std::max(0.0, R[0][t] - u);
   }
 
-  // Abstractions and reservoirs (in series) take and store water at the outlet here; a stretch
-  // cannot hold them yet (their set-up stops the run), so the outlet flow stays as routed.
+  RouteMembers(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), static_cast<int>(hour));
+}
+
+void routingclass::RouteMembers(int year, int month, int day, int hour) {
   abstractedTotal = 0;
+  if (nAL == 0 && nSP == 0) return;
+  auto su = [](int v) { return static_cast<std::size_t>(v); };
+  const bool initialisation = month < 1;
+  const bool irrigation = irrigationDemand != nullptr && !initialisation && maxirrigFromReservoirs != nullptr;
+  PerTracerArray& R = *routedFlow;
+  SubIntervalFlow& Qin = *subIntervalFlow;
+  const int K = subIntervals;
+  const int n = subbasinCount;
+  const auto t = su(IndexOf(tgCode));
+  const double area = tgArea / tgFactor;  // km2 of the outlet's mm
+  const double dt = timeStep;
+  // Water the last reservoir gives to irrigation in this step [m3].
+  auto irrigation_m3 = [&] {
+    return irrigation ? dt * 60 * ConvertToM3s((*maxirrigFromReservoirs)[0][t], area, dt) : 0.0;
+  };
+  // An internal abstraction's water arrives in m3/s at the slot of the inflow of its number.
+  auto feed_inflow = [&](int a) {
+    const auto z = su(n + abstractionNumber[su(a)]);
+    for (int j = 1; j <= K; ++j) {
+      Qin[0][su(j)][z] = memberTransfer[0];
+      for (int k = 1; k <= ntr; ++k) Qin[su(k)][su(j)][z] = R[su(k)][t];
+    }
+    R[0][z] = memberTransfer[0];
+  };
+
+  if (nAL > 0) {
+    available = nSP > 0 ? ConvertToMM((reservoirs[su(nSP)].state[0] - irrigation_m3()) / dt / 60, area, dt) : R[0][t];
+    for (int a = 1; a <= nAL; ++a) {
+      AL_class& abstraction = abstractions[su(a)];
+      if (abstraction.modus == AL_class::kInternFromReservoir) continue;
+      const double taken = abstraction.Abstract(R, abstractedTotal, available, year, month, day, hour);  // mm
+      memberTransfer[0] = ConvertToM3s(taken, area, dt);
+      for (int k = 1; k <= ntr; ++k) memberTransfer[su(k)] = nSP == 0 ? R[su(k)][t] : reservoirs[su(nSP)].state[su(k)];
+      if (!initialisation) abstraction.BufferRow(year, month, day, hour, memberTransfer);
+      if (nSP == 0) {
+        R[0][t] -= taken;
+        for (int j = 1; j <= K; ++j) Qin[0][su(j)][t] -= taken;
+      }
+      if (abstraction.modus == AL_class::kIntern || abstraction.modus == AL_class::kInternWithRule) feed_inflow(a);
+    }
+  }
+
+  for (int m = 1; m <= nSP; ++m) {
+    SP_class& reservoir = reservoirs[su(m)];
+    const double r = m == nSP ? irrigation_m3() : 0.0;
+    const double e = !initialisation && m == nSP ? dt * 60 * ConvertToM3s(abstractedTotal, area, dt) : 0.0;
+    memberTransfer[0] = ConvertToM3s(R[0][t], area, dt);
+    reservoir.StepBalance(dt, r, e, memberTransfer, abstractions, nAL, R, *auxiliaryFlow, year, month, day, hour);
+    for (int a = 1; a <= nAL; ++a) {
+      AL_class& abstraction = abstractions[su(a)];
+      if (abstraction.modus != AL_class::kInternFromReservoir) continue;
+      memberTransfer[0] = abstraction.state[0];
+      for (int k = 1; k <= ntr; ++k) memberTransfer[su(k)] = reservoir.state[su(k)];
+      feed_inflow(a);
+      if (year > 0) abstraction.BufferRow(year, month, day, hour, memberTransfer);
+    }
+    R[0][t] = ConvertToMM(reservoir.lastOutflow, area, dt);
+    for (int k = 1; k <= ntr; ++k) R[su(k)][t] = reservoir.state[su(k)];
+    for (int k = 0; k <= ntr; ++k) {
+      for (int j = 1; j <= K; ++j) Qin[su(k)][su(j)][t] = R[su(k)][t];
+    }
+    if (!initialisation) {
+      if (m == nSP && maxirrigFromReservoirs) {
+        (*maxirrigFromReservoirs)[0][t] = ConvertToMM(reservoir.state[0] / 60 / dt, area, dt);
+        for (int k = 1; k <= ntr; ++k) (*maxirrigFromReservoirs)[su(k)][t] = reservoir.state[su(k)];
+      }
+      reservoir.BufferRow(year, month, day, hour);
+    }
+  }
 }

@@ -114,11 +114,10 @@ TEST(RoutingConstruction, FailuresStopWithTheirCodeAndNameTheItem) {
       {"inflow_file_missing", Describing(kTG3 + "  ZL 1 = extern missing.txt 1 5" + kValues), 37,
        "error opening missing.txt for inflow 1"},
       // AL and SP: a word containing them counts as an element.
-      {"abstraction", Describing(kTG3 + "  OL 7 (CALIBRATED)" + kValues), 1130,
-       "routing description for TG 3: abstraction AL 0 cannot be set up, abstractions are not available yet"},
-      {"reservoir", Describing(kTG3 + "  SP 2 file = sp.out" + kValues), 1130,
-       "routing description for TG 3: reservoir or lake SP 2 cannot be set up, reservoirs and lakes are not "
-       "available yet"},
+      {"abstraction", Describing(kTG3 + "  OL 7 (CALIBRATED)" + kValues), 44,
+       "the modus \"2,\" is not supported for abstraction 0"},
+      {"reservoir", Describing(kTG3 + "  SP 2 file = sp.out" + kValues), 35,
+       "for reservoir 2: no \"V0 =\" found!"},
   };
   for (const FailureCase& c : cases) {
     RoutingBench bench(std::string("failure_") + c.name);

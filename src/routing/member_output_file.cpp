@@ -1,0 +1,59 @@
+#include "routing/member_output_file.h"
+
+#include <cstdio>
+
+#include "framework/diagnostics_log.h"
+#include "framework/signal_control.h"
+
+bool MemberOutputFile::Create(const std::string& file_name, const std::string& header) {
+  fileName = file_name;
+  std::FILE* f = std::fopen(fileName.c_str(), "w");
+  if (!f) return false;
+  std::fputs(header.c_str(), f);
+  std::fclose(f);
+  return true;
+}
+
+void MemberOutputFile::SetCapacity(std::int64_t row_bytes, std::size_t row_doubles) {
+  rowCapacity = row_bytes > 0 ? kBufferBytes / row_bytes : 1;
+  if (rowCapacity < 1) rowCapacity = 1;
+  rows.assign(static_cast<std::size_t>(rowCapacity) + 1, std::vector<double>(row_doubles, 0.0));
+  rowsUsed = 0;
+  valueColumns = 0;
+}
+
+void MemberOutputFile::BufferRow(int year, int month, int day, int hour, const std::vector<double>& values,
+                                 DiagnosticsLog& log) {
+  if (rowsUsed >= rowCapacity) Flush(1, log);
+  std::vector<double>& row = rows[static_cast<std::size_t>(++rowsUsed)];
+  row.resize(values.size() + 4);
+  row[0] = year;
+  row[1] = month;
+  row[2] = day;
+  row[3] = hour;
+  for (std::size_t v = 0; v < values.size(); ++v) row[v + 4] = values[v];
+  valueColumns = static_cast<std::int64_t>(values.size());
+}
+
+void MemberOutputFile::Flush(int flag, DiagnosticsLog& log) {
+  if (flag <= 0 || rowsUsed == 0) return;
+  IgnoreCtrlC();
+  log << "flushing to disk: " << fileName << " (" << kBufferBytes << " buffersize)"
+      << "[end-entry]";
+  std::FILE* f = std::fopen(fileName.c_str(), "a+");
+  if (!f) {
+    ArmCtrlC();
+    log << "FATAL: error opening reservoir file " << fileName << "[end-entry]";
+    throw kAppendError;
+  }
+  for (std::int64_t r = 1; r <= rowsUsed; ++r) {
+    const std::vector<double>& row = rows[static_cast<std::size_t>(r)];
+    std::fprintf(f, "%2.0lf\t%2.0lf\t%2.0lf\t%2.0lf", row[0], row[1], row[2], row[3]);
+    for (std::int64_t v = 0; v < valueColumns; ++v) std::fprintf(f, "\t%lg", row[static_cast<std::size_t>(v + 4)]);
+    std::fprintf(f, "\n");
+  }
+  std::fclose(f);
+  rowsUsed = 0;
+  valueColumns = 0;
+  ArmCtrlC();
+}

@@ -1,0 +1,240 @@
+#include "routing/reservoir.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/diagnostics_log.h"
+#include "framework/model_object.h"
+#include "framework/tracer_record.h"
+#include "routing/abstraction.h"
+#include "routing/description_stream.h"
+
+namespace {
+
+auto su(int v) { return static_cast<std::size_t>(v); }
+
+constexpr const char* kHeader =
+    "YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]\tQin[m3]\tQin[mm]\tQin[m3s]\tQout[m3]\tQout[mm]\tQout[m3s]\tIrrig[m3]\t"
+    "Irrig[mm]\tIrrig[m3s]\tQGW[m3]\tQGW[mm]\tQGW[m3s]\tETR[m3]\tETR[mm]\tETR[m3s]\tPREC[m3]\tPREC[mm]\tPREC[m3s]\t"
+    "dV[m3]\tdV[mm]\tdV[m3s]\tAbstr[m3]\tAbstr[mm]\tAbstr[m3s]\tErr[m3]\tErr[mm]\tErr[m3s]";
+
+}  // namespace
+
+void SP_class::Setup(DiagnosticsLog* logger, TracerRecord* tracer_records, int tracer_count, int subbasin_code,
+                     int subbasin_index, int lake_switch, const std::string& output_dir) {
+  log = logger;
+  tracers = tracer_records;
+  nTracers = tracer_count;
+  subbasinCode = subbasin_code;
+  subbasinIndex = subbasin_index;
+  isLake = lake_switch;
+  outputDir = output_dir;
+  state.assign(su(nTracers) + 1, 0.0);
+  prevState.assign(su(nTracers) + 1, 0.0);
+  rowValues.assign(kValueColumns, 0.0);
+}
+
+void SP_class::ReadParams(int n, DescriptionStream& description) {
+  number = n;
+  auto missing = [&](const char* key) {
+    *log << "FATAL: for reservoir " << number << ": no \"" << key << " =\" found!"
+         << "[end-entry]";
+    throw kParameterError;
+  };
+  // The optional sub-step belongs to this element only when it stands before the next "SP".
+  const std::size_t next_element = description.Text().find("SP", description.Position());
+
+  if (!description.Skip("file") || !description.NextWord(fileName)) missing("file");
+  double v0 = 0;
+  if (!description.Skip("V0") || !description.NextValue(v0)) missing("V0");
+  if (!description.Skip("C0") || !description.Skip("=")) missing("C0");
+  std::vector<double> c0(kTracerSlots + 1, 0.0);
+  for (int i = 1; i <= kTracerSlots; ++i) {
+    double v = 0;
+    if (!description.ReadNumber(v)) break;
+    c0[su(i)] = v;
+    if (description.Position() < description.Text().size() && description.Text()[description.Position()] == ',') {
+      description.Skip(",");
+    }
+  }
+  modelobject::PrependPath(outputDir, fileName);
+  state[0] = v0;
+  for (int i = 1; i <= nTracers && i <= kTracerSlots; ++i) state[su(i)] = c0[su(i)];
+
+  dTmin = kDefaultSubStep;
+  const std::size_t at = description.Text().find("dTmin", description.Position());
+  if (at != std::string::npos && (next_element == std::string::npos || at < next_element)) {
+    description.Skip("dTmin");
+    double value = 0;
+    if (!description.NextValue(value) || !(value > 0)) {
+      // A sub-step of 0 or less would never end a step (or never run one).
+      *log << "FATAL: for reservoir " << number << ": \"dTmin =\" must be a number of seconds greater than 0"
+           << "[end-entry]";
+      throw kParameterError;
+    }
+    dTmin = value;
+  }
+}
+
+void SP_class::CreateOutputFile() {
+  // Tracer columns (one per tracer, headed by its name) follow the 34 columns once the
+  // reservoirs carry tracers; without tracers the file has exactly these.
+  const std::string head = kHeader;
+  const std::string text = head + "\nreservoir_" + std::to_string(number) + "\n" + head + "\n";
+  if (!output.Create(fileName, text)) {
+    *log << "FATAL: error opening " << fileName << " for reservoir " << number << "[end-entry]";
+    throw kFileError;
+  }
+  output.SetCapacity((nTracers + 35) * 8, kValueColumns + 4);
+}
+
+void SP_class::ReadRules(std::FILE* control_file) {
+  rule.Read(control_file, "[abstraction_rule_reservoir_" + std::to_string(number) + "]", *log);
+}
+
+double SP_class::WeightedMean(double a, double b, double c, double d) const {
+  const double q = std::fabs(c) + std::fabs(d);
+  return q == 0 ? 0.0 : (a * std::fabs(c) + b * std::fabs(d)) / q;
+}
+
+double SP_class::Operate(const std::vector<std::vector<std::vector<double>>>& auxiliary_flow,
+                         std::vector<AL_class>& members, int member_count, int y, int m, int d, int h, double q_in,
+                         double dt_min) {
+  year = y;
+  month = m;
+  day = d;
+  hour = h;
+  const RuleSeason s = rule.Season(m, d);
+  const auto steps = static_cast<unsigned>(60 * dt_min / dTmin);
+  memberTotal.assign(su(member_count) + 1, 0.0);
+  double v = state[0];
+  const bool open = rule.WindowOpen(s, y, m, d, h);
+  const int R = rule.ruleRows;
+  double mean = 0;
+  for (unsigned n = 1; n <= steps; ++n) {
+    const double v1 = v + q_in * dTmin;
+    double q = 0;
+    if (!rule.indexedByFlow && v1 > rule.keyColumn[su(R)]) {
+      // Above the table: the last segment continued, then a reservoir passes its inflow through.
+      auto segment = [&](int k) {
+        return rule.slopes[su(k)][su(R - 1)] * (v1 - rule.keyColumn[su(R)]) + rule.seasonColumns[su(k)][su(R)];
+      };
+      q = s.k > 1 ? s.w * segment(s.k) + s.wPrev * segment(s.k - 1) : segment(1);
+      // (A lake spills only above its reference level; lakes are handled by the lake model.)
+      if (!isLake) q = q_in;
+    } else {
+      q = open ? rule.Lookup(v1, s) : 0.0;
+    }
+    const double cap = rule.targetCap[su(s.k)];
+    if (cap > 0) q = std::min(q, cap);
+    v = v1 - q * dTmin;
+    // The release is cut to the water present; the deficit is not carried on.
+    if (v < 0) {
+      q += v / dTmin;
+      v = 0;
+    }
+    mean += std::max(q, 0.0) / steps;
+    for (int i = 1; i <= member_count; ++i) {
+      AL_class& member = members[su(i)];
+      if (member.modus != AL_class::kInternFromReservoir) continue;
+      double a = member.AbstractFromReservoir(auxiliary_flow, y, m, d, h, v) * dTmin;
+      v -= a;
+      if (v < 0) {
+        a += v;
+        v = 0;
+      }
+      memberTotal[su(i)] = std::max(memberTotal[su(i)], 0.0) + a;
+    }
+  }
+  for (int i = 1; i <= member_count; ++i) {
+    AL_class& member = members[su(i)];
+    if (member.modus == AL_class::kInternFromReservoir) member.state[0] = memberTotal[su(i)] / (60 * dt_min);
+  }
+  return steps > 0 ? mean : 0.0;
+}
+
+void SP_class::StepBalance(double dt_min, double irrigation_m3, double abstraction_m3,
+                           const std::vector<double>& inflow, std::vector<AL_class>& members, int member_count,
+                           const PerTracerArray& routed_flow,
+                           const std::vector<std::vector<std::vector<double>>>& auxiliary_flow, int y, int m, int d,
+                           int h) {
+  const double dt60 = 60 * dt_min;
+  lakeArea = abstrMm = abstrM3s = abstrM3 = irrigMm = irrigM3s = irrigM3 = 0;
+  precMm = precM3s = precM3 = qinMm = qinM3s = qinM3 = qoutMm = qoutM3s = qoutM3 = 0;
+  qgwMm = qgwM3s = qgwM3 = etrMm = etrM3s = etrM3 = dvMm = dvM3s = dvM3 = errMm = errM3s = errM3 = 0;
+  irrigM3 = irrigation_m3;
+  abstrM3 = abstraction_m3;
+  const double q_in = inflow[0];
+  qinM3 = q_in * dt60;
+  qinM3s = qinM3 / dt60;
+  // (Lakes take precipitation, evaporation and groundwater over their cells here.)
+  prevState = state;
+
+  double v = std::max(0.0, state[0] - irrigM3 - abstrM3);
+  state[0] = v;
+  year = y;
+  month = m;
+  day = d;
+  hour = h;
+
+  double v_in = 0;
+  if (y > 0) {
+    for (int i = 1; i <= nTracers; ++i) {
+      if (tracers && tracers[i].radioactive == 1) state[su(i)] *= tracers[i].DecayFactor;
+      state[su(i)] = WeightedMean(state[su(i)], routed_flow[su(i)][su(subbasinIndex)], v, qinM3);
+    }
+    v_in = qinM3;
+  }
+
+  lastOutflow = Operate(auxiliary_flow, members, member_count, y, m, d, h, q_in, dt_min);
+  if (y > 0) {
+    for (int i = 1; i <= member_count; ++i) {
+      const AL_class& member = members[su(i)];
+      if (member.modus != AL_class::kInternFromReservoir) continue;
+      const double a = dt60 * member.state[0];
+      abstrM3 += a;
+      v -= a;
+    }
+  }
+  v += v_in;
+  if (v < dt60 * lastOutflow) lastOutflow = v / dt60;
+  // Never a negative release, whatever the abstractions left.
+  lastOutflow = std::max(0.0, lastOutflow);
+  if (y > 0) v -= lastOutflow * dt60;
+  state[0] = std::max(0.0, v);
+
+  qoutM3 = dt60 * lastOutflow;
+  qoutM3s = lastOutflow;
+  if (lakeArea > 0) {
+    auto mm = [&](double m3) { return m3 / lakeArea * 1000; };
+    qinMm = mm(qinM3);
+    qoutMm = mm(qoutM3);
+    irrigMm = mm(irrigM3);
+    abstrMm = mm(abstrM3);
+    qgwMm = mm(qgwM3);
+    etrMm = mm(etrM3);
+    precMm = mm(precM3);
+    dvMm = mm(dvM3);
+    errMm = mm(errM3);
+  }
+  irrigM3s = irrigM3 / dt60;
+  abstrM3s = abstrM3 / dt60;
+  qgwM3s = qgwM3 / dt60;
+  etrM3s = etrM3 / dt60;
+  precM3s = precM3 / dt60;
+  dvM3s = dvM3 / dt60;
+  errM3s = errM3 / dt60;
+}
+
+void SP_class::BufferRow(int y, int m, int d, int h) {
+  const double level = 0;  // water level W: lakes only
+  const double values[kValueColumns] = {level,   lakeArea, state[0], qinM3,    qinMm,   qinM3s, qoutM3, qoutMm,
+                                        qoutM3s, irrigM3,  irrigMm,  irrigM3s, qgwM3,   qgwMm,  qgwM3s, etrM3,
+                                        etrMm,   etrM3s,   precM3,   precMm,   precM3s, dvM3,   dvMm,   dvM3s,
+                                        abstrM3, abstrMm,  abstrM3s, errM3,    errMm,   errM3s};
+  std::copy(std::begin(values), std::end(values), rowValues.begin());
+  // (The tracer values of the stored water follow here once the reservoir file carries tracers.)
+  output.BufferRow(y, m, d, h, rowValues, *log);
+}
+
+void SP_class::FlushBuffer(int flag) { output.Flush(flag, *log); }

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "framework/submodel_arrays.h"
+#include "routing/member_output_file.h"
+#include "routing/operation_rule.h"
+
+class AL_class;
+class DescriptionStream;
+class DiagnosticsLog;
+struct TracerRecord;
+
+// One reservoir (SP element) of a routing stretch: it stores the water the stretch hands it and
+// releases an outflow from its seasonal volume-outflow rule in sub-steps of dTmin seconds, serves
+// the abstractions that take from it (modus "intern_with_rule_from_reservoir"), closes its balance
+// and buffers one row of its output file per step.
+class SP_class {
+ public:
+  static constexpr int kParameterError = 35;
+  static constexpr int kFileError = 37;
+  static constexpr double kDefaultSubStep = 60;  // seconds
+  static constexpr int kTracerSlots = 9;         // values after "C0 ="
+  static constexpr int kValueColumns = 30;       // output columns after the date (tracers not counted)
+
+  // Keeps what the stretch hands over and sizes the state (tracer count T: state 0..T).
+  // subbasin_index: index of the stretch's TG in the flow arrays (tracer values of the inflow).
+  void Setup(DiagnosticsLog* logger, TracerRecord* tracer_records, int tracer_count, int subbasin_code,
+             int subbasin_index, int lake_switch, const std::string& output_dir);
+  // Parses "file =", "V0 =", "C0 =" and the optional "dTmin =" from behind "SP n" (code 35).
+  void ReadParams(int n, DescriptionStream& description);
+  // Creates the output file with its header (code 37).
+  void CreateOutputFile();
+  // Reads "[abstraction_rule_reservoir_n]" (code 34).
+  void ReadRules(std::FILE* control_file);
+
+  // Mean outflow of a step [m3/s] from inflow q_in [m3/s] over dt_min minutes, starting from the
+  // stored volume; writes the step's mean take [m3/s] into state[0] of every member of modus 8.
+  double Operate(const std::vector<std::vector<std::vector<double>>>& auxiliary_flow, std::vector<AL_class>& members,
+                 int member_count, int y, int m, int d, int h, double q_in, double dt_min);
+  // The reservoir's time step: irrigation withdrawal and other abstraction [m3] leave first, the
+  // inflow (inflow[0] in m3/s) mixes in, Operate releases; balance terms of the step.
+  void StepBalance(double dt_min, double irrigation_m3, double abstraction_m3, const std::vector<double>& inflow,
+                   std::vector<AL_class>& members, int member_count, const PerTracerArray& routed_flow,
+                   const std::vector<std::vector<std::vector<double>>>& auxiliary_flow, int y, int m, int d, int h);
+  void BufferRow(int y, int m, int d, int h);
+  void FlushBuffer(int flag);
+  double WeightedMean(double a, double b, double c, double d) const;
+
+  DiagnosticsLog* log = nullptr;
+  int subbasinIndex = 0;
+  int isLake = 0;
+  int year = 0, month = 0, day = 0, hour = 0;
+  int nTracers = 0;
+  TracerRecord* tracers = nullptr;  // 0..T, not owned
+  std::vector<double> state;        // [0] volume [m3], [1..T] tracer values of the stored water
+  std::vector<double> prevState;
+  double lastOutflow = 0;  // m3/s
+  OperationRule rule;
+  double lakeArea = 0;  // m2; 0 for a reservoir that is not a lake
+  double abstrMm = 0, abstrM3s = 0, abstrM3 = 0, irrigMm = 0, irrigM3s = 0, irrigM3 = 0;
+  double precMm = 0, precM3s = 0, precM3 = 0, qinMm = 0, qinM3s = 0, qinM3 = 0;
+  double qoutMm = 0, qoutM3s = 0, qoutM3 = 0, qgwMm = 0, qgwM3s = 0, qgwM3 = 0;
+  double etrMm = 0, etrM3s = 0, etrM3 = 0, dvMm = 0, dvM3s = 0, dvM3 = 0, errMm = 0, errM3s = 0, errM3 = 0;
+  double dTmin = kDefaultSubStep;  // seconds
+  std::string fileName;
+  int number = 0;
+  int subbasinCode = 0;
+  std::string outputDir;
+
+ private:
+  MemberOutputFile output;
+  std::vector<double> rowValues;    // one output row after the date
+  std::vector<double> memberTotal;  // per member: water taken in the step [m3]
+};

@@ -1,0 +1,124 @@
+// The demo basin with a reservoir and an abstraction at its outlet (subbasin 5): the reservoir's and
+// the abstraction's files, the reservoir recomputed step by step from its own inflow column, its
+// water balance, and the same files at 1 and 4 threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
+
+// Reservoir: Q = V / k with k = 2 days (a two-row table), sub-steps of one hour, 150000 m3 at
+// the start. Abstraction: 20 % of what the stored water as a flow exceeds 0.05 m3/s, at most 0.5 m3/s.
+constexpr double kStartVolume = 150000;  // m3
+constexpr double kTop = 1e8;             // m3
+constexpr double kTopOutflow = kTop / 172800;
+constexpr double kSubStep = 3600;  // s
+
+std::string DemoControl() {
+  std::string text = Replaced(ReadFile(kDemo / "control.ini"),
+                              "24          # end hour\n31          # end day\n12          # end month",
+                              "24          # end hour\n29          # end day\n2           # end month");
+  const std::string outlet = "  OL 3 kh = 8";
+  const std::size_t at = text.find(outlet);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) {
+    text.insert(text.find('\n', at) + 1,
+                "  AL 1 = extern abstraction_1.txt 0.05 0.2 0.5 m3/s\n  SP 1 file = reservoir_1.txt V0 = 150000 "
+                "C0 = 0 0 0 0 0 0 0 0 0 dTmin = 3600\n");
+  }
+  std::ostringstream rule;
+  rule.precision(17);
+  rule << "\n[abstraction_rule_reservoir_1]\n2\n0 0\n" << kTop << " " << kTopOutflow << "\n";
+  return text + rule.str();
+}
+
+FlumoRun RunDemo(const std::string& name, const char* threads) {
+  const fs::path dir = FreshDir("reservoir_e2e_" + name);
+  for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
+  fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
+  fs::create_directories(dir / "output" / "grids");
+  WriteFile(dir / "control.ini", DemoControl());
+  const ScopedEnv env{{"OMP_NUM_THREADS", threads}};
+  return RunFlumo(dir, "control.ini");
+}
+
+TEST(ReservoirEndToEnd, DemoOutletReservoirAndAbstraction) {
+  const FlumoRun one = RunDemo("one", "1");
+  ASSERT_EQ(one.exit_status, 0) << one.console;
+  const std::string reservoir_text = one.File("output/reservoir_1.txt");
+  ASSERT_TRUE(reservoir_text.starts_with("YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]\tQin[m3]\t"))
+      << reservoir_text.substr(0, 100);
+  EXPECT_NE(reservoir_text.find("\nreservoir_1\nYY\tMM"), std::string::npos);
+  const std::string head = reservoir_text.substr(0, reservoir_text.find('\n'));
+  EXPECT_EQ(std::count(head.begin(), head.end(), '\t'), 33) << "34 columns";
+  EXPECT_TRUE(head.ends_with("\tErr[m3]\tErr[mm]\tErr[m3s]")) << head;
+  const std::string abstraction_text = one.File("output/abstraction_1.txt");
+  EXPECT_TRUE(abstraction_text.starts_with("YY\tMM\tDD\tHH\tm^3/s\nabstraction_1\nYY\tMM\tDD\tHH\tm^3/s\n"))
+      << abstraction_text.substr(0, 100);
+
+  const auto res = TableValues(reservoir_text);
+  const auto abs = TableValues(abstraction_text);
+  ASSERT_EQ(res.size(), 60u);
+  ASSERT_EQ(abs.size(), 60u);
+  // Columns after the date: 0 W, 1 A, 2 V, 3..5 Qin m3 mm m3s, 6..8 Qout, 9..11 Irrig, ..., 24..26 Abstr.
+  const double dt = 86400;
+  double v_prev = kStartVolume;
+  for (std::size_t n = 0; n < res.size(); ++n) {
+    const std::vector<double>& r = res[n];
+    ASSERT_EQ(r.size(), 30u) << "day " << n + 1;
+    const double v = r[2], qin = r[5], qout = r[8], abstr_m3 = r[24];
+    // The abstraction of the step: its file in m3/s, the reservoir's column in m3.
+    EXPECT_NEAR(abstr_m3, abs[n][0] * dt, 1e-5 * (1 + abstr_m3)) << "day " << n + 1;
+    // Independent recomputation from the previous volume, the abstraction and the inflow: the
+    // abstraction leaves first, then 24 hourly Euler sub-steps of the linear table.
+    const double available = v_prev / dt;  // m3/s
+    const double take = available >= 0.05 ? std::min(0.5, 0.2 * (available - 0.05)) : 0.0;
+    EXPECT_NEAR(abs[n][0], take, 1e-5 * (1 + take)) << "day " << n + 1;
+    double w = std::max(0.0, v_prev - take * dt);
+    double q_sum = 0;
+    const int steps = static_cast<int>(dt / kSubStep);
+    for (int i = 0; i < steps; ++i) {
+      const double v1 = w + qin * kSubStep;
+      const double q = v1 / 172800;
+      w = v1 - q * kSubStep;
+      q_sum += q;
+    }
+    const double q_mean = q_sum / steps;
+    EXPECT_NEAR(qout, q_mean, 2e-5 * q_mean) << "day " << n + 1;
+    EXPECT_NEAR(v, w, 2e-5 * w) << "day " << n + 1;
+    // Balance of the step: dV = Qin - Qout - Abstr (m3), within the file's six digits.
+    EXPECT_NEAR(v - v_prev, r[3] - r[6] - abstr_m3, 2e-5 * (v + r[3])) << "day " << n + 1;
+    EXPECT_EQ(r[0], 0) << "no level";
+    EXPECT_EQ(r[4], 0) << "no mm without a lake area";
+    v_prev = v;
+  }
+
+  // The outlet's routed discharge is the reservoir's release.
+  const std::string routed = one.File("output/routed_discharge.tab");
+  std::istringstream lines(routed);
+  std::string line;
+  for (int i = 0; i < 4; ++i) std::getline(lines, line);
+  std::istringstream first(line);
+  std::vector<double> row;
+  for (double x = 0; first >> x;) row.push_back(x);
+  ASSERT_GE(row.size(), 6u) << line;
+  EXPECT_NEAR(row[5], res[0][8], 1e-3 * res[0][8]) << line;
+
+  const FlumoRun four = RunDemo("four", "4");
+  ASSERT_EQ(four.exit_status, 0) << four.console;
+  for (const char* file : {"output/reservoir_1.txt", "output/abstraction_1.txt", "output/routed_discharge.tab"}) {
+    EXPECT_EQ(one.File(file), four.File(file)) << file;
+  }
+}
+
+}  // namespace

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <sstream>
 #include <string>
 
@@ -17,13 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 // The demo over five days with ponding on (0.5 m at most) and, when lakes, the lake grid and section.
 std::string Control(bool lakes) {
@@ -71,16 +62,8 @@ FlumoRun RunLakeDemo(const std::string& name, bool lakes, const char* threads) {
   fs::create_directories(dir / "output" / "grids");
   WriteFile(dir / "control.ini", Control(lakes));
   WriteFile(dir / "lake.asc", LakeGrid());
-  const char* old = std::getenv("OMP_NUM_THREADS");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("OMP_NUM_THREADS", threads, 1);
-  FlumoRun run = RunFlumo(dir, "control.ini");
-  if (saved) {
-    setenv("OMP_NUM_THREADS", saved->c_str(), 1);
-  } else {
-    unsetenv("OMP_NUM_THREADS");
-  }
-  return run;
+  const ScopedEnv env{{"OMP_NUM_THREADS", threads}};
+  return RunFlumo(dir, "control.ini");
 }
 
 struct StartReport {

@@ -40,3 +40,9 @@ write("dem.asc", elevation, "%.2f")
 write("soil.asc", lambda r, c: 1 if abs((r + 0.5) - NROWS / 2) < 6 else 2, "%d")
 # Land use: 1 grassland below 1420 m, 2 forest above.
 write("landuse.asc", lambda r, c: 1 if elevation(r, c) < 1420 else 2, "%d")
+# The river runs along the valley line (the two middle rows): 1.5 m deep and 6 m wide; every other
+# cell has no river (0). Surface routing hands the water reaching a river cell to the routing.
+def on_river(r, c):
+    return abs((r + 0.5) - NROWS / 2) < 1
+write("river_depth.asc", lambda r, c: 1.5 if on_river(r, c) else 0, "%g")
+write("river_width.asc", lambda r, c: 6 if on_river(r, c) else 0, "%g")

@@ -350,8 +350,6 @@ void abflussmodellklasse::NoRunoffError() {
   throw kNoRunoff;
 }
 
-void abflussmodellklasse::InitLakeModel(bool interception_first) { InterceptionFirst = interception_first; }
-
 PerTracerArray* abflussmodellklasse::GetMaxIrrig() { return IsOff() ? nullptr : &MaxIrrig; }
 
 PerTracerArray* abflussmodellklasse::GetMaxIrrigFromReservoirs() { return IsOff() ? nullptr : &MaxIrrigFromReservoirs; }

@@ -57,7 +57,9 @@ class abflussmodellklasse : public teilmodellklasse {
   // Runoff per tracer and subbasin, mm per step, kept while on, and the working array of routed
   // flow; code 43 when the runoff is missing.
   virtual void SetRunoffInput(PerTracerArray* runoff);
-  // Resolves the lake grids (the flag is kept, not used).
+  // With lakes on: the grid entries of the lake cells, the water input on lakes (the first of
+  // "snowcover_outflow", "throughfall0", "precipitation", the first two swapped unless interception
+  // runs first; code 33 without any) and the count of lake cells of this process (DEBUG line).
   virtual void InitLakeModel(bool interception_first);
   // Links the arrays into the routing stretches, checks their links and initialises the storages.
   virtual void InitRouting();
@@ -138,6 +140,11 @@ class abflussmodellklasse : public teilmodellklasse {
   int observedEntry = 0;
   Matrix precOnLakes;
   int precOnLakesEntry = 0;
+  // Lake grids (discharge_routing_model_lakes.cpp): store entries, 0 when absent.
+  int lakeCodesEntry = 0, lakeInputEntry = 0, lakePondingEntry = 0, lakeTranspirationEntry = 0, lakeQDownExtEntry = 0,
+      lakeBaseflowEntry = 0;
+  std::vector<int> lakeTracerEntries;  // 1..ntr
+  std::vector<long> lakeCellsPerRank;  // one count per process
   PerTracerArray routedFlow;                                      // [tracer][1..n+nZL+nAL+2]
   SubIntervalFlow subIntervalFlow;                                // [tracer][sub-interval 0..K][0..n+nZL]
   TranslationBuffers auxiliaryFlow;                               // [tracer][0..n+nZL][position]
@@ -172,6 +179,8 @@ class abflussmodellklasse : public teilmodellklasse {
   void ReadSectionLines();
   void CountDescriptions();
   void CreatePrecOnLakes();
+  // "PrecOnLakes" takes the step's water input on every lake cell.
+  void FillLakeInput();
   void BuildNetwork();
   void BuildStretch(const std::string& text, int number);
   void ParseTributaries(DescriptionStream& d, routingclass& stretch, int number, int& element);

@@ -289,8 +289,8 @@ void abflussmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int6
   date_[1] = month;
   date_[2] = day;
   date_[3] = hour;
-  // The lake input ("PrecOnLakes") is handed over here once lakes are modelled by the routing.
   if (IsOff()) return;
+  FillLakeInput();
   teilmodellklasse::RunStep(hour, day, month, year);
   if (IrrigationDemandRecord) PrepareIrrigation();
 

@@ -162,7 +162,11 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
   }
   double input_rate = input_mm / tau_ms;
   const double snow_rate = snow_mm / tau_ms;
-  const double macro_mm = c.macropores ? SoilInfiltration::MacroporeInfiltration(c, input_rate, tau_ms) : 0.0;
+  // A lake cell holding at least 1 mm of lake water keeps its macropores closed; an unknown lake
+  // switch closes them everywhere.
+  const bool lake_closed = c.lake_switch != 0 && (c.lake_switch != 1 || (c.lake_cell && c.ponding_mm >= 1));
+  const double macro_mm =
+      c.macropores && !lake_closed ? SoilInfiltration::MacroporeInfiltration(c, input_rate, tau_ms) : 0.0;
 
   // Transpiration per land-use layer; the first land-use layer of the cell carries the soil
   // evaporation (a cell without land use evaporates through an empty layer).

@@ -47,6 +47,7 @@ class unsatzonmodellklasse : public teilmodellklasse {
   static constexpr int kBadMethod = 91;
   static constexpr int kBadStackLevels = 13;
   static constexpr int kPointFileError = 62;
+  static constexpr int kLakeError = 215;  // "[lake_model]" without ponding, or an unknown method
 
   // Statistics tables per subbasin, in the order of the positional items of the section (QDRAIN to
   // INFILT), then the tables of soil method 3, of the heat model, of the river exchange (second set-up
@@ -244,6 +245,9 @@ class unsatzonmodellklasse : public teilmodellklasse {
   double MinDynamicStep = 0;        // s, soil method 3 only
   std::string MethodTag;            // option tags of the progress line, at most 29 characters
   int ReadMode = 0;                 // readgrid parameter: 1, 3 warm start; 2 groundwater distance; else cold
+  int LakeSwitch = 0;               // flow control parameter of "[lake_model]"; 0 lakes off
+  int LakeInitMethod = 0;           // 1 grids kept, 2 elevation, slope and drainage adjusted
+  const Matrix* LakeCodes = nullptr;  // "lake_codes" while lakes are on; not owned
   std::string StorageFileName;      // "<name>_<instance>"
 
   // --- Outputs named in the section ----------------------------------------------------------
@@ -494,6 +498,16 @@ class unsatzonmodellklasse : public teilmodellklasse {
   void ReportStartOfRun();
   void LinkHruGrids();
   void BuildMethodTag();
+  // Lake cells (unsaturated_zone_model_lakes.cpp): reads the lake switch and method of the section
+  // and saturates the lake cells; with method 2 also lowers their elevation by the maximum ponding
+  // and clears slope, drainage level and irrigation of the saturated ones.
+ public:
+  void InitLakeModel(const std::string& section);
+  // Whether an active cell is a lake cell of the set-up: a "lake_codes" value of 0 or more.
+  bool IsLakeCell(long row, long column) const;
+
+ private:
+  void SaturateLakeCells();
 
   // Registers a grid or stack in the next free store entry (code 12 when none is left).
   int Register(const std::string& file_name, Matrix* data, Matrix3D* stack, const std::string& name, int write_code);

@@ -137,8 +137,9 @@ static bool GatherColumn(const unsatzonmodellklasse& m, const SoilStepWorkspace&
   c.drainage_distance_m = m.DrainageSwitch == 1 ? ValueOr(m.DrainageDistance, row, col, nd, 0.0) : 0.0;
   c.tan_beta = ValueOr(&m.TangensBeta, row, col, nd, 0.0);
   c.thaw_depth_m = m.HeatSwitch == 0 ? ValueOr(m.PermafrostThawDepth, row, col, nd, -1.0) : -1.0;
-  // Lake cells with water keep their macropores closed (lake set-up).
   c.macropores = true;
+  c.lake_switch = m.LakeSwitch;
+  c.lake_cell = m.LakeCodes && (*m.LakeCodes)[row][col] != nd;
   c.pot_evaporation_mm = ValueOr(m.PotEvaporationGrid, row, col, nd, 0.0);
   const std::vector<LanduseRecord>* table = m.LanduseTable();
   for (int k = 1; k <= m.LanduseLayers; ++k) {

@@ -72,16 +72,20 @@ TEST(RoutingEndToEnd, DemoRoutesItsRunoffToTheOutletAtAnyThreadCount) {
   ASSERT_EQ(routed.size(), 60u);
 
   // Subbasin 7 is a tributary without a stretch of its own: its value is its total runoff (mm per
-  // day from the unsaturated zone's table) over its share of the 16 km2 basin, in m3/s.
-  const std::vector<std::vector<double>> qg = DataRows(one.File("output/qg.tab"));
+  // day; with surface routing on in the demo, surface routing's table) over its share of the 16 km2
+  // basin, in m3/s (the table keeps five decimals).
+  const std::vector<std::vector<double>> qg = DataRows(one.File("output/qgsr.tab"));
   ASSERT_EQ(qg.size(), routed.size());
   for (std::size_t n = 0; n < routed.size(); n += 7) {
     const double expected = 16.0 * 0.33125 * 16.6666667 / 1440 * qg[n][6];
     EXPECT_NEAR(routed[n][6], expected, 1e-5 + 1e-4 * expected) << "day " << n + 1;
-    // The outlet carries more than either tributary and everything is positive.
-    EXPECT_GT(routed[n][5], routed[n][4]) << "day " << n + 1;
     EXPECT_GT(routed[n][4], 0.0);
+    EXPECT_GT(routed[n][5], 0.0);
+    // Surface routing's runoff is still empty when the initial routings run, so the channel from 3
+    // to the outlet fills over the first weeks; from then on the outlet carries more than 3.
+    if (n >= 21) EXPECT_GT(routed[n][5], routed[n][4]) << "day " << n + 1;
   }
+  EXPECT_LT(routed[0][5], routed[0][4]) << "the outlet starts from empty channels";
 
   // The efficiency block: 21 shifts of four criteria, the gauge of subbasin 5 only.
   for (const char* row : {"LIN. R-SQUARE\t0\t-9999.0000\t", "LOG. R-SQUARE\t0\t-9999.0000\t",

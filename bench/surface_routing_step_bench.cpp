@@ -1,0 +1,185 @@
+// One sub-step of surface routing (surfaceroutingclass::RunStep: the input pass, the inner
+// sub-steps of the cell passes with the Courant search, the zone pass) over a 1000 x 1000 grid of
+// 100 m cells, for flow-path method 1 (cell by cell, eight directions) and method 6 (implicit
+// water-level sweeps), at one thread and at every thread of the machine. Items are cell-steps (cells
+// times inner sub-steps); the counter inner_steps is the number of inner sub-steps of the step.
+//
+// BM_SurfaceRoutingSerialSearch times the serial part of each inner step that does not scale with
+// the threads (the search for the fastest flow), so that the parallel efficiency of the cell passes
+// can be told from that of the whole step: cell passes = step - search x inner steps.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/diagnostics_log.h"
+#include "framework/general_settings.h"
+#include "framework/grid_store.h"
+#include "framework/landuse_record.h"
+#include "framework/output_registry.h"
+#include "framework/row_bounds.h"
+#include "framework/zone_record.h"
+#include "routing/surface_routing_model.h"
+
+namespace {
+
+constexpr int kSize = 1000;  // rows and columns
+constexpr double kRain_mm = 2;  // added to the surface water before every step
+
+std::string Section(int method) {
+  std::ostringstream s;
+  s << "[m" << method << "]\n1\n60\n" << method
+    << "\nqd.tab 0\nqi.tab 0\nqb.tab 0\nqg.tab 0\nv.stk\n0\nf.stk\n0\n0.0001\n50\n0.000001\n50\n10\n600\n0.005\n1.0\n0\n"
+       "st.tab 0\n";
+  return s.str();
+}
+
+struct World {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "flumo_surface_routing_bench";
+  std::ostringstream console;
+  std::unique_ptr<DiagnosticsLog> log;
+  GridStore store;
+  OutputRegistry registry{OutputRegistry::kEntries};
+  GeneralSettings settings;
+  RowBounds bounds;
+  std::vector<ZoneRecord> zones{{0, 0, 0, 10000, 0}, {1e6, 1e6, 1, 1, 1e6}};
+  std::vector<int> code_map{0, 1};
+  std::vector<LanduseRecord> landuse;
+  std::vector<std::unique_ptr<Matrix>> grids;
+  std::map<int, std::unique_ptr<surfaceroutingclass>> models;
+  Matrix* surface = nullptr;
+  Matrix* direct = nullptr;
+
+  Matrix& Add(const std::string& name, double (*value)(long, long)) {
+    auto& m = grids.emplace_back(std::make_unique<Matrix>(0, kSize + 1, kSize + 1));
+    for (long i = 1; i <= kSize; ++i)
+      for (long j = 1; j <= kSize; ++j) (*m)[i][j] = value(i, j);
+    const int index = store.FirstFreeIndex();
+    store[index].FileName = name;
+    store[index].DataSetName = name;
+    store[index].Data = m.get();
+    return *m;
+  }
+
+  World() {
+    std::filesystem::create_directories(dir);
+    log = std::make_unique<DiagnosticsLog>((dir / "diag.xml").string(), DIAG_WARNING, console);
+    bounds.first.assign(kSize + 1, 1);
+    bounds.last.assign(kSize + 1, kSize);
+    landuse.resize(2);
+    landuse[1].SR_cultivation = 3;
+    landuse[1].SR_K_ST = 15;
+    Add("[zone_grid]", [](long, long) { return 1.0; });
+    // Hillslopes falling south to a river in every 100th row, with ripples that make pits.
+    Add("[elevation_model]", [](long i, long j) {
+      return 500.0 + 0.4 * (100 - i % 100) + 2.0 * std::sin(0.11 * j) * std::cos(0.07 * i);
+    });
+    Add("landuse1", [](long, long) { return 1.0; });
+    Add("vegetation_coverage_degree1", [](long, long) { return 0.5; });
+    Add("soil_types", [](long, long) { return 1.0; });
+    surface = &Add("SurfStorSiltingUp", [](long, long) { return 0.0; });
+    direct = &Add("directflow", [](long, long) { return 0.0; });
+    Add("interflow", [](long, long) { return 0.1; });
+    Add("river_depth", [](long i, long) { return i % 100 == 0 ? 1.0 : 0.0; });
+    Add("river_width", [](long i, long) { return i % 100 == 0 ? 5.0 : 0.0; });
+    Add("river_links", [](long, long) { return 1.0; });
+    settings.ReportInterval = 24;
+    settings.ZoneCount = 1;
+    settings.Zones = &zones;
+    settings.ZoneCodeMap = &code_map;
+    settings.Bounds = &bounds;
+    settings.Columns = settings.Rows = kSize;
+    settings.FirstRow = 1;
+    settings.LastRow = kSize;
+    settings.CellSize = 100;
+    settings.NodataValue = -9999;
+    settings.Start = ModelDate{1, 1, 1, 2000};
+    settings.End = ModelDate{2, 1, 1, 2000};
+    settings.LanduseTable = &landuse;
+    settings.DefaultOutputDirectory = dir.string() + "/";
+    settings.InitialStateDirectory = dir.string() + "/";
+    std::ofstream(dir / "control.ini") << Section(1) << Section(6);
+    for (int method : {1, 6}) {
+      int code = 0;
+      auto m = std::make_unique<surfaceroutingclass>(code, log.get(), &registry, OutputRegistry::kCapacity,
+                                                     std::string("m").append(std::to_string(method)),
+                                                     (dir / "control.ini").string(), &store, settings, 0, nullptr, 1);
+      if (code != 0) throw code;
+      m->InitTracerGrids(code, 0, nullptr, &registry, OutputRegistry::kCapacity);
+      if (code != 0) throw code;
+      models[method] = std::move(m);
+    }
+  }
+  ~World() {
+    for (auto& [method, m] : models) m->FinishRun(false);
+    std::filesystem::remove_all(dir);
+  }
+
+  // The water left on the surface comes back as direct runoff, with rain on top (river cells
+  // start empty: their water went to the routing).
+  void Rain() {
+#pragma omp parallel for schedule(static)
+    for (long i = 1; i <= kSize; ++i)
+      for (long j = 1; j <= kSize; ++j) (*direct)[i][j] = (i % 100 == 0 ? 0.0 : (*surface)[i][j]) + kRain_mm;
+  }
+};
+
+World& TheWorld() {
+  static World world;
+  return world;
+}
+
+void BM_SurfaceRoutingStep(benchmark::State& state) {
+  World& w = TheWorld();
+  const int method = static_cast<int>(state.range(0));
+  surfaceroutingclass& m = *w.models.at(method);
+  omp_set_num_threads(static_cast<int>(state.range(1)));
+  // Two steps of warm-up so that the water moves.
+  for (int k = 0; k < 2; ++k) {
+    w.Rain();
+    m.RunStep(1, 15, 3, 2000);
+  }
+  double inner_steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.Rain();
+    state.ResumeTiming();
+    m.RunStep(1, 15, 3, 2000);
+    inner_steps = std::round(3600.0 / m.SubStepLength);
+    benchmark::ClobberMemory();
+  }
+  state.counters["inner_steps"] = inner_steps;
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(inner_steps) * kSize * kSize);
+  state.SetLabel(method == 1 ? "cell by cell" : "water-level scheme");
+}
+
+void BM_SurfaceRoutingSerialSearch(benchmark::State& state) {
+  World& w = TheWorld();
+  surfaceroutingclass& m = *w.models.at(static_cast<int>(state.range(0)));
+  double u = 0;
+  for (auto _ : state) {
+    u += m.MaxStableTimeStep();
+    benchmark::DoNotOptimize(u);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSize) * kSize);
+}
+
+void Arguments(benchmark::internal::Benchmark* bench) {
+  for (int method : {1, 6}) {
+    bench->Args({method, 1});
+    if (omp_get_num_procs() > 8) bench->Args({method, 8});
+    if (omp_get_num_procs() > 1) bench->Args({method, omp_get_num_procs()});
+  }
+}
+BENCHMARK(BM_SurfaceRoutingStep)->Apply(Arguments)->ArgNames({"method", "threads"})->UseRealTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceRoutingSerialSearch)->Arg(1)->Arg(6)->ArgNames({"method"})->Unit(benchmark::kMillisecond);
+
+}  // namespace

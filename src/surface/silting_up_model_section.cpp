@@ -113,7 +113,7 @@ void siltingupclass::ReadSubbasinBlock(std::FILE* f) {
       SubbasinBlockError("error reading code[" + std::to_string(last_read) + "] for " + ModuleName);
     }
     last_read = c;
-    if (c < 1 || c > cmax || index_of(c) < 1) {
+    if (c < 1 || c > cmax || index_of(c) < 1 || index_of(c) > n) {
       SubbasinBlockError("error! there is no code " + std::to_string(c) + " (from " + ControlFilePath_ +
                          ") for a subbasin in " + ModuleName);
     }

@@ -357,6 +357,43 @@ TEST(SiltingUpStep, WaterInputKeepsTheInfiltratingPart) {
   }
 }
 
+// With response units only the master cell of a unit is computed; the other cells of the unit
+// carry its values in all seven grids.
+TEST(SiltingUpStep, ResponseUnitsCarryTheValuesOfTheirMasterCell) {
+  SiltingUpWorld w("response_units");
+  HruList hrus;
+  hrus.Add("a", 1, 1);  // unit 1: cells (1,1) and (1,2), master (1,1)
+  hrus.Add("b", 1, 3);  // units 2 to 4: one cell each
+  hrus.Add("c", 2, 1);
+  hrus.Add("d", 2, 2);
+  Matrix units(0, 3, 4), masters(0, 3, 4);
+  masters.Fill(SiltingUpWorld::N);
+  const int unit_of[2][3] = {{1, 1, 2}, {3, 4, 0}};
+  for (long r = 1; r <= 2; ++r)
+    for (long c = 1; c <= 3; ++c) {
+      units[r][c] = unit_of[r - 1][c - 1];
+      const HruRecord& h = hrus[unit_of[r - 1][c - 1]];
+      if (unit_of[r - 1][c - 1] > 0 && h.row == r && h.column == c) masters[r][c] = unit_of[r - 1][c - 1];
+    }
+  w.Publish(w.store.FirstFreeIndex(), "HydrologicResponseUnits", &units);
+  w.Publish(w.store.FirstFreeIndex(), "MasterHydrologicResponseUnits", &masters);
+  w.Write(SiltingSection("2\n", kThreeSubbasins, "0.5\n0.1\n0\n0\n0.013\n-1.03\n0.7\n-0.19\n"));
+  int code = -1;
+  auto s = w.Build(code, &hrus);
+  ASSERT_EQ(code, 0) << w.capture.Text();
+  w.precipitation[1][1] = 4;
+  w.precipitation[1][2] = 9;  // not computed: takes the master's values
+  w.precipitation[1][3] = 9;
+  s->RunStep(12, 5, 5, 2021);
+  for (const char* name : {"SiltingUpDisposition", "RainPause", "KineticEnergy", "TimeSinceLastSoilTillage",
+                           "DirectRunoffSiltingUp", "precipitation", "SurfStorSiltingUp"}) {
+    EXPECT_EQ(w.Grid(name)[1][2], w.Grid(name)[1][1]) << name;
+  }
+  EXPECT_GT(w.Grid("DirectRunoffSiltingUp")[1][1], 0);
+  EXPECT_NE(w.Grid("DirectRunoffSiltingUp")[1][3], w.Grid("DirectRunoffSiltingUp")[1][1]) << "a unit of its own";
+  s->Release();
+}
+
 TEST(SiltingUpStep, ResultsDoNotDependOnTheThreadCount) {
   SiltingUpWorld a("threads_1"), b("threads_4");
   a.Write(SiltingSection("3\n", kThreeSubbasins, kEquivalentExpressions));

@@ -8,6 +8,7 @@
 
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
+#include "framework/hru_list.h"
 #include "framework/landuse_record.h"
 #include "framework/log_capture.h"
 #include "framework/matrix.h"
@@ -118,9 +119,9 @@ struct SiltingUpWorld {
   void Write(const std::string& text) { std::ofstream(control_file) << text; }
 
   // The submodel built on the control file (written before), with its water input bound.
-  std::unique_ptr<siltingupclass> Build(int& code) {
+  std::unique_ptr<siltingupclass> Build(int& code, const HruList* hrus = nullptr) {
     auto s = std::make_unique<siltingupclass>(code, capture.log.get(), &registry, 200, "SiltingUpModel", control_file,
-                                              &store, settings, 0, nullptr);
+                                              &store, settings, 0, hrus);
     if (code == 0) s->SetInterceptionFirst(false);
     return s;
   }

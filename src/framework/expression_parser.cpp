@@ -85,22 +85,38 @@ ExpressionParser::Error::Error(int error_code, int error_column, const std::stri
 
 std::string ExpressionParser::ErrorText(int code) {
   switch (code) {
-    case 1: return "Syntax error in part: ";
-    case 2: return "Syntax error";
-    case 3: return "Parentesis ) missing";
-    case 4: return "Empty expression";
-    case 5: return "Unexpected part: ";
-    case 6: return "Unexpected end of expression";
-    case 7: return "Value expected";
-    case 101: return "Unknown operator ";
-    case 102: return "Unknown function ";
-    case 103: return "Unknown variable ";
-    case kRemainderByZero: return "Remainder of a division by zero";
-    case kRemainderOverflow: return "Remainder outside the integer range";
-    case 200: return "Too long expression, maximum number of characters exceeded";
-    case 300: return "Defining variable failed";
-    case 400: return "Integer value expected in function ";
-    default: return "Unknown error";
+    case 1:
+      return "Syntax error in part: ";
+    case 2:
+      return "Syntax error";
+    case 3:
+      return "Parentesis ) missing";
+    case 4:
+      return "Empty expression";
+    case 5:
+      return "Unexpected part: ";
+    case 6:
+      return "Unexpected end of expression";
+    case 7:
+      return "Value expected";
+    case 101:
+      return "Unknown operator ";
+    case 102:
+      return "Unknown function ";
+    case 103:
+      return "Unknown variable ";
+    case kRemainderByZero:
+      return "Remainder of a division by zero";
+    case kRemainderOverflow:
+      return "Remainder outside the integer range";
+    case 200:
+      return "Too long expression, maximum number of characters exceeded";
+    case 300:
+      return "Defining variable failed";
+    case 400:
+      return "Integer value expected in function ";
+    default:
+      return "Unknown error";
   }
 }
 
@@ -110,8 +126,8 @@ bool ExpressionParser::IsNameChar(char c) { return std::isalpha(static_cast<unsi
 bool ExpressionParser::IsNumberChar(char c) { return IsDigit(c) || c == '.'; }
 
 int ExpressionParser::OperatorCode(const std::string& op) {
-  static const char* const kOperators[] = {"&", "|", "<<", ">>", "=", "<>", "<", ">", "<=",
-                                           ">=", "+", "-", "*", "/", "%", "||", "^", "!"};
+  static const char* const kOperators[] = {
+      "&", "|", "<<", ">>", "=", "<>", "<", ">", "<=", ">=", "+", "-", "*", "/", "%", "||", "^", "!"};
   for (int i = 0; i < 18; ++i) {
     if (op == kOperators[i]) return i;
   }
@@ -142,20 +158,34 @@ double ExpressionParser::Factorial(double n, int column) {
 double ExpressionParser::ApplyOperator(int code, double left, double right, int column) {
   const auto as_int = [](double v) { return static_cast<std::uint32_t>(ToInt32(v)); };
   switch (code) {
-    case 0: return ToInt32(left) & ToInt32(right);
-    case 1: return ToInt32(left) | ToInt32(right);
-    case 2: return static_cast<std::int32_t>(as_int(left) << (as_int(right) & 31u));
-    case 3: return ToInt32(left) >> (as_int(right) & 31u);
-    case 4: return left == right ? 1 : 0;
-    case 5: return left != right ? 1 : 0;
-    case 6: return left < right ? 1 : 0;
-    case 7: return left > right ? 1 : 0;
-    case 8: return left <= right ? 1 : 0;
-    case 9: return left >= right ? 1 : 0;
-    case 10: return left + right;
-    case 11: return left - right;
-    case 12: return left * right;
-    case 13: return left / right;
+    case 0:
+      return ToInt32(left) & ToInt32(right);
+    case 1:
+      return ToInt32(left) | ToInt32(right);
+    case 2:
+      return static_cast<std::int32_t>(as_int(left) << (as_int(right) & 31u));
+    case 3:
+      return ToInt32(left) >> (as_int(right) & 31u);
+    case 4:
+      return left == right ? 1 : 0;
+    case 5:
+      return left != right ? 1 : 0;
+    case 6:
+      return left < right ? 1 : 0;
+    case 7:
+      return left > right ? 1 : 0;
+    case 8:
+      return left <= right ? 1 : 0;
+    case 9:
+      return left >= right ? 1 : 0;
+    case 10:
+      return left + right;
+    case 11:
+      return left - right;
+    case 12:
+      return left * right;
+    case 13:
+      return left / right;
     case 14: {
       const int a = ToInt32(left);
       const int b = ToInt32(right);
@@ -163,10 +193,14 @@ double ExpressionParser::ApplyOperator(int code, double left, double right, int 
       if (a == INT_MIN && b == -1) throw Error(kRemainderOverflow, column);
       return a % b;
     }
-    case 15: return ToInt32(left) ^ ToInt32(right);
-    case 16: return std::pow(left, right);
-    case 17: return Factorial(left, column);
-    default: throw Error(kOperatorCode, column);
+    case 15:
+      return ToInt32(left) ^ ToInt32(right);
+    case 16:
+      return std::pow(left, right);
+    case 17:
+      return Factorial(left, column);
+    default:
+      throw Error(kOperatorCode, column);
   }
 }
 
@@ -371,8 +405,10 @@ double ExpressionParser::ParseValue() {
       NextToken();
       return value;
     }
-    case kFunction: return ParseFunctionCall();
-    default: throw Error(kValueExpected, TokenColumn());
+    case kFunction:
+      return ParseFunctionCall();
+    default:
+      throw Error(kValueExpected, TokenColumn());
   }
 }
 

@@ -7,9 +7,8 @@ namespace silting_up {
 
 double GeometricMeanGrainSize(const std::array<double, 7>& f) {
   // Weights: log10 of the class means of the grain sizes (clay, silt, sand, four stone classes).
-  return std::pow(10.0, 0.5 * (-1.0969100130080562 * f[2] + 2.1003620619491743 * f[1] +
-                               5.100385157531412 * f[0] + 7.100370545117563 * f[3] +
-                               8.100370545117563 * f[4] + 9.100370545117563 * f[5] +
+  return std::pow(10.0, 0.5 * (-1.0969100130080562 * f[2] + 2.1003620619491743 * f[1] + 5.100385157531412 * f[0] +
+                               7.100370545117563 * f[3] + 8.100370545117563 * f[4] + 9.100370545117563 * f[5] +
                                10.100370545117563 * f[6]));
 }
 
@@ -43,8 +42,8 @@ CrustParameters ParametricCrust(const SiltingUpParameters& par, double k, double
   return crust;
 }
 
-double AccumulatedKineticEnergy(double ke, double tslt, double p, double w, double cover, double dt,
-                                double rain_pause, double min_rain_pause) {
+double AccumulatedKineticEnergy(double ke, double tslt, double p, double w, double cover, double dt, double rain_pause,
+                                double min_rain_pause) {
   if (tslt <= 0) return 0;
   const double e = p * w * (1 - cover) * dt / 60;
   return min_rain_pause > rain_pause ? ke + e : e;

@@ -8,8 +8,8 @@
 
 // Parameters of the parametric crust (methods 1 and 2).
 struct SiltingUpParameters {
-  double A = 65.0;   // initial infiltration rate I_0, mm/h
-  double B = 12.2;   // final infiltration rate I_inf = B K^C (100 sand)^D, mm/h
+  double A = 65.0;  // initial infiltration rate I_0, mm/h
+  double B = 12.2;  // final infiltration rate I_inf = B K^C (100 sand)^D, mm/h
   double C = 0.52;
   double D = -0.64;
   double E = 0.013;  // decay coefficient C_v = E (100 sand)^F K^G TSLT^H
@@ -30,7 +30,7 @@ struct CrustParameters {
 namespace silting_up {
 
 constexpr double kDryIntensity_mm_h = 0.05;  // rain at or below this counts as no rain
-constexpr double kNoTillage = -9997;        // a first tillage day below this: the land use has none
+constexpr double kNoTillage = -9997;         // a first tillage day below this: the land use has none
 
 // Geometric mean grain size K from the fractions sand, silt, clay, stones1..stones4.
 double GeometricMeanGrainSize(const std::array<double, 7>& fractions);
@@ -45,8 +45,7 @@ double KineticEnergyPerMm(double p_mm_h);
 
 // The crust of methods 1 and 2 for geometric mean grain size k, sand fraction, time since tillage
 // (days) and rain intensity (mm/h).
-CrustParameters ParametricCrust(const SiltingUpParameters& par, double k, double sand, double tslt_days,
-                                double p_mm_h);
+CrustParameters ParametricCrust(const SiltingUpParameters& par, double k, double sand, double tslt_days, double p_mm_h);
 
 // Kinetic energy after this step: 0 without tillage (tslt <= 0); else the energy of this step's
 // rain reaching the soil, added to ke while the rain pause (days) is shorter than the subbasin's

@@ -86,7 +86,8 @@ void siltingupclass::BindInputs(const GeneralSettings& settings) {
   elevation_ = required(kElevation);
   landuse_.assign(static_cast<std::size_t>(landuseLayers_) + 1, nullptr);
   coverage_.assign(static_cast<std::size_t>(landuseLayers_) + 1, nullptr);
-  for (int k = 1; k <= landuseLayers_; ++k) landuse_[static_cast<std::size_t>(k)] = required(kLanduse + std::to_string(k));
+  for (int k = 1; k <= landuseLayers_; ++k)
+    landuse_[static_cast<std::size_t>(k)] = required(kLanduse + std::to_string(k));
   for (int k = 1; k <= landuseLayers_; ++k) {
     coverage_[static_cast<std::size_t>(k)] = required(kCoverage + std::to_string(k));
   }
@@ -134,8 +135,9 @@ void siltingupclass::RegisterOutputs() {
     }
     const int index = Store->FirstFreeIndex();
     if (index >= GridStore::kRefusedIndex) {
-      *logger << "FATAL: no free grid left, allowed number of grids is (contact the author)"
-              << GridStore::kRefusedIndex << "!" << "[end-entry]";
+      *logger << "FATAL: no free grid left, allowed number of grids is (contact the author)" << GridStore::kRefusedIndex
+              << "!"
+              << "[end-entry]";
       throw 12;
     }
     GridIndices[g] = index;

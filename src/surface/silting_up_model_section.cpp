@@ -138,8 +138,8 @@ void siltingupclass::ReadSubbasinBlock(std::FILE* f) {
     const auto jj = static_cast<std::size_t>(j);
     if (listedCodes[jj] > 0) {
       if (std::fscanf(f, "%lf", &minRainPause[jj]) != 1) {
-        SubbasinBlockError("error reading RainPause[" + std::to_string(static_cast<int>((*ZoneTable)[jj].zone_code)) + "] for " +
-                           ModuleName + " (minimum rainpause)");
+        SubbasinBlockError("error reading RainPause[" + std::to_string(static_cast<int>((*ZoneTable)[jj].zone_code)) +
+                           "] for " + ModuleName + " (minimum rainpause)");
       }
     } else {
       minRainPause[jj] = j == 1 ? 0.0 : minRainPause[jj - 1];

@@ -128,7 +128,7 @@ void siltingupclass::AddCellStatistics(long i, long j) {
     if (state.Zones.size() <= static_cast<std::size_t>(zone)) continue;
     ZoneRecord& sums = state.Zones[static_cast<std::size_t>(zone)];
     sums.cell_count += state.Flux[i][j] * w * dr;  // the writer's weighted sum
-    sums.area_sum += dr;                            // its weight count
+    sums.area_sum += dr;                           // its weight count
     sums.weight_sum += dr * w;
   }
 }

@@ -129,8 +129,10 @@ TEST(ExpressionParser, LongTokensAndNamesAreHeldWhole) {
   ExpressionParser parser;
   EXPECT_EQ(parser.Evaluate(name + " = " + digits), "Ans = 1.5");
   EXPECT_EQ(parser.Evaluate(name + " * 2"), "Ans = 3");
-  EXPECT_EQ(parser.Evaluate(std::string(60, 'z') + "(1)"), "Error: Unknown function " + std::string(60, 'z') + " (col 64)");
-  EXPECT_EQ(parser.Evaluate(std::string(256, '1')), "Error: Too long expression, maximum number of characters exceeded (col -1)");
+  EXPECT_EQ(parser.Evaluate(std::string(60, 'z') + "(1)"),
+            "Error: Unknown function " + std::string(60, 'z') + " (col 64)");
+  EXPECT_EQ(parser.Evaluate(std::string(256, '1')),
+            "Error: Too long expression, maximum number of characters exceeded (col -1)");
   EXPECT_EQ(parser.Evaluate(std::string(255, '1')), "Ans = 1.11111e+254");
 }
 
@@ -138,8 +140,8 @@ TEST(ExpressionParser, LongTokensAndNamesAreHeldWhole) {
 // the two result forms. The seed is fixed, so every run evaluates the same expressions.
 TEST(ExpressionParser, RandomExpressionsGiveAResultText) {
   static const char kAlphabet[] = "0123456789.eE+-*/%^!&|<>=() \tABCxyzPI_#";
-  static const char* const kWords[] = {"SIN(", "FACTORIAL(", "EXP(", "LOG10(", "1e308", "x=", "2147483648", "!",
-                                       "%0", "<<31", "-(", "PI", "SQRT("};
+  static const char* const kWords[] = {"SIN(", "FACTORIAL(", "EXP(", "LOG10(", "1e308", "x=",   "2147483648",
+                                       "!",    "%0",         "<<31", "-(",     "PI",    "SQRT("};
   std::mt19937 random(20261212);
   ParserVariables variables;
   ExpressionParser parser;

@@ -4,9 +4,7 @@
 // and the files are the same at 1 and 4 threads.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,13 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 // The demo until 31 March with the silting-up method and the lines after the readgrid flag.
 std::string DemoControl(const std::string& method, const std::string& tail) {
@@ -45,35 +36,8 @@ FlumoRun RunDemo(const std::string& name, const std::string& control, const char
   for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
   fs::create_directories(dir / "output" / "grids");
   WriteFile(dir / "control.ini", control);
-  const char* old = std::getenv("OMP_NUM_THREADS");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("OMP_NUM_THREADS", threads, 1);
-  FlumoRun run = RunFlumo(dir, "control.ini");
-  if (saved) {
-    setenv("OMP_NUM_THREADS", saved->c_str(), 1);
-  } else {
-    unsetenv("OMP_NUM_THREADS");
-  }
-  return run;
-}
-
-// Rows of zone values (3, 5, 7 and the domain) of a table, after its three header lines.
-std::vector<std::vector<double>> Rows(const std::string& text) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(text);
-  std::string line;
-  for (int k = 0; k < 3 && std::getline(in, line); ++k) {
-  }
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    std::istringstream fields(line);
-    double v = 0;
-    for (int k = 0; k < 4; ++k) fields >> v;
-    std::vector<double> row;
-    while (fields >> v) row.push_back(v);
-    rows.push_back(row);
-  }
-  return rows;
+  ScopedEnv env{{"OMP_NUM_THREADS", threads}};
+  return RunFlumo(dir, "control.ini");
 }
 
 TEST(SiltingUpEndToEnd, WeakCrustSendsPartOfTheWaterOff) {
@@ -84,8 +48,8 @@ TEST(SiltingUpEndToEnd, WeakCrustSendsPartOfTheWaterOff) {
     EXPECT_TRUE(r.Has(file)) << file;
   }
   // The water input of the soil is the throughfall; the crust's direct runoff is a part of it.
-  const auto throughfall = Rows(r.File("output/throughfall.tab"));
-  const auto runoff = Rows(r.File("output/silting_runoff.tab"));
+  const auto throughfall = TableValues(r.File("output/throughfall.tab"));
+  const auto runoff = TableValues(r.File("output/silting_runoff.tab"));
   ASSERT_EQ(runoff.size(), 91u);
   ASSERT_EQ(throughfall.size(), runoff.size());
   double total_runoff = 0, total_throughfall = 0;

@@ -29,9 +29,9 @@ TEST(SiltingUpCell, TimeSinceTillage) {
   } cases[] = {
       {50, days, 2, 166},   // before the first day of the year: from the last day of the year before
       {100, days, 2, 0.3},  // on a tillage day
-      {150, days, 2, 50},   {249, days, 2, 149}, {250, days, 2, 0.3}, {300, days, 2, 50},
-      {300, none, 0, 0},    // no SoilTillage key
-      {300, nullptr, 0, 0},  // a one-line entry: no list at all
+      {150, days, 2, 50},   {249, days, 2, 149}, {250, days, 2, 0.3},
+      {300, days, 2, 50},   {300, none, 0, 0},  // no SoilTillage key
+      {300, nullptr, 0, 0},                     // a one-line entry: no list at all
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(su::TimeSinceTillage(c.jd, c.count, c.days), c.tslt) << c.jd;
 }
@@ -202,8 +202,7 @@ TEST(SiltingUpSection, ExpressionBlocks) {
        0,
        {"X=1", "V=X*2"}},
       {"empty expression kept", "SiltingUpExpressions { X = 1;; }\n", 0, {"X=1", ""}},
-      {"indented keyword skipped", " SiltingUpExpressions { X = 1; }\nSiltingUpExpressions { Y = 2; }\n", 0,
-       {"Y=2"}},
+      {"indented keyword skipped", " SiltingUpExpressions { X = 1; }\nSiltingUpExpressions { Y = 2; }\n", 0, {"Y=2"}},
       {"no opening bracket", "SiltingUpExpressions\nX = 1; }\n", 400, {}},
       {"no closing bracket", "SiltingUpExpressions { X = 1;\nY = 2;\n", 401, {}},
       {"empty line before the block", "\nSiltingUpExpressions { X = 1; }\n", 402, {}},

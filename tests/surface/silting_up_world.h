@@ -24,8 +24,10 @@
 inline std::string SiltingSection(const std::string& method_line, const std::string& subbasin_block,
                                   const std::string& tail, int flow_control = 1, int interval_min = 60) {
   return "[SiltingUpModel]\n" + std::to_string(flow_control) + " flow control\n" + std::to_string(interval_min) +
-         " interval\n" + method_line + "sdisp.tab 1000\nqdsu.tab 1000\ndisp.asc\n0\nrp.asc\n0\nekin.asc\n0\n"
-         "tsbb.asc\n0\nqdsu.asc\n0\n" + subbasin_block + "0 readgrid\n" + tail;
+         " interval\n" + method_line +
+         "sdisp.tab 1000\nqdsu.tab 1000\ndisp.asc\n0\nrp.asc\n0\nekin.asc\n0\n"
+         "tsbb.asc\n0\nqdsu.asc\n0\n" +
+         subbasin_block + "0 readgrid\n" + tail;
 }
 
 // A 2 x 3 grid of subbasins 3, 5 and 7 (row 1: 3 3 5, row 2: 5 7 outside), or with eight
@@ -103,9 +105,13 @@ struct SiltingUpWorld {
     settings.DefaultOutputDirectory = dir.string() + "/";
     settings.InitialStateDirectory = dir.string() + "/";
     int index = 1;
-    for (auto [n, m] : {std::pair{"[zone_grid]", &zone_grid}, {"[elevation_model]", &elevation},
-                        {"landuse1", &landuse1}, {"vegetation_coverage_degree1", &coverage1}, {"soil_types", &soil},
-                        {"SurfStorSiltingUp", &surface_storage}, {"precipitation", &precipitation}}) {
+    for (auto [n, m] : {std::pair{"[zone_grid]", &zone_grid},
+                        {"[elevation_model]", &elevation},
+                        {"landuse1", &landuse1},
+                        {"vegetation_coverage_degree1", &coverage1},
+                        {"soil_types", &soil},
+                        {"SurfStorSiltingUp", &surface_storage},
+                        {"precipitation", &precipitation}}) {
       Publish(index++, n, m);
     }
   }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "subsurface/soil_column_heat.h"
+#include "subsurface/soil_column_solute.h"
 
 struct riverflow_table;
 
@@ -99,6 +100,9 @@ class SoilColumn {
 
   // ---- heat model (temperatures, liquid fraction of the pore water) ----
   SoilColumnHeat heat;
+
+  // ---- tracers (sized by the unsaturated zone only when tracers are defined) ----
+  SoilColumnSolute solute;
 
  private:
   int n_ = 0;

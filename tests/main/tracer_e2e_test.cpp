@@ -37,8 +37,8 @@ std::string TracerControl() {
                  "statcode = 2001 gridcode = 3 path = ./ statext = tab gridext = asc\n"
                  "Rn  radioactive half_time = 30 d non_evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 "
                  "gwini = 1 statcode = 2001 gridcode = 0 path = ./ statext = tab gridext = asc\n");
-  text = Replace(text, "[standard_grids]\n6\n",
-                 "[standard_grids]\n8\n"
+  text = Replace(text, "[standard_grids]\n8\n",
+                 "[standard_grids]\n10\n"
                  "cl_in.asc  concflux_tracer_1_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n"
                  "rn_in.asc  concflux_tracer_2_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n");
   return text;

@@ -12,7 +12,7 @@ set -eu
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
 FUZZ_JOBS=${FUZZ_JOBS:-4}
-FUZZ_READERS=${FUZZ_READERS:-"grid stack gif station_file grid_list landuse_table multilayer_landuse_table soil_table irrigation_table control_values"}
+FUZZ_READERS=${FUZZ_READERS:-"grid stack gif station_file grid_list landuse_table multilayer_landuse_table soil_table irrigation_table control_values expression"}
 # A reader may allocate the grids of a large model, never gigabytes for a file of a few bytes.
 FUZZ_MALLOC_LIMIT_MB=${FUZZ_MALLOC_LIMIT_MB:-512}
 
@@ -43,6 +43,7 @@ seeds() {
     soil_table) echo tests/fixtures/soil/*.ini ;;
     irrigation_table) echo tests/fixtures/irrigation/*.ini ;;
     control_values) echo ;;
+    expression) echo ;;
   esac
 }
 

@@ -129,7 +129,9 @@ static bool GatherColumn(const unsatzonmodellklasse& m, const SoilStepWorkspace&
   c.drainage_density = i < m.ChannelDensity.size() ? m.ChannelDensity[i] : 0.0;
   c.kelsqlat = i < m.kelsqlat.size() ? m.kelsqlat[i] : 0.0;
   c.q0_mm = i < m.QBRedFactor.size() ? m.QBRedFactor[i] : 0.0;
-  c.silting_mm = ValueOr(m.SiltingUpGrid, row, col, nd, 0.0);
+  // A surface storage is what is left at the start of this sub-step; a direct runoff is the amount of
+  // the whole time step and is spread over its sub-steps like the water input, so that it is counted once.
+  c.silting_mm = ValueOr(m.SiltingUpGrid, row, col, nd, 0.0) / (m.SiltingUpIsStorage ? 1 : std::max(m.Substeps, 1));
   c.silting_is_storage = m.SiltingUpIsStorage;
   c.max_ponding_mm = m.PondSwitch == 1 ? ValueOr(m.MaxPondingStorage, row, col, nd, 0.0) : 0.0;
   c.clay_depth_m = m.ClaySwitch == 1 ? ValueOr(m.ClayDepth, row, col, nd, 0.0) : 0.0;

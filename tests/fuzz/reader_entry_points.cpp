@@ -1,9 +1,11 @@
 #include "reader_entry_points.h"
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "framework/diagnostics_log.h"
+#include "framework/expression_parser.h"
 #include "framework/gif_image_reader.h"
 #include "framework/grid_store.h"
 #include "framework/matrix.h"
@@ -150,6 +152,17 @@ int ReadControlValues(const std::string& path) {
   });
 }
 
+// Every line of the file is an expression, evaluated in turn with one parser and one variable
+// list (as silting-up evaluates its expressions); the parser returns its failures as text.
+int ReadExpressions(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  ParserVariables variables;
+  ExpressionParser parser;
+  parser.Init(&variables);
+  for (std::string line; std::getline(in, line);) parser.Evaluate(line);
+  return 0;
+}
+
 }  // namespace
 
 const std::vector<Reader>& Readers() {
@@ -164,6 +177,7 @@ const std::vector<Reader>& Readers() {
       {"soil_table", ReadSoil},
       {"irrigation_table", ReadIrrigationRules},
       {"control_values", ReadControlValues},
+      {"expression", ReadExpressions},
   };
   return readers;
 }

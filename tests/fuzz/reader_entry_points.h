@@ -14,7 +14,7 @@ struct Reader {
 };
 
 // grid, stack, gif, station_file, grid_list, landuse_table, multilayer_landuse_table, soil_table,
-// irrigation_table, control_values.
+// irrigation_table, control_values, expression.
 const std::vector<Reader>& Readers();
 
 // The reader of that name; null when there is none.

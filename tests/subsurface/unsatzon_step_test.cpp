@@ -24,9 +24,12 @@ class UnsatzonStep : public ::testing::Test {
       : cwd_(std::string("unsatzon_step_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
 
   // The fixture's submodel on a fresh world with rain of rain_mm per step in every cell.
-  std::unique_ptr<unsatzonmodellklasse> Build(double rain_mm, const std::string& extra_sections = "") {
+  // With silting_direct_mm >= 0 a silting-up direct runoff of that amount per step in every cell.
+  std::unique_ptr<unsatzonmodellklasse> Build(double rain_mm, const std::string& extra_sections = "",
+                                              double silting_direct_mm = -1) {
     worlds_.push_back(std::make_unique<UnsatzonWorld>(capture_.log.get()));
     UnsatzonWorld& w = *worlds_.back();
+    if (silting_direct_mm >= 0) w.Add("DirectRunoffSiltingUp", silting_direct_mm);
     std::ifstream in(kUnsatzonFixture);
     std::stringstream text;
     text << in.rdbuf();
@@ -84,6 +87,27 @@ TEST_F(UnsatzonStep, EveryColumnConservesWater) {
     }
   }
   EXPECT_GT(m->DirectFlow[1][1] + m->Baseflow[1][1], 0.0);
+}
+
+// The direct runoff of silting-up is the amount of a whole time step: it reaches "directflow" once,
+// however many sub-steps the step has.
+TEST_F(UnsatzonStep, SiltingUpDirectRunoffIsCountedOncePerStep) {
+  for (const int substeps : {1, 3}) {
+    double directflow[2] = {0, 0};
+    for (int run = 0; run < 2; ++run) {
+      auto m = Build(2.0, "", run == 0 ? 0.0 : 5.0);
+      m->SetSubsteps(substeps);
+      for (int step = 0; step < 4; ++step) {
+        m->PrepareStep(step, 1, 1, 2021);
+        for (int k = 1; k <= substeps; ++k) {
+          m->RunStep(step, 1, 1, 2021);
+          for (long r = 1; r <= 2; ++r)
+            for (long c = 1; c <= 4; ++c) directflow[run] += m->DirectFlow[r][c];
+        }
+      }
+    }
+    EXPECT_NEAR(directflow[1] - directflow[0], 5.0 * 4 * 8, 1e-9) << substeps << " sub-steps";
+  }
 }
 
 // The same run at 1 and at 4 threads gives the same state and outputs, bit for bit.

@@ -60,6 +60,17 @@ class SurfaceComponents : public ::testing::Test {
     }
   }
 
+  // The grids silting-up binds (its water input among them).
+  void PublishSiltingInputs() {
+    const char* names[] = {"[elevation_model]", "landuse1", "vegetation_coverage_degree1", "soil_types",
+                           "SurfStorSiltingUp", "precipitation"};
+    for (const char* name : names) {
+      if (world_.store.IndexOf(name) == 0) {
+        world_.Publish(world_.store.FirstFreeIndex(), name, std::string(name) + ".asc", &inputs_);
+      }
+    }
+  }
+
   LogCapture capture_;
   ComponentWorld world_;
   Matrix inputs_{1, 3, 4};
@@ -81,7 +92,10 @@ TEST_F(SurfaceComponents, EachReadsItsSectionFrame) {
          return Submodel<interzeptionsmodellklasse>("interception_model", p)->GetInterceptionMethod();
        }},
       {"SiltingUpModel",
-       [&](const std::string& p) { return Submodel<siltingupclass>("SiltingUpModel", p)->GetMethod(); }},
+       [&](const std::string& p) {
+         PublishSiltingInputs();
+         return Submodel<siltingupclass>("SiltingUpModel", p)->GetMethod();
+       }},
       {"irrigation", [&](const std::string& p) { return Irrigation(p)->GetMethod(); }},
   };
   const int on_methods[] = {3, 12, 1, 1};
@@ -119,7 +133,13 @@ TEST_F(SurfaceComponents, TracerGridsOnlyWhileOn) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(world_.store.IndexOf("concstor_tracer_1_interception_model"), 0);
 
+  PublishSiltingInputs();
   auto on = Submodel<siltingupclass>("SiltingUpModel", kComponentsOn);
+  code = -1;
+  EXPECT_EQ(on->InitTracerGrids(code, 1, tracers.data(), &world_.registry, 200), nullptr);
+  EXPECT_EQ(code, 33) << "no input concentration of the tracer";
+  on->ReleaseTracerGrids();
+  world_.Publish(world_.store.FirstFreeIndex(), "concflux_tracer_1_input", "c.asc", &inputs_);
   code = -1;
   EXPECT_NE(on->InitTracerGrids(code, 1, tracers.data(), &world_.registry, 200), nullptr);
   EXPECT_EQ(code, 0);

@@ -1,0 +1,94 @@
+// Silting-up in the demo basin from January to March with a weak crust (method 2): the five grids
+// and the direct-runoff table are written, the crust sends part of the water at the surface off
+// as direct runoff (never more than arrives), an expression that fails stops the run with 403,
+// and the files are the same at 1 and 4 threads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
+
+// The demo until 31 March with the silting-up method and the lines after the readgrid flag.
+std::string DemoControl(const std::string& method, const std::string& tail) {
+  std::string text = ReadFile(kDemo / "control.ini");
+  text = Replaced(text, "24          # end hour\n31          # end day\n12          # end month",
+                  "24          # end hour\n31          # end day\n3           # end month");
+  text = Replaced(text, "1                             # method: the parametric crust", method);
+  text = Replaced(text, "0                             # readgrid: the state grids start at 0\n",
+                  "0                             # readgrid\n" + tail);
+  return text;
+}
+
+// A weak crust: 0.1 mm/h when fresh, 0.02 mm/h when fully developed (2.4 mm a day at most).
+const std::string kWeakCrust = DemoControl("2", "0.1\n0.02\n0\n0\n0.013\n-1.03\n0.7\n-0.19\n");
+
+FlumoRun RunDemo(const std::string& name, const std::string& control, const char* threads) {
+  const fs::path dir = FreshDir("silting_up_e2e_" + name);
+  for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
+  fs::create_directories(dir / "output" / "grids");
+  WriteFile(dir / "control.ini", control);
+  ScopedEnv env{{"OMP_NUM_THREADS", threads}};
+  return RunFlumo(dir, "control.ini");
+}
+
+TEST(SiltingUpEndToEnd, WeakCrustSendsPartOfTheWaterOff) {
+  const FlumoRun r = RunDemo("weak_crust", kWeakCrust, "1");
+  ASSERT_EQ(r.exit_status, 0) << r.console;
+  for (const char* file : {"output/silting_disposition.asc", "output/rain_pause.asc", "output/kinetic_energy.asc",
+                           "output/tillage_days.asc", "output/silting_runoff.asc", "output/silting_runoff.tab"}) {
+    EXPECT_TRUE(r.Has(file)) << file;
+  }
+  // The water input of the soil is the throughfall; the crust's direct runoff is a part of it.
+  const auto throughfall = TableValues(r.File("output/throughfall.tab"));
+  const auto runoff = TableValues(r.File("output/silting_runoff.tab"));
+  ASSERT_EQ(runoff.size(), 91u);
+  ASSERT_EQ(throughfall.size(), runoff.size());
+  double total_runoff = 0, total_throughfall = 0;
+  for (std::size_t d = 0; d < runoff.size(); ++d) {
+    for (std::size_t z = 0; z < 4; ++z) {
+      EXPECT_GE(runoff[d][z], 0) << "day " << d + 1;
+      EXPECT_LE(runoff[d][z], throughfall[d][z] + 1e-3) << "day " << d + 1 << " column " << z;
+    }
+    total_runoff += runoff[d][3];
+    total_throughfall += throughfall[d][3];
+  }
+  EXPECT_GT(total_runoff, 0.05 * total_throughfall) << "the weak crust sends water off";
+  EXPECT_LT(total_runoff, total_throughfall);
+  // The crust develops: the grassland cells carry a disposition and a time since tillage.
+  const std::string disposition = r.File("output/silting_disposition.asc");
+  EXPECT_NE(disposition.find("ncols"), std::string::npos);
+}
+
+TEST(SiltingUpEndToEnd, FailingExpressionEndsTheRunWithCode403) {
+  const FlumoRun r =
+      RunDemo("code_403", DemoControl("3", "SiltingUpExpressions { X = 1; Y = 1; Z = UNKNOWN; W = 1; V = 2; }\n"), "4");
+  EXPECT_EQ(r.exit_status, 403 % 256) << r.console;  // the shell keeps the low eight bits
+  EXPECT_NE(r.console.find("Program aborted with exit code 403"), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find("expression Z=UNKNOWN could not be parsed correctly. Parser message: Error: Unknown "
+                           "variable UNKNOWN (col 3)"),
+            std::string::npos)
+      << r.console;
+}
+
+TEST(SiltingUpEndToEnd, SameFilesAtOneAndFourThreads) {
+  const FlumoRun one = RunDemo("threads_1", kWeakCrust, "1");
+  const FlumoRun four = RunDemo("threads_4", kWeakCrust, "4");
+  ASSERT_EQ(one.exit_status, 0) << one.console;
+  ASSERT_EQ(four.exit_status, 0) << four.console;
+  for (const char* file : {"output/silting_disposition.asc", "output/rain_pause.asc", "output/kinetic_energy.asc",
+                           "output/tillage_days.asc", "output/silting_runoff.asc", "output/silting_runoff.tab",
+                           "output/qd.tab", "output/routed_discharge.tab"}) {
+    EXPECT_EQ(one.File(file), four.File(file)) << file;
+  }
+}
+
+}  // namespace

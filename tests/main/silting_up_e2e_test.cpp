@@ -25,6 +25,10 @@ std::string DemoControl(const std::string& method, const std::string& tail) {
   text = Replaced(text, "1                             # method: the parametric crust", method);
   text = Replaced(text, "0                             # readgrid: the state grids start at 0\n",
                   "0                             # readgrid\n" + tail);
+  // Without surface routing the day's direct runoff can only come from the day's water input (with
+  // it, surface water left from earlier days joins it; that path is checked with the surface
+  // routing class itself).
+  text = Replaced(text, "[SurfaceRoutingModel]\n1 ", "[SurfaceRoutingModel]\n0 ");
   return text;
 }
 

@@ -159,6 +159,7 @@ void schneemodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64
 void schneemodellklasse::SnowCellLoop() {
   const snow::SnowParameters p = StepParameters();
   const bool energy_balance = snow::IsEnergyBalance(method);
+  const bool deposition = snow::UsesDeposition(method);
   const bool split_step = TimeInterval > kLongStepMinutes;
   const double n = StepsPerDay;
   Matrix& solid_grid = *Grid(kSolid);
@@ -221,7 +222,9 @@ void schneemodellklasse::SnowCellLoop() {
         split.water_input = input;
         melt += snow::CalcSnowCell(p, in, t_air, day_share_, false, split, pack, s);
       }
-      (*water_input_)[i][j] = split.water_input;
+      // Only deposition raises the input; without it the grid is not written, which spares the
+      // write-back of its memory.
+      if (deposition) (*water_input_)[i][j] = split.water_input;
       if (energy_balance) {
         (*pack_temperature_grid)[i][j] = pack.pack_temperature;
         (*surface_temperature_grid)[i][j] = pack.surface_temperature;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "subsurface/soil_column_heat.h"
+#include "subsurface/soil_column_solute.h"
 
 struct riverflow_table;
 
@@ -101,6 +102,9 @@ class alignas(64) SoilColumn {
 
   // ---- heat model (temperatures, liquid fraction of the pore water) ----
   SoilColumnHeat heat;
+
+  // ---- tracers (sized by the unsaturated zone only when tracers are defined) ----
+  SoilColumnSolute solute;
 
  private:
   int n_ = 0;

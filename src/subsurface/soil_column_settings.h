@@ -1,6 +1,7 @@
 #pragma once
 
 #include "subsurface/soil_column_heat.h"
+#include "subsurface/soil_column_solute.h"
 
 // The settings of the unsaturated zone that every soil column of a run shares: time stepping,
 // iteration tuning and the switches of the options the column solver honours.
@@ -20,4 +21,5 @@ struct SoilColumnSettings {
   int region = 0;                   // region number of the run; the slow-iteration log line only in region 0
   int slow_iteration_passes = 100;  // more passes than this are recorded for the run log
   int surface_water_interaction = 0;  // river exchange with the groundwater model: 1 exfiltration, 2+ both ways
+  SoilSoluteSettings solute;          // tracers carried with the water; none: no transport
 };

@@ -64,6 +64,7 @@ static SoilStepWorkspace& Workspace(unsatzonmodellklasse& m) {
     s.cell_size_m = m.cellsize;
     s.region = m.InstanceNumber;
     s.surface_water_interaction = m.GroundwaterSwitch ? m.SurfaceWaterInteraction : 0;
+    s.solute = m.SoluteSettings;
     const int index = m.InterceptionFirst ? m.GridIndex3(kSnowcoverOutflow, kThroughfall0, kPrecipitation)
                                           : m.GridIndex3(kThroughfall0, kSnowcoverOutflow, kPrecipitation);
     w->water_input = (*m.Store)[index].Data;
@@ -189,7 +190,7 @@ static void ScatterColumn(unsatzonmodellklasse& m, long row, long col, const Soi
   Put(m.MacroporeInfiltration, row, col, c.macropore_total);
   Put(m.InfiltrationExcess, row, col, c.infiltration_excess);
   Put(m.TotalInfiltration, row, col, c.total_infiltration);
-  Put(m.IrrigationAmounts, row, col, 0.0);
+  // "irrigation_amounts" belongs to irrigation's step: an event going on is read from it.
   if (m.SoilMethod == 3) Put(m.NumberOfSubsteps, row, col, c.internal_steps);
   Put(m.Baseflow, row, col, c.baseflow_mm);
   Put(m.SB1Grid, row, col, c.sb1);
@@ -373,6 +374,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         if (const int bad = GatherRiver(*this, w, row, col, c); bad != 0 && t.bad_river_link == 0) {
           t.bad_river_link = bad;
         }
+        if (TracerCount > 0) GatherSolute(row, col, c);
         solver.Solve(c);
         if (c.max_passes > slow_threshold) t.slow.push_back({row, col, c.max_passes, c.last_change});
         if (!c.converged) {
@@ -382,6 +384,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         if (c.restored) ++t.restored;
         if (c.heat.blown_up && t.heat_blown_up++ == 0) t.first_blown_up = {row, col, 0, 0};
         ScatterColumn(*this, row, col, c);
+        if (TracerCount > 0) ScatterSolute(row, col, c);
       }
     }
   }
@@ -421,6 +424,10 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
                                   RealEvaporationGrid};
     for (Matrix* g : RealTranspirationGrid) grids.push_back(g);
     std::vector<Matrix3D*> stacks = {&Theta, &GeodeticHeads, &HydraulicHeads, &QDown};
+    for (Matrix3D& s : SoluteStore) stacks.push_back(&s);
+    for (std::vector<Matrix>* concentrations : {&ConcQD, &ConcQI, &ConcQB}) {
+      for (Matrix& m : *concentrations) grids.push_back(&m);
+    }
     if (HeatSwitch > 0) {
       stacks.push_back(&SoilTemperature);
       grids.push_back(&ThawDepth);
@@ -468,17 +475,20 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
       };
       auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
       DeliverCellRunoff(i, FlowTimeZoneOfCell(row, col), at(DirectFlow), at(Interflow), g, w_cell);
-      // Groundwater-fed irrigation leaves the baseflow: both in mm of the sub-step.
-      double baseflow_mm = at(Baseflow);
+      if (TracerCount > 0) DeliverCellTracers(row, col, i, FlowTimeZoneOfCell(row, col), g, w_cell);
+      // Groundwater-fed irrigation (mm per step) leaves the baseflow (mm of the sub-step): each
+      // sub-step gives up its share of it.
+      const double baseflow_mm = at(Baseflow);
+      double pumped_mm = 0;
       if (!IrrigationAmounts.Empty() && IrrigationCodes && IrrigationRules) {
         const double rule = (*IrrigationCodes)[row][col];
         if (rule != nodata && rule >= 1 && rule < static_cast<double>(IrrigationRules->size()) &&
             (*IrrigationRules)[static_cast<std::size_t>(rule)].origin == 1) {
-          baseflow_mm -= IrrigationAmounts[row][col];
+          pumped_mm = IrrigationAmounts[row][col];
         }
       }
       // With the groundwater model the river exfiltration is the baseflow.
-      const double qb = GroundwaterSwitch ? S * at(RiverExfiltration) : S * baseflow_mm;
+      const double qb = GroundwaterSwitch ? S * at(RiverExfiltration) : S * baseflow_mm - pumped_mm;
       double resizing = 0;
       if (GlacierFractionOld && GlacierFraction) {
         const double old_g = (*GlacierFractionOld)[row][col];

@@ -28,6 +28,8 @@ constexpr std::size_t kHeaderValues = 12;
 constexpr double kMaxImagePixels = 268435456;  // 2 GB of raster
 constexpr long kDoubleStatisticsOffset = 48;   // bytes; header values 6..11
 constexpr long kSingleStatisticsOffset = 24;
+constexpr long kTextBatchRows = 256;           // rows of a text grid formatted at once
+constexpr long kParallelTextCells = 65536;     // from this many cells a batch is formatted in parallel
 
 // Ignores SIGINT while a file is read or written. A reader then restores the disposition in
 // force before, a writer arms the Ctrl-C handler again; also when the operation fails.
@@ -137,8 +139,13 @@ class TextCursor {
 };
 
 // The text from the start of file to its end.
+long FileSize(std::FILE* file);
+
 std::string ReadWholeFile(std::FILE* file) {
   std::string text;
+  // Room for the whole file at once: appending to a growing string would copy a large grid's
+  // text again at every growth.
+  if (const long size = FileSize(file); size > 0) text.reserve(static_cast<std::size_t>(size));
   std::rewind(file);
   char chunk[1 << 16];
   for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
@@ -382,20 +389,28 @@ void WriteGridFile(modelobject& o, const std::string& file_name, const Matrix& g
     } else {
       absent_value = "-9999";
     }
-    for (long i = 1; i <= nrows; ++i) {
-      line.clear();
-      const bool present = RowPresent(grid, i, ncols);
-      const double* row = present ? grid[i] : nullptr;
-      for (long j = 1; j <= ncols; ++j) {
-        if (j > 1) line += '\t';
-        if (present) {
-          AppendG(line, row[j]);
-        } else {
-          line += absent_value;
+    // The threads format a batch of rows, which is then written in row order, a write per row.
+    const long batch_rows = std::clamp<long>(nrows, 0, kTextBatchRows);
+    std::vector<std::string> lines(static_cast<std::size_t>(batch_rows));
+    for (long batch = 1; batch <= nrows; batch += batch_rows) {
+      const long batch_last = std::min<long>(nrows, batch + batch_rows - 1);
+#pragma omp parallel for schedule(runtime) if ((batch_last - batch + 1) * static_cast<long>(width) >= kParallelTextCells)
+      for (long i = batch; i <= batch_last; ++i) {
+        std::string& text = lines[static_cast<std::size_t>(i - batch)];
+        text.clear();
+        const bool present = RowPresent(grid, i, ncols);
+        const double* row = present ? grid[i] : nullptr;
+        for (long j = 1; j <= ncols; ++j) {
+          if (j > 1) text += '\t';
+          if (present) {
+            AppendG(text, row[j]);
+          } else {
+            text += absent_value;
+          }
         }
+        text += '\n';
       }
-      line += '\n';
-      WriteText(o, line, file.get(), path);
+      for (long i = batch; i <= batch_last; ++i) WriteText(o, lines[static_cast<std::size_t>(i - batch)], file.get(), path);
     }
   } else {
     std::array<double, kHeaderValues> header = GeometryHeader(o);

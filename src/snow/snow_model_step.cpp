@@ -68,20 +68,32 @@ double At(const Grid* grid, long row, long col, double otherwise = 0) {
 }  // namespace
 
 snow::SnowCellInputs schneemodellklasse::CellInputs(long row, long col) const {
+  // Only the grids the method reads are read: the degree-day step streams through memory, and
+  // every grid left out is memory traffic saved at every thread count.
+  using snow::MeltApproach;
+  const MeltApproach approach = snow::ApproachOf(method);
+  const bool wind = approach == MeltApproach::kTemperatureWindIndex || approach == MeltApproach::kCombination ||
+                    approach == MeltApproach::kEnergyBalance;
   snow::SnowCellInputs in;
   in.open_water = LakeFlowControl != 0 && lake_codes_ && (*lake_codes_)[row][col] > 0 && (*ponds_)[row][col] > 0;
-  in.deposition_index = At(deposition_index_, row, col);
-  in.wind_speed = At(wind_speed_, row, col);
-  in.vapour_pressure = At(vapour_pressure_, row, col);
-  in.humidity = At(humidity_, row, col);
-  in.cloudiness = At(cloudiness_, row, col);
-  in.global_radiation = At(global_radiation_, row, col);
-  in.albedo = (*albedo_)[row][col];
-  in.elevation_m = At(elevation_, row, col);
-  in.has_exposure = CorrectedRadiation != nullptr;
-  in.exposure = At(CorrectedRadiation, row, col, 1);
-  in.has_surface_temperature = surface_temperature_ != nullptr;
-  in.surface_temperature = At(surface_temperature_, row, col);
+  if (snow::UsesDeposition(method)) in.deposition_index = At(deposition_index_, row, col);
+  if (wind) in.wind_speed = At(wind_speed_, row, col);
+  if (approach == MeltApproach::kCombination) {
+    in.vapour_pressure = At(vapour_pressure_, row, col);
+    in.has_exposure = CorrectedRadiation != nullptr;
+    in.exposure = At(CorrectedRadiation, row, col, 1);
+  }
+  if (approach == MeltApproach::kEnergyBalance) {
+    in.humidity = At(humidity_, row, col);
+    in.cloudiness = At(cloudiness_, row, col);
+    in.global_radiation = At(global_radiation_, row, col);
+    in.albedo = (*albedo_)[row][col];
+    in.elevation_m = At(elevation_, row, col);
+  }
+  if (method > 4) {
+    in.has_surface_temperature = surface_temperature_ != nullptr;
+    in.surface_temperature = At(surface_temperature_, row, col);
+  }
   return in;
 }
 
@@ -155,6 +167,7 @@ void schneemodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64
 void schneemodellklasse::SnowCellLoop() {
   const snow::SnowParameters p = StepParameters();
   const bool energy_balance = snow::IsEnergyBalance(method);
+  const bool deposition = snow::UsesDeposition(method);
   const bool split_step = TimeInterval > kLongStepMinutes;
   const double n = StepsPerDay;
   Matrix& solid_grid = *Grid(kSolid);
@@ -245,7 +258,9 @@ void schneemodellklasse::SnowCellLoop() {
           split.water_input = input;
           melt += snow::CalcSnowCell(p, in, t_air, day_share_, false, split, pack, s);
         }
-        (*water_input_)[i][j] = split.water_input;
+        // Only deposition raises the input; without it the grid is not written, which spares the
+        // write-back of its memory.
+        if (deposition) (*water_input_)[i][j] = split.water_input;
         if (energy_balance) {
           (*pack_temperature_grid)[i][j] = pack.pack_temperature;
           (*surface_temperature_grid)[i][j] = pack.surface_temperature;

@@ -24,8 +24,10 @@ struct LanduseLayerInput {
 // One soil column: its inputs for a sub-step, its state (carried between sub-steps in the grids and
 // stacks of the unsaturated zone), the work vectors of the solver and the outputs of the sub-step.
 // One object per thread is sized once (Resize) and reused for every cell, so the solver allocates
-// nothing per cell. Layer vectors hold index 0 (surface) and layers 1..n.
-class SoilColumn {
+// nothing per cell. Layer vectors hold index 0 (surface) and layers 1..n. The columns of the
+// threads lie side by side: each starts on a cache line of its own (64 bytes), so that a thread
+// writing its column's inputs never takes the line another thread reads its column's size from.
+class alignas(64) SoilColumn {
  public:
   // Sizes every vector for n layers and nl land-use layers; allocates only when they grow.
   void Resize(int n, int nl);

@@ -20,7 +20,9 @@ class SoilStepWorkspace {
     int passes = 0;
     double change = 0;  // largest change of the last pass
   };
-  struct ThreadRecord {
+  // One cache line at least per thread (its column is aligned to one), so that the records of
+  // two threads never share a line.
+  struct alignas(64) ThreadRecord {
     SoilColumn column;
     std::vector<SlowCell> slow;  // more passes than the log threshold
     long heat_blown_up = 0;      // columns whose temperatures left the possible range

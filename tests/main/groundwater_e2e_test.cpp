@@ -1,0 +1,152 @@
+// The demo basin with the unsaturated zone and a two-layer groundwater model (the section and the
+// aquifer grids in tests/fixtures/groundwater), run by the program over its first days: the
+// columns and the aquifer exchange water through the head of layer 1 and the baseflow it exports,
+// every layer's balance closes, the water that left layer 1 is the water layer 2 gained, the
+// files are the same at 1 and 4 threads, and a run continues from the head files of another.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
+const fs::path kFixture = fs::path(FLUMO_FIXTURES) / "groundwater";
+constexpr int kRows = 40, kColumns = 60;
+constexpr double kCell_m = 100, kDt_s = 3600;  // the time interval of the section, one sub-step
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The demo's control text over days first..last of January 2000 with the groundwater fixture,
+// binary double grids (exact values), the baseflow grid written at the end and the groundwater
+// heads read from files when read_heads is set.
+std::string Control(int first_day, int last_day, bool read_heads) {
+  std::string text = ReadFile(kDemo / "control.ini");
+  text = Replaced(text, "24          # start hour\n1           # start day",
+                  "24          # start hour\n" + std::to_string(first_day) + "           # start day");
+  text = Replaced(text, "24          # end hour\n31          # end day\n12          # end month",
+                  "24          # end hour\n" + std::to_string(last_day) + "           # end day\n1           # end month");
+  text = Replaced(text, "WriteAsciiGrids = 1\nWriteDoubleGrids = 0", "WriteAsciiGrids = 0\nWriteDoubleGrids = 1");
+  const std::string grids = ReadFile(kFixture / "demo_aquifer_grids.txt");
+  text = Replaced(text, "[standard_grids]\n6\n", "[standard_grids]\n19\n");
+  const std::string lai = "outname = lai_end.asc\n";
+  text = Replaced(text, lai, lai + grids);
+  text = Replaced(text, "baseflow.asc\n0\n", "baseflow.asc\n3\n");
+  std::string section = ReadFile(kFixture / "demo_two_layers.ini");
+  if (read_heads) section = Replaced(section, "0                      # grid read parameter", "1");
+  return Replaced(text, "[groundwater_flow]\n0\n60\n", section);
+}
+
+FlumoRun RunDemo(const std::string& name, const std::string& control, const char* threads,
+                 const fs::path& heads_from = {}) {
+  const fs::path dir = FreshDir("groundwater_e2e_" + name);
+  for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
+  fs::create_directories(dir / "output" / "grids");
+  if (!heads_from.empty()) {
+    for (const char* f : {"gw_heads_1.asc", "gw_heads_1_old.asc", "gw_heads_2.asc", "gw_heads_2_old.asc"}) {
+      fs::copy_file(heads_from / "output" / f, dir / f);
+    }
+  }
+  WriteFile(dir / "control.ini", control);
+  const char* old = std::getenv("OMP_NUM_THREADS");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  setenv("OMP_NUM_THREADS", threads, 1);
+  FlumoRun run = RunFlumo(dir, "control.ini");
+  if (saved) {
+    setenv("OMP_NUM_THREADS", saved->c_str(), 1);
+  } else {
+    unsetenv("OMP_NUM_THREADS");
+  }
+  return run;
+}
+
+// A binary double grid: 12 header doubles, then the rows from the top.
+std::vector<double> Grid(const FlumoRun& r, const std::string& name) {
+  std::ifstream in(r.dir / "output" / name, std::ios::binary);
+  std::vector<double> v(12 + kRows * kColumns);
+  in.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(double)));
+  EXPECT_TRUE(in.good()) << name;
+  return std::vector<double>(v.begin() + 12, v.end());
+}
+
+TEST(GroundwaterEndToEnd, TwoLayersUnderTheColumnsCloseTheirBalances) {
+  const FlumoRun r = RunDemo("balance", Control(1, 5, false), "2");
+  ASSERT_EQ(r.exit_status, 0) << r.console;
+  EXPECT_NE(r.console.find("GWlevel 2"), std::string::npos) << "progress lines of both layers";
+  const std::vector<double> h1 = Grid(r, "gw_heads_1.asc"), h1_old = Grid(r, "gw_heads_1_old.asc");
+  const std::vector<double> h2 = Grid(r, "gw_heads_2.asc"), h2_old = Grid(r, "gw_heads_2_old.asc");
+  const std::vector<double> b1 = Grid(r, "gw_balance_1.asc"), b2 = Grid(r, "gw_balance_2.asc");
+  const std::vector<double> baseflow = Grid(r, "baseflow.asc");
+  int cells = 0, moving = 0;
+  double out_of_layer_1 = 0, into_layer_2 = 0, largest_balance = 0;
+  for (std::size_t i = 0; i < h1.size(); ++i) {
+    if (h1[i] == -9999) continue;
+    ++cells;
+    if (std::fabs(baseflow[i]) > 1e-9) ++moving;
+    // The exported baseflow is the drop of the layer-1 head over the storage (m/s).
+    out_of_layer_1 += baseflow[i] * kDt_s * kCell_m * kCell_m;
+    into_layer_2 += (h2[i] - h2_old[i]) * 0.05 * kCell_m * kCell_m;
+    largest_balance = std::max({largest_balance, std::fabs(b1[i]), std::fabs(b2[i])});
+    EXPECT_TRUE(std::isfinite(h1[i]) && std::isfinite(h2[i]));
+  }
+  EXPECT_GT(cells, 1000);
+  EXPECT_GT(moving, cells / 2) << "the slope of the basin drives lateral flow";
+  // Converged to 1e-7 m: a cell's balance closes to the head tolerance over the storage, mm.
+  EXPECT_LT(largest_balance, 1e-7 * 0.2 * 1000 * 20);
+  // No fixed heads or fluxes: the lateral flows cancel over the basin, so what layer 1 lost went
+  // through the aquitard into layer 2 (relative to the largest cell exchange).
+  EXPECT_NEAR(out_of_layer_1, into_layer_2, 1e-6 * std::fabs(into_layer_2) + 1e-3);
+  EXPECT_NE(into_layer_2, 0);
+  // The control-point file: header and one row per step with six values per layer.
+  const std::string cp = r.File("output/gw_control.txt");
+  EXPECT_TRUE(cp.starts_with("YY\tMM\tDD\tHH\tcontrol_point_fluxes[20][30]")) << cp;
+  EXPECT_EQ(std::count(cp.begin(), cp.end(), '\n'), 6);
+}
+
+TEST(GroundwaterEndToEnd, SameFilesAtOneAndFourThreads) {
+  const FlumoRun one = RunDemo("threads_1", Control(1, 4, false), "1");
+  const FlumoRun four = RunDemo("threads_4", Control(1, 4, false), "4");
+  ASSERT_EQ(one.exit_status, 0) << one.console;
+  ASSERT_EQ(four.exit_status, 0) << four.console;
+  for (const char* file : {"output/gw_heads_1.asc", "output/gw_heads_2.asc", "output/gw_heads_2_old.asc",
+                           "output/gw_balance_1.asc", "output/gw_balance_2.asc", "output/baseflow.asc",
+                           "output/gw_control.txt", "output/qg.tab", "output/gwex.tab", "output/gwstand.tab",
+                           "output/theta.txt", "output/state.txt_0"}) {
+    EXPECT_FALSE(one.File(file).empty()) << file;
+    EXPECT_EQ(one.File(file), four.File(file)) << file;
+  }
+}
+
+// A second run reads the heads of the first from its head files and their "_old" companions: its
+// first sub-step starts layer 2 from the last heads of the first run (layer 1 follows the columns).
+TEST(GroundwaterEndToEnd, ContinuesFromTheHeadFiles) {
+  const FlumoRun first = RunDemo("restart_first", Control(1, 3, false), "2");
+  ASSERT_EQ(first.exit_status, 0) << first.console;
+  const FlumoRun second = RunDemo("restart_second", Control(4, 4, true), "2", first.dir);
+  ASSERT_EQ(second.exit_status, 0) << second.console;
+  const std::vector<double> last = Grid(first, "gw_heads_2.asc");
+  const std::vector<double> start = Grid(second, "gw_heads_2_old.asc");
+  int cells = 0;
+  for (std::size_t i = 0; i < last.size(); ++i) {
+    if (last[i] == -9999) continue;
+    ++cells;
+    EXPECT_EQ(start[i], last[i]) << i;
+  }
+  EXPECT_GT(cells, 1000);
+}
+
+}  // namespace

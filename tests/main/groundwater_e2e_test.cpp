@@ -52,7 +52,7 @@ std::string Control(int first_day, int last_day, bool read_heads) {
 }
 
 FlumoRun RunDemo(const std::string& name, const std::string& control, const char* threads,
-                 const fs::path& heads_from = {}) {
+                 const fs::path& heads_from = {}, const std::string& options = "") {
   const fs::path dir = FreshDir("groundwater_e2e_" + name);
   for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
   fs::create_directories(dir / "output" / "grids");
@@ -65,7 +65,7 @@ FlumoRun RunDemo(const std::string& name, const std::string& control, const char
   const char* old = std::getenv("OMP_NUM_THREADS");
   const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
   setenv("OMP_NUM_THREADS", threads, 1);
-  FlumoRun run = RunFlumo(dir, "control.ini");
+  FlumoRun run = RunFlumo(dir, "control.ini" + options);
   if (saved) {
     setenv("OMP_NUM_THREADS", saved->c_str(), 1);
   } else {
@@ -147,6 +147,44 @@ TEST(GroundwaterEndToEnd, ContinuesFromTheHeadFiles) {
     EXPECT_EQ(start[i], last[i]) << i;
   }
   EXPECT_GT(cells, 1000);
+}
+
+// Dump mode through the program: a layer 1 that conducts like gravel moves more than 10 mm of
+// baseflow into or out of some columns in a sub-step. With "-dumpmode:2 -closeAfterDump" the run
+// writes two dump files and stops with 199; with "-dumpmode:3 -repairAfterDump" it writes three,
+// sets the baseflow back, says so three times (the third with the closing words) and ends
+// normally.
+TEST(GroundwaterEndToEnd, DumpModeWritesAtMostTheFilesAsked) {
+  std::string control = Control(1, 3, false);
+  for (const char* axis : {"gw_k_x_1", "gw_k_y_1"}) {
+    const std::string from = std::string(axis) + " fillcode = 0 readcode = 0 defaultValue = 0.0002";
+    control = Replaced(control, from, std::string(axis) + " fillcode = 0 readcode = 0 defaultValue = 0.05");
+  }
+  auto dumps = [](const FlumoRun& r) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(r.dir)) {
+      if (e.path().extension() != ".dmp") continue;
+      ++n;
+      EXPECT_TRUE(e.path().filename().string().starts_with("dgw_dump_row_")) << e.path();
+    }
+    return n;
+  };
+  const FlumoRun stop = RunDemo("dump_close", control, "4", {}, " -dumpmode:2 -closeAfterDump");
+  EXPECT_EQ(stop.exit_status, 199) << stop.console;
+  EXPECT_EQ(dumps(stop), 2);
+  EXPECT_NE(stop.File("Flumo_Diag.xml").find(" a dumpfile has been written and Flumo aborts now."), std::string::npos);
+
+  const FlumoRun repair = RunDemo("dump_repair", control, "4", {}, " -dumpmode:3 -repairAfterDump");
+  ASSERT_EQ(repair.exit_status, 0) << repair.console;
+  EXPECT_EQ(dumps(repair), 3);
+  const std::string diag = repair.File("Flumo_Diag.xml");
+  int said = 0;
+  for (std::size_t at = diag.find("setting the misbehaving parameter back"); at != std::string::npos;
+       at = diag.find("setting the misbehaving parameter back", at + 1)) {
+    ++said;
+  }
+  EXPECT_EQ(said, 3);
+  EXPECT_NE(diag.find("continuing from now on without that message..."), std::string::npos);
 }
 
 }  // namespace

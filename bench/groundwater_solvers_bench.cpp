@@ -59,7 +59,7 @@ struct Aquifer {
           if (dr * dr + dc * dc < 100.0 * 100.0) fixed_flux[r][c] = 2e-8;  // recharge, m/s
         }
       }
-      fixed_flux[kSide / 4][kSide / 4] = -2e-3;  // a well, m/s over its cell
+      fixed_flux[kSide / 4][kSide / 4] = -2e-6;  // a well of 20 l/s, m/s over its cell
       L.fixed_head = &fixed_head;
       L.fixed_flux = &fixed_flux;
     }
@@ -161,8 +161,8 @@ void Threads(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_RelaxationSweep)->Apply(Threads);
 BENCHMARK(BM_RowPass)->Apply(Threads);
-BENCHMARK_TEMPLATE(BM_SubstepToConvergence, 0)->Name("BM_SubstepRelaxationFixed")->Apply(Threads)->Iterations(3);
-BENCHMARK_TEMPLATE(BM_SubstepToConvergence, 1)->Name("BM_SubstepRelaxationEstimated")->Apply(Threads)->Iterations(3);
-BENCHMARK_TEMPLATE(BM_SubstepToConvergence, 2)->Name("BM_SubstepRowPasses")->Apply(Threads)->Iterations(3);
+BENCHMARK_TEMPLATE(BM_SubstepToConvergence, 0)->Name("BM_SubstepRelaxationFixed")->Apply(Threads)->Iterations(2);
+BENCHMARK_TEMPLATE(BM_SubstepToConvergence, 1)->Name("BM_SubstepRelaxationEstimated")->Apply(Threads)->Iterations(2);
+BENCHMARK_TEMPLATE(BM_SubstepToConvergence, 2)->Name("BM_SubstepRowPasses")->Apply(Threads)->Iterations(2);
 
 }  // namespace

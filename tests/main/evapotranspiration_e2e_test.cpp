@@ -23,10 +23,8 @@ FlumoRun RunBasin(const std::string& name, const std::string& control, const std
   const fs::path dir = FreshDir(name);
   for (const char* part : {"grids", "stations"}) CopyFixture(std::string("e2e_evapotranspiration/") + part, dir);
   fs::copy_file(kBasin / control, dir / control);
-  setenv("OMP_NUM_THREADS", threads.c_str(), 1);
-  FlumoRun r = RunFlumo(dir, control);
-  unsetenv("OMP_NUM_THREADS");
-  return r;
+  const ScopedEnv env{{"OMP_NUM_THREADS", threads.c_str()}};
+  return RunFlumo(dir, control);
 }
 
 // Value of an ASCII grid at row and column (1-based, row 1 the northern row).

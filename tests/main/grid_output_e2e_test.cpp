@@ -223,32 +223,6 @@ std::array<double, 6> Statistics(const Grid& g) {
   return {count, lo, hi, sum, sum / count, variance > 0 ? std::sqrt(variance) : 0.0};
 }
 
-// Sets environment variables for its lifetime; the program run inherits them.
-class ScopedEnv {
- public:
-  ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> values) {
-    for (const auto& [name, value] : values) {
-      const char* old = getenv(name);
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-      setenv(name, value, 1);
-    }
-  }
-  ~ScopedEnv() {
-    for (const auto& [name, old] : saved_) {
-      if (old) {
-        setenv(name.c_str(), old->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 // The fixture control file with the output format switches set.
 std::string Control(Format format) {
   std::string text = ReadFile(fs::path(FLUMO_FIXTURES) / "e2e_grids" / "control.ini");

@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 
 const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 // The demo from 1 January to 31 March with the given interception method and daily zone tables of
 // interception evaporation, snow evaporation and the real evapotranspiration.
 std::string DemoControl(int method) {
@@ -46,15 +39,8 @@ FlumoRun RunDemo(const std::string& name, const std::string& control, const char
   for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
   fs::create_directories(dir / "output" / "grids");
   WriteFile(dir / "control.ini", control);
-  const char* old = std::getenv("OMP_NUM_THREADS");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("OMP_NUM_THREADS", threads, 1);
+  const ScopedEnv env{{"OMP_NUM_THREADS", threads}};
   FlumoRun run = RunFlumo(dir, "control.ini");
-  if (saved) {
-    setenv("OMP_NUM_THREADS", saved->c_str(), 1);
-  } else {
-    unsetenv("OMP_NUM_THREADS");
-  }
   return run;
 }
 

@@ -33,13 +33,6 @@ struct TableRow {
 };
 
 // The text with its first occurrence of from replaced by to.
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 // Lines of a text file that are neither empty nor comments.
 std::vector<std::string> DataLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -122,16 +115,8 @@ std::vector<std::string> EntriesOfLevel(const FlumoRun& run, int level) {
 // Runs flumo with two threads: the cell loops run in parallel, and idle threads of a busy machine
 // do not spin away the time of the serial parts.
 FlumoRun RunTwoThreads(const fs::path& dir) {
-  const char* old = std::getenv("OMP_NUM_THREADS");
-  const std::string saved = old ? old : "";
-  setenv("OMP_NUM_THREADS", "2", 1);
-  FlumoRun run = RunFlumo(dir, "control.ini");
-  if (old) {
-    setenv("OMP_NUM_THREADS", saved.c_str(), 1);
-  } else {
-    unsetenv("OMP_NUM_THREADS");
-  }
-  return run;
+  const ScopedEnv env{{"OMP_NUM_THREADS", "2"}};
+  return RunFlumo(dir, "control.ini");
 }
 
 // The basin in a fresh directory with control as its control file.

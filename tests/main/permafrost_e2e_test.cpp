@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 const fs::path kWinter = fs::path(FLUMO_FIXTURES) / "snow" / "winter";
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 std::string PermafrostControl() {
   std::string text = ReadFile(kWinter / "control.ini");
   text = Replaced(text, "[standard_grids]\n3\n", "[standard_grids]\n6\n");
@@ -52,52 +45,11 @@ FlumoRun RunPermafrost(const std::string& name) {
   return RunFlumo(where, "control.ini");
 }
 
-std::vector<std::vector<double>> TableValues(const std::string& text) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(text);
-  std::string line;
-  for (int k = 0; k < 3 && std::getline(in, line); ++k) {
-  }
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    std::istringstream fields(line);
-    double skip;
-    for (int d = 0; d < 4; ++d) fields >> skip;
-    std::vector<double> values;
-    for (double v; fields >> v;) values.push_back(v);
-    rows.push_back(values);
-  }
-  return rows;
-}
-
-class EnvValue {
- public:
-  EnvValue(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~EnvValue() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  EnvValue(const EnvValue&) = delete;
-  EnvValue& operator=(const EnvValue&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(PermafrostRun, ThawDepthFollowsTheSnowCoverAndIsTheSameAtFourThreads) {
   FlumoRun runs[2];
   const char* threads[2] = {"1", "4"};
   for (int k = 0; k < 2; ++k) {
-    const EnvValue count("OMP_NUM_THREADS", threads[k]);
-    const EnvValue schedule("OMP_SCHEDULE", "dynamic,1");
-    const EnvValue passive("OMP_WAIT_POLICY", "passive");
+    const ScopedEnv env{{"OMP_NUM_THREADS", threads[k]}, {"OMP_SCHEDULE", "dynamic,1"}, {"OMP_WAIT_POLICY", "passive"}};
     runs[k] = RunPermafrost(std::string("threads_") + threads[k]);
     ASSERT_EQ(runs[k].exit_status, 0) << runs[k].console;
   }

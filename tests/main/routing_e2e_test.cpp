@@ -36,15 +36,8 @@ FlumoRun RunDemo(const std::string& name, const char* threads) {
   fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
   fs::create_directories(dir / "output" / "grids");
   WriteFile(dir / "control.ini", DemoControl());
-  const char* old = std::getenv("OMP_NUM_THREADS");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("OMP_NUM_THREADS", threads, 1);
+  const ScopedEnv env{{"OMP_NUM_THREADS", threads}};
   FlumoRun run = RunFlumo(dir, "control.ini");
-  if (saved) {
-    setenv("OMP_NUM_THREADS", saved->c_str(), 1);
-  } else {
-    unsetenv("OMP_NUM_THREADS");
-  }
   return run;
 }
 

@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 const fs::path kWinter = fs::path(FLUMO_FIXTURES) / "snow" / "winter";
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 // The winter control file with method 8, the slide share grids and binary double grids.
 std::string SlideControl() {
   std::string text = ReadFile(kWinter / "control.ini");
@@ -63,47 +56,8 @@ FlumoRun RunSlides(const std::string& name, const std::string& control, const fs
 }
 
 // Rows of a statistics table after its three header lines: the values without the date.
-std::vector<std::vector<double>> TableValues(const std::string& text) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(text);
-  std::string line;
-  for (int k = 0; k < 3 && std::getline(in, line); ++k) {
-  }
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    std::istringstream fields(line);
-    double skip;
-    for (int d = 0; d < 4; ++d) fields >> skip;
-    std::vector<double> values;
-    for (double v; fields >> v;) values.push_back(v);
-    rows.push_back(values);
-  }
-  return rows;
-}
-
-class EnvValue {
- public:
-  EnvValue(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~EnvValue() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  EnvValue(const EnvValue&) = delete;
-  EnvValue& operator=(const EnvValue&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(SnowSlidesRun, SnowSlidesDownAndTheTablesShowIt) {
-  const EnvValue one_thread("OMP_NUM_THREADS", "1");
+  const ScopedEnv one_thread{{"OMP_NUM_THREADS", "1"}};
   const FlumoRun run = RunSlides("tables", SlideControl());
   ASSERT_EQ(run.exit_status, 0) << run.console;
   EXPECT_EQ(run.console.find("FATAL"), std::string::npos) << run.console;
@@ -132,7 +86,7 @@ TEST(SnowSlidesRun, SnowSlidesDownAndTheTablesShowIt) {
 }
 
 TEST(SnowSlidesRun, RestartThroughTheStateGridsEqualsOneLongRun) {
-  const EnvValue one_thread("OMP_NUM_THREADS", "1");
+  const ScopedEnv one_thread{{"OMP_NUM_THREADS", "1"}};
   const std::string control = SlideControl();
   const FlumoRun whole = RunSlides("restart_whole", control);
   ASSERT_EQ(whole.exit_status, 0) << whole.console;
@@ -168,9 +122,7 @@ TEST(SnowSlidesRun, OneAndFourThreadsWriteTheSameFiles) {
   FlumoRun runs[2];
   const char* threads[2] = {"1", "4"};
   for (int k = 0; k < 2; ++k) {
-    const EnvValue count("OMP_NUM_THREADS", threads[k]);
-    const EnvValue schedule("OMP_SCHEDULE", "dynamic,1");
-    const EnvValue passive("OMP_WAIT_POLICY", "passive");
+    const ScopedEnv env{{"OMP_NUM_THREADS", threads[k]}, {"OMP_SCHEDULE", "dynamic,1"}, {"OMP_WAIT_POLICY", "passive"}};
     runs[k] = RunSlides(std::string("threads_") + threads[k], control);
     ASSERT_EQ(runs[k].exit_status, 0) << runs[k].console;
   }

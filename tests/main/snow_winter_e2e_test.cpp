@@ -60,13 +60,6 @@ std::string ReferenceCells(const std::string& name) {
 }
 
 // The fixture's control text with every occurrence of from replaced by to.
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 FlumoRun RunWinter(const std::string& name, const std::string& control, const fs::path& dir = {}) {
   const fs::path where = dir.empty() ? FreshDir("snow_" + name) : dir;
   CopyFixture("snow/winter/grids", where);
@@ -76,29 +69,8 @@ FlumoRun RunWinter(const std::string& name, const std::string& control, const fs
 }
 
 // Sets an environment variable for its lifetime.
-class EnvValue {
- public:
-  EnvValue(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~EnvValue() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  EnvValue(const EnvValue&) = delete;
-  EnvValue& operator=(const EnvValue&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(SnowWinter, StoragesAndZoneTablesFollowTheIndependentComputation) {
-  const EnvValue one_thread("OMP_NUM_THREADS", "1");
+  const ScopedEnv one_thread{{"OMP_NUM_THREADS", "1"}};
   const FlumoRun run = RunWinter("reference", ReadFile(kWinter / "control.ini"));
   ASSERT_EQ(run.exit_status, 0) << run.console;
 
@@ -143,7 +115,7 @@ std::string DoubleGrids(const std::string& control) {
 }
 
 TEST(SnowWinter, RestartThroughTheStateGridsEqualsOneLongRun) {
-  const EnvValue one_thread("OMP_NUM_THREADS", "1");
+  const ScopedEnv one_thread{{"OMP_NUM_THREADS", "1"}};
   const std::string control = DoubleGrids(ReadFile(kWinter / "control.ini"));
   const FlumoRun whole = RunWinter("restart_whole", control);
   ASSERT_EQ(whole.exit_status, 0) << whole.console;
@@ -183,9 +155,7 @@ TEST(SnowWinter, OneAndFourThreadsWriteTheSameFiles) {
   FlumoRun runs[2];
   const char* threads[2] = {"1", "4"};
   for (int k = 0; k < 2; ++k) {
-    const EnvValue count("OMP_NUM_THREADS", threads[k]);
-    const EnvValue schedule("OMP_SCHEDULE", "dynamic,1");
-    const EnvValue passive("OMP_WAIT_POLICY", "passive");  // idle threads sleep on a shared machine
+    const ScopedEnv env{{"OMP_NUM_THREADS", threads[k]}, {"OMP_SCHEDULE", "dynamic,1"}, {"OMP_WAIT_POLICY", "passive"}};  // idle threads sleep on a shared machine
     runs[k] = RunWinter(std::string("threads_") + threads[k], control);
     ASSERT_EQ(runs[k].exit_status, 0) << runs[k].console;
   }

@@ -25,13 +25,6 @@ const fs::path kExpected = fs::path(FLUMO_FIXTURES) / "e2e_station_methods" / "e
 const char* const kFirstTemperature = "temperature_19990628.001";
 const char* const kFirstPrecipitation = "precipitation_19990628.001";
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 // The basin's control file with temperature by method 10 and, for the fit run, precipitation by
 // method 11 (half regression, half inverse distance weighting).
 std::string FitControl(bool precipitation_by_fit) {
@@ -66,16 +59,8 @@ fs::path Basin(const std::string& name, const std::string& control) {
 }
 
 FlumoRun RunWithThreads(const std::string& name, const std::string& control, const char* threads) {
-  const char* old = std::getenv("OMP_NUM_THREADS");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("OMP_NUM_THREADS", threads, 1);
-  FlumoRun run = RunFlumo(Basin(name, control), "control.ini");
-  if (saved) {
-    setenv("OMP_NUM_THREADS", saved->c_str(), 1);
-  } else {
-    unsetenv("OMP_NUM_THREADS");
-  }
-  return run;
+  const ScopedEnv env{{"OMP_NUM_THREADS", threads}};
+  return RunFlumo(Basin(name, control), "control.ini");
 }
 
 // Cells of an ASCII grid of the basin (6 x 5), row 1 on top.

@@ -39,27 +39,13 @@ std::string ReadAll(const fs::path& path) {
 FlumoRun RunWithThreads(const char* threads) {
   // Rows go one at a time to whichever thread is free; idle threads sleep instead of spinning
   // away the time of a loaded machine.
-  const std::vector<std::pair<const char*, const char*>> env = {
-      {"OMP_NUM_THREADS", threads}, {"OMP_SCHEDULE", "dynamic,1"}, {"OMP_WAIT_POLICY", "passive"}};
-  std::vector<std::optional<std::string>> saved;
-  for (const auto& [name, value] : env) {
-    const char* old = getenv(name);
-    saved.push_back(old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name, value, 1);
-  }
+  const ScopedEnv env{{"OMP_NUM_THREADS", threads}, {"OMP_SCHEDULE", "dynamic,1"}, {"OMP_WAIT_POLICY", "passive"}};
   const fs::path dir = FreshDir(std::string("whole_run_") + threads);
   for (const char* part : {"control.ini", "grids", "stations"}) {
     fs::copy(fs::path(FLUMO_FIXTURES) / "e2e_whole_run" / part, dir / part, fs::copy_options::recursive);
   }
   fs::create_directories(dir / "output" / "grids");
   FlumoRun r = RunFlumo(dir, "control.ini -diagfile:diag.xml");
-  for (std::size_t k = 0; k < env.size(); ++k) {
-    if (saved[k]) {
-      setenv(env[k].first, saved[k]->c_str(), 1);
-    } else {
-      unsetenv(env[k].first);
-    }
-  }
   return r;
 }
 

@@ -13,13 +13,6 @@ namespace {
 
 constexpr double N = ThreeZoneWorld::N;
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 std::vector<std::string> Names(const GridStore& store, int first, int last) {
   std::vector<std::string> names;
   for (int k = first; k <= last; ++k) names.push_back(store[k].DataSetName.value_or(""));

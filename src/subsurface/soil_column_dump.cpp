@@ -24,7 +24,9 @@ void Put(std::FILE* f, T value) {
   std::fwrite(&value, sizeof value, 1, f);
 }
 
-void PutVector(std::FILE* f, const std::vector<double>& v) { std::fwrite(v.data(), sizeof(double), v.size(), f); }
+void PutVector(std::FILE* f, const std::vector<double>& v) {
+  if (!v.empty()) std::fwrite(v.data(), sizeof(double), v.size(), f);
+}
 
 std::string TwoDigits(int v) {
   char text[16];

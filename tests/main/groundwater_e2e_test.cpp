@@ -5,11 +5,10 @@
 // files are the same at 1 and 4 threads, and a run continues from the head files of another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,13 +22,6 @@ const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
 const fs::path kFixture = fs::path(FLUMO_FIXTURES) / "groundwater";
 constexpr int kRows = 40, kColumns = 60;
 constexpr double kCell_m = 100, kDt_s = 3600;  // the time interval of the section, one sub-step
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 // The demo's control text over days first..last of January 2000 with the groundwater fixture,
 // binary double grids (exact values), the baseflow grid written at the end and the groundwater
@@ -62,16 +54,8 @@ FlumoRun RunDemo(const std::string& name, const std::string& control, const char
     }
   }
   WriteFile(dir / "control.ini", control);
-  const char* old = std::getenv("OMP_NUM_THREADS");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("OMP_NUM_THREADS", threads, 1);
-  FlumoRun run = RunFlumo(dir, "control.ini" + options);
-  if (saved) {
-    setenv("OMP_NUM_THREADS", saved->c_str(), 1);
-  } else {
-    unsetenv("OMP_NUM_THREADS");
-  }
-  return run;
+  const ScopedEnv env{{"OMP_NUM_THREADS", threads}};
+  return RunFlumo(dir, "control.ini" + options);
 }
 
 // A binary double grid: 12 header doubles, then the rows from the top.

@@ -21,6 +21,7 @@ constexpr int kSide = 1000;
 constexpr double kNodata = -9999;
 constexpr double kTolerance_m = 1e-4;
 constexpr int kMaxSweeps = 2000;
+constexpr int kMaxRowPasses = 200;
 
 struct Aquifer {
   std::deque<Matrix> grids;
@@ -122,7 +123,9 @@ void BM_RowPass(benchmark::State& state) {
 }
 
 // A whole sub-step: transmissivities, then each layer solved until the largest change is at most
-// 1e-4 m (relaxation with a fixed factor, with self-estimated factors, or repeated row passes).
+// 1e-4 m (relaxation with a fixed factor, with self-estimated factors, or repeated row passes; the
+// row passes take the rows above and below explicitly and converge slowly: the model makes one
+// pass per sub-step, so their count is capped at 200 here).
 template <int kMethod>
 void BM_SubstepToConvergence(benchmark::State& state) {
   SetThreads(state);
@@ -139,7 +142,7 @@ void BM_SubstepToConvergence(benchmark::State& state) {
         if (kMethod == 0) err = GroundwaterRelaxationSolver::Iterate(a.d, k, 1.5, false).max_change;
         if (kMethod == 1) err = GroundwaterRelaxationSolver::Iterate(a.d, k, 0, true).max_change;
         if (kMethod == 2) err = GroundwaterRowSolver::Solve(a.d, k);
-      } while (err > kTolerance_m && n < kMaxSweeps);
+      } while (err > kTolerance_m && n < (kMethod == 2 ? kMaxRowPasses : kMaxSweeps));
       sweeps += n;
     }
     steps += 1;

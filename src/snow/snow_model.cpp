@@ -39,6 +39,7 @@ schneemodellklasse::schneemodellklasse(int& out_code, DiagnosticsLog* log, Outpu
     MeltFactorAmplitude = (RMFMAX - RMFMIN) / 2;
     BindInputGrids();
     RegisterOwnGrids();
+    RegisterGlacierGrids();
     SetUpPermafrost();
 
     if (T0 > T0R) {

@@ -12,6 +12,7 @@
 #include "framework/submodel_arrays.h"
 #include "framework/submodel_frame.h"
 #include "framework/zonal_statistic.h"
+#include "snow/glacier_list.h"
 #include "snow/snow_pack.h"
 
 // Snow accumulation and melt of every cell by one of fourteen methods. Its module name, its
@@ -21,12 +22,15 @@
 // (bound and registered grids, initial state, statistics tables), snow_model_handovers.cpp
 // (getters, setters, seasonal factors, lakes, tracers), snow_model_step.cpp (time step and cell
 // loop), snow_model_state.cpp (state section, flush, release); the pack of one cell is in
-// snow_pack.cpp.
+// snow_pack.cpp. The glacier part: snow_model_glacier_setup.cpp ([ice_firn], glacier grids),
+// snow_model_glacier_list.cpp (glacier list, bands, yearly update, mass-balance correction),
+// snow_model_glacier_step.cpp (glacier cells, statistics, runoff, yearly evaluation); the melt of
+// one glacier cell is in glacier_melt.cpp.
 class schneemodellklasse : public teilmodellklasse {
  public:
-  // Glacier and permafrost configurations are refused at set-up with this code until their
-  // computation exists.
-  static constexpr int kNotAvailable = 1064;
+  // A glacier lying in more than one subbasin.
+  static constexpr int kGlacierInTwoSubbasins = 84;
+  static constexpr int kBadGlacierSetUp = 80;
 
   // out_code receives 0 or the code of a failed own set-up (103 for an exception that is no code);
   // failures of the section frame are thrown.
@@ -88,6 +92,50 @@ class schneemodellklasse : public teilmodellklasse {
   double Min_Snow_Age_Refreeze = 0, Max_SWE_SnowFree = 0;
   double ReducedKsat = 0;  // m/s; read, used by no computation of the snow model
 
+  // Parameters of [ice_firn]; the glacier part is on when a glacier fraction grid is bound
+  // ("ice_firn" for the static methods 1 and 2, "GlacierizedCells" for the dynamic 11 to 13).
+  int GlacierMethod = 0;
+  bool GlacierOn() const { return glacier_fraction_ != nullptr; }
+  bool DynamicGlaciers() const { return GlacierOn() && GlacierMethod > 10; }
+  double DDFice = 0, DDFfirn = 0, DDFsnow = 0, MF = 0;  // mm/(degC day); MF per day
+  double Aice_min = 0, Aice_max = 0, Asnow_min = 0, Asnow_max = 0;
+  double kice_els = 1, kfirn_els = 1, ksnow_els = 1;  // storage constants, steps
+  int ReadGlacierGrids = 0;                            // 1: glacier state grids from files
+  int firn_levels = 0;
+  double firn_base = 0;         // m
+  double deltafirnper100m = 0;  // mm per layer and m above firn_base
+  int GMBEvalDay = 0, GMBEvalMonth = 0;
+  double VAscaling = 28.5, VAexponent = 1.36;
+  int numElevBands = 1, extraWeightFactorBand0 = 0;
+  double DebrisScaling = 1.0;
+  double maxSnowPackToCreateGlacier = 1000;  // mm
+  double relSizeNewGlacier = 0.25;
+  // Per subbasin of "zonegrid_soilmodel" (1..N): whether it holds glacier, and the sums of the
+  // clipped glacierized fractions and of their complements over its cells.
+  struct GlacierShareRecord {
+    bool glacier = false;
+    double glacier_share = 0;
+    double free_share = 0;
+  };
+  std::vector<GlacierShareRecord> GlacierShares;
+  std::vector<double> IceInflow, FirnInflow, SnowInflow;  // mm per step of the last step
+  GlacierList Glaciers;                                   // dynamic glaciers
+  Matrix3D FirnStack;  // [row][column][layer]: layer 0 the total, 1..firn_levels from the top, mm
+  // Times the yearly glacier evaluation ran (for the log and the tests).
+  int GlacierEvaluations = 0;
+
+  // The yearly glacier update and its parts (snow_model_glacier_list.cpp); code -1: all glaciers.
+  void BuildGlacierList();
+  void RescanGlacierCells(int code, bool update_range);
+  void RescanGlacierCellsIfDynamic(int code, bool update_range);
+  void RebuildGlacierBands(int code);
+  void GlacierBalance();
+  void GrowGlacier(int code);
+  void CorrectGlacierMassBalance(int code);
+  // Whether the yearly evaluation runs in the step of this date and hour.
+  bool GlacierEvaluationDue(std::int64_t hour, std::int64_t day, std::int64_t month) const;
+  void EvaluateGlaciers();
+
   // Seasonal coefficients: mean and half amplitude.
   double MeltFactorMean = 0, MeltFactorAmplitude = 0;
   double SnowRadMean = 0, SnowRadAmplitude = 0;
@@ -128,6 +176,8 @@ class schneemodellklasse : public teilmodellklasse {
   enum GridRole {
     kSolid, kLiquid, kTotal, kDaysSnow, kSnowAge, kSnowTemp, kSurfTemp, kMaxDeposition, kElevOrderRow,
     kElevOrderCol, kInputMass, kMobileMass, kDeposition, kSnowFraction, kRainFraction, kOutflow, kMeltOutflow,
+    kMeltFromFirn, kMeltFromIce, kFirn, kMassBalance, kOldMassBalance, kGlacierSolid, kGlacierLiquid, kGlacierTotal,
+    kGlacierSurfTemp, kGlacierSnowTemp, kGlacierizedOld, kGlacierCodesOld, kGlacierSnowMelt, kGlacierSnowEvaporation,
     kSnowFreeDays, kSnowCoverDays, kRoleCount
   };
   std::vector<OwnGrid> OwnGrids;  // in registration order; sized once
@@ -137,8 +187,9 @@ class schneemodellklasse : public teilmodellklasse {
   // Statistics tables, in the order of the flush.
   enum TableRole {
     kOutflowTable, kMeltTable, kStorageTable, kDaysTable, kAgeTable, kSnowTable, kRainTable, kAlbedoTable,
-    kSnowTempTable, kSurfTempTable, kInputMassTable, kMobileMassTable, kDepositionTable, kThawDepthTable,
-    kTableCount
+    kSnowTempTable, kSurfTempTable, kInputMassTable, kMobileMassTable, kDepositionTable, kWithoutGlaciersTable,
+    kFirnMeltTable, kIceMeltTable, kGlacierTotalTable, kSnowOnIceTable, kFirnTable, kMassBalanceTable,
+    kMassBalanceGlacierTable, kThawDepthTable, kTableCount
   };
   std::vector<Table> Tables;  // kTableCount entries; writers absent where the method has none
 
@@ -148,8 +199,25 @@ class schneemodellklasse : public teilmodellklasse {
   void BindInputGrids();
   void RegisterOwnGrids();
   void SetUpPermafrost();  // snow_model_permafrost.cpp
+  // Glacier part (snow_model_glacier_setup.cpp).
+  void ReadIceFirnSection();
+  void CreateGlacierTables();
+  void MakeGlacierShares();
+  void RegisterGlacierGrids();
+  Matrix& RegisterGlacierGrid(GridRole role, const char* name, const std::string& file, int write_code);
+  void SetUpGlacierList();
+  // Glacier part of the step (snow_model_glacier_step.cpp).
+  // The snow, ice and firn of a cell with a glacierized fraction above 0 (the cell's pack in pack).
+  void GlacierCell(long i, long j, double t_air, const snow::SnowParameters& p, bool split_step,
+                   snow::SnowPack& pack, double& outflow, double& transferred);
+  void AddGlacierStatistics();
+  void RouteGlacierRunoff();
+  bool IsSoilDomain(long row, long col) const {
+    return row <= soil_zone_grid_->LastRow() && (*soil_zone_grid_)[row][col] != nodata;
+  }
+  int SoilZoneIndex(double code) const { return soil_code_map_[static_cast<std::size_t>(code)]; }
   Matrix* DayGrid(GridRole role, const char* name);
-  void CreateTable(TableRole role, const char* title, int decimals);
+  void CreateTable(TableRole role, const char* title, int decimals, bool soil_zones = false);
   void ReadTableLine(std::FILE* file, TableRole role, const std::string& label);  // "<file> <code>"
   const Matrix* Bound(const std::string& name);          // code 33 when missing
   const Matrix* BoundIfPresent(const std::string& name);  // null when missing
@@ -188,6 +256,14 @@ class schneemodellklasse : public teilmodellklasse {
   const Matrix* thaw_coefficient_ = nullptr;      // "ThawCoeffPermaFrost", m per sqrt(day)
   Matrix* thaw_depth_ = nullptr;                  // "PermafrostThawDepth", m
   Matrix* root_depth1_ = nullptr;                 // "root_depth1", m, lowered to the thaw depth
+  // Glacier grids bound from the set-up (not owned).
+  Matrix* glacier_fraction_ = nullptr;          // "ice_firn" or "GlacierizedCells"
+  Matrix* glacier_codes_ = nullptr;             // "GlacierCodes"
+  const Matrix* debris_ = nullptr;              // "debris_on_glaciers", optional
+  const Matrix* glacier_radiation_ = nullptr;   // "global_radiation" or "Ieff_max" (methods 2, 12, 13)
+  // Per subbasin, the sums of the step for the glacier runoff (independent of the statistics
+  // codes): weighted value sums of ice, firn and snow-on-ice melt, weight count and weight sum.
+  std::vector<double> ice_sum_, firn_sum_, snow_on_ice_sum_, glacier_weight_count_, glacier_weight_sum_;
   const Matrix* hru_grid_ = nullptr;
   const Matrix* hru_master_ = nullptr;
   const Matrix* lake_codes_ = nullptr;

@@ -96,9 +96,12 @@ void schneemodellklasse::CreateStatisticsTables() {
   }
 }
 
-void schneemodellklasse::CreateTable(TableRole role, const char* title, int decimals) {
+void schneemodellklasse::CreateTable(TableRole role, const char* title, int decimals, bool soil_zones) {
   Table& table = Tables[role];
-  table.zones.assign(ZoneTable->begin(), ZoneTable->begin() + ZoneCount + 1);
+  // The glacier tables count the subbasins of "zonegrid_soilmodel", the others the model zones.
+  const std::vector<ZoneRecord>& source = soil_zones ? soil_zones_ : *ZoneTable;
+  const int zone_count = soil_zones ? soil_zone_count_ : ZoneCount;
+  table.zones.assign(source.begin(), source.begin() + zone_count + 1);
   for (ZoneRecord& z : table.zones) {
     z.area_sum = 0;
     z.cell_count = 0;
@@ -106,7 +109,7 @@ void schneemodellklasse::CreateTable(TableRole role, const char* title, int deci
   }
   int code = 0;
   table.writer = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
-                                                  std::span<ZoneRecord>(table.zones), ZoneCount, table.code, decimals,
+                                                  std::span<ZoneRecord>(table.zones), zone_count, table.code, decimals,
                                                   table.file, DefaultOutputDirectory, OutputList);
   if (code != 0) throw code;
   table.writer->WriteHeader(title, ModuleName, Registry, RegistryCapacity);
@@ -119,12 +122,7 @@ void schneemodellklasse::BindInputGrids() {
   for (int k = 1; k <= layer_count_; ++k) {
     landuse_layers_[static_cast<std::size_t>(k)] = Bound(kLanduse + std::to_string(k));
   }
-  if (FindGrid("ice_firn", false) > 0 || FindGrid("GlacierizedCells", false) > 0) {
-    *logger << "FATAL: a grid ice_firn or GlacierizedCells switches on the glacier part of the snow model, which is "
-               "not available yet"
-            << "[end-entry]";
-    throw kNotAvailable;
-  }
+  if (FindGrid("ice_firn", false) > 0 || FindGrid("GlacierizedCells", false) > 0) ReadIceFirnSection();
   if (method == 4) vapour_pressure_ = Bound(kVapourPressure);
   if (snow::ApproachOf(method) != snow::MeltApproach::kTemperatureIndex) wind_speed_ = Bound(kWindSpeed);
   temperature_ = (*Store)[GridIndex3("corr_temperature", "temperature", "temperature_14")].Data;

@@ -20,6 +20,9 @@ void schneemodellklasse::SlideStep() {
   g.mobile_mass = Grid(kMobileMass);
   g.deposition = Grid(kDeposition);
   g.pack = {Grid(kSolid), Grid(kLiquid), Grid(kTotal)};
-  // The glacier pack joins once the glacier part exists; until then every cell is free of ice.
+  if (Role[kGlacierTotal] >= 0) {
+    g.glacier_pack = {Grid(kGlacierSolid), Grid(kGlacierLiquid), Grid(kGlacierTotal)};
+    g.glacier_fraction = glacier_fraction_;
+  }
   snow::SlideSnow(g, minSlideSlope, slideMassFrac);
 }

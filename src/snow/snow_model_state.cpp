@@ -118,6 +118,13 @@ void schneemodellklasse::Release() {
       grid.index = 0;
     }
     StorageFileName.reset();
+    // The glacier part: its storages, shares and list (bands and their cell lists with them).
+    free_matrix_3d(FirnStack);
+    Glaciers.Clear();
+    GlacierShares.clear();
+    for (std::vector<double>* values : {&Qice_els, &Qfirn_els, &Qsnow_els, &IceInflow, &FirnInflow, &SnowInflow}) {
+      values->clear();
+    }
   }
   teilmodellklasse::Release();
 }

@@ -130,12 +130,20 @@ void schneemodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64
   // Slides follow the elevation order cell by cell; response units have no such order.
   if (snow::UsesSlides(method) && !hru_master_) SlideStep();
   AddStatistics();
-  // Glacier runoff into Qg and the yearly glacier evaluation come with the glacier issue; set-up
-  // refuses glacier grids, so Qg keeps what the unsaturated zone puts there.
+  RouteGlacierRunoff();
+  if (GlacierEvaluationDue(hour, day, month)) EvaluateGlaciers();
 
   for (const int role : {kTotal, kSolid, kLiquid, kDaysSnow, kSnowAge, kSnowFraction, kRainFraction, kOutflow,
-                         kMeltOutflow, kInputMass, kMobileMass, kDeposition, kSnowTemp, kSurfTemp}) {
+                         kMeltOutflow, kInputMass, kMobileMass, kDeposition, kSnowTemp, kSurfTemp, kMeltFromFirn,
+                         kMeltFromIce}) {
     if (Role[role] >= 0) UpdateOutputGrids(OwnGrids[static_cast<std::size_t>(Role[role])].index, 1, 0);
+  }
+  if (DynamicGlaciers()) {
+    WriteGridAtInterval(OwnGrids[static_cast<std::size_t>(Role[kFirn])].index);
+    for (const int role : {kMassBalance, kOldMassBalance, kGlacierSolid, kGlacierLiquid, kGlacierTotal,
+                           kGlacierSnowMelt, kGlacierSurfTemp, kGlacierSnowTemp, kGlacierSnowEvaporation}) {
+      if (Role[role] >= 0) UpdateOutputGrids(OwnGrids[static_cast<std::size_t>(Role[role])].index, 1, 0);
+    }
   }
   for (int i = 1; i <= TracerCount; ++i) {
     TracerGridState& state = TracerStates[static_cast<std::size_t>(i)];
@@ -163,6 +171,14 @@ void schneemodellklasse::SnowCellLoop() {
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
   const snow::PermafrostParameters permafrost{Min_Snow_Age_Refreeze, Max_SWE_SnowFree, StepsPerDay};
+  const bool glacier_on = GlacierOn();
+  Matrix* melt_from_firn = Grid(kMeltFromFirn);
+  Matrix* melt_from_ice = Grid(kMeltFromIce);
+  Matrix* glacier_fraction_old = Grid(kGlacierizedOld);
+  Matrix* glacier_snow_melt = Grid(kGlacierSnowMelt);
+  Matrix* glacier_pack_solid = Grid(kGlacierSolid);
+  Matrix* glacier_pack_liquid = Grid(kGlacierLiquid);
+  Matrix* glacier_pack_total = Grid(kGlacierTotal);
   const auto snow_albedo = [&](double age, double t_air) {
     const double a = t_air > 0 ? -0.05 : -0.12;
     return ALBsnow_min + (ALBsnow_max - ALBsnow_min) * std::exp(a * age);
@@ -179,65 +195,91 @@ void schneemodellklasse::SnowCellLoop() {
       (*albedo_)[i][j] = pack.solid + pack.liquid > kAlbedoPackMm ? snow_albedo(age_grid[i][j], t_air)
                                                                    : LanduseAlbedo(i, j);
 
-      // Tracers entering with the water input.
+      // Glacier bookkeeping; a glacierized cell takes the glacier computation instead of the
+      // tracers and the standard pack computation.
+      double g = 0;
+      if (glacier_on) {
+        const double fraction = (*glacier_fraction_)[i][j];
+        g = std::clamp(fraction, 0.0, 1.0);
+        (*melt_from_firn)[i][j] = 0;
+        (*melt_from_ice)[i][j] = 0;
+        if (glacier_fraction_old) (*glacier_fraction_old)[i][j] = fraction;
+        if (glacier_snow_melt) (*glacier_snow_melt)[i][j] = 0;
+      }
       const double input = (*water_input_)[i][j];
-      for (int k = 1; k <= TracerCount; ++k) {
-        const TracerRecord& tracer = Tracers[k];
-        double& store = TracerStates[static_cast<std::size_t>(k)].Storage[i][j];
-        if (tracer.radioactive) store *= tracer.DecayFactor;
-        if (input > 0) {
-          const double c = (*tracer_inputs_[static_cast<std::size_t>(k)])[i][j];
-          store = tracer.evaporating ? WeightedMean(store, c, pack.solid + pack.liquid, input) : store + input * c;
-        }
-      }
-
-      // The pack; the energy balance carries its temperatures and its sublimation in grids.
-      if (energy_balance) {
-        pack.pack_temperature = (*pack_temperature_grid)[i][j];
-        pack.surface_temperature = (*surface_temperature_grid)[i][j];
-        pack.evaporation = At(snow_evaporation_, i, j);
-      }
-      const snow::SnowCellInputs in = CellInputs(i, j);
-      snow::SnowSplit split{input, snow_grid[i][j], rain_grid[i][j]};
-      double s = 0;
-      double melt = 0;
-      if (!split_step) {
-        melt = snow::CalcSnowCell(p, in, t_air, 1, false, split, pack, s);
+      double water_input = input;
+      if (g > 0) {
+        double outflow = 0;
+        double transferred = 0;
+        GlacierCell(i, j, t_air, p, split_step, pack, outflow, transferred);
+        outflow_grid[i][j] = outflow;
+        if (transferred > 0) melt_grid[i][j] = outflow;
+        water_input = (*water_input_)[i][j];
       } else {
-        melt = snow::CalcSnowCell(p, in, (*night_temperature_)[i][j], night_share_, false, split, pack, s);
-        // Snow is deposited once per step: the day part splits the original input again.
-        split.water_input = input;
-        melt += snow::CalcSnowCell(p, in, t_air, day_share_, false, split, pack, s);
-      }
-      (*water_input_)[i][j] = split.water_input;
-      if (energy_balance) {
-        (*pack_temperature_grid)[i][j] = pack.pack_temperature;
-        (*surface_temperature_grid)[i][j] = pack.surface_temperature;
-        if (snow_evaporation_) (*snow_evaporation_)[i][j] = pack.evaporation;
-      }
+        // Tracers entering with the water input.
+        for (int k = 1; k <= TracerCount; ++k) {
+          const TracerRecord& tracer = Tracers[k];
+          double& store = TracerStates[static_cast<std::size_t>(k)].Storage[i][j];
+          if (tracer.radioactive) store *= tracer.DecayFactor;
+          if (input > 0) {
+            const double c = (*tracer_inputs_[static_cast<std::size_t>(k)])[i][j];
+            store = tracer.evaporating ? WeightedMean(store, c, pack.solid + pack.liquid, input) : store + input * c;
+          }
+        }
 
-      // Melt water into the liquid storage, the excess over the holding capacity out of the pack.
-      double transferred = 0;
-      const double outflow = snow::TransferMelt(melt, CWH, pack, transferred);
-      outflow_grid[i][j] = outflow;
-      if (transferred > 0) melt_grid[i][j] = outflow;
-      const double water_input = split.water_input;
-      snow_grid[i][j] = water_input * s;
-      rain_grid[i][j] = (1 - s) * water_input;
-
-      // Tracers leaving with the outflow.
-      const double w = outflow + pack.liquid + pack.solid;
-      for (int k = 1; k <= TracerCount; ++k) {
-        const TracerRecord& tracer = Tracers[k];
-        TracerGridState& state = TracerStates[static_cast<std::size_t>(k)];
-        double& store = state.Storage[i][j];
-        if (tracer.evaporating) {
-          state.Flux[i][j] = store;
+        // The pack; the energy balance carries its temperatures and its sublimation in grids.
+        if (energy_balance) {
+          pack.pack_temperature = (*pack_temperature_grid)[i][j];
+          pack.surface_temperature = (*surface_temperature_grid)[i][j];
+          pack.evaporation = At(snow_evaporation_, i, j);
+        }
+        const snow::SnowCellInputs in = CellInputs(i, j);
+        snow::SnowSplit split{input, snow_grid[i][j], rain_grid[i][j]};
+        double s = 0;
+        double melt = 0;
+        if (!split_step) {
+          melt = snow::CalcSnowCell(p, in, t_air, 1, false, split, pack, s);
         } else {
-          const double share = w > 0 ? store * outflow / w : 0;
-          const double removed = std::min(share, outflow * tracer.max_conc);
-          store -= removed;
-          state.Flux[i][j] = outflow != 0 ? removed / outflow : 0;
+          melt = snow::CalcSnowCell(p, in, (*night_temperature_)[i][j], night_share_, false, split, pack, s);
+          // Snow is deposited once per step: the day part splits the original input again.
+          split.water_input = input;
+          melt += snow::CalcSnowCell(p, in, t_air, day_share_, false, split, pack, s);
+        }
+        (*water_input_)[i][j] = split.water_input;
+        if (energy_balance) {
+          (*pack_temperature_grid)[i][j] = pack.pack_temperature;
+          (*surface_temperature_grid)[i][j] = pack.surface_temperature;
+          if (snow_evaporation_) (*snow_evaporation_)[i][j] = pack.evaporation;
+        }
+
+        // Melt water into the liquid storage, the excess over the holding capacity out of the pack.
+        double transferred = 0;
+        const double outflow = snow::TransferMelt(melt, CWH, pack, transferred);
+        outflow_grid[i][j] = outflow;
+        if (transferred > 0) melt_grid[i][j] = outflow;
+        water_input = split.water_input;
+        snow_grid[i][j] = water_input * s;
+        rain_grid[i][j] = (1 - s) * water_input;
+        if (glacier_pack_total) {
+          (*glacier_pack_solid)[i][j] = 0;
+          (*glacier_pack_liquid)[i][j] = 0;
+          (*glacier_pack_total)[i][j] = 0;
+        }
+
+        // Tracers leaving with the outflow.
+        const double w = outflow + pack.liquid + pack.solid;
+        for (int k = 1; k <= TracerCount; ++k) {
+          const TracerRecord& tracer = Tracers[k];
+          TracerGridState& state = TracerStates[static_cast<std::size_t>(k)];
+          double& store = state.Storage[i][j];
+          if (tracer.evaporating) {
+            state.Flux[i][j] = store;
+          } else {
+            const double share = w > 0 ? store * outflow / w : 0;
+            const double removed = std::min(share, outflow * tracer.max_conc);
+            store -= removed;
+            state.Flux[i][j] = outflow != 0 ? removed / outflow : 0;
+          }
         }
       }
 
@@ -252,6 +294,7 @@ void schneemodellklasse::SnowCellLoop() {
       solid_grid[i][j] = pack.solid;
       liquid_grid[i][j] = pack.liquid;
       total_grid[i][j] = pack_mm;
+      if (glacier_pack_total) (*glacier_pack_total)[i][j] = (*glacier_pack_solid)[i][j] + (*glacier_pack_liquid)[i][j];
       if (PermafrostOn) {
         snow::UpdatePermafrost(permafrost, pack_mm, (*thaw_coefficient_)[i][j],
                                {(*snow_free_days_)[i][j], (*snow_cover_days_)[i][j], (*thaw_depth_)[i][j],
@@ -267,7 +310,10 @@ void schneemodellklasse::CopyHRUMaster() {
   const long last = LastRow > 0 ? LastRow : nrows;
   std::vector<Matrix*> copied;
   for (const int role : {kTotal, kSolid, kLiquid, kDaysSnow, kSnowAge, kSnowFraction, kRainFraction, kOutflow,
-                         kMeltOutflow, kSnowTemp, kSurfTemp, kInputMass, kMobileMass, kDeposition}) {
+                         kMeltOutflow, kSnowTemp, kSurfTemp, kInputMass, kMobileMass, kDeposition, kMeltFromFirn,
+                         kMeltFromIce, kFirn, kMassBalance, kOldMassBalance, kGlacierSolid, kGlacierLiquid,
+                         kGlacierTotal, kGlacierSnowMelt, kGlacierSurfTemp, kGlacierSnowTemp,
+                         kGlacierSnowEvaporation}) {
     if (Role[role] >= 0) copied.push_back(&OwnGrids[static_cast<std::size_t>(Role[role])].data);
   }
   copied.push_back(albedo_);
@@ -283,11 +329,15 @@ void schneemodellklasse::CopyHRUMaster() {
       if (unit < 1 || unit > units.Count()) continue;
       const HruRecord& master = units[unit];
       for (Matrix* grid : copied) (*grid)[i][j] = (*grid)[master.row][master.column];
+      if (Role[kFirn] >= 0) {
+        for (int l = 0; l <= firn_levels; ++l) FirnStack[i][j][l] = FirnStack[master.row][master.column][l];
+      }
     }
   }
 }
 
 void schneemodellklasse::AddStatistics() {
+  AddGlacierStatistics();
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
   // Tables switched off by their statistics code take no values; without any table and tracer
@@ -345,7 +395,10 @@ void schneemodellklasse::AddStatistics() {
       }
     }
   }
-  for (Table& table : Tables) {
+  for (int role = 0; role < kTableCount; ++role) {
+    // The total glacier melt is complete only after the glacier runoff.
+    if (role == kGlacierTotalTable) continue;
+    Table& table = Tables[static_cast<std::size_t>(role)];
     if (table.writer) table.writer->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
   }
 }

@@ -199,7 +199,7 @@ static void ScatterColumn(unsatzonmodellklasse& m, long row, long col, const Soi
   Put(m.MacroporeInfiltration, row, col, c.macropore_total);
   Put(m.InfiltrationExcess, row, col, c.infiltration_excess);
   Put(m.TotalInfiltration, row, col, c.total_infiltration);
-  Put(m.IrrigationAmounts, row, col, 0.0);
+  // "irrigation_amounts" belongs to irrigation's step: an event going on is read from it.
   if (m.SoilMethod == 3) Put(m.NumberOfSubsteps, row, col, c.internal_steps);
   Put(m.Baseflow, row, col, c.baseflow_mm);
   Put(m.SB1Grid, row, col, c.sb1);
@@ -535,17 +535,19 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
       };
       auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
       DeliverCellRunoff(i, FlowTimeZoneOfCell(row, col), at(DirectFlow), at(Interflow), g, w_cell);
-      // Groundwater-fed irrigation leaves the baseflow: both in mm of the sub-step.
-      double baseflow_mm = at(Baseflow);
+      // Groundwater-fed irrigation (mm per step) leaves the baseflow (mm of the sub-step): each
+      // sub-step gives up its share of it.
+      const double baseflow_mm = at(Baseflow);
+      double pumped_mm = 0;
       if (!IrrigationAmounts.Empty() && IrrigationCodes && IrrigationRules) {
         const double rule = (*IrrigationCodes)[row][col];
         if (rule != nodata && rule >= 1 && rule < static_cast<double>(IrrigationRules->size()) &&
             (*IrrigationRules)[static_cast<std::size_t>(rule)].origin == 1) {
-          baseflow_mm -= IrrigationAmounts[row][col];
+          pumped_mm = IrrigationAmounts[row][col];
         }
       }
       // With the groundwater model the river exfiltration is the baseflow.
-      const double qb = GroundwaterSwitch ? S * at(RiverExfiltration) : S * baseflow_mm;
+      const double qb = GroundwaterSwitch ? S * at(RiverExfiltration) : S * baseflow_mm - pumped_mm;
       double resizing = 0;
       if (GlacierFractionOld && GlacierFraction) {
         const double old_g = (*GlacierFractionOld)[row][col];

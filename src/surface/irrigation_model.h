@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,13 +11,22 @@
 #include "framework/riverflow_record.h"
 #include "framework/submodel_arrays.h"
 #include "framework/submodel_frame.h"
+#include "framework/zonal_statistic.h"
+#include "surface/irrigation_supply.h"
 
 // Irrigation of the cells by the rule of their irrigation code, with water from groundwater or from
 // the rivers and reservoirs of discharge routing. Its section is "[irrigation]". Irrigation needs
 // discharge routing: the routing arrays it is wired with must exist while it is on (code 60).
+//
+// Each step (serial) gives every cell its amount by its rule, caps groundwater at "Max_Pumping",
+// shares the surface-water demand of every subbasin out among reservoirs and rivers, scales the
+// surface-water cells of short subbasins to what is there, and adds the amount to "precipitation".
 class irrigationclass : public teilmodellklasse {
  public:
   static constexpr int kRoutingMissing = 60;
+  // Origins of a rule's water.
+  static constexpr int kFromGroundwater = 1;
+  static constexpr int kFromSurfaceWater = 2;
 
   // zones: the unsaturated zone's ranked zone list, whose subbasins the demand record follows. The
   // rule table comes with the settings and is kept for the run. out_code receives 0 or the code of
@@ -26,7 +36,8 @@ class irrigationclass : public teilmodellklasse {
                   const std::string& module_name, const std::string& control_file_path, GridStore* store,
                   const GeneralSettings& settings, int spin_up, const HruList* hrus, const RankedZones& zones);
 
-  // Surface-water demand per subbasin (entries 0..n); null while off.
+  // Surface-water demand per subbasin (entries 0..n): the sums of the step's surface-water amounts;
+  // null while off.
   virtual IrrigationDemand* GetIrrigationDemand();
   // Kept while on (table may be null).
   virtual void SetRiverflowTable(RiverflowTable* table);
@@ -39,19 +50,33 @@ class irrigationclass : public teilmodellklasse {
   virtual void SetRoutingTarget(RoutingTargetArrays* target);
   virtual void SetAbfrel(AbfrelArrays* abfrel);
 
-  // Tracer grids of irrigation; nothing (null) while off.
+  // Tracer grids of irrigation and the input concentrations "concflux_tracer_<i>_input"; nothing
+  // (null) while off.
   TracerGridState* InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry* registry,
                                    int capacity) override;
+  void ReleaseTracerGrids() override;
   // The step; nothing while off.
   void RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) override;
   // Writes the buffered statistics rows.
   virtual void FlushStatistics();
-  // Frees grids and statistics, then the base release.
+  // Frees the statistics (writing their last rows), then the base release.
   void Release() override;
+
+  // Off, or inert during a spin-up run.
+  bool Inert() const { return IsOff() || SpinUp; }
+  int RuleCount() const;
+  // Subbasin index (1..n) of a cell; 0 for a cell of zone 0 or of a code the subbasins do not know.
+  int SubbasinOf(long row, long column) const;
 
   const IrrigationTable* Rules = nullptr;  // entry 0 holds the number of rules; not owned
   RankedZones Subbasins;                   // copy of the unsaturated zone's ranked zones
-  IrrigationDemand SurfaceWaterDemand;     // 0..n
+  // Per subbasin 0..n: the step's sums of the amounts from groundwater and from surface water
+  // (weight count, weighted sum, weight sum) with zone codes and area fractions (entry 0: domain
+  // area, km2). The surface-water sums are the demand record that discharge routing reads and
+  // rewrites; the statistics tables keep their own copies.
+  std::vector<ZoneRecord> GroundwaterSums;
+  IrrigationDemand SurfaceWaterDemand;
+  SurfaceWaterShares LastShares;  // of the last step, for the look of tests and the report
   // Wired arrays; not owned.
   PerTracerArray* Qg = nullptr;
   RiverflowTable* Riverflow = nullptr;
@@ -60,8 +85,43 @@ class irrigationclass : public teilmodellklasse {
   RoutingTargetArrays* RoutingTarget = nullptr;
   AbfrelArrays* Abfrel = nullptr;
   std::vector<const Matrix*> TracerStorage;  // 1..TracerCount; entry 0 unused
+  std::vector<const Matrix*> TracerInput;    // "concflux_tracer_<i>_input", 1..TracerCount
+
+  // Grids bound at construction; not owned.
+  Matrix* Precipitation = nullptr;
+  const Matrix* IrrigationCodes = nullptr;
+  const Matrix* MaxPumping = nullptr;
+  Matrix* IrrigationAmounts = nullptr;
+  const Matrix* SoilMoisture = nullptr;
+  const Matrix* SoilMoistureLow = nullptr;
+  const Matrix* SoilMoistureHigh = nullptr;
+  const Matrix* EtRatio = nullptr;
+  const Matrix* RootDepth = nullptr;
+  int IrrigationAmountsIndex = 0;
+
+  std::string GroundwaterFile, SurfaceWaterFile;
+  int GroundwaterWriteCode = 0, SurfaceWaterWriteCode = 0;
 
  private:
+  // A statistics table with its own zone records.
+  struct Table {
+    std::vector<ZoneRecord> zones;
+    std::unique_ptr<zonalstatistic> writer;
+  };
   // Logs that irrigation needs routing, with the line naming the missing array, and throws 60.
   [[noreturn]] void RoutingMissing(const char* array_line);
+  void ReadSection();
+  void BindGrids();
+  std::unique_ptr<Table> NewTable(const std::string& file, int statcode, const std::string& title);
+  // The rule of a cell, or null when its code names none (or a rule of a method below 1).
+  const IrrigationRule* RuleOf(long row, long column) const;
+  // Step parts: amounts per cell, surface-water shares, water input and tracers, outputs.
+  void ComputeAmounts(std::int64_t month, std::int64_t day);
+  void ShareOutSurfaceWater();
+  void AddToPrecipitation();
+  void WriteOutputs();
+  static void AddSum(std::vector<ZoneRecord>& sums, int zone, double value, double cell_weight);
+  double CellWeight(long row, long column) const;
+
+  std::unique_ptr<Table> GroundwaterTable, SurfaceWaterTable;
 };

@@ -78,7 +78,10 @@ std::vector<std::string> LinesAfter(const std::string& console, const std::strin
 std::vector<std::string> ProgressOrder(const std::string& console) {
   std::vector<std::string> modules;
   for (const std::string& line : LinesAfter(console, "")) {
-    if (line.ends_with(" -9999.-9999.-9999 -9999. h (time of meteo data)")) modules.push_back(line.substr(0, line.find(' ')));
+    // The unsaturated zone appends its option tags ("+ir," with irrigation).
+    if (line.find(" -9999.-9999.-9999 -9999. h (time of meteo data)") != std::string::npos) {
+      modules.push_back(line.substr(0, line.find(' ')));
+    }
   }
   return modules;
 }

@@ -188,24 +188,16 @@ TEST_F(SnowTest, TemperatureGridsByNameAndStepLength) {
   }
 }
 
-TEST_F(SnowTest, PartsOfTheGlacierIssueAreRefusedAtSetUp) {
-  const struct {
-    std::vector<std::string> grids;
-    int method;
-    const char* message;
-  } cases[] = {
-      {{"ice_firn"}, 1, "switches on the glacier part of the snow model, which is not available yet"},
-      {{"GlacierizedCells"}, 1, "glacier part"},
-  };
-  for (const auto& c : cases) {
+TEST_F(SnowTest, GlacierGridsSwitchOnTheGlacierSection) {
+  // Either glacier grid makes the set-up read [ice_firn]; without the section it stops.
+  for (const char* name : {"ice_firn", "GlacierizedCells"}) {
     SnowWorld world;
-    for (const std::string& name : c.grids) world.Add(name, 1);
-    for (const char* name : {"slidefraction1", "slope_angle"}) world.Add(name, 0);
+    world.Add(name, 1);
     int code = -1;
     schneemodellklasse snow(code, capture_.log.get(), &world.registry, 200, "snow_model",
-                            Control(Joined(SnowLines(c.method))), &world.store, world.settings, 0, nullptr);
-    EXPECT_EQ(code, schneemodellklasse::kNotAvailable) << c.message;
-    EXPECT_TRUE(Logged(c.message)) << capture_.Text();
+                            Control(Joined(SnowLines(1))), &world.store, world.settings, 0, nullptr);
+    EXPECT_EQ(code, 17) << name;
+    EXPECT_TRUE(Logged("[ice_firn]")) << capture_.Text();
   }
   // One of the permafrost grids alone switches nothing on.
   world_.Add("ThawCoeffPermaFrost", 1);

@@ -26,6 +26,13 @@ class SurfaceComponents : public ::testing::Test {
     return submodel;
   }
   std::unique_ptr<irrigationclass> Irrigation(const std::string& path) {
+    // The grids irrigation binds while on.
+    for (const char* name : {"precipitation", "irrigation_codes", "Max_Pumping", "irrigation_amounts", "SB_1_grid",
+                             "SBLOW_grid", "SBHIGH_grid", "ETR2ETP", "root_depth1"}) {
+      if (world_.store.IndexOf(name) == 0) {
+        world_.Publish(world_.store.FirstFreeIndex(), name, std::string(name) + ".asc", &inputs_);
+      }
+    }
     int code = -1;
     auto irrigation = std::make_unique<irrigationclass>(code, capture_.log.get(), &world_.registry, 200, "irrigation",
                                                         path, &world_.store, world_.settings, 0, nullptr, zones_);
@@ -177,10 +184,17 @@ TEST_F(SurfaceComponents, IrrigationNeedsTheRoutingArrays) {
 TEST_F(SurfaceComponents, IrrigationBindsTheTracerStorageOfTheUnsaturatedZone) {
   auto tracers = TestTracers(1, 10);
   Matrix storage(1, 3, 4);
+  Matrix input(1, 3, 4);
   auto on = Irrigation(kComponentsOn);
   int code = -1;
   on->InitTracerGrids(code, 1, tracers.data(), &world_.registry, 200);
+  EXPECT_EQ(code, 33) << "the concentration of the incoming water is missing";
+  on->ReleaseTracerGrids();
+  world_.Publish(49, "concflux_tracer_1_input", "triinput.grd", &input);
+  on->InitTracerGrids(code, 1, tracers.data(), &world_.registry, 200);
   ASSERT_EQ(code, 0);
+  ASSERT_EQ(on->TracerInput.size(), 2u);
+  EXPECT_EQ(on->TracerInput[1], &input);
   EXPECT_EQ(CodeThrown([&] { on->LinkTracerStorage(); }), 33);
 
   world_.Publish(50, "concstor_tracer_1_unsatzon_model", "tristore.grd", &storage);

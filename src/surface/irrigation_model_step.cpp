@@ -1,0 +1,192 @@
+// The time step of irrigation (serial): amounts by rule, groundwater capped by "Max_Pumping",
+// surface water shared out among reservoirs and rivers, the water added to "precipitation", tracers
+// and outputs.
+#include <algorithm>
+#include <cstddef>
+
+#include "framework/row_bounds.h"
+#include "framework/zonal_statistic.h"
+#include "surface/irrigation_cell.h"
+#include "surface/irrigation_model.h"
+
+namespace {
+inline std::size_t U(long i) { return static_cast<std::size_t>(i); }
+}  // namespace
+
+int irrigationclass::SubbasinOf(long row, long column) const {
+  const int code = static_cast<int>((*ZoneGrid)[row][column]);
+  if (code < 0 || U(code) >= Subbasins.code_map.size()) return 0;
+  const int e = Subbasins.code_map[U(code)];
+  return e >= 1 && e <= Subbasins.count ? e : 0;
+}
+
+const IrrigationRule* irrigationclass::RuleOf(long row, long column) const {
+  const double code = (*IrrigationCodes)[row][column];
+  const int n = RuleCount();
+  if (!(code >= 1) || code >= static_cast<double>(n) + 1) return nullptr;
+  const IrrigationRule& rule = (*Rules)[static_cast<std::size_t>(code)];
+  return rule.method < 1 ? nullptr : &rule;
+}
+
+double irrigationclass::CellWeight(long row, long column) const {
+  if (!RelCellArea) return 1.0;
+  const double a = (*RelCellArea)[row][column];
+  return a > zonalstatistic::kWeightThreshold ? a : 1.0;
+}
+
+// The sums of zonalstatistic::AddValue with weight 1.
+void irrigationclass::AddSum(std::vector<ZoneRecord>& sums, int zone, double value, double cell_weight) {
+  if (zone < 0 || U(zone) >= sums.size()) return;
+  ZoneRecord& z = sums[U(zone)];
+  z.area_sum += 1.0;
+  z.cell_count += value * cell_weight;
+  z.weight_sum += cell_weight;
+}
+
+void irrigationclass::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
+  if (Inert()) return;
+  teilmodellklasse::RunStep(hour, day, month, year);
+  for (int i = 1; i <= TracerCount && U(i) < TracerStates.size(); ++i) {
+    if (TracerStates[U(i)].Statistics) TracerStates[U(i)].Statistics->BeginStep();
+  }
+  GroundwaterTable->writer->BeginStep();
+  SurfaceWaterTable->writer->BeginStep();
+  for (std::vector<ZoneRecord>* sums : {&GroundwaterSums, &SurfaceWaterDemand}) {
+    for (ZoneRecord& z : *sums) z.area_sum = z.cell_count = z.weight_sum = 0;
+  }
+  if (ProcessNumber == 0) {
+    ComputeAmounts(month, day);
+    ShareOutSurfaceWater();
+    AddToPrecipitation();
+  }
+  WriteOutputs();
+}
+
+void irrigationclass::ComputeAmounts(std::int64_t month, std::int64_t day) {
+  const double dt = TimeInterval;
+  Matrix& amounts = *IrrigationAmounts;
+  const long first = FirstRow > 0 ? FirstRow : 1;
+  const long last = LastRow > 0 ? LastRow : nrows;
+  for (long i = first; i <= last; ++i) {
+    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+      if (!((*ZoneGrid)[i][j] > nodata)) {
+        amounts[i][j] = nodata;
+        continue;
+      }
+      // Zone 0 belongs to no subbasin, and no river or reservoir serves it.
+      const int e = SubbasinOf(i, j);
+      const IrrigationRule* rule = e >= 1 ? RuleOf(i, j) : nullptr;
+      const double w = CellWeight(i, j);
+      if (!rule) {
+        amounts[i][j] = 0;
+        if (e >= 1) {
+          AddSum(GroundwaterSums, e, 0.0, w);
+          AddSum(SurfaceWaterDemand, e, 0.0, w);
+        }
+        continue;
+      }
+      const IrrigationSoilState soil{(*SoilMoisture)[i][j], (*SoilMoistureLow)[i][j], (*SoilMoistureHigh)[i][j],
+                                     (*RootDepth)[i][j], (*EtRatio)[i][j]};
+      double a = IrrigationAmountByRule(*rule, amounts[i][j], soil, dt, month, day);
+      if (rule->origin == kFromGroundwater) {
+        a = std::min(a, (*MaxPumping)[i][j]);
+        AddSum(GroundwaterSums, e, a, w);
+        AddSum(SurfaceWaterDemand, e, 0.0, w);
+      } else if (rule->origin == kFromSurfaceWater) {
+        AddSum(GroundwaterSums, e, 0.0, w);
+        AddSum(SurfaceWaterDemand, e, a, w);
+      }
+      amounts[i][j] = a;
+    }
+  }
+}
+
+void irrigationclass::ShareOutSurfaceWater() {
+  if (!MaxIrrigation || !MaxIrrigationFromReservoirs || !RoutingTarget || MaxIrrigation->empty() ||
+      MaxIrrigationFromReservoirs->empty()) {
+    return;
+  }
+  // Reservoirs reach this step only through maxirrigFromReservoirs, which the stretches fill at
+  // their outlets in the routing step before.
+  LastShares = ShareSurfaceWater(SurfaceWaterDemand, (*MaxIrrigation)[0], (*MaxIrrigationFromReservoirs)[0],
+                                 (*RoutingTarget)[1], Riverflow, TimeInterval);
+  bool any_short = false;
+  for (int k = 1; k < static_cast<int>(LastShares.share.size()); ++k) any_short = any_short || LastShares.Short(k);
+  if (!any_short) return;
+  // Short subbasins: their surface-water cells receive the share that is there.
+  Matrix& amounts = *IrrigationAmounts;
+  const long first = FirstRow > 0 ? FirstRow : 1;
+  const long last = LastRow > 0 ? LastRow : nrows;
+  for (long i = first; i <= last; ++i) {
+    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+      if (!((*ZoneGrid)[i][j] > nodata)) continue;
+      const int e = SubbasinOf(i, j);
+      if (e < 1 || U(e) >= LastShares.share.size() || !LastShares.Short(e)) continue;
+      const IrrigationRule* rule = RuleOf(i, j);
+      if (rule && rule->origin == kFromSurfaceWater) amounts[i][j] *= LastShares.share[U(e)];
+    }
+  }
+  for (int k = 1; k < static_cast<int>(LastShares.share.size()) && U(k) < SurfaceWaterDemand.size(); ++k) {
+    if (LastShares.Short(k)) SurfaceWaterDemand[U(k)].cell_count *= LastShares.share[U(k)];
+  }
+}
+
+void irrigationclass::AddToPrecipitation() {
+  Matrix& amounts = *IrrigationAmounts;
+  Matrix& precipitation = *Precipitation;
+  const long first = FirstRow > 0 ? FirstRow : 1;
+  const long last = LastRow > 0 ? LastRow : nrows;
+  for (long i = first; i <= last; ++i) {
+    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+      if (!((*ZoneGrid)[i][j] > nodata)) continue;
+      const int e = SubbasinOf(i, j);
+      const double code = (*IrrigationCodes)[i][j];
+      if (e < 1 || !(code >= 0) || code >= static_cast<double>(RuleCount()) + 1) continue;
+      const IrrigationRule* rule = RuleOf(i, j);
+      const double p = precipitation[i][j];
+      const double irrigation = amounts[i][j];
+      for (int k = 1; k <= TracerCount && U(k) < TracerStates.size() && U(k) < TracerInput.size(); ++k) {
+        TracerGridState& state = TracerStates[U(k)];
+        const double in = TracerInput[U(k)] ? (*TracerInput[U(k)])[i][j] : 0.0;
+        double& out = state.Flux[i][j];
+        if (irrigation > 0) {
+          if (rule && rule->origin == kFromGroundwater && U(k) < TracerStorage.size() && TracerStorage[U(k)]) {
+            out = WeightedMean(in, (*TracerStorage[U(k)])[i][j], p, irrigation);
+          } else if (rule && rule->origin == kFromSurfaceWater && MaxIrrigation && U(k) < MaxIrrigation->size()) {
+            out = WeightedMean(in, (*MaxIrrigation)[U(k)][U(e)], p, irrigation);
+          }
+        } else {
+          out = p > 0 ? in : 0.0;
+        }
+        if (U(e) < state.Zones.size()) {
+          const double c = CellWeight(i, j);
+          ZoneRecord& z = state.Zones[U(e)];
+          z.cell_count += out * c * (irrigation + p);
+          z.area_sum += p + irrigation;
+          z.weight_sum += (p + irrigation) * c;
+        }
+      }
+      precipitation[i][j] = p + irrigation;
+    }
+  }
+}
+
+void irrigationclass::WriteOutputs() {
+  UpdateOutputGrids(IrrigationAmountsIndex, 1, 0);
+  // The tables take the step's sums; the demand record stays the step's, whatever their rows sum.
+  for (auto [table, sums] : {std::pair{GroundwaterTable.get(), &GroundwaterSums},
+                             std::pair{SurfaceWaterTable.get(), &SurfaceWaterDemand}}) {
+    const std::size_t n = std::min(table->zones.size(), sums->size());
+    for (std::size_t k = 0; k < n; ++k) {
+      table->zones[k].area_sum += (*sums)[k].area_sum;
+      table->zones[k].cell_count += (*sums)[k].cell_count;
+      table->zones[k].weight_sum += (*sums)[k].weight_sum;
+    }
+    table->writer->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
+  }
+  for (int k = 1; k <= TracerCount && U(k) < TracerStates.size(); ++k) {
+    TracerGridState& state = TracerStates[U(k)];
+    if (state.Statistics) state.Statistics->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
+    if (state.FluxIndex > 0) UpdateOutputGrids(state.FluxIndex, 1, 0);
+  }
+}

@@ -1,0 +1,136 @@
+// The demo basin irrigated with routing on (tests/fixtures/irrigation_run): grassland from surface
+// water by dates, forest from groundwater. Both statistics tables, the run sum of
+// "irrigation_amounts" against them, the water input raised on an irrigation day, code 60 without
+// routing, and the same files at 1 and 4 threads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
+
+std::string Control(const std::string& section_value = "", const std::string& value = "") {
+  std::string text = ReadFile(fs::path(FLUMO_FIXTURES) / "irrigation_run" / "control.ini");
+  if (!section_value.empty()) {
+    // The first value line after the section header.
+    const std::size_t at = text.find("[" + section_value + "]\n");
+    EXPECT_NE(at, std::string::npos) << section_value;
+    const std::size_t line = text.find('\n', at) + 1;
+    text.replace(line, text.find(' ', line) - line, value);
+  }
+  return text;
+}
+
+FlumoRun RunIrrigated(const std::string& name, const std::string& control, const char* threads) {
+  const fs::path dir = FreshDir("irrigation_e2e_" + name);
+  for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
+  fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
+  fs::create_directories(dir / "output" / "grids");
+  WriteFile(dir / "control.ini", control);
+  ScopedEnv env{{"OMP_NUM_THREADS", threads}};
+  return RunFlumo(dir, "control.ini");
+}
+
+// Mean over the cells above nodata of an ASCII grid.
+double GridMean(const std::string& grid) {
+  std::istringstream in(grid);
+  std::string key;
+  double value = 0, nodata = -9999;
+  int header = 0;
+  while (header < 6 && in >> key >> value) {
+    if (key == "NODATA_value" || key == "nodata_value") nodata = value;
+    ++header;
+  }
+  double sum = 0;
+  int n = 0;
+  while (in >> value) {
+    if (value > nodata) {
+      sum += value;
+      ++n;
+    }
+  }
+  return n > 0 ? sum / n : 0;
+}
+
+TEST(IrrigationEndToEnd, IrrigatedDemoWithRouting) {
+  const FlumoRun one = RunIrrigated("one", Control(), "1");
+  ASSERT_EQ(one.exit_status, 0) << one.console;
+
+  const std::string sw = one.File("output/irrigation_sw.tab");
+  const std::string gw = one.File("output/irrigation_gw.tab");
+  EXPECT_TRUE(sw.starts_with("YY\tMM\tDD\tHH\t\"3\"\t\"5\"\t\"7\"\ttot_average\n"
+                             "irrigation water amount from  surface water [mm]_submodel:irrigation\n"))
+      << sw.substr(0, 200);
+  EXPECT_NE(gw.find("\nirrigation water amount from groundwater [mm]_submodel:irrigation\n"), std::string::npos)
+      << gw.substr(0, 200);
+  // One row per April day: the zones 3, 5, 7 and the domain mean.
+  const auto sw_rows = TableValues(sw), gw_rows = TableValues(gw);
+  ASSERT_EQ(sw_rows.size(), 30u);
+  ASSERT_EQ(gw_rows.size(), 30u);
+  double total = 0;
+  for (std::size_t n = 0; n < sw_rows.size(); ++n) {
+    const int day = static_cast<int>(n) + 1;
+    const bool sw_day = day == 10 || day == 20;
+    const bool gw_day = day == 12 || day == 25;
+    ASSERT_EQ(sw_rows[n].size(), 4u);
+    for (std::size_t c = 0; c < sw_rows[n].size(); ++c) {
+      // Grassland by the first of the two 10 April dates (12 mm, not 99), at most what it asked.
+      if (sw_day) {
+        EXPECT_GE(sw_rows[n][c], 0.0);
+        EXPECT_LE(sw_rows[n][c], 12.0) << day;
+      } else {
+        EXPECT_EQ(sw_rows[n][c], 0.0) << day;
+      }
+      if (gw_day) {
+        EXPECT_LE(gw_rows[n][c], 40.0);
+      } else {
+        EXPECT_EQ(gw_rows[n][c], 0.0) << day;
+      }
+    }
+    total += sw_rows[n].back() + gw_rows[n].back();
+  }
+  EXPECT_GT(sw_rows[9].back(), 0.0) << "the rivers give some water on 10 April";
+  EXPECT_GT(gw_rows[11].back(), 0.0);
+  // The run sum of "irrigation_amounts" is what both tables gave over the run.
+  const std::string sum = one.File("output/irrig.sum");
+  ASSERT_FALSE(sum.empty());
+  EXPECT_NEAR(GridMean(sum), total, 1e-3 * total + 1e-4);
+
+  // Without irrigation the water input of 10 April is lower; the days before are the same.
+  const FlumoRun dry = RunIrrigated("dry", Control("irrigation", "0"), "1");
+  ASSERT_EQ(dry.exit_status, 0) << dry.console;
+  const auto wet_tf = TableValues(one.File("output/throughfall.tab"));
+  const auto dry_tf = TableValues(dry.File("output/throughfall.tab"));
+  ASSERT_EQ(wet_tf.size(), 30u);
+  ASSERT_EQ(dry_tf.size(), 30u);
+  for (std::size_t n = 0; n < 9; ++n) {
+    EXPECT_EQ(wet_tf[n], dry_tf[n]) << "row " << n;
+  }
+  EXPECT_GT(wet_tf[9].back(), dry_tf[9].back());
+
+  const FlumoRun four = RunIrrigated("four", Control(), "4");
+  ASSERT_EQ(four.exit_status, 0) << four.console;
+  for (const char* file : {"output/irrigation_sw.tab", "output/irrigation_gw.tab", "output/irrig.sum",
+                           "output/routed_discharge.tab", "output/throughfall.tab"}) {
+    EXPECT_EQ(one.File(file), four.File(file)) << file;
+  }
+}
+
+TEST(IrrigationEndToEnd, WithoutRoutingTheRunStopsWithCode60) {
+  const FlumoRun run = RunIrrigated("no_routing", Control("routing_model", "0"), "1");
+  EXPECT_EQ(run.exit_status, 60) << run.console;
+  EXPECT_NE(run.console.find("if irrigation is modelled, also routing has to be modelled!\n(Adress of array "
+                             "maxirrig[] is NULL"),
+            std::string::npos)
+      << run.console;
+}
+
+}  // namespace

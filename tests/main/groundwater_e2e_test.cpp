@@ -34,9 +34,18 @@ std::string Control(int first_day, int last_day, bool read_heads) {
                   "24          # end hour\n" + std::to_string(last_day) + "           # end day\n1           # end month");
   text = Replaced(text, "WriteAsciiGrids = 1\nWriteDoubleGrids = 0", "WriteAsciiGrids = 0\nWriteDoubleGrids = 1");
   const std::string grids = ReadFile(kFixture / "demo_aquifer_grids.txt");
-  text = Replaced(text, "[standard_grids]\n6\n", "[standard_grids]\n19\n");
-  const std::string lai = "outname = lai_end.asc\n";
-  text = Replaced(text, lai, lai + grids);
+  // The aquifer grids follow the demo's standard grids, whose count grows by theirs.
+  const std::string head = "[standard_grids]\n";
+  const std::size_t at = text.find(head);
+  EXPECT_NE(at, std::string::npos);
+  if (at == std::string::npos) return text;
+  const std::size_t count_end = text.find('\n', at + head.size());
+  const int count = std::stoi(text.substr(at + head.size(), count_end - at - head.size()));
+  std::size_t after = count_end + 1;
+  for (int k = 0; k < count; ++k) after = text.find('\n', after) + 1;
+  const int added = static_cast<int>(std::count(grids.begin(), grids.end(), '\n'));
+  text = text.substr(0, at + head.size()) + std::to_string(count + added) + text.substr(count_end, after - count_end) +
+         grids + text.substr(after);
   text = Replaced(text, "baseflow.asc\n0\n", "baseflow.asc\n3\n");
   std::string section = ReadFile(kFixture / "demo_two_layers.ini");
   if (read_heads) section = Replaced(section, "0                      # grid read parameter", "1");

@@ -129,9 +129,11 @@ class teilmodellklasse : public modelobject {
   TracerRecord* Tracers = nullptr;
   std::vector<TracerGridState> TracerStates;  // 0..TracerCount, entry 0 unused
 
- private:
-  void BuildTracer(int i, TracerRecord& tracer, OutputRegistry* registry, int capacity);
+ protected:
   // First free grid-store entry; code 12 when 1..999 are all taken.
   int FreeGridIndex();
+
+ private:
+  void BuildTracer(int i, TracerRecord& tracer, OutputRegistry* registry, int capacity);
   void FreeTracerStates();
 };

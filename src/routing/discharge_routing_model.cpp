@@ -315,8 +315,8 @@ void abflussmodellklasse::OpenObservedFile() {
   take_date();
 }
 
-TracerGridState* abflussmodellklasse::InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry*,
-                                                      int) {
+TracerGridState* abflussmodellklasse::InitTracerGrids(int& out_code, int n, TracerRecord* tracers,
+                                                      OutputRegistry* registry, int capacity) {
   out_code = 0;
   if (IsOff()) return nullptr;
   TracerCount = n > 0 && tracers ? n : 0;
@@ -330,7 +330,8 @@ TracerGridState* abflussmodellklasse::InitTracerGrids(int& out_code, int n, Trac
     tracer.DecayFactor = TracerDecayFactor(step_days, tracer.half_time);
     tracer.RoutingDecayFactor = TracerDecayFactor(sub_interval_days, tracer.half_time);
   }
-  return nullptr;
+  // The tracer tables per subbasin (the base's tracer set-up).
+  return teilmodellklasse::InitTracerGrids(out_code, n, tracers, registry, capacity);
 }
 
 void abflussmodellklasse::SetRunoffInput(PerTracerArray* runoff) {
@@ -362,6 +363,9 @@ AbfrelArrays* abflussmodellklasse::GetAbfrel() { return IsOff() ? nullptr : &Abf
 void abflussmodellklasse::FlushOutputs() {
   if (IsOff()) return;
   if (routedStatistics) routedStatistics->FlushBuffer();
+  for (std::size_t t = 1; t < TracerStates.size(); ++t) {
+    if (TracerStates[t].Statistics) TracerStates[t].Statistics->FlushBuffer();
+  }
   for (auto& stretch : stretches) {
     if (stretch) stretch->FlushMemberOutputs();
   }

@@ -218,15 +218,29 @@ void abflussmodellklasse::ShiftObservedWindow() {
 }
 
 void abflussmodellklasse::WriteStatistics() {
-  if (!routedStatistics) return;
-  routedStatistics->BeginStep();
-  for (int i = 1; i <= Subbasins.count; ++i) {
-    ZoneRecord& z = Subbasins.zones[su(i)];
-    z.area_sum += 1;
-    z.weight_sum += 1;
-    z.cell_count += SimulatedValue(i);
+  if (routedStatistics) {
+    routedStatistics->BeginStep();
+    for (int i = 1; i <= Subbasins.count; ++i) {
+      ZoneRecord& z = Subbasins.zones[su(i)];
+      z.area_sum += 1;
+      z.weight_sum += 1;
+      z.cell_count += SimulatedValue(i);
+    }
+    routedStatistics->EndRoutedStep(date_[0], date_[1], date_[2], date_[3]);
   }
-  routedStatistics->EndRoutedStep(date_[0], date_[1], date_[2], date_[3]);
+  // Routed concentration of every tracer per subbasin.
+  for (int t = 1; t <= TracerCount && su(t) < TracerStates.size(); ++t) {
+    TracerGridState& state = TracerStates[su(t)];
+    if (!state.Statistics) continue;
+    state.Statistics->BeginStep();
+    for (int i = 1; i <= Subbasins.count && su(i) < state.Zones.size(); ++i) {
+      ZoneRecord& z = state.Zones[su(i)];
+      z.area_sum += 1;
+      z.weight_sum += 1;
+      z.cell_count += routedFlow[su(t)][su(i)];
+    }
+    state.Statistics->EndStep(date_[0], date_[1], date_[2], date_[3]);
+  }
 }
 
 void abflussmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {

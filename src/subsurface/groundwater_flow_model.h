@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "framework/soil_type_record.h"
 #include "framework/submodel_arrays.h"
 #include "framework/submodel_frame.h"
+#include "framework/zonal_statistic.h"
+#include "framework/zone_record.h"
 #include "subsurface/groundwater_aquifer.h"
 
 // Head difference (m) that drives leakage from a lower layer into the layer above, clamped to
@@ -145,6 +148,18 @@ class gwflowclass : public teilmodellklasse {
   // Storage per tracer and layer [i][k], concentration grid per tracer [i].
   std::vector<std::vector<Matrix>> TracerStorage;
   std::vector<Matrix> TracerConcentration;
+  // Concentration per zone of every tracer and layer [i][k].
+  struct LayerTracerTable {
+    std::vector<ZoneRecord> zones;
+    std::unique_ptr<zonalstatistic> table;
+  };
+  std::vector<std::vector<std::unique_ptr<LayerTracerTable>>> LayerTracerTables;
+  // Mixes the tracers of every layer with the water exchanged in the sub-step (upwind, from the
+  // stores of the start of the sub-step) and adds the concentrations to the layers' tables.
+  void MixTracers();
+  std::vector<Matrix> TracerMixed;  // per layer, work of MixTracers
+  int ZoneIndexOf(long r, long c) const;
+  void MakeLayerTracerTable(int i, int k, OutputRegistry* registry, int capacity);
 
   RankedZones Subbasins;
   RiverflowTable* Riverflow = nullptr;  // not owned

@@ -2,6 +2,7 @@
 // per-layer tracer grids and the release of the working grids.
 #include <cinttypes>
 #include <cstdio>
+#include <span>
 
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
@@ -18,7 +19,8 @@ void gwflowclass::SetUnsatzonQg(PerTracerArray* qg) {
   if (!IsOff()) Qg = qg;
 }
 
-TracerGridState* gwflowclass::InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry*, int) {
+TracerGridState* gwflowclass::InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry* registry,
+                                              int capacity) {
   out_code = 0;
   if (IsOff() || n < 1 || !tracers) return nullptr;
   try {
@@ -29,6 +31,11 @@ TracerGridState* gwflowclass::InitTracerGrids(int& out_code, int n, TracerRecord
     DecayPerSubstep.assign(static_cast<std::size_t>(n) + 1, 1.0);
     TracerStorage.assign(static_cast<std::size_t>(n) + 1, std::vector<Matrix>(static_cast<std::size_t>(layerCount) + 1));
     TracerConcentration.assign(static_cast<std::size_t>(n) + 1, Matrix());
+    LayerTracerTables.clear();
+    TracerMixed.assign(static_cast<std::size_t>(layerCount) + 1, Matrix());
+    for (int k = 1; k <= layerCount; ++k) TracerMixed[static_cast<std::size_t>(k)] = matrix(1, nrows, 1, ncols);
+    LayerTracerTables.resize(static_cast<std::size_t>(n) + 1);
+    for (auto& layers : LayerTracerTables) layers.resize(static_cast<std::size_t>(layerCount) + 1);
     for (int i = 1; i <= n; ++i) {
       const TracerRecord& tracer = tracers[i];
       const auto t = static_cast<std::size_t>(i);
@@ -49,15 +56,15 @@ TracerGridState* gwflowclass::InitTracerGrids(int& out_code, int n, TracerRecord
             for (long c = 1; c <= ncols; ++c) {
               if (!Domain.HasZone(r, c) || !Domain.InInstance(r, c)) {
                 storage[r][c] = nodata;
-              } else if (tracer.evaporating == 1) {
-                storage[r][c] = tracer.gwini;
               } else {
-                storage[r][c] = (*Thickness[u])[r][c] * (*StorageCoeff[u])[r][c] * 1000 * tracer.gwini;
+                // A concentration for every tracer: the mixing of the layers weighs it with water.
+                storage[r][c] = tracer.gwini;
               }
             }
           }
         }
         RegisterOwn(file, &storage, name, tracer.gridcode);
+        MakeLayerTracerTable(i, k, registry, capacity);
       }
       char flux[200];
       std::snprintf(flux, sizeof flux, "concflux_tracer_%d_%s", i, ModuleName.c_str());
@@ -72,11 +79,46 @@ TracerGridState* gwflowclass::InitTracerGrids(int& out_code, int n, TracerRecord
   return nullptr;
 }
 
-void gwflowclass::ReleaseTracerGrids() {
-  // The tracer grids are registered with the working grids and released with them.
+void gwflowclass::MakeLayerTracerTable(int i, int k, OutputRegistry* registry, int capacity) {
+  const TracerRecord& tracer = Tracers[i];
+  auto entry = std::make_unique<LayerTracerTable>();
+  if (ZoneTable) entry->zones = *ZoneTable;
+  entry->zones.resize(static_cast<std::size_t>(ZoneCount) + 1);
+  for (ZoneRecord& z : entry->zones) z.area_sum = z.cell_count = z.weight_sum = 0;
+  char file[1400];
+  std::snprintf(file, sizeof file, "%s%.3s%.4s%.1d.%s", tracer.path.c_str(), tracer.name.c_str(), ModuleName.c_str(),
+                k, tracer.statext.c_str());
+  int code = 0;
+  entry->table = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
+                                                  std::span<ZoneRecord>(entry->zones), ZoneCount, tracer.statcode, 99,
+                                                  file, DefaultOutputDirectory, OutputList);
+  if (code != 0) throw code;
+  char header[300];
+  std::snprintf(header, sizeof header, "tracer concentration for tracer %d in layer %d (%s) ", i, k,
+                tracer.name.c_str());
+  entry->table->WriteHeader(header, ModuleName, registry, capacity);
+  LayerTracerTables[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = std::move(entry);
 }
 
-void gwflowclass::WriteGrids(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {
+int gwflowclass::ZoneIndexOf(long r, long c) const {
+  if (!Subbasins.grid) return 0;
+  const double zone = (*Subbasins.grid)[r][c];
+  if (zone == nodata || zone < 0 || zone >= static_cast<double>(Subbasins.code_map.size())) return 0;
+  return Subbasins.code_map[static_cast<std::size_t>(zone)];
+}
+
+void gwflowclass::ReleaseTracerGrids() {
+  // The tracer grids are registered with the working grids and released with them; the tables
+  // write their remaining rows here.
+  for (auto& layers : LayerTracerTables) {
+    for (auto& entry : layers) {
+      if (entry && entry->table) entry->table->Release();
+    }
+  }
+  LayerTracerTables.clear();
+}
+
+void gwflowclass::WriteGrids(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
   if (IsOff()) return;
   UpdateOutputGrids(GridIndex("baseflow"), 1, 0);
   for (int k = 1; k <= layerCount; ++k) {
@@ -92,11 +134,21 @@ void gwflowclass::WriteGrids(std::int64_t, std::int64_t, std::int64_t, std::int6
                         1, 0);
     }
   }
+  for (auto& layers : LayerTracerTables) {
+    for (auto& entry : layers) {
+      if (entry && entry->table) entry->table->EndStep(year, month, day, hour);
+    }
+  }
 }
 
 void gwflowclass::FlushStatistics() {
   if (IsOff()) return;
   if (controlRow > 0 && ControlPointOn) WriteControlPointFluxes(controlPointFile, ControlCounter, ControlRows);
+  for (auto& layers : LayerTracerTables) {
+    for (auto& entry : layers) {
+      if (entry && entry->table) entry->table->FlushBuffer();
+    }
+  }
 }
 
 void gwflowclass::WriteControlPointFluxes(const std::string& path, long& counter, const std::vector<double>& rows) {

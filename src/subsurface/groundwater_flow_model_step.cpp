@@ -274,6 +274,89 @@ void gwflowclass::FlowBalanceRows(int k) {
   }
 }
 
+void gwflowclass::MixTracers() {
+  if (TracerCount < 1 || TracerStorage.empty() || TracerMixed.empty()) return;
+  const AquiferDomain& d = Domain;
+  const double dt = d.dt_s;
+  const Matrix& s1 = *StorageCoeff[1];
+  for (int i = 1; i <= TracerCount; ++i) {
+    const auto t = static_cast<std::size_t>(i);
+    // Every layer mixes from the stores of the start of the sub-step, so what one layer gives by
+    // leakage the other receives.
+    for (int k = 1; k <= layerCount; ++k) {
+      const auto u = static_cast<std::size_t>(k);
+      const Matrix& h = Head[u];
+      const Matrix& h_old = HeadOld[u];
+      const Matrix& top = UpperLimit[u];
+      const Matrix& b = *Thickness[u];
+      const Matrix& tx = TransX[u];
+      const Matrix& ty = TransY[u];
+      const Matrix& fx = FlowX[u];
+      const Matrix& fy = FlowY[u];
+      const Matrix* leak_up = k > 1 ? &Leakage[u - 1] : nullptr;
+      const Matrix* leak_down = k < layerCount ? &Leakage[u] : nullptr;
+      const Matrix& conc = TracerStorage[t][u];
+      const Matrix* above = k > 1 ? &TracerStorage[t][u - 1] : nullptr;
+      const Matrix* below = k < layerCount ? &TracerStorage[t][u + 1] : nullptr;
+      Matrix& mixed = TracerMixed[u];
+#pragma omp parallel for schedule(runtime)
+      for (long r = 1; r <= nrows; ++r) {
+        for (long c = 1; c <= ncols; ++c) {
+          if (!d.Active(r, c)) continue;
+          const double dx = d.Dx(r, c);
+          const double dy = d.Dy(r, c);
+          const double saturated = h_old[r][c] < top[r][c] ? h_old[r][c] - top[r][c] + b[r][c] : b[r][c];
+          const double own = conc[r][c];
+          double w = s1[r][c] * dx * dy * std::max(0.0, saturated);
+          double m = own * w;
+          // Each exchange carries the concentration of the cell it comes from.
+          const auto exchange = [&](double q, double from) {
+            w += q;
+            m += q * from;
+          };
+          if (r >= 2 && d.HasZone(r - 1, c) && fy[r - 1][c] != nodata)
+            exchange((h[r - 1][c] - h[r][c]) / dy * ty[r - 1][c] * dx * dt, fy[r - 1][c] > 0 ? conc[r - 1][c] : own);
+          if (c < ncols && d.HasZone(r, c + 1) && fx[r][c] != nodata)
+            exchange((h[r][c + 1] - h[r][c]) / dx * tx[r][c] * dy * dt, fx[r][c] > 0 ? own : conc[r][c + 1]);
+          if (r < nrows && d.HasZone(r + 1, c) && fy[r][c] != nodata)
+            exchange((h[r + 1][c] - h[r][c]) / dy * ty[r][c] * dx * dt, fy[r][c] > 0 ? own : conc[r + 1][c]);
+          if (c >= 2 && d.HasZone(r, c - 1) && fx[r][c - 1] != nodata)
+            exchange((h[r][c - 1] - h[r][c]) / dx * tx[r][c - 1] * dy * dt, fx[r][c - 1] > 0 ? conc[r][c - 1] : own);
+          if (leak_up) exchange(-(*leak_up)[r][c] * dx * dy * dt, (*leak_up)[r][c] < 0 ? (*above)[r][c] : own);
+          if (leak_down) exchange((*leak_down)[r][c] * dx * dy * dt, (*leak_down)[r][c] < 0 ? own : (*below)[r][c]);
+          mixed[r][c] = w > 0 ? m / w : 0.0;
+        }
+      }
+    }
+    for (int k = 1; k <= layerCount; ++k) {
+      const auto u = static_cast<std::size_t>(k);
+      Matrix& storage = TracerStorage[t][u];
+      const Matrix& mixed = TracerMixed[u];
+      for (long r = 1; r <= nrows; ++r) {
+        for (long c = 1; c <= ncols; ++c) {
+          if (!d.InInstance(r, c)) continue;
+          if (!d.HasZone(r, c)) {
+            storage[r][c] = nodata;
+          } else if (d.Active(r, c)) {
+            storage[r][c] = mixed[r][c];
+            // The concentration grid shows the first layer, the one under the soil columns.
+            if (k == 1) TracerConcentration[t][r][c] = mixed[r][c];
+          }
+        }
+      }
+      // The concentration of every layer per zone.
+      if (t < LayerTracerTables.size() && u < LayerTracerTables[t].size() && LayerTracerTables[t][u]) {
+        zonalstatistic& table = *LayerTracerTables[t][u]->table;
+        for (long r = 1; r <= nrows; ++r) {
+          for (long c = 1; c <= ncols; ++c) {
+            if (d.Active(r, c)) table.AddValue(static_cast<int>(r), static_cast<int>(c), ZoneIndexOf(r, c), storage[r][c], 1.0);
+          }
+        }
+      }
+    }
+  }
+}
+
 void gwflowclass::FillControlPointRow() {
   if (!ControlPointOn) return;
   const std::size_t width = 4 + 6 * static_cast<std::size_t>(layerCount);
@@ -303,9 +386,10 @@ void gwflowclass::FillControlPointRow() {
 
 void gwflowclass::RunStep(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {
   if (IsOff()) return;
-  for (int i = 1; i <= TracerCount; ++i) {
-    if (static_cast<std::size_t>(i) < TracerStates.size() && TracerStates[static_cast<std::size_t>(i)].Statistics)
-      TracerStates[static_cast<std::size_t>(i)].Statistics->BeginStep();
+  for (auto& layers : LayerTracerTables) {
+    for (auto& entry : layers) {
+      if (entry && entry->table) entry->table->BeginStep();
+    }
   }
   LeakageRows();
   StartStepHeads();
@@ -314,5 +398,6 @@ void gwflowclass::RunStep(std::int64_t, std::int64_t, std::int64_t, std::int64_t
   FinishLayers();
   ExportBaseflow();
   for (int k = 1; k <= layerCount; ++k) FlowBalanceRows(k);
+  MixTracers();
   FillControlPointRow();
 }

@@ -54,4 +54,5 @@ void SoilColumn::ClearOutputs() {
   converged = true;
   restored = false;
   for (double& v : real_tr_mm) v = 0;
+  solute.ClearOutputs();
 }

@@ -4,6 +4,7 @@
 
 #include "subsurface/soil_column_dump.h"
 #include "subsurface/soil_column_heat.h"
+#include "subsurface/soil_column_solute.h"
 
 struct riverflow_table;
 
@@ -107,6 +108,9 @@ class SoilColumn {
   int internal_step = 0;                         // number of the internal step being computed, from 1
   SoilColumnDump::Place* dump_place = nullptr;   // null: no dump mode
   SoilColumnDump::Snapshot dump_snapshot;        // the column before the iteration of the step
+
+  // ---- tracers (sized by the unsaturated zone only when tracers are defined) ----
+  SoilColumnSolute solute;
 
  private:
   int n_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "subsurface/soil_column_heat.h"
+#include "subsurface/soil_column_solute.h"
 
 // The settings of the unsaturated zone that every soil column of a run shares: time stepping,
 // iteration tuning and the switches of the options the column solver honours.
@@ -24,4 +25,5 @@ struct SoilColumnSettings {
   bool close_after_dump = false;      // the run stops (199) after a dump
   bool repair_after_dump = false;     // misbehaving values are set back into their range
   long long max_dump_files = 0;       // 0: no limit
+  SoilSoluteSettings solute;          // tracers carried with the water; none: no transport
 };

@@ -44,12 +44,14 @@ void SoilColumnSolver::SaveState(SoilColumn& c) const {
   c.saved_theta = c.theta;
   c.saved_heads = c.heads;
   c.saved_q = c.q;
+  if (c.solute.Tracers() > 0) c.solute.Save();
 }
 
 void SoilColumnSolver::RestoreState(SoilColumn& c) const {
   c.theta = c.saved_theta;
   c.heads = c.saved_heads;
   c.q = c.saved_q;
+  if (c.solute.Tracers() > 0) c.solute.Restore();
 }
 
 void SoilColumnSolver::Solve(SoilColumn& c) const {
@@ -105,6 +107,7 @@ void SoilColumnSolver::Solve(SoilColumn& c) const {
     }
   }
   if (s_.heat.on) ThawDepth(c);
+  if (c.solute.Tracers() > 0) SoilColumnSolute::Decay(c, s_.solute);
   // Root-zone and profile indicators.
   double root = 0;
   for (const LanduseLayerInput& lu : c.landuse) {
@@ -267,7 +270,7 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
   }
   const SoilInfiltration::Surface surface =
       SoilInfiltration::SurfaceRunoff(c, input_rate, snow_rate, silting_direct_rate, macro_mm, with_pond, tau_ms);
-  // Solute transport of this step's fluxes runs here.
+  if (c.solute.Tracers() > 0) SoilColumnSolute::Transport(c, s_.solute, tau, surface.directflow);
   c.directflow += surface.directflow;
   c.infiltration_excess += surface.infiltration_excess;
   c.total_infiltration += surface.total_infiltration;

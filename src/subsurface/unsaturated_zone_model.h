@@ -19,6 +19,7 @@
 #include "framework/zonal_statistic.h"
 #include "framework/zone_record.h"
 #include "subsurface/point_buffer.h"
+#include "subsurface/soil_column_solute.h"
 #include "subsurface/unsaturated_zone_storage_section.h"
 
 class SoilStepWorkspace;
@@ -398,6 +399,32 @@ class unsatzonmodellklasse : public teilmodellklasse {
   // Work of the soil-column step (unsaturated_zone_model_step.cpp): solver settings, the water input
   // grid and one column per thread; made at the first RunStep.
   std::shared_ptr<SoilStepWorkspace> StepWork;
+
+  // --- Tracers in the soil columns (unsaturated_zone_model_solute.cpp); empty without tracers ---
+  std::vector<Matrix3D> SoluteStore;        // 1..T "concstor_tracer_<k>_unsatzon_model": per layer 0..L an
+                                            // amount (mm times concentration), a concentration when evaporating
+  std::vector<Matrix> ConcQD, ConcQI;       // 1..T "_CONC_QD_<k>_", "_CONC_QI_<k>_": concentration of the sub-step
+  std::vector<Matrix> ConcQB;               // 1..T concentration of the cell's baseflow of the sub-step
+  std::vector<Matrix*> SoluteInput;         // 1..T concentration of the water reaching the soil; not owned
+  std::vector<Matrix*> GwTracerStore;       // 1..T groundwater layer 1 (groundwater model on); not owned
+  std::vector<PointBuffer> SolutePoints;    // 1..T point files of the control cell
+  SoilSoluteSettings SoluteSettings;        // what the columns need; a private decay per sub-step
+  std::vector<int> SoluteGridIndices;       // store entries of the concentration grids
+  // Second set-up stage of the tracers: tables, stores (initial or read in read mode 1), grids.
+  void InitSoluteGrids(OutputRegistry* registry, int capacity);
+  void MakeSolutePointFile(int k);
+  // Companion grid of each store: at set-up the groundwater layer's concentration (also into the
+  // groundwater model's layer 1), every step the top layer's.
+  void ShowTopLayerConcentration(bool at_set_up);
+  // Stores and input concentrations of a cell into the thread's column (after the river is known),
+  // and the stores and outflow concentrations back.
+  void GatherSolute(long row, long col, SoilColumn& c) const;
+  void ScatterSolute(long row, long col, const SoilColumn& c);
+  // A cell's tracer loads of the sub-step into its subbasin's zones and baseflow records.
+  void DeliverCellTracers(long row, long col, int i, int zone, double g, double w);
+  void AppendSolutePoints(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
+  void FlushSolutePoints();
+  void ReleaseSoluteGrids();
 
  private:
   // Code 57 when the array or its water entry has not been built.

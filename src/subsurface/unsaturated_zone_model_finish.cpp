@@ -55,6 +55,7 @@ void unsatzonmodellklasse::FlushPointBuffers() {
     const int last = f == kPointOtherData ? buffer.ValuesPerLine - 1 : 0;
     FlushPointFile(buffer.FileName, buffer, first, last);
   }
+  FlushSolutePoints();
 }
 
 void unsatzonmodellklasse::AppendPointLines(std::int64_t hour, std::int64_t day, std::int64_t month,
@@ -75,6 +76,7 @@ void unsatzonmodellklasse::AppendPointLines(std::int64_t hour, std::int64_t day,
     for (int k = 1; k <= last; ++k) values[k] = stack[r][c][k];
     ++b.LineCount;
   };
+  AppendSolutePoints(hour, day, month, year);
   append(kPointQBottom, QDown);
   append(kPointTheta, Theta);
   append(kPointHHyd, HydraulicHeads);

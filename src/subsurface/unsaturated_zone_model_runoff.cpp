@@ -208,6 +208,8 @@ void unsatzonmodellklasse::BeginRunoffStep() {
   }
   for (std::size_t k = 1; k < TracerStates.size(); ++k) {
     if (TracerStates[k].Statistics) TracerStates[k].Statistics->BeginStep();
+    // The records gather the baseflow concentration also when the table writes no file.
+    for (ZoneRecord& z : TracerStates[k].Zones) z.area_sum = z.cell_count = z.weight_sum = 0;
   }
 }
 
@@ -284,6 +286,11 @@ void unsatzonmodellklasse::WriteStepGrids() {
 void unsatzonmodellklasse::ConcentrateTracers(std::int64_t year, std::int64_t month, std::int64_t day,
                                               std::int64_t hour) {
   if (ProcessNumber != 0) return;
+  // Top-layer concentration of every tracer, and its soil store written at its interval.
+  ShowTopLayerConcentration(false);
+  for (int k = 1; k <= TracerCount && static_cast<std::size_t>(k) < TracerStates.size(); ++k) {
+    WriteGridAtInterval(TracerStates[U(k)].StorageIndex);
+  }
   const int n = Subbasins.count;
   for (int k = 1; k <= TracerCount && static_cast<std::size_t>(k) < TracerStates.size(); ++k) {
     TracerGridState& state = TracerStates[U(k)];

@@ -68,6 +68,7 @@ static SoilStepWorkspace& Workspace(unsatzonmodellklasse& m) {
     s.close_after_dump = m.CloseAfterDump;
     s.repair_after_dump = m.RepairAfterDump;
     s.max_dump_files = m.MaxDumpFiles;
+    s.solute = m.SoluteSettings;
     const int index = m.InterceptionFirst ? m.GridIndex3(kSnowcoverOutflow, kThroughfall0, kPrecipitation)
                                           : m.GridIndex3(kThroughfall0, kSnowcoverOutflow, kPrecipitation);
     w->water_input = (*m.Store)[index].Data;
@@ -439,6 +440,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         if (const int bad = GatherRiver(*this, w, row, col, c); bad != 0 && t.bad_river_link == 0) {
           t.bad_river_link = bad;
         }
+        if (TracerCount > 0) GatherSolute(row, col, c);
         solver.Solve(c);
         if (c.max_passes > slow_threshold) t.slow.push_back({row, col, c.max_passes, c.last_change});
         if (!c.converged) {
@@ -448,6 +450,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         if (c.restored) ++t.restored;
         if (c.heat.blown_up && t.heat_blown_up++ == 0) t.first_blown_up = {row, col, 0, 0};
         ScatterColumn(*this, row, col, c);
+        if (TracerCount > 0) ScatterSolute(row, col, c);
       }
     }
   }
@@ -488,6 +491,10 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
                                   RealEvaporationGrid};
     for (Matrix* g : RealTranspirationGrid) grids.push_back(g);
     std::vector<Matrix3D*> stacks = {&Theta, &GeodeticHeads, &HydraulicHeads, &QDown};
+    for (Matrix3D& s : SoluteStore) stacks.push_back(&s);
+    for (std::vector<Matrix>* concentrations : {&ConcQD, &ConcQI, &ConcQB}) {
+      for (Matrix& m : *concentrations) grids.push_back(&m);
+    }
     if (HeatSwitch > 0) {
       stacks.push_back(&SoilTemperature);
       grids.push_back(&ThawDepth);
@@ -535,6 +542,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
       };
       auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
       DeliverCellRunoff(i, FlowTimeZoneOfCell(row, col), at(DirectFlow), at(Interflow), g, w_cell);
+      if (TracerCount > 0) DeliverCellTracers(row, col, i, FlowTimeZoneOfCell(row, col), g, w_cell);
       // Groundwater-fed irrigation (mm per step) leaves the baseflow (mm of the sub-step): each
       // sub-step gives up its share of it.
       const double baseflow_mm = at(Baseflow);

@@ -15,22 +15,17 @@ std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 
-TracerGridState* unsatzonmodellklasse::InitTracerGrids(int& out_code, int n, TracerRecord* tracers, OutputRegistry*,
-                                                       int) {
+TracerGridState* unsatzonmodellklasse::InitTracerGrids(int& out_code, int n, TracerRecord* tracers,
+                                                       OutputRegistry* registry, int capacity) {
   out_code = 0;
   if (IsOff()) return nullptr;
   GuardSetUp(out_code, [&] {
     TracerCount = n > 0 && tracers ? n : 0;
     Tracers = tracers;
     FlowTimeZones();
-    // Decay per sub-step, days.
-    const double dt_days = TimeInterval / (Substeps > 0 ? Substeps : 1) / 60 / 24;
-    for (int i = 1; i <= TracerCount; ++i) {
-      TracerRecord& tracer = tracers[i];
-      if (tracer.radioactive != 1) continue;
-      tracer.DecayFactor = TracerDecayFactor(dt_days, tracer.half_time);
-    }
     if (GroundwaterSwitch) SetUpRiverExchange();
+    // Tracer stores and grids; the decay per sub-step stays private to the soil columns.
+    InitSoluteGrids(registry, capacity);
     const std::vector<double> per_subbasin(U(Subbasins.count) + 1, 0.0);
     for (PerTracerArray* array : {&Qg, &QBb, &QD, &QDd, &QI, &QIi}) array->assign(U(TracerCount) + 1, per_subbasin);
     InitialRunoff();
@@ -82,9 +77,23 @@ void unsatzonmodellklasse::InitialRunoff() {
   for (int i = 1; i <= Subbasins.count; ++i) {
     Qg[0][U(i)] = weight[U(i)] > 0 ? sum[U(i)] / weight[U(i)] : 0;
   }
+  // Tracers: the baseflow-weighted concentration of the groundwater layers.
+  for (int k = 1; k <= TracerCount && U(k) < TracerStates.size(); ++k) {
+    const Matrix& conc = TracerStates[U(k)].Storage;
+    if (conc.Empty()) continue;
+    std::vector<double> load(U(Subbasins.count) + 1, 0.0);
+    std::vector<double> flow(U(Subbasins.count) + 1, 0.0);
+    ForEachActiveCell([&](long r, long c, int i, double w) {
+      load[U(i)] += baseflow[r][c] * conc[r][c] * w;
+      flow[U(i)] += baseflow[r][c] * w;
+    });
+    for (int i = 1; i <= Subbasins.count; ++i) Qg[U(k)][U(i)] = flow[U(i)] > 0 ? load[U(i)] / flow[U(i)] : 0;
+  }
 }
 
 void unsatzonmodellklasse::ReleaseTracerGrids() {
+  if (ready != 0 && ControlCellInInstance()) FlushSolutePoints();
+  ReleaseSoluteGrids();
   for (PerTracerArray* array : {&Qg, &QD, &QDd, &QBb, &QI, &QIi}) array->clear();
   zoneFZT_QD.Clear();
   zoneFZT_QI.Clear();

@@ -7,6 +7,8 @@
 #include <span>
 
 #include "framework/diagnostics_log.h"
+#include "framework/tracer_decay.h"
+#include "framework/tracer_record.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
 #include "framework/hru_list.h"
@@ -236,13 +238,38 @@ TracerGridState* interzeptionsmodellklasse::InitTracerGrids(int& out_code, int n
                                                             OutputRegistry* registry, int capacity) {
   out_code = 0;
   if (IsOff()) return nullptr;
-  // Carrying the tracers through the bucket (and binding their input concentrations) comes with
-  // the tracer issue; the base creates the grids and tables.
-  return teilmodellklasse::InitTracerGrids(out_code, n, tracers, registry, capacity);
+  TracerGridState* states = teilmodellklasse::InitTracerGrids(out_code, n, tracers, registry, capacity);
+  if (out_code != 0 || TracerCount < 1) return states;
+  try {
+    const auto count = static_cast<std::size_t>(TracerCount);
+    tracerInputs_.assign(count + 1, nullptr);
+    tracerDecay_.assign(count + 1, 1.0);
+    cellTracers_.assign(count, InterceptionTracer{});
+    const double step_days = TimeInterval / 60 / 24;
+    for (int i = 1; i <= TracerCount; ++i) {
+      const TracerRecord& tracer = Tracers[i];
+      const auto u = static_cast<std::size_t>(i);
+      if (tracer.radioactive == 1) tracerDecay_[u] = TracerDecayFactor(step_days, tracer.half_time);
+      char snow[64], irrigation[64], input[64];
+      std::snprintf(snow, sizeof snow, "concflux_tracer_%1d_%s", i, "snow_model");
+      std::snprintf(irrigation, sizeof irrigation, "concflux_tracer_%1d_%s", i, "irrigation");
+      std::snprintf(input, sizeof input, "concflux_tracer_%1d_%s", i, "input");
+      tracerInputs_[u] = (*Store)[GridIndex3(snow, irrigation, input)].Data;
+    }
+  } catch (int code) {
+    out_code = code;
+  } catch (...) {
+    out_code = 103;
+  }
+  return states;
 }
 
 void interzeptionsmodellklasse::ReleaseTracerGrids() {
-  if (!IsOff()) teilmodellklasse::ReleaseTracerGrids();
+  if (IsOff()) return;
+  tracerInputs_.clear();
+  tracerDecay_.clear();
+  cellTracers_.clear();
+  teilmodellklasse::ReleaseTracerGrids();
 }
 
 void interzeptionsmodellklasse::FlushStatistics() {

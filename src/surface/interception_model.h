@@ -86,4 +86,10 @@ class interzeptionsmodellklasse : public teilmodellklasse {
   const std::vector<LanduseRecord>* landuseTable_ = nullptr;
 
   std::vector<InterceptionLayer> cell_;  // work of the cell being computed, 0..L
+  // Tracers: concentration of the incoming water per tracer 1..T (not owned), the decay per step
+  // (kept here, not in the shared records), and the work of the cell, tracer k at k - 1.
+  std::vector<const Matrix*> tracerInputs_;
+  std::vector<double> tracerDecay_;
+  std::vector<InterceptionTracer> cellTracers_;
+  void AddTracerStatistics(long i, long j, double weight);
 };

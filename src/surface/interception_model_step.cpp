@@ -4,6 +4,7 @@
 #include <span>
 
 #include "framework/row_bounds.h"
+#include "framework/tracer_record.h"
 #include "surface/interception_model.h"
 
 void interzeptionsmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
@@ -16,7 +17,9 @@ void interzeptionsmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std
     storageStats[kk]->writer->BeginStep();
     throughfallStats[kk]->writer->BeginStep();
   }
-  // The tracer tables begin their step here (tracers in the bucket come with the tracer issue).
+  for (std::size_t t = 1; t < TracerStates.size(); ++t) {
+    if (TracerStates[t].Statistics) TracerStates[t].Statistics->BeginStep();
+  }
 
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
@@ -42,7 +45,11 @@ void interzeptionsmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std
     UpdateOutputGrids(evaporationIndex[kk], 1, 0);
     UpdateOutputGrids(storageIndex[kk], 1, 0);
   }
-  // The tracer tables end their step and write their storage grids here.
+  for (std::size_t t = 1; t < TracerStates.size(); ++t) {
+    TracerGridState& state = TracerStates[t];
+    if (state.Statistics) state.Statistics->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
+    if (state.StorageIndex) UpdateOutputGrids(state.StorageIndex, 1, 0);
+  }
 }
 
 double interzeptionsmodellklasse::GlacierFractionAt(long i, long j) const {
@@ -79,14 +86,36 @@ void interzeptionsmodellklasse::ComputeCell(long i, long j) {
     layer.coverage = layer.present ? (*coverage_[kk])[i][j] : 0;
     layer.capacity_mm = layer.present ? CapacityAt(k, i, j) : 0;
   }
+  // Tracers move through the bucket of a single layer only; with more layers their grids keep
+  // their values.
+  const bool tracers = !cellTracers_.empty() && layers == 1;
+  const std::span<InterceptionTracer> moving = tracers ? std::span<InterceptionTracer>(cellTracers_)
+                                                       : std::span<InterceptionTracer>();
+  for (std::size_t t = 0; t < moving.size(); ++t) {
+    const TracerGridState& state = TracerStates[t + 1];
+    InterceptionTracer& x = moving[t];
+    x.evaporating = Tracers[t + 1].evaporating == 1;
+    x.decay = tracerDecay_[t + 1];
+    x.max_conc = Tracers[t + 1].max_conc;
+    const Matrix* input = tracerInputs_[t + 1];
+    x.c_in = input ? (*input)[i][j] : 0.0;
+    if (x.c_in == nodata) x.c_in = 0;
+    x.c_s = state.Storage[i][j];
+    x.c_f = state.Flux[i][j];
+  }
   if (g < 1) {
-    FillAndEmptyCell(method, (*waterInput_)[i][j], cell);
+    FillAndEmptyCell(method, (*waterInput_)[i][j], cell, moving);
     AddCellStatistics(i, j, 1 - g, false);
+    for (std::size_t t = 0; t < moving.size(); ++t) {
+      TracerStates[t + 1].Storage[i][j] = moving[t].c_s;
+      TracerStates[t + 1].Flux[i][j] = moving[t].c_f;
+    }
+    AddTracerStatistics(i, j, 1 - g);
   }
   if (g > 0) {
     if (g >= kFullyGlacierized) ClearGlacierizedCell(cell);
-    // The tracer statistics of the glacier part come here.
     AddCellStatistics(i, j, g, true);
+    AddTracerStatistics(i, j, g);
   }
   for (int k = 0; k <= layers; ++k) {
     const auto kk = static_cast<std::size_t>(k);
@@ -107,5 +136,17 @@ void interzeptionsmodellklasse::AddCellStatistics(long i, long j, double weight,
     evaporationStats[k]->writer->AddValue(row, column, zone, zeros ? 0 : layer.evaporation, weight);
     storageStats[k]->writer->AddValue(row, column, zone, zeros ? 0 : layer.storage, weight);
     throughfallStats[k]->writer->AddValue(row, column, zone, zeros ? 0 : layer.throughfall, weight);
+  }
+}
+
+void interzeptionsmodellklasse::AddTracerStatistics(long i, long j, double weight) {
+  const int zone = ZoneIndexOf(i, j);
+  // An evaporating tracer's concentration counts with the water held, any other's amount once.
+  const double held = cell_[0].storage;
+  for (int t = 1; t <= TracerCount && static_cast<std::size_t>(t) < TracerStates.size(); ++t) {
+    TracerGridState& state = TracerStates[static_cast<std::size_t>(t)];
+    if (!state.Statistics) continue;
+    const double w = Tracers[t].evaporating == 1 ? held * weight : weight;
+    state.Statistics->AddValue(static_cast<int>(i), static_cast<int>(j), zone, state.Storage[i][j], w);
   }
 }

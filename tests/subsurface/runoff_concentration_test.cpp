@@ -41,6 +41,41 @@ TEST(LinearStorage, StepInputFollowsTheClosedFormOfTheDiscreteReservoir) {
   EXPECT_EQ(rows, 48);
 }
 
+// A tracer pulse through a storage with a steady water flow: the tracer load of the outflow
+// (outflow times its tracer value) follows the same discrete reservoir as water does, so a
+// concentration c for N steps gives the load of the reference's input of height P for N steps
+// times c/P (tests/fixtures/runoff/linear_reservoir.csv, make_reference.py, closed forms), and the
+// load that left plus the load still held equals the load that entered.
+TEST(LinearStorage, TracerPulseFollowsTheReservoirResponseAndKeepsItsMass) {
+  std::ifstream in(std::string(FLUMO_FIXTURES) + "/runoff/linear_reservoir.csv");
+  ASSERT_TRUE(in) << "fixture missing";
+  std::string line;
+  std::getline(in, line);
+  const double water = 4.0;  // mm per step, steady
+  const double c = 3.0;
+  double value = 0, entered = 0, left = 0, m = 0;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    std::istringstream ss(line);
+    double dt, k, p, q_ref;
+    int stop, n;
+    char comma;
+    ss >> dt >> comma >> k >> comma >> p >> comma >> stop >> comma >> n >> comma >> q_ref;
+    if (stop == 0) continue;  // pulses only
+    m = LinearStorage::Recession(dt, k, false);
+    if (n == 1) value = entered = left = 0;
+    const double c_in = n <= stop ? c : 0.0;
+    value = LinearStorage::TracerValue(water, c_in, water, value, m, LinearStorage::Outflow(water, water, m));
+    entered += water * c_in;
+    left += water * value;
+    EXPECT_NEAR(water * value, water * c / p * q_ref, 1e-12 * water * c) << "dt " << dt << " k " << k << " n " << n;
+    // What the storage still holds: its outflow's load over (1 - m) times m.
+    EXPECT_NEAR(entered, left + water * value * m / (1 - m), 1e-9 * entered) << "n " << n;
+    ++rows;
+  }
+  EXPECT_GT(rows, 10);
+}
+
 TEST(LinearStorage, ImmediateRunoffAndTracerMixing) {
   EXPECT_EQ(LinearStorage::Recession(60, 180, true), 0.0);
   EXPECT_EQ(LinearStorage::Outflow(3.5, 100, 0.0), 3.5) << "without recession the inflow passes through";

@@ -43,7 +43,8 @@ struct RunoffWorld : ComponentWorld {
          {"landuse1", "root_depth1", "vegetation_coverage_degree1", "leaf_area_index1", "SurfaceCanopyResistance1",
           "SurfaceIntercepResistance1", "RoughnessLength1", "pot_transpiration0", "pot_transpiration1",
           "real_transpiration0", "real_transpiration1", "SurfaceEvaporationResistance", "albedo",
-          "potential_evaporation", "real_evaporation", "slope_angle", "soil_types"}) {
+          "potential_evaporation", "real_evaporation", "slope_angle", "concflux_tracer_1_input",
+          "concflux_tracer_2_input", "soil_types"}) {
       grids.push_back(std::make_unique<Matrix>(1, 3, 4));
       Publish(index++, name, std::string(name) + ".asc", grids.back().get());
     }

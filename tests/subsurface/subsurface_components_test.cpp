@@ -78,6 +78,10 @@ TEST_F(SubsurfaceComponents, RunoffArraysComeWithTheSecondSetUpStage) {
 
   auto tracers = TestTracers(2, 0.5);
   int code = -1;
+  // The tracers come with the water that reaches the soil: without its concentration, code 33.
+  EXPECT_EQ(on->InitTracerGrids(code, 2, tracers.data(), &world_.registry, 200), nullptr);
+  EXPECT_EQ(code, 33);
+  for (int k = 1; k <= 2; ++k) soil_world_.Add("concflux_tracer_" + std::to_string(k) + "_input", 1);
   EXPECT_EQ(on->InitTracerGrids(code, 2, tracers.data(), &world_.registry, 200), nullptr);
   ASSERT_EQ(code, 0);
   for (PerTracerArray* array : {on->GetQg(), on->GetQBb()}) {
@@ -87,13 +91,18 @@ TEST_F(SubsurfaceComponents, RunoffArraysComeWithTheSecondSetUpStage) {
   }
   EXPECT_EQ(on->GetRiverflowTable(), nullptr) << "only with the groundwater model";
   // Decay over one sub-step of 15 minutes for the radioactive tracer only.
-  EXPECT_DOUBLE_EQ(tracers[1].DecayFactor, std::exp(-(15.0 / 1440) / (0.5 * 1.442695041111)));
-  EXPECT_EQ(tracers[2].DecayFactor, 0);
+  // Decay over one sub-step of 15 minutes for the radioactive tracer only, kept by the unsaturated
+  // zone itself: the shared record holds the factor of a whole step.
+  ASSERT_EQ(on->SoluteSettings.Count(), 2);
+  EXPECT_DOUBLE_EQ(on->SoluteSettings.tracers[0].decay_per_substep, std::exp(-(15.0 / 1440) / (0.5 * 1.442695041111)));
+  EXPECT_EQ(on->SoluteSettings.tracers[1].decay_per_substep, 1);
+  EXPECT_DOUBLE_EQ(tracers[1].DecayFactor, std::exp(-(60.0 / 1440) / (0.5 * 1.442695041111)));
 
   on->GroundwaterSwitch = 1;
   // The river exchange takes the groundwater model's first aquifer layer.
   soil_world_.Add("aquifer_thickness_1", 10);
   soil_world_.Add("gw_storage_coeff_1", 0.2);
+  for (int k = 1; k <= 2; ++k) soil_world_.Add("concstor_tracer_" + std::to_string(k) + "_layer_1_groundwater_flow", 0);
   on->InitTracerGrids(code, 2, tracers.data(), &world_.registry, 200);
   ASSERT_NE(on->GetRiverflowTable(), nullptr);
   EXPECT_EQ(on->GetRiverflowTable()->size(), 9u) << "records 0..8";

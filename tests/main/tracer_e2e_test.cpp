@@ -1,0 +1,106 @@
+// Tracers through the demo basin: a conservative tracer at concentration 1 in the rain, the soil
+// and the groundwater must come out at concentration 1 everywhere downstream (any loss or gain of
+// mass in a store, a mixing or a routing step would move it off 1; it evaporates with the water, so
+// evapotranspiration does not concentrate it), a radioactive one decays; the
+// tracer tables of the unsaturated zone and the routing, the tracer point file of the control
+// cell, and the same files at 1 and 4 threads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The demo over its first two months with two tracers whose input concentration is 1.
+std::string TracerControl() {
+  std::string text = ReadFile(kDemo / "control.ini");
+  text = Replace(text, "24          # end hour\n31          # end day\n12          # end month",
+                 "24          # end hour\n29          # end day\n2           # end month");
+  text = Replace(text, "[substance_transport]\n0           # number of tracers\n",
+                 "[substance_transport]\n2           # number of tracers\n"
+                 "Cl  non_radioactive evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 gwini = 1 "
+                 "statcode = 2001 gridcode = 3 path = ./ statext = tab gridext = asc\n"
+                 "Rn  radioactive half_time = 30 d non_evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 "
+                 "gwini = 1 statcode = 2001 gridcode = 0 path = ./ statext = tab gridext = asc\n");
+  text = Replace(text, "[standard_grids]\n6\n",
+                 "[standard_grids]\n8\n"
+                 "cl_in.asc  concflux_tracer_1_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n"
+                 "rn_in.asc  concflux_tracer_2_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n");
+  return text;
+}
+
+FlumoRun RunTracers(const std::string& name, const char* threads) {
+  const fs::path dir = FreshDir("tracer_e2e_" + name);
+  for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
+  fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
+  fs::create_directories(dir / "output" / "grids");
+  WriteFile(dir / "control.ini", TracerControl());
+  const ScopedEnv env{{"OMP_NUM_THREADS", threads}};
+  return RunFlumo(dir, "control.ini");
+}
+
+std::set<std::string> FilesBelow(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), dir).string());
+  }
+  return names;
+}
+
+TEST(TracerEndToEnd, ConservativeTracerKeepsItsConcentrationThroughTheChain) {
+  const FlumoRun one = RunTracers("one", "1");
+  ASSERT_EQ(one.exit_status, 0) << one.console;
+
+  // Total runoff of every subbasin (unsaturated zone) and routed flow (routing): 60 days.
+  for (const char* name : {"output/cl_unsat.tab", "output/cl_routi.tab"}) {
+    const std::vector<std::vector<double>> rows = TableValues(one.File(name));
+    ASSERT_EQ(rows.size(), 60u) << name;
+    for (std::size_t day = 0; day < rows.size(); ++day) {
+      ASSERT_GE(rows[day].size(), 3u) << name;
+      for (double v : rows[day]) EXPECT_NEAR(v, 1.0, 1e-6) << name << " day " << day + 1;
+    }
+  }
+  // The soil layers of the control cell, a line per sub-step (one header line, two more skipped).
+  const std::vector<std::vector<double>> point = TableValues(one.File("cl_point.tab"));
+  ASSERT_EQ(point.size(), 58u);
+  for (const std::vector<double>& row : point) {
+    for (double v : row) EXPECT_NEAR(v, 1.0, 1e-6) << "point file";
+  }
+
+  // The radioactive tracer decays on its way: below 1, falling from month to month.
+  const std::vector<std::vector<double>> rn = TableValues(one.File("output/rn_routi.tab"));
+  ASSERT_EQ(rn.size(), 60u);
+  for (std::size_t day = 1; day < rn.size(); ++day) {
+    for (double v : rn[day]) {
+      EXPECT_GT(v, 0.0);
+      EXPECT_LT(v, 1.0);
+    }
+  }
+  EXPECT_LT(rn.back()[1], rn.front()[1]);
+
+  const FlumoRun four = RunTracers("four", "4");
+  ASSERT_EQ(four.exit_status, 0) << four.console;
+  const std::set<std::string> files = FilesBelow(one.dir / "output");
+  EXPECT_EQ(FilesBelow(four.dir / "output"), files);
+  for (const std::string& name : files) {
+    EXPECT_TRUE(one.File("output/" + name) == four.File("output/" + name)) << name;
+  }
+  for (const char* name : {"cl_point.tab", "rn_point.tab"}) EXPECT_TRUE(one.File(name) == four.File(name)) << name;
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+#include "subsurface/soil_column_solute.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/tracer_decay.h"
+#include "soil_column_test_support.h"
+#include "subsurface/soil_column.h"
+#include "subsurface/soil_column_solver.h"
+
+namespace {
+
+using soil_test::kLoam;
+using soil_test::MakeColumn;
+using soil_test::MakeEquilibriumColumn;
+using soil_test::MakeSoil;
+
+SoilSoluteSettings::Tracer Tracer(bool evaporating, double max_conc = 1e9, double decay = 1) {
+  SoilSoluteSettings::Tracer t;
+  t.evaporating = evaporating;
+  t.max_conc = max_conc;
+  t.decay_per_substep = decay;
+  return t;
+}
+
+// A loam whose conductivity falls with depth, so the upper layers give interflow.
+SoilTypeRecord LayeredLoam(int layers) {
+  SoilTypeRecord soil = MakeSoil(kLoam, layers, 0.2);
+  for (int j = 1; j <= layers; ++j) soil.ksat[static_cast<std::size_t>(j)] = kLoam.ksat_m_s * std::pow(0.6, j - 1);
+  for (int j = 0; j <= layers; ++j) soil.MakeHydraulicTables(j);
+  return soil;
+}
+
+// Tracer amount of the layers 1..n, concentration times mm.
+double Amount(const SoilColumn& c, const SoilSoluteSettings& s, int k) {
+  double sum = 0;
+  for (int j = 1; j <= c.Layers(); ++j) {
+    const double stored = c.solute.Store(k, j);
+    sum += s.tracers[static_cast<std::size_t>(k - 1)].evaporating ? stored * 1000.0 * c.theta[j] * c.d[j] : stored;
+  }
+  return sum;
+}
+
+void FillStores(SoilColumn& c, const SoilSoluteSettings& s, double concentration) {
+  c.solute.Resize(c.Layers(), s.Count());
+  for (int k = 1; k <= s.Count(); ++k) {
+    for (int j = 1; j <= c.Layers(); ++j) {
+      c.solute.Store(k, j) = s.tracers[static_cast<std::size_t>(k - 1)].evaporating
+                                 ? concentration
+                                 : concentration * 1000.0 * c.theta[j] * c.d[j];
+    }
+  }
+}
+
+// A conservative tracer closes its balance in every sub-step over a long run with rain, soil
+// evaporation, interflow, baseflow and internal steps of method 3: the change of the stored amount
+// equals what entered minus what left (exfiltration, interflow, baseflow, bottom). The evaporating
+// tracer is run without evaporation, which would take it with the water.
+TEST(SoilColumnSolute, ConservativeTracerMassClosesOverManySteps) {
+  const SoilTypeRecord soil = LayeredLoam(8);
+  for (bool evaporating : {false, true}) {
+    SoilColumnSettings settings;
+    settings.time_step_min = 60;
+    settings.substeps = 2;
+    settings.method = 3;
+    settings.solute.tracers = {Tracer(evaporating), Tracer(evaporating, 1e9)};
+    const SoilColumnSolver solver(settings);
+    SoilColumn c;
+    MakeEquilibriumColumn(c, soil, 5);
+    c.q0_mm = 0.4;
+    c.kelsqlat = 2;
+    c.drainage_density = 3;
+    c.tan_beta = 0.3;
+    c.pot_evaporation_mm = evaporating ? 0.0 : 0.1;
+    FillStores(c, settings.solute, 0.5);
+    double entered = 0, left = 0, lateral = 0;
+    for (int step = 0; step < 400; ++step) {
+      // Showers of varying strength and concentration, with dry spells.
+      c.water_input_mm = step % 50 < 10 ? 3.0 + (step % 7) : 0.0;
+      c.solute.conc_input[1] = 2.0 + 0.1 * (step % 13);
+      c.solute.conc_input[2] = 0.0;
+      std::vector<double> before = {0, Amount(c, settings.solute, 1), Amount(c, settings.solute, 2)};
+      solver.Solve(c);
+      ASSERT_FALSE(c.restored);
+      for (int k = 1; k <= 2; ++k) {
+        const SoilColumnSolute& x = c.solute;
+        const double in = x.load_in[k];
+        const double out = x.load_exfil[k] + x.load_inter[k] + x.load_base[k] + x.load_deep[k] + x.decayed[k];
+        const double after = Amount(c, settings.solute, k);
+        EXPECT_NEAR(after, before[k] + in - out, 1e-9 * (before[k] + in + 1)) << "step " << step << " tracer " << k;
+        if (k == 1) {
+          entered += in;
+          left += out;
+          lateral += x.load_inter[k] + x.load_base[k];
+        }
+      }
+    }
+    // The run moved tracer: something entered and something left sideways.
+    EXPECT_GT(entered, 1.0);
+    EXPECT_GT(lateral, 0.1);
+  }
+}
+
+// The water of the columns does not notice its tracers.
+TEST(SoilColumnSolute, TracersLeaveTheWaterUnchanged) {
+  const SoilTypeRecord soil = LayeredLoam(6);
+  SoilColumnSettings plain;
+  plain.time_step_min = 60;
+  plain.method = 3;
+  SoilColumnSettings with = plain;
+  with.solute.tracers = {Tracer(false), Tracer(true, 1e9, 0.99)};
+  SoilColumn a, b;
+  MakeEquilibriumColumn(a, soil, 4);
+  MakeEquilibriumColumn(b, soil, 4);
+  for (SoilColumn* c : {&a, &b}) {
+    c->q0_mm = 0.2;
+    c->kelsqlat = 2;
+    c->drainage_density = 3;
+    c->tan_beta = 0.3;
+  }
+  FillStores(b, with.solute, 1.0);
+  for (int step = 0; step < 100; ++step) {
+    a.water_input_mm = b.water_input_mm = step % 20 < 5 ? 4.0 : 0.0;
+    b.solute.conc_input[1] = 3;
+    SoilColumnSolver(plain).Solve(a);
+    SoilColumnSolver(with).Solve(b);
+    for (int j = 0; j <= 6; ++j) {
+      ASSERT_EQ(a.theta[j], b.theta[j]);
+      ASSERT_EQ(a.q[j], b.q[j]);
+    }
+    ASSERT_EQ(a.directflow, b.directflow);
+    ASSERT_EQ(a.interflow_total, b.interflow_total);
+    ASSERT_EQ(a.baseflow_mm, b.baseflow_mm);
+  }
+}
+
+// A column set up by hand for one transport step of 1000 s: layer 1 of 0.1 m, fluxes in m/s.
+struct HandColumn {
+  SoilTypeRecord soil = MakeSoil(kLoam, 3, 0.1);
+  SoilColumn c;
+  SoilSoluteSettings s;
+  explicit HandColumn(double max_conc, double theta1) {
+    MakeColumn(c, soil, 0.3);
+    s.tracers = {Tracer(false, max_conc)};
+    c.solute.Resize(3, 1);
+    for (int j = 0; j <= 3; ++j) c.theta_start[j] = c.theta[j];
+    c.theta_start[1] = c.theta[1] = theta1;
+  }
+};
+
+// Cases of one step: a dry layer passes nothing down or sideways; max_conc caps every flux
+// (down, sideways and the input through the surface) at max_conc times the water.
+TEST(SoilColumnSolute, DryLayerAndMaxConcCases) {
+  struct Case {
+    const char* name;
+    double theta1, store1, max_conc, conc_input;
+    double expect_store2_gain, expect_inter, expect_in;
+  };
+  // Layer 1: 1 mm leaves downward, 0.5 mm sideways; 2 mm infiltrate from the surface.
+  const Case cases[] = {
+      // 30 mm of water, 300 units: 10 per mm.
+      {"wet, no cap", 0.3, 300, 1e9, 5, 10.0, 5.0, 10.0},
+      {"wet, cap 3", 0.3, 300, 3, 5, 3.0, 1.5, 6.0},
+      {"cap 0 moves nothing", 0.3, 300, 0, 5, 0.0, 0.0, 0.0},
+      {"dry layer", 0.0, 300, 1e9, 5, 0.0, 0.0, 10.0},
+      {"nearly dry layer", 0.0005, 300, 1e9, 0, 0.0, 0.0, 0.0},
+  };
+  for (const Case& t : cases) {
+    HandColumn h(t.max_conc, t.theta1);
+    SoilColumn& c = h.c;
+    c.q[0] = -2e-6;
+    c.q[1] = -1e-6;
+    c.interflow[1] = 0.5e-6;
+    c.solute.Store(1, 1) = t.store1;
+    c.solute.Store(1, 2) = 50;
+    c.solute.conc_input[1] = t.conc_input;
+    SoilColumnSolute::Transport(c, h.s, 1000, 0);
+    EXPECT_NEAR(c.solute.Store(1, 2) - 50, t.expect_store2_gain, 1e-9) << t.name;
+    EXPECT_NEAR(c.solute.load_inter[1], t.expect_inter, 1e-9) << t.name;
+    EXPECT_NEAR(c.solute.load_in[1], t.expect_in, 1e-9) << t.name;
+    EXPECT_NEAR(c.solute.Store(1, 1), t.store1 + t.expect_in - t.expect_store2_gain - t.expect_inter, 1e-9)
+        << t.name;
+  }
+}
+
+// Outflows of a layer that would take more water than it holds are scaled to its water: the
+// layer empties its tracer, never below zero.
+TEST(SoilColumnSolute, OutflowsAreLimitedToTheLayersWater) {
+  HandColumn h(1e9, 0.01);  // 1 mm of water
+  SoilColumn& c = h.c;
+  c.q[1] = -3e-6;           // 3 mm down
+  c.interflow[1] = 1e-6;    // 1 mm sideways
+  c.solute.Store(1, 1) = 8;
+  c.solute.Store(1, 2) = 0;
+  SoilColumnSolute::Transport(c, h.s, 1000, 0);
+  EXPECT_NEAR(c.solute.Store(1, 1), 0.0, 1e-12);
+  EXPECT_NEAR(c.solute.Store(1, 2), 6.0, 1e-12);
+  EXPECT_NEAR(c.solute.load_inter[1], 2.0, 1e-12);
+}
+
+// Decay of a radioactive tracer in a resting column, once per sub-step, against the decay law
+// exp(-ln 2 t / T) of tests/fixtures/soil_solute/make_reference.py (decay.txt).
+TEST(SoilColumnSolute, DecayFollowsTheDecayLaw) {
+  std::ifstream file(std::string(FLUMO_FIXTURES) + "/soil_solute/decay.txt");
+  ASSERT_TRUE(file.good());
+  const SoilTypeRecord soil = MakeSoil(kLoam, 5, 0.2);
+  double half_time = 0, days = 0, share = 0;
+  int rows = 0;
+  while (file >> half_time >> days >> share) {
+    ++rows;
+    SoilColumnSettings settings;
+    settings.time_step_min = 1440;
+    settings.substeps = 4;
+    settings.solute.tracers = {Tracer(false, 1e9, TracerDecayFactor(1440.0 / 4 / 60 / 24, half_time))};
+    SoilColumn c;
+    MakeColumn(c, soil, 0.25);
+    c.gw_level = 5;
+    FillStores(c, settings.solute, 2.0);
+    const double start = Amount(c, settings.solute, 1);
+    double decayed = 0;
+    const int substeps = static_cast<int>(std::lround(days * 4));
+    const SoilColumnSolver solver(settings);
+    for (int i = 0; i < substeps; ++i) {
+      solver.Solve(c);
+      decayed += c.solute.decayed[1];
+    }
+    const double left = Amount(c, settings.solute, 1);
+    // Relative 1e-8: the model's 1/ln 2 is 1.442695041111 (1.5e-10 too large), an error that grows
+    // with the exponent (35 at 365 days of a 7.3-day half time).
+    EXPECT_NEAR(left / start, share, 1e-8 * share) << "half time " << half_time << ", " << days << " d";
+    EXPECT_NEAR(decayed, start - left, 1e-9 * start);
+  }
+  EXPECT_EQ(rows, 10);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// Tracers of the unsaturated zone on a small world: in every column the tracer stored changes by
+// what the rain brought less what left with direct runoff, interflow and baseflow (the
+// concentration grids times the flows), and the same run at 1 and 4 threads gives the same stores.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/log_capture.h"
+#include "framework/tracer_record.h"
+#include "subsurface/unsaturated_zone_model.h"
+#include "temp_dir.h"
+#include "unsatzon_world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class UnsatzonTracers : public ::testing::Test {
+ protected:
+  UnsatzonTracers()
+      : cwd_(std::string("unsatzon_tracers_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+
+  // The fixture's submodel with one stable tracer that does not evaporate: 0.5 per mm in the soil,
+  // 2 per mm in the rain.
+  std::unique_ptr<unsatzonmodellklasse> Build() {
+    worlds_.push_back(std::make_unique<UnsatzonWorld>(capture_.log.get()));
+    UnsatzonWorld& w = *worlds_.back();
+    int code = -1;
+    auto m = std::make_unique<unsatzonmodellklasse>(code, capture_.log.get(), &w.registry, 200, "unsatzon_model",
+                                                    kUnsatzonFixture, &w.store, w.settings, 0, nullptr, 1);
+    EXPECT_EQ(code, 0) << capture_.Text();
+    rains_.push_back(&w.Add("precipitation", 0.0));
+    w.Add("potential_evaporation", 0.0);
+    w.Add("concflux_tracer_1_input", 2.0);
+    tracers_.push_back(std::vector<TracerRecord>(2));
+    TracerRecord& t = tracers_.back()[1];
+    t.name = "cl_";
+    t.soilini = t.gwini = 0.5;
+    t.max_conc = 1e9;
+    t.statcode = 1000;
+    t.statext = "tab";
+    t.gridext = "asc";
+    m->InitTracerGrids(code, 1, tracers_.back().data(), &w.registry, 200);
+    EXPECT_EQ(code, 0) << capture_.Text();
+    return m;
+  }
+  static double Stored(const unsatzonmodellklasse& m, long r, long c) {
+    double sum = 0;
+    for (int j = 1; j <= m.LayerCount; ++j) sum += m.SoluteStore[1][r][c][j];
+    return sum;
+  }
+
+  ScopedTestCwd cwd_;
+  LogCapture capture_;
+  std::vector<std::unique_ptr<UnsatzonWorld>> worlds_;
+  std::vector<std::vector<TracerRecord>> tracers_;
+  std::vector<Matrix*> rains_;
+};
+
+TEST_F(UnsatzonTracers, EveryColumnClosesItsTracerBalance) {
+  auto m = Build();
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(2);
+  std::vector<double> before, balance(8, 0.0);
+  for (long r = 1; r <= 2; ++r)
+    for (long c = 1; c <= 4; ++c) before.push_back(Stored(*m, r, c));
+  double moved = 0;
+  for (int step = 0; step < 72; ++step) {
+    rains_[0]->Fill(step < 24 ? 4.0 : 0.0);
+    m->PrepareStep(step % 24, 1 + step / 24, 1, 2021);
+    m->RunStep(step % 24, 1 + step / 24, 1, 2021);
+    m->ConcentrateRunoff(step % 24, 1 + step / 24, 1, 2021);
+    for (long r = 1; r <= 2; ++r) {
+      for (long c = 1; c <= 4; ++c) {
+        const double out = m->ConcQD[1][r][c] * m->DirectFlow[r][c] + m->ConcQI[1][r][c] * m->Interflow[r][c] +
+                           m->ConcQB[1][r][c] * m->Baseflow[r][c];
+        balance[static_cast<std::size_t>((r - 1) * 4 + c - 1)] += 2.0 * (*rains_[0])[r][c] - out;
+        moved += out;
+      }
+    }
+  }
+  omp_set_num_threads(threads);
+  for (long r = 1; r <= 2; ++r) {
+    for (long c = 1; c <= 4; ++c) {
+      const std::size_t i = static_cast<std::size_t>((r - 1) * 4 + c - 1);
+      EXPECT_NEAR(Stored(*m, r, c) - before[i], balance[i], 1e-8 * (before[i] + 200)) << r << " " << c;
+    }
+  }
+  EXPECT_GT(moved, 0.0);
+  // Per subbasin the total runoff carries a concentration between the soil's and the rain's.
+  for (int i = 1; i <= m->Subbasins.count; ++i) {
+    EXPECT_GE(m->Qg[1][static_cast<std::size_t>(i)], 0.0);
+    EXPECT_LE(m->Qg[1][static_cast<std::size_t>(i)], 2.0 + 1e-12);
+  }
+}
+
+TEST_F(UnsatzonTracers, ThreadCountDoesNotChangeTheStores) {
+  auto one = Build();
+  auto four = Build();
+  const int threads = omp_get_max_threads();
+  for (int step = 0; step < 30; ++step) {
+    for (Matrix* rain : rains_) rain->Fill(step < 10 ? 6.0 : 0.0);
+    omp_set_num_threads(1);
+    one->PrepareStep(step, 1, 1, 2021);
+    one->RunStep(step, 1, 1, 2021);
+    one->ConcentrateRunoff(step, 1, 1, 2021);
+    omp_set_num_threads(4);
+    four->PrepareStep(step, 1, 1, 2021);
+    four->RunStep(step, 1, 1, 2021);
+    four->ConcentrateRunoff(step, 1, 1, 2021);
+  }
+  omp_set_num_threads(threads);
+  for (long r = 1; r <= 2; ++r)
+    for (long c = 1; c <= 4; ++c)
+      for (int j = 0; j <= one->LayerCount; ++j) EXPECT_EQ(one->SoluteStore[1][r][c][j], four->SoluteStore[1][r][c][j]);
+  for (int i = 1; i <= one->Subbasins.count; ++i) EXPECT_EQ(one->Qg[1][static_cast<std::size_t>(i)], four->Qg[1][static_cast<std::size_t>(i)]);
+}
+
+}  // namespace

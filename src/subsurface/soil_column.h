@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "subsurface/soil_column_dump.h"
 #include "subsurface/soil_column_heat.h"
 #include "subsurface/soil_column_solute.h"
 
@@ -52,6 +53,7 @@ class alignas(64) SoilColumn {
   double drainage_density = 0;             // channel network density of the subbasin
   double kelsqlat = 0;                     // inverse recession constant of the baseflow, 1/m
   double q0_mm = 0;                        // largest baseflow of the time step, mm
+  double gw_baseflow_m_s = 0;              // groundwater model on: baseflow exported by aquifer layer 1, m/s
   double tan_beta = 0;                     // slope factor of the interflow
   double thaw_depth_m = -1;                // permafrost thaw depth, m; below 0 without permafrost
   bool macropores = true;                  // macropores take part (no lake cell with water)
@@ -102,6 +104,12 @@ class alignas(64) SoilColumn {
 
   // ---- heat model (temperatures, liquid fraction of the pore water) ----
   SoilColumnHeat heat;
+
+  // ---- dump mode ----
+  int rooted_layers = 0;                         // of the last root-uptake distribution
+  int internal_step = 0;                         // number of the internal step being computed, from 1
+  SoilColumnDump::Place* dump_place = nullptr;   // null: no dump mode
+  SoilColumnDump::Snapshot dump_snapshot;        // the column before the iteration of the step
 
   // ---- tracers (sized by the unsaturated zone only when tracers are defined) ----
   SoilColumnSolute solute;

@@ -21,5 +21,9 @@ struct SoilColumnSettings {
   int region = 0;                   // region number of the run; the slow-iteration log line only in region 0
   int slow_iteration_passes = 100;  // more passes than this are recorded for the run log
   int surface_water_interaction = 0;  // river exchange with the groundwater model: 1 exfiltration, 2+ both ways
+  bool dump = false;                  // dump mode: misbehaving internal steps are written to dump files
+  bool close_after_dump = false;      // the run stops (199) after a dump
+  bool repair_after_dump = false;     // misbehaving values are set back into their range
+  long long max_dump_files = 0;       // 0: no limit
   SoilSoluteSettings solute;          // tracers carried with the water; none: no transport
 };

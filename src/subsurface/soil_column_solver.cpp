@@ -9,6 +9,7 @@
 #include "framework/riverflow_record.h"
 #include "subsurface/river_exchange.h"
 #include "subsurface/soil_column.h"
+#include "subsurface/soil_column_dump.h"
 #include "subsurface/soil_groundwater_table.h"
 #include "subsurface/soil_infiltration.h"
 #include "subsurface/soil_layer_fluxes.h"
@@ -92,6 +93,7 @@ void SoilColumnSolver::Solve(SoilColumn& c) const {
   }
   const int kept = c.gw_level;
   for (int step = 1; step <= steps; ++step) {
+    c.internal_step = step;
     if (!InternalStep(c, kept, clay_layer, steps, tau, tau_ms)) {
       RestoreState(c);
       c.gw_level = saved_level;
@@ -176,7 +178,7 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
     const LanduseLayerInput& lu = c.landuse[k];
     if (!lu.valid) continue;
     any_landuse = true;
-    RootWaterUptake::DistributeRootUptake(c, lu, c.pot_tr_step_mm[k] / tau_ms, evap_rate, tau);
+    c.rooted_layers = RootWaterUptake::DistributeRootUptake(c, lu, c.pot_tr_step_mm[k] / tau_ms, evap_rate, tau);
     evap_rate = 0;
     c.real_tr_mm[k] += 1000.0 * RootWaterUptake::WithdrawUptake(c, tau);
     c.real_evaporation += 1000.0 * RootWaterUptake::WithdrawEvaporation(c, tau);
@@ -196,11 +198,15 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
   if (!s_.groundwater_model && !s_.external_table) {
     baseflow_rate =
         SoilGroundwaterTable::BaseflowRate(c.q0_mm, c.kelsqlat, c.gw_distance_m, s_.substeps, tau_ms, steps);
+  } else if (s_.groundwater_model && !s_.external_table) {
+    // The groundwater model moved the head of aquifer layer 1 from this column's table to its new
+    // head; the column follows at the rate it exported (negative: water rises into the column).
+    baseflow_rate = c.gw_baseflow_m_s;
   }
-  const double taken_rate = SoilGroundwaterTable::ApplyBaseflow(c, baseflow_rate, tau);
+  double taken_rate = SoilGroundwaterTable::ApplyBaseflow(c, baseflow_rate, tau);
 
   for (int j = 0; j <= n; ++j) c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
-  // Dump mode takes its snapshot of the column here.
+  if (c.dump_place) SoilColumnDump::Take(c, input_rate, taken_rate * tau_ms * steps, c.dump_snapshot);
 
   const int lowest_interface = SoilLayerFluxes::LowestInterface(c, kept);
   const int last_layer = std::min(n, lowest_interface + 1);
@@ -225,7 +231,13 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
     if (!std::isfinite(c.theta[j]) || !std::isfinite(c.q[j - 1])) return false;
   }
   if (s_.heat.on) RunHeatSteps(c);
-  // Heat steps of this water step, then the dump check, run here.
+  if (c.dump_place) {
+    // The baseflow as the sub-step's amount at this step's rate, mm.
+    const double found_mm = taken_rate * tau_ms * steps;
+    double baseflow_mm = found_mm;
+    SoilColumnDump::AfterStep(c, s_, baseflow_mm, steps, tau);
+    if (baseflow_mm != found_mm) taken_rate = baseflow_mm / (tau_ms * steps);
+  }
   // River exchange: the infiltration taken is reserved in the subbasin's river-flow record. When
   // other cells took the river's water meanwhile, the layers give back what was not granted.
   if (s_.groundwater_model && s_.surface_water_interaction > 0) {

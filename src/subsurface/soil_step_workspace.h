@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -31,10 +32,12 @@ class SoilStepWorkspace {
     SlowCell first_unconverged;  // the first of them in row order within the thread's rows
     long restored = 0;           // columns whose result was not finite (state put back)
     int bad_river_link = 0;      // a river link naming no subbasin (reported after the parallel region)
+    SoilColumnDump::Place dump;  // dump mode: where the thread's column is, and what its dumps ask
   };
 
   SoilColumnSettings settings;
   const Matrix* water_input = nullptr;  // "throughfall0", "snowcover_outflow" or "precipitation"
   std::vector<ThreadRecord> threads;
   std::int64_t last_warning_key = -1;  // date key of the last non-convergence warning
+  std::atomic<std::int64_t> dump_count{0};  // dumps of the run, shared by the threads
 };

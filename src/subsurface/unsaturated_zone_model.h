@@ -320,6 +320,10 @@ class unsatzonmodellklasse : public teilmodellklasse {
   Matrix* ElevationGrid = nullptr;  // m, store entry 2
   const Matrix* MPIRegions = nullptr;
   Matrix* GwStorageCoeff = nullptr;  // aquifer layer 1, optional
+  // Head of aquifer layer 1 ("gw_head_1"), bound at the first step when the groundwater model
+  // publishes it: the columns then follow that head through the baseflow it exports.
+  const Matrix* GwHeadLayer1 = nullptr;
+  bool GwHeadBound = false;  // the look-up of the first step has run
   Matrix* GwKx = nullptr;
   Matrix* GwKy = nullptr;
   Matrix* MaxPondingStorage = nullptr;  // mm after set-up

@@ -64,6 +64,10 @@ static SoilStepWorkspace& Workspace(unsatzonmodellklasse& m) {
     s.cell_size_m = m.cellsize;
     s.region = m.InstanceNumber;
     s.surface_water_interaction = m.GroundwaterSwitch ? m.SurfaceWaterInteraction : 0;
+    s.dump = m.DumpMode;
+    s.close_after_dump = m.CloseAfterDump;
+    s.repair_after_dump = m.RepairAfterDump;
+    s.max_dump_files = m.MaxDumpFiles;
     s.solute = m.SoluteSettings;
     const int index = m.InterceptionFirst ? m.GridIndex3(kSnowcoverOutflow, kThroughfall0, kPrecipitation)
                                           : m.GridIndex3(kThroughfall0, kSnowcoverOutflow, kPrecipitation);
@@ -129,6 +133,12 @@ static bool GatherColumn(const unsatzonmodellklasse& m, const SoilStepWorkspace&
   c.drainage_density = i < m.ChannelDensity.size() ? m.ChannelDensity[i] : 0.0;
   c.kelsqlat = i < m.kelsqlat.size() ? m.kelsqlat[i] : 0.0;
   c.q0_mm = i < m.QBRedFactor.size() ? m.QBRedFactor[i] : 0.0;
+  // With the groundwater model, the rate at which the column follows the head of aquifer layer 1:
+  // the baseflow the model exported in its last sub-step (m/s); none where it computes no head.
+  c.gw_baseflow_m_s = 0;
+  if (m.GroundwaterSwitch && m.GwHeadLayer1 && (*m.GwHeadLayer1)[row][col] != nd) {
+    c.gw_baseflow_m_s = ValueOr(&m.Baseflow, row, col, nd, 0.0);
+  }
   // A surface storage is what is left at the start of this sub-step; a direct runoff is the amount of
   // the whole time step and is spread over its sub-steps like the water input, so that it is counted once.
   c.silting_mm = ValueOr(m.SiltingUpGrid, row, col, nd, 0.0) / (m.SiltingUpIsStorage ? 1 : std::max(m.Substeps, 1));
@@ -213,6 +223,51 @@ static void ScatterColumn(unsatzonmodellklasse& m, long row, long col, const Soi
   }
   if (m.HeatSwitch > 0) m.ScatterHeat(row, col, c);
   // With irrigation, "ETR2ETP" (real over potential transpiration) is set here.
+}
+
+// Dump mode: where the thread's column is computed (the date is set per sub-step).
+static void PlaceDump(const unsatzonmodellklasse& m, SoilStepWorkspace::ThreadRecord& t, long row, long col,
+                      SoilColumn& c) {
+  SoilColumnDump::Place& p = t.dump;
+  p.row = row;
+  p.column = col;
+  p.soil_index = m.SoilTypeGrid ? static_cast<int>((*m.SoilTypeGrid)[row][col]) : 0;
+  p.landuse_codes.resize(static_cast<std::size_t>(m.LanduseLayers));
+  for (int k = 1; k <= m.LanduseLayers; ++k) {
+    const std::size_t kk = static_cast<std::size_t>(k);
+    p.landuse_codes[kk - 1] = kk < m.LanduseGrid.size() ? ValueOr(m.LanduseGrid[kk], row, col, m.nodata, m.nodata)
+                                                        : m.nodata;
+  }
+  c.dump_place = &p;
+}
+
+// Dump mode after the column loop: the repair messages in the order of the counter, then the
+// stop of -closeAfterDump.
+static void FinishDumps(unsatzonmodellklasse& m, SoilStepWorkspace& w) {
+  std::vector<std::int64_t> repairs;
+  bool stop = false;
+  for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
+    repairs.insert(repairs.end(), t.dump.repairs.begin(), t.dump.repairs.end());
+    t.dump.repairs.clear();
+    stop = stop || t.dump.stop_code != 0;
+    t.dump.stop_code = 0;
+  }
+  std::sort(repairs.begin(), repairs.end());
+  const long long most = w.settings.max_dump_files;
+  for (const std::int64_t count : repairs) {
+    if (most != 0 && count > most) break;
+    *m.logger << "DEBUG: \n ---- command line option -repairAfterDump active! --------\n"
+              << "setting the misbehaving parameter back to what is expected of it :-)"
+              << (count == most ? "\n continuing from now on without that message..." : "") << "[end-entry]";
+  }
+  if (stop) {
+    *m.logger << "FATAL: \n\n -------- command line option -closeAfterDump active! "
+                 "---------------------------------------------\n\n"
+              << " a dumpfile has been written and Flumo aborts now.\n"
+              << "-------------------------------------------------------------\n\n"
+              << "[end-entry]";
+    throw 199;
+  }
 }
 
 // Outputs of a fully glacierized cell: no water leaves it; its state stays.
@@ -304,9 +359,14 @@ static void ReportHeatBlowUp(unsatzonmodellklasse& m, SoilStepWorkspace& w, std:
 
 void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
   if (IsOff()) return;
-  // The groundwater head of aquifer layer 1 ("gw_head_1") is bound here on the first call once the
+  // The groundwater head of aquifer layer 1 ("gw_head_1") is bound on the first call once the
   // groundwater model provides it; the initial soil temperature profile of the heat model is
   // computed here on the first step.
+  if (!GwHeadBound) {
+    GwHeadBound = true;
+    const int index = Store ? Store->IndexOf("gw_head_1") : 0;
+    GwHeadLayer1 = GroundwaterSwitch && index > 0 ? (*Store)[index].Data : nullptr;
+  }
   PrepareHeatStep(day, month, year);
   ActDate = ModelDate{hour, day, month, year};
   if (ProgressDue(hour)) {
@@ -355,6 +415,11 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
   {
     const int thread = omp_get_thread_num();
     SoilStepWorkspace::ThreadRecord& t = w.threads[static_cast<std::size_t>(thread)];
+    t.dump.counter = &w.dump_count;
+    t.dump.hour = static_cast<int>(hour);
+    t.dump.day = static_cast<int>(day);
+    t.dump.month = static_cast<int>(month);
+    t.dump.year = static_cast<int>(year);
 #pragma omp for schedule(runtime)
     for (long row = first_row; row <= last_row; ++row) {
       const long first = std::max(Bounds ? Bounds->First(row) : 1, 1);
@@ -372,6 +437,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
                                  : 0;
         SoilColumn& c = t.column;
         if (!GatherColumn(*this, w, row, col, subbasin, c)) continue;
+        if (w.settings.dump) PlaceDump(*this, t, row, col, c);
         // The infiltration a cell takes is reserved in its subbasin's river-flow record inside the
         // solver, in the one unnamed critical section.
         if (const int bad = GatherRiver(*this, w, row, col, c); bad != 0 && t.bad_river_link == 0) {
@@ -398,6 +464,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
       RiverExchange::ReportInvalidLink(*logger, link);
     }
   }
+  if (w.settings.dump) FinishDumps(*this, w);
   WriteSlowIterationLines(*this, w, hour, day, month);
   ReportNonConvergence(*this, w, hour, day, month, year);
   ReportHeatBlowUp(*this, w, hour, day, month, year);

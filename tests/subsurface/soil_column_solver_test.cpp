@@ -288,3 +288,54 @@ TEST(SoilGroundwaterTable, BaseflowIsLimitedToWaterAboveFieldCapacity) {
 }
 
 }  // namespace
+
+// With the groundwater model the column follows the head of aquifer layer 1 at the baseflow rate
+// the model exported: a positive rate drains the groundwater layer toward field capacity, a
+// negative one fills it toward saturation, and water rising into a saturated column leaves at
+// the surface as direct runoff. The table moves by the water over the drainable pore space
+// (theta_sat - theta_fc), which is the storage coefficient the column hands to the aquifer. The
+// conductivities are tiny so that only the exchange moves water.
+TEST(SoilColumnSolver, ColumnFollowsTheBaseflowOfTheAquifer) {
+  SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.5);
+  for (double& k : soil.ksat) k = 1e-14;
+  const double fc = soil.ThetaFromSuction(5, 3.45);
+  const double drainable = soil.theta_sat[5] - fc;
+  const struct {
+    const char* name;
+    double rate_m_s;
+    bool saturated;
+    double stored_change_mm;  // expected
+    double direct_mm;
+  } cases[] = {
+      {"falling", 1e-7, false, -0.36, 0},
+      {"rising", -1e-7, false, 0.36, 0},
+      {"rising into a saturated column", -1e-7, true, 0, 0.36},
+      {"no exchange", 0, false, 0, 0},
+  };
+  // The same column without exchange: the cold-start table moves a little by itself.
+  auto run = [&](bool saturated, double rate, SoilColumn& c) {
+    if (saturated) {
+      MakeColumn(c, soil, soil.theta_sat[1]);
+      c.gw_level = 1;
+      c.gw_distance_m = 0;
+    } else {
+      MakeEquilibriumColumn(c, soil, 5);
+    }
+    c.gw_baseflow_m_s = rate;
+    c.q0_mm = 5;  // the recession of a run without aquifer must not apply
+    SoilColumnSettings s = Settings(60);
+    s.groundwater_model = true;
+    SoilColumnSolver(s).Solve(c);
+  };
+  for (const auto& t : cases) {
+    SoilColumn still, c;
+    run(t.saturated, 0, still);
+    run(t.saturated, t.rate_m_s, c);
+    EXPECT_NEAR(c.StoredWater_mm() - still.StoredWater_mm(), t.stored_change_mm, 1e-9) << t.name;
+    EXPECT_NEAR(c.baseflow_mm, t.rate_m_s * 3600 * 1000, 1e-12) << t.name;
+    EXPECT_NEAR(c.directflow - still.directflow, t.direct_mm, 1e-9) << t.name;
+    if (!t.saturated) {
+      EXPECT_NEAR(c.gw_distance_m - still.gw_distance_m, -t.rate_m_s * 3600 / drainable, 1e-9) << t.name;
+    }
+  }
+}

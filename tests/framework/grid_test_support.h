@@ -29,9 +29,8 @@ class GridFixture : public ::testing::Test {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
-    dir_ = std::filesystem::temp_directory_path() / ("flumo_grids_" + name);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    // Keyed to the build as well, so two builds running these tests side by side never share it.
+    dir_ = TestDir("grids_" + name);
     previous_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     log_ = std::make_unique<DiagnosticsLog>((dir_ / "diag.xml").string(), DIAG_DEBUG, console_);

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "framework/model_object.h"
 #include "framework/solar_geometry.h"
 #include "framework/tracer_grid_state.h"
+#include "framework/zonal_statistic.h"
 #include "framework/zone_record.h"
 
 class DiagnosticsLog;
@@ -132,6 +134,16 @@ class teilmodellklasse : public modelobject {
  protected:
   // First free grid-store entry; code 12 when 1..999 are all taken.
   int FreeGridIndex();
+
+  // A statistics table over this submodel's zones that owns its copy of the zone records (the
+  // writer sums into them). NewZoneTable creates it with its header (title, then text as the
+  // submodel's text); a failing writer throws its code.
+  struct OwnedZoneTable {
+    std::vector<ZoneRecord> zones;
+    std::unique_ptr<zonalstatistic> writer;
+  };
+  std::unique_ptr<OwnedZoneTable> NewZoneTable(const std::string& file, int statcode, int decimals,
+                                          const std::string& title, const std::string& text);
 
  private:
   void BuildTracer(int i, TracerRecord& tracer, OutputRegistry* registry, int capacity);

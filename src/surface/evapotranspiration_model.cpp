@@ -353,22 +353,7 @@ std::unique_ptr<verdunstungsmodellklasse::Table> verdunstungsmodellklasse::NewTa
                                                                                       int statcode, int decimals,
                                                                                       const std::string& title,
                                                                                       const std::string& text) {
-  auto table = std::make_unique<Table>();
-  table->zones.assign(static_cast<std::size_t>(std::max(ZoneCount, 0)) + 1, ZoneRecord{});
-  if (ZoneTable) {
-    for (std::size_t k = 0; k < table->zones.size() && k < ZoneTable->size(); ++k) {
-      table->zones[k].zone_code = (*ZoneTable)[k].zone_code;
-      table->zones[k].area_fraction = (*ZoneTable)[k].area_fraction;
-      table->zones[k].weight_sum = (*ZoneTable)[k].weight_sum;
-    }
-  }
-  int code = 0;
-  table->writer = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
-                                                   std::span<ZoneRecord>(table->zones), ZoneCount, statcode, decimals,
-                                                   file, DefaultOutputDirectory, OutputList);
-  if (code != 0) throw code;
-  table->writer->WriteHeader(title, text, Registry, RegistryCapacity);
-  return table;
+  return NewZoneTable(file, statcode, decimals, title, text);
 }
 
 void verdunstungsmodellklasse::RegisterOutputs() {

@@ -207,10 +207,7 @@ class verdunstungsmodellklasse : public teilmodellklasse {
 
  private:
   // One statistics table with its own zone accumulators.
-  struct Table {
-    std::vector<ZoneRecord> zones;
-    std::unique_ptr<zonalstatistic> writer;
-  };
+  using Table = OwnedZoneTable;
 
   void ReadSection(std::FILE* f);
   void ReadMonthly(std::FILE* f, std::array<double, 14>& values, int code, const std::string& message);

@@ -156,22 +156,7 @@ int interzeptionsmodellklasse::ZoneIndexOf(long i, long j) const {
 std::unique_ptr<interzeptionsmodellklasse::Table> interzeptionsmodellklasse::NewTable(const std::string& file,
                                                                                         int statcode,
                                                                                         const std::string& title) {
-  auto table = std::make_unique<Table>();
-  table->zones.assign(static_cast<std::size_t>(std::max(ZoneCount, 0)) + 1, ZoneRecord{});
-  if (ZoneTable) {
-    for (std::size_t k = 0; k < table->zones.size() && k < ZoneTable->size(); ++k) {
-      table->zones[k].zone_code = (*ZoneTable)[k].zone_code;
-      table->zones[k].area_fraction = (*ZoneTable)[k].area_fraction;
-      table->zones[k].weight_sum = (*ZoneTable)[k].weight_sum;
-    }
-  }
-  int code = 0;
-  table->writer = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
-                                                   std::span<ZoneRecord>(table->zones), ZoneCount, statcode,
-                                                   kStatisticsPrecision, file, DefaultOutputDirectory, OutputList);
-  if (code != 0) throw code;
-  table->writer->WriteHeader(title, ModuleName, Registry, RegistryCapacity);
-  return table;
+  return NewZoneTable(file, statcode, kStatisticsPrecision, title, ModuleName);
 }
 
 void interzeptionsmodellklasse::RegisterOutputs() {

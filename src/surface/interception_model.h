@@ -54,10 +54,7 @@ class interzeptionsmodellklasse : public teilmodellklasse {
 
  private:
   // One statistics table with its own zone accumulators.
-  struct Table {
-    std::vector<ZoneRecord> zones;
-    std::unique_ptr<zonalstatistic> writer;
-  };
+  using Table = OwnedZoneTable;
 
   void ReadSection(std::FILE* f);
   void BindInputs();

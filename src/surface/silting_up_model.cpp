@@ -101,22 +101,7 @@ void siltingupclass::BindInputs(const GeneralSettings& settings) {
 
 std::unique_ptr<siltingupclass::Table> siltingupclass::NewTable(const std::string& file, int statcode,
                                                                 const std::string& title) {
-  auto table = std::make_unique<Table>();
-  table->zones.assign(static_cast<std::size_t>(std::max(ZoneCount, 0)) + 1, ZoneRecord{});
-  if (ZoneTable) {
-    for (std::size_t k = 0; k < table->zones.size() && k < ZoneTable->size(); ++k) {
-      table->zones[k].zone_code = (*ZoneTable)[k].zone_code;
-      table->zones[k].area_fraction = (*ZoneTable)[k].area_fraction;
-      table->zones[k].weight_sum = (*ZoneTable)[k].weight_sum;
-    }
-  }
-  int code = 0;
-  table->writer = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
-                                                   std::span<ZoneRecord>(table->zones), ZoneCount, statcode,
-                                                   kStatisticsPrecision, file, DefaultOutputDirectory, OutputList);
-  if (code != 0) throw code;
-  table->writer->WriteHeader(title, ModuleName, Registry, RegistryCapacity);
-  return table;
+  return NewZoneTable(file, statcode, kStatisticsPrecision, title, ModuleName);
 }
 
 void siltingupclass::RegisterOutputs() {

@@ -74,10 +74,7 @@ class siltingupclass : public teilmodellklasse {
   bool SurfaceRoutingPresent = false;
 
  private:
-  struct Table {
-    std::vector<ZoneRecord> zones;
-    std::unique_ptr<zonalstatistic> writer;
-  };
+  using Table = OwnedZoneTable;
   // The water of one cell on its way through the step (see ComputeCell).
   struct CellWork;
 

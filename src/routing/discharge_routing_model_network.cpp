@@ -139,6 +139,11 @@ void abflussmodellklasse::BuildStretch(const std::string& text, int number) {
   shared.store = Store;
   shared.lake_switch = lakeSwitch;
   shared.state_read_mode = StateReadMode;
+  shared.row_bounds = Bounds;
+  shared.n_cols = ncols;
+  shared.n_rows = nrows;
+  shared.cell_size = cellsize;
+  shared.no_data = nodata;
   int code = 0;
   stretches[static_cast<std::size_t>(number)] =
       std::make_unique<routingclass>(code, logger, shared, tg_code, tg_area, tg_factor, counts);

@@ -31,6 +31,7 @@ void SP_class::Setup(DiagnosticsLog* logger, TracerRecord* tracer_records, int t
   outputDir = output_dir;
   state.assign(su(nTracers) + 1, 0.0);
   prevState.assign(su(nTracers) + 1, 0.0);
+  gridState.assign(su(nTracers) + 1, 0.0);
   rowValues.assign(kValueColumns, 0.0);
 }
 
@@ -76,6 +77,26 @@ void SP_class::ReadParams(int n, DescriptionStream& description) {
   }
 }
 
+void SP_class::SetupLake(Lake::Place place, Lake::Grids grids) {
+  place.log = log;
+  place.number = number;
+  place.subbasinCode = subbasinCode;
+  lake = std::make_unique<Lake>();
+  lake->Setup(place, std::move(grids));
+  lake->BuildLevelVolumeTable();
+}
+
+void SP_class::InitLakeVolume(int read_mode) {
+  if (!lake) return;
+  if (read_mode != 0) {
+    lake->VolumeFromGrids(state);
+  } else {
+    lake->WriteLakeLevel(state[0], state);
+  }
+}
+
+double SP_class::Level() const { return lake ? lake->LevelFromVolume(state[0]) : 0.0; }
+
 void SP_class::CreateOutputFile() {
   // Tracer columns (one per tracer, headed by its name) follow the 34 columns once the
   // reservoirs carry tracers; without tracers the file has exactly these.
@@ -110,6 +131,8 @@ double SP_class::Operate(const std::vector<std::vector<std::vector<double>>>& au
   double v = state[0];
   const bool open = rule.WindowOpen(s, y, m, d, h);
   const int R = rule.ruleRows;
+  // The regulated range of a lake ends at the level of the table's top volume.
+  const double spill_level = lake && !rule.indexedByFlow && R >= 1 ? lake->LevelFromVolume(rule.keyColumn[su(R)]) : 0.0;
   double mean = 0;
   for (unsigned n = 1; n <= steps; ++n) {
     const double v1 = v + q_in * dTmin;
@@ -120,8 +143,12 @@ double SP_class::Operate(const std::vector<std::vector<std::vector<double>>>& au
         return rule.slopes[su(k)][su(R - 1)] * (v1 - rule.keyColumn[su(R)]) + rule.seasonColumns[su(k)][su(R)];
       };
       q = s.k > 1 ? s.w * segment(s.k) + s.wPrev * segment(s.k - 1) : segment(1);
-      // (A lake spills only above its reference level; lakes are handled by the lake model.)
-      if (!isLake) q = q_in;
+      if (!lake) {
+        q = q_in;
+      } else if (q < q_in && lake->LevelFromVolume(v1) > spill_level + 0.5) {
+        // A lake spills its inflow once it stands more than 0.5 m above the top of its regulated range.
+        q = q_in;
+      }
     } else {
       q = open ? rule.Lookup(v1, s) : 0.0;
     }
@@ -167,8 +194,17 @@ void SP_class::StepBalance(double dt_min, double irrigation_m3, double abstracti
   const double q_in = inflow[0];
   qinM3 = q_in * dt60;
   qinM3s = qinM3 / dt60;
-  // (Lakes take precipitation, evaporation and groundwater over their cells here.)
-  prevState = state;
+  if (lake) {
+    // The cells took precipitation, evaporation and groundwater since the last step: their water
+    // becomes the lake's volume, levelled over the cells.
+    const Lake::StepTerms terms = lake->TakeWaterFromCells(dt_min, state, prevState, gridState);
+    etrM3 = terms.etrM3;
+    precM3 = terms.precM3;
+    qgwM3 = terms.qgwM3;
+    lakeArea = terms.lakeArea;
+  } else {
+    prevState = state;
+  }
 
   double v = std::max(0.0, state[0] - irrigM3 - abstrM3);
   state[0] = v;
@@ -202,9 +238,14 @@ void SP_class::StepBalance(double dt_min, double irrigation_m3, double abstracti
   lastOutflow = std::max(0.0, lastOutflow);
   if (y > 0) v -= lastOutflow * dt60;
   state[0] = std::max(0.0, v);
+  if (lake && y > 0) lake->WriteLakeLevel(state[0], state);
 
   qoutM3 = dt60 * lastOutflow;
   qoutM3s = lastOutflow;
+  if (lake) {
+    dvM3 = qinM3 + qgwM3 + precM3 - etrM3 - irrigM3 - abstrM3 - qoutM3;
+    errM3 = state[0] - prevState[0] - dvM3;
+  }
   if (lakeArea > 0) {
     auto mm = [&](double m3) { return m3 / lakeArea * 1000; };
     qinMm = mm(qinM3);
@@ -227,7 +268,7 @@ void SP_class::StepBalance(double dt_min, double irrigation_m3, double abstracti
 }
 
 void SP_class::BufferRow(int y, int m, int d, int h) {
-  const double level = 0;  // water level W: lakes only
+  const double level = Level();
   const double values[kValueColumns] = {level,   lakeArea, state[0], qinM3,    qinMm,   qinM3s, qoutM3, qoutMm,
                                         qoutM3s, irrigM3,  irrigMm,  irrigM3s, qgwM3,   qgwMm,  qgwM3s, etrM3,
                                         etrMm,   etrM3s,   precM3,   precMm,   precM3s, dvM3,   dvMm,   dvM3s,

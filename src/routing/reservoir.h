@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/submodel_arrays.h"
+#include "routing/lake.h"
 #include "routing/member_output_file.h"
 #include "routing/operation_rule.h"
 
@@ -31,6 +33,14 @@ class SP_class {
              int subbasin_index, int lake_switch, const std::string& output_dir);
   // Parses "file =", "V0 =", "C0 =" and the optional "dTmin =" from behind "SP n" (code 35).
   void ReadParams(int n, DescriptionStream& description);
+  // With the lake model on, after ReadParams: the lake of this reservoir's number on its grids, with
+  // its level-volume table (codes 213, 224, 225).
+  void SetupLake(Lake::Place place, Lake::Grids grids);
+  // Initial lake volume: from the cells when read_mode is not 0, else V0 written as the level of
+  // the cells. Nothing for a reservoir that is not a lake.
+  void InitLakeVolume(int read_mode);
+  // Water level W [m a.s.l.] of the stored volume; 0 for a reservoir that is not a lake.
+  double Level() const;
   // Creates the output file with its header (code 37).
   void CreateOutputFile();
   // Reads "[abstraction_rule_reservoir_n]" (code 34).
@@ -57,6 +67,8 @@ class SP_class {
   TracerRecord* tracers = nullptr;  // 0..T, not owned
   std::vector<double> state;        // [0] volume [m3], [1..T] tracer values of the stored water
   std::vector<double> prevState;
+  std::vector<double> gridState;  // lakes: water [m3] and tracer values of the lake cells
+  std::unique_ptr<Lake> lake;     // only with the lake model on
   double lastOutflow = 0;  // m3/s
   OperationRule rule;
   double lakeArea = 0;  // m2; 0 for a reservoir that is not a lake

@@ -20,6 +20,12 @@ routingclass::routingclass(int& out_code, DiagnosticsLog* log, const StretchShar
     ntr = shared.tracer_count;
     tracers = shared.tracers;
     gridStore = shared.store;
+    Store = shared.store;
+    Bounds = shared.row_bounds;
+    ncols = static_cast<int>(shared.n_cols);
+    nrows = static_cast<int>(shared.n_rows);
+    cellsize = shared.cell_size;
+    nodata = shared.no_data;
     lakeSwitch = shared.lake_switch;
     stateReadMode = shared.state_read_mode;
     inputDirectory = shared.input_directory;
@@ -139,16 +145,21 @@ void routingclass::SetSpeicherParams(int i, DescriptionStream& description, int 
   const int m = i - ChannelCount() - nAL;
   if (m < 1 || m > nSP) return;
   reservoirNumber[static_cast<std::size_t>(m)] = number;
-  if (lakeSwitch != 0) {
-    *logger << "FATAL: routing description for TG " << tgCode << ": SP " << number
-            << " cannot be set up as a lake, lakes in the discharge routing are not available yet in this version "
-               "of the program (switch the lake model off to use it as a reservoir)"
-            << "[end-entry]";
-    throw kNotAvailable;
-  }
   SP_class& reservoir = reservoirs[static_cast<std::size_t>(m)];
   reservoir.ReadParams(number, description);
+  if (lakeSwitch != 0) {
+    // With the lake model on every reservoir is a lake on the cells of its number.
+    Lake::Place place;
+    place.zoneIndex = subbasins ? &subbasins->code_map : nullptr;
+    place.rowBounds = Bounds;
+    place.nCols = ncols;
+    place.nRows = nrows;
+    place.cellSize = cellsize;
+    place.noData = nodata;
+    reservoir.SetupLake(place, Lake::LookUpGrids(*this, ntr));
+  }
   reservoir.CreateOutputFile();
+  reservoir.InitLakeVolume(stateReadMode);
 }
 
 void routingclass::InitReservoirRules(std::FILE* control_file) {

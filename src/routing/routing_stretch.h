@@ -41,6 +41,12 @@ struct StretchSharedData {
   GridStore* store = nullptr;
   int lake_switch = 0;
   int state_read_mode = 0;
+  // Model grid, for the lakes of the reservoirs.
+  const RowBounds* row_bounds = nullptr;
+  long n_cols = 0;
+  long n_rows = 0;
+  double cell_size = 0;  // m
+  double no_data = -9999;
 };
 
 // Counts of the elements of one routing description.
@@ -60,7 +66,6 @@ struct StretchCounts {
 // channels, then inflow channels; index 0 of every per-channel array belongs to the TG.
 class routingclass : public modelobject {
  public:
-  static constexpr int kNotAvailable = 1130;  // lakes in the routing are not built yet
   static constexpr int kInflowFileError = 37;
   static constexpr int kInflowSearchError = 38;
   static constexpr int kInflowEnded = 39;
@@ -92,8 +97,8 @@ class routingclass : public modelobject {
   virtual void SetInflow(int i, int number, int mode, const std::string& file_name, int start_row, double value,
                          int column, const ModelDate& start);
   // AL and SP elements: read the number behind the keyword, then the element's own values (the
-  // start date positions the time series of an abstraction "from_file"). An SP element with the
-  // lake model on stops with code 1130 (lakes in the routing are not built yet).
+  // start date positions the time series of an abstraction "from_file"). With the lake model on
+  // an SP element is a lake on the cells of its number (codes 213, 224, 225, and 33 for a grid).
   virtual void SetAblaufModus(int i, DescriptionStream& description, int k_sub, const ModelDate& start);
   virtual void SetSpeicherParams(int i, DescriptionStream& description, int k_sub);
   // Rule sections of the reservoirs (then their initial outflow) and of the abstractions, read from

@@ -16,7 +16,10 @@
 #include "framework/log_capture.h"
 #include "framework/matrix.h"
 #include "framework/row_bounds.h"
+#include "routing/abstraction.h"
+#include "routing/description_stream.h"
 #include "routing/lake.h"
+#include "routing/reservoir.h"
 #include "temp_dir.h"
 
 namespace {
@@ -322,6 +325,120 @@ TEST_F(ThreeCellLake, StepTermsLevelTheWaterOfTheCells) {
   dry.BuildLevelVolumeTable();
   w.qdown[1][1] = 1e-6;
   EXPECT_EQ(dry.TakeWaterFromCells(60, state, prev, grid).qgwM3, 0);
+}
+
+
+// A reservoir that is a lake: four cells of 20 m with flat ground at 100 m and a top at 103 m
+// (1600 m2, 4800 m3 full), operated by a linear rule from 0 m3 (0 m3/s) to 4800 m3 (0.01 m3/s).
+struct LakeReservoir {
+  LogCapture capture;
+  LakeWorld w{3, 4, 20};
+  SP_class sp;
+  std::vector<AL_class> members = std::vector<AL_class>(1);
+  PerTracerArray routed{std::vector<double>(3, 0.0)};
+  std::vector<std::vector<std::vector<double>>> aux;
+
+  void Build(const std::filesystem::path& dir, double v0, const std::string& rule) {
+    for (long c = 1; c <= 4; ++c) w.AddCell(2, c, 3, 100, 3000);
+    sp.Setup(capture.log.get(), nullptr, 0, 1, 1, 1, dir.string() + "/");
+    DescriptionStream d("TG 1 (AE = 1, f = 1) SP 3 file = lake3.txt V0 = " + std::to_string(v0) +
+                        " C0 = 0 0 0 0 0 0 0 0 0");
+    int number = 0;
+    d.Skip("SP");
+    d.ReadInt(number);
+    sp.ReadParams(number, d);
+    Lake::Place p;
+    p.zoneIndex = &w.zone_index;
+    p.rowBounds = &w.bounds;
+    p.nCols = w.columns;
+    p.nRows = w.rows;
+    p.cellSize = w.cell;
+    p.noData = N;
+    sp.SetupLake(p, w.Grids());
+    sp.CreateOutputFile();
+    sp.InitLakeVolume(0);
+    WriteFile(dir / "control.ini", "[abstraction_rule_reservoir_3]\n" + rule);
+    std::FILE* f = std::fopen((dir / "control.ini").string().c_str(), "r");
+    sp.ReadRules(f);
+    std::fclose(f);
+  }
+  void Step(double q_in, int h) {
+    sp.StepBalance(60, 0, 0, {q_in}, members, 0, routed, aux, 2021, 1, 4, h);
+  }
+};
+
+// Over five hourly steps the cells gain precipitation, lose evaporation and take groundwater as
+// the soil step would; the lake's volume change closes with inflow, PREC, ETR, QGW and outflow,
+// and the reservoir file carries the level of the volume.
+TEST(LakeReservoir, WaterBalanceClosesAndTheFileShowsTheLevel) {
+  ScopedTestCwd cwd("lake_reservoir");
+  LakeReservoir r;
+  r.Build(cwd.Dir(), 1600, "2\n0 0\n4800 0.01\n");
+  EXPECT_TRUE(std::filesystem::exists(cwd.Dir() / Lake::TableFileName(3)));
+  for (long c = 1; c <= 4; ++c) EXPECT_NEAR(r.w.pond[2][c], 1000, 1e-6) << "V0 written as 1 m of water";
+
+  const double q_in = 0.002;  // m3/s
+  double in_sum = 0, out_sum = 0, prec_sum = 0, etr_sum = 0, gw_sum = 0;
+  const double v_start = r.sp.state[0];
+  for (int h = 1; h <= 5; ++h) {
+    // The soil step on the wet lake cells: 5 mm rain, 1 mm evaporation, 1e-7 m/s up into one cell.
+    r.w.prec.Fill(5);
+    r.w.transpiration.Fill(1);
+    r.w.qdown.Fill(0);
+    r.w.qdown[2][2] = 1e-7;
+    for (long c = 1; c <= 4; ++c) r.w.pond[2][c] += 5 - 1 + r.w.qdown[2][c] * 3600 * 1000;
+    const double v_before = r.sp.state[0];
+    r.Step(q_in, h);
+    EXPECT_NEAR(r.sp.precM3, 4 * 400 * 0.005, 1e-9);
+    EXPECT_NEAR(r.sp.etrM3, 4 * 400 * 0.001, 1e-9);
+    EXPECT_NEAR(r.sp.qgwM3, 1e-7 * 400 * 3600, 1e-9);
+    EXPECT_EQ(r.sp.lakeArea, 1600);
+    EXPECT_NEAR(r.sp.state[0] - v_before, r.sp.dvM3, 1e-6) << h;
+    EXPECT_NEAR(r.sp.errM3, 0, 1e-6) << h;
+    EXPECT_NEAR(r.sp.precMm, 5, 1e-9);
+    EXPECT_GT(r.sp.lastOutflow, 0);
+    for (long c = 1; c <= 4; ++c) {
+      EXPECT_NEAR(r.w.pond[2][c], r.sp.state[0] / 1600 * 1000, 1e-6) << "the new level in every cell";
+    }
+    in_sum += r.sp.qinM3;
+    out_sum += r.sp.qoutM3;
+    prec_sum += r.sp.precM3;
+    etr_sum += r.sp.etrM3;
+    gw_sum += r.sp.qgwM3;
+    r.sp.BufferRow(2021, 1, 4, h);
+  }
+  EXPECT_NEAR(r.sp.state[0] - v_start, in_sum + prec_sum - etr_sum + gw_sum - out_sum, 1e-6);
+  r.sp.FlushBuffer(1);
+
+  std::ifstream in(cwd.Dir() / "lake3.txt");
+  std::string line;
+  for (int i = 0; i < 3; ++i) std::getline(in, line);
+  int rows = 0;
+  double yy = 0, mm = 0, dd = 0, hh = 0, level = 0, area = 0, volume = 0;
+  while (in >> yy >> mm >> dd >> hh >> level >> area >> volume) {
+    std::getline(in, line);
+    ++rows;
+    EXPECT_NEAR(level, 100 + volume / 1600, 1e-3) << rows;
+    EXPECT_GT(level, 100.9);
+    EXPECT_EQ(area, 1600);
+  }
+  EXPECT_EQ(rows, 5);
+}
+
+// Above the top of its table a lake keeps the table's outflow (here 0) until it stands more than
+// 0.5 m above the level of the table's top volume (103 m); then it passes its inflow through.
+TEST(LakeReservoir, SpillsItsInflowHalfAMetreAboveTheRegulatedRange) {
+  struct Case {
+    double depth_above_top_m;
+    double expected_m3s;
+  };
+  for (const Case k : {Case{0.4, 0.0}, Case{0.6, 0.005}}) {
+    ScopedTestCwd cwd("lake_spill");
+    LakeReservoir r;
+    r.Build(cwd.Dir(), 1600 * (3 + k.depth_above_top_m), "2\n0 0\n4800 0\n");
+    r.Step(0.005, 12);
+    EXPECT_NEAR(r.sp.lastOutflow, k.expected_m3s, 1e-12) << k.depth_above_top_m;
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/diagnostics_log.h"
+#include "bench_world.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
 #include "framework/multilayer_landuse_record.h"
@@ -110,23 +111,11 @@ struct World {
     multilayer[0].code = 1;
     multilayer[1].LayerCount = 2;
 
-    settings.ReportInterval = 24;
-    settings.ZoneCount = 1;
-    settings.Zones = &zones;
-    settings.ZoneCodeMap = &code_map;
-    settings.Bounds = &bounds;
-    settings.Columns = settings.Rows = kSize;
-    settings.FirstRow = 1;
-    settings.LastRow = kSize;
-    settings.CellSize = kCell;
-    settings.NodataValue = -9999;
-    settings.Start = ModelDate{1, 1, 1, 2000};
-    settings.End = ModelDate{2, 1, 1, 2000};
+    SetSquareBasin(settings, kSize, kCell, zones, code_map, bounds, dir);
     settings.Latitude = 47.5;
     settings.Longitude = 8.5;
     settings.ReferenceMeridian = 15;
     settings.MultilayerLanduseTable = &multilayer;
-    settings.DefaultOutputDirectory = dir.string() + "/";
 
     // Method 1: shadow, no temperature correction; an hour in one piece.
     const std::string rc = (dir / "rc.ini").string();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/diagnostics_log.h"
+#include "bench_world.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
 #include "framework/output_registry.h"
@@ -67,19 +68,7 @@ struct World {
       store[index].DataSetName = name;
       store[index++].Data = data;
     }
-    settings.ReportInterval = 24;
-    settings.ZoneCount = 1;
-    settings.Zones = &zones;
-    settings.ZoneCodeMap = &code_map;
-    settings.Bounds = &bounds;
-    settings.Columns = settings.Rows = kSize;
-    settings.FirstRow = 1;
-    settings.LastRow = kSize;
-    settings.CellSize = kCell;
-    settings.NodataValue = -9999;
-    settings.Start = ModelDate{1, 1, 1, 2000};
-    settings.End = ModelDate{2, 1, 1, 2000};
-    settings.DefaultOutputDirectory = dir.string() + "/";
+    SetSquareBasin(settings, kSize, kCell, zones, code_map, bounds, dir);
 
     // A 10 x 5 mesh of stations over the 100 km square, a few values missing.
     std::ostringstream heights, xs, ys, names, values;

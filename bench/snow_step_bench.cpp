@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/diagnostics_log.h"
+#include "bench_world.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
 #include "framework/output_registry.h"
@@ -83,19 +84,7 @@ struct World {
     Add("cloudiness", [](long i, long) { return (i % 10) / 10.0; });
     Add("air_humidity", [](long, long) { return 0.8; });
     Add("AspectCorrectedGlobalRadiation", [](long i, long j) { return 100.0 + (i * j) % 300; });
-    settings.ReportInterval = 24;
-    settings.ZoneCount = 1;
-    settings.Zones = &zones;
-    settings.ZoneCodeMap = &code_map;
-    settings.Bounds = &bounds;
-    settings.Columns = settings.Rows = kSize;
-    settings.FirstRow = 1;
-    settings.LastRow = kSize;
-    settings.CellSize = 100;
-    settings.NodataValue = -9999;
-    settings.Start = ModelDate{1, 1, 1, 2000};
-    settings.End = ModelDate{2, 1, 1, 2000};
-    settings.DefaultOutputDirectory = dir.string() + "/";
+    SetSquareBasin(settings, kSize, 100, zones, code_map, bounds, dir);
     std::ofstream(dir / "control.ini") << Section(1) << Section(5);
     for (int method : {1, 5}) {
       int code = 0;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "framework/diagnostics_log.h"
+#include "bench_world.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
 #include "framework/landuse_record.h"
@@ -90,20 +91,8 @@ struct World {
     Add("river_depth", [](long i, long) { return i % 100 == 0 ? 1.0 : 0.0; });
     Add("river_width", [](long i, long) { return i % 100 == 0 ? 5.0 : 0.0; });
     Add("river_links", [](long, long) { return 1.0; });
-    settings.ReportInterval = 24;
-    settings.ZoneCount = 1;
-    settings.Zones = &zones;
-    settings.ZoneCodeMap = &code_map;
-    settings.Bounds = &bounds;
-    settings.Columns = settings.Rows = kSize;
-    settings.FirstRow = 1;
-    settings.LastRow = kSize;
-    settings.CellSize = 100;
-    settings.NodataValue = -9999;
-    settings.Start = ModelDate{1, 1, 1, 2000};
-    settings.End = ModelDate{2, 1, 1, 2000};
+    SetSquareBasin(settings, kSize, 100, zones, code_map, bounds, dir);
     settings.LanduseTable = &landuse;
-    settings.DefaultOutputDirectory = dir.string() + "/";
     settings.InitialStateDirectory = dir.string() + "/";
     std::ofstream(dir / "control.ini") << Section(1) << Section(6);
     for (int method : {1, 6}) {

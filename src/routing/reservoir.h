@@ -41,7 +41,8 @@ class SP_class {
   void InitLakeVolume(int read_mode);
   // After the stored volume and tracer values were read back from the routing state: a lake writes
   // their level into its cells. The soil's saved ponding was taken before the last step's routing
-  // levelled the lake, so without this the lake would lose that step's inflow and release.
+  // levelled the lake, so without this the lake would start from its cells' water before that
+  // step's inflow and release.
   void RestoreLakeLevel();
   // Water level W [m a.s.l.] of the stored volume; 0 for a reservoir that is not a lake.
   double Level() const;

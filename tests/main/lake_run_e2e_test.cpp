@@ -324,4 +324,35 @@ TEST(LakeRun, RunSplitThroughTheStateEqualsOneLongRun) {
   for (std::size_t i = 0; i < long_pond.size(); ++i) EXPECT_NEAR(long_pond[i], part_pond[i], 0.01) << "cell " << i;
 }
 
+// A lake must lie within the subbasin of its routing stretch, and its number must mark cells: the
+// run stops during set-up with 224 and says which lake.
+TEST(LakeRun, MisplacedLakesStopTheRun) {
+  struct Case {
+    std::string name;
+    std::string element;  // replaces the lake's SP element of subbasin 3
+    std::string outlet;   // SP element added to the stretch of subbasin 5
+    std::string message;
+  };
+  const std::string element = "  SP 1 file = lake_1.txt V0 = 72400 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 3600\n";
+  const std::vector<Case> cases{
+      {"number_without_cells", Replaced(element, "SP 1", "SP 2"), "", "Lake 2 has no cell in the grid lake_codes"},
+      {"other_subbasin", "", element, "Lake 1 must be located completely within subbasin 5."},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = FreshDir("lake_run_error_" + c.name);
+    for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
+    fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
+    fs::create_directories(dir / "output" / "grids");
+    for (const char* grid : {"lake.asc", "max_pond.asc"}) fs::copy(kLake / grid, dir / grid);
+    std::string text = Replaced(Control(Period{1, 2, false}, false), element, c.element);
+    const std::string outlet_channel = "L = 2000, AE = 11.98\n";
+    text = Replaced(text, outlet_channel, outlet_channel + c.outlet);
+    WriteFile(dir / "control.ini", text);
+    const FlumoRun run = RunFlumo(dir, "control.ini");
+    EXPECT_EQ(run.exit_status, 224) << c.name << run.console;
+    EXPECT_NE(run.File("Flumo_Diag.xml").find(c.message), std::string::npos) << c.name;
+    EXPECT_NE(run.console.find("Program aborted with exit code 224"), std::string::npos) << c.name;
+  }
+}
+
 }  // namespace

@@ -238,8 +238,13 @@ TEST(GlacierRun, SoilModelRestartBeforeTheEvaluationDateEqualsOneLongRun) {
   EXPECT_EQ(VolumeLines(r.second.File("Flumo_Diag.xml")), VolumeLines(r.whole.File("Flumo_Diag.xml")));
   ExpectTailRowsNear(r.whole.File("qglac.tab"), r.second.File("qglac.tab"), 2e-5, "qglac.tab");
   // The glacier list lines carry full precision; the storages six decimals.
-  EXPECT_EQ(SnowSection(r.second.File("state.txt_0")).substr(SnowSection(r.second.File("state.txt_0")).find("(number of glaciers")),
-            SnowSection(r.whole.File("state.txt_0")).substr(SnowSection(r.whole.File("state.txt_0")).find("(number of glaciers")));
+  const auto glacier_lines = [](const FlumoRun& run) {
+    const std::string section = SnowSection(run.File("state.txt_0"));
+    const std::size_t at = section.find("(number of glaciers");
+    return at == std::string::npos ? std::string() : section.substr(at);
+  };
+  EXPECT_FALSE(glacier_lines(r.whole).empty());
+  EXPECT_EQ(glacier_lines(r.second), glacier_lines(r.whole));
 }
 
 TEST(GlacierRun, SoilModelRestartAfterTheEvaluationDateKeepsTheGlacierList) {
@@ -322,7 +327,8 @@ TEST(GlacierRun, GlacierListOfTheStateSectionEdited) {
                        "7\t3\t0.0543\t0.01(glacier code, subbasin, old volume and old area)\n\n");
     }
     WriteFile(dir / "state.txt_0", state);
-    const FlumoRun second = RunBasin(std::string("list_second_") + c.name, SecondPart(control, "12\n11\n10\n2000"), dir);
+    const FlumoRun second =
+        RunBasin(std::string("list_second_") + c.name, SecondPart(control, "12\n11\n10\n2000"), dir);
     EXPECT_EQ(second.exit_status, c.exit_status) << c.name << "\n" << second.console;
     const std::string diag = second.File("Flumo_Diag.xml");
     EXPECT_NE(diag.find(c.in_log), std::string::npos) << c.name;

@@ -290,4 +290,106 @@ TEST(SurfaceRoutingTracers, OneAndFourThreadsGiveIdenticalConcentrations) {
   }
 }
 
+// A run split in two through the "[SurfaceRoutingModel]" section equals one long run, tracers
+// included: the section carries the tracer rows of the flow-time zones and of the linear storages
+// (six significant digits). The surface water itself is handed over by the surface storage grid (the
+// unsaturated zone's state); it comes back as direct runoff at the input concentration, as the
+// soil columns hand it back, so no surface tracer storage crosses the split.
+namespace split {
+
+constexpr int kSteps = 8;
+constexpr int kSubsteps = 2;
+
+void Slope(SurfaceRoutingWorld& w) {
+  for (long r = 1; r <= w.rows; ++r)
+    for (long c = 1; c <= w.columns; ++c) {
+      w.elevation[r][c] = 50 + 1.2 * (w.rows - r) + 0.7 * std::sin(0.8 * c + 0.3 * r);
+      w.flow_times[r][c] = 1 + (c - 1) / 3;
+      if (r == w.rows) w.River(r, c);
+    }
+}
+
+void Steps(TracerWorld& t, surfaceroutingclass& sr, int first, int last, std::vector<double>& out) {
+  for (int step = first; step <= last; ++step) {
+    sr.PrepareStep(24, step, 3, 2021);
+    const double c_rain[kTracers + 1] = {0, 1, 1 + 0.3 * step};
+    for (int s = 0; s < kSubsteps; ++s) {
+      for (long r = 1; r <= t.w.rows; ++r)
+        for (long c = 1; c <= t.w.columns; ++c) {
+          const double left = t.River(r, c) ? 0.0 : t.w.surface_storage[r][c];
+          t.w.directflow[r][c] = left + (step <= 3 ? 6.0 : 0.0);
+          t.w.interflow[r][c] = 0.2;
+          for (int k = 1; k <= kTracers; ++k) {
+            t.conc_qd[k][r][c] = c_rain[k];
+            t.conc_qi[k][r][c] = 2.0 - 0.1 * step;
+          }
+        }
+      sr.RunStep(24, step, 3, 2021);
+    }
+    sr.ConcentrateRunoff(24, step, 3, 2021);
+    for (int k = 0; k <= kTracers; ++k) out.push_back((*sr.GetQg())[static_cast<std::size_t>(k)][1]);
+  }
+}
+
+std::unique_ptr<surfaceroutingclass> Make(TracerWorld& t, LogCapture& capture, PerTracerArray& qbb,
+                                          std::vector<double>& kelsqd, std::vector<double>& kelsqi, int read_mode) {
+  auto sr = t.Build(capture, kSubsteps);
+  sr->SetReady(1);
+  sr->SetUnsatzonQBb(&qbb);
+  sr->SetUnsatzonKelsqd(&kelsqd);
+  sr->SetUnsatzonKelsqi(&kelsqi);
+  const std::string name = "state.txt";
+  sr->ReadStorageSection(&name, read_mode);
+  return sr;
+}
+
+TEST(SurfaceRoutingTracers, TwoRunsThroughTheStateSectionEqualOneLongRun) {
+  for (int method : {2, 6}) {
+    SCOPED_TRACE(method);
+    LogCapture capture;
+    PerTracerArray qbb{{0, 0.3}, {0, 0.7}, {0, 1.4}};
+    std::vector<double> kelsqd{0, 180}, kelsqi{0, 600};  // minutes
+    SurfaceRoutingSection section = Section(method);
+    section.min_substep_s = 10;
+
+    std::vector<double> whole;
+    {
+      TracerWorld t(9, 8, "tracer_split_whole_" + std::to_string(method));
+      Slope(t.w);
+      t.w.PublishFlowTimes();
+      t.w.WriteSection(section);
+      auto sr = Make(t, capture, qbb, kelsqd, kelsqi, 0);
+      Steps(t, *sr, 1, kSteps, whole);
+      sr->FinishRun(false);
+    }
+    std::vector<double> parts;
+    TracerWorld t(9, 8, "tracer_split_parts_" + std::to_string(method));
+    Slope(t.w);
+    t.w.PublishFlowTimes();
+    t.w.WriteSection(section);
+    {
+      auto first = Make(t, capture, qbb, kelsqd, kelsqi, 0);
+      Steps(t, *first, 1, kSteps / 2, parts);
+      first->FinishRun(false);
+    }
+    const std::string state = ReadFile(t.w.dir / "state.txt");
+    ASSERT_NE(state.find("2 (number of tracers)"), std::string::npos) << state;
+    auto second = Make(t, capture, qbb, kelsqd, kelsqi, 1);
+    Steps(t, *second, kSteps / 2 + 1, kSteps, parts);
+    second->FinishRun(false);
+
+    ASSERT_EQ(parts.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      EXPECT_GT(whole[i], 0) << i;
+      EXPECT_NEAR(parts[i], whole[i], 1e-5 * std::fabs(whole[i]))
+          << "step " << i / (kTracers + 1) + 1 << " tracer " << i % (kTracers + 1);
+    }
+    // The tracer values of the second half still come from the first: the zones and storages
+    // hold water of the earlier steps at their concentrations.
+    EXPECT_NE(whole[(kSteps / 2) * (kTracers + 1) + 2], 1 + 0.3 * (kSteps / 2 + 1));
+  }
+}
+
+}  // namespace split
+
 }  // namespace

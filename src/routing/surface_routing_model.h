@@ -23,7 +23,8 @@ class LanduseRecord;
 // Sources by topic: surface_routing_model.cpp (set-up, tracer grids, hand-overs),
 // _resistance.cpp and _cell_flow.cpp (the work of one cell), _cells.cpp (plan curvature and the
 // per-cell operations on the grids), _level_scheme.cpp (flow-path method 6), _step.cpp (sub-step
-// loop), _concentration.cpp (flow-time zones, runoff, end of run), _storage.cpp (state section).
+// loop), _tracers.cpp (tracers of method 6), _concentration.cpp (flow-time zones, runoff, end of
+// run), _storage.cpp (state section).
 class surfaceroutingclass : public teilmodellklasse {
  public:
   static constexpr int kNotInitialized = 57;

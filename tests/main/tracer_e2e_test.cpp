@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
 
 // The demo over its first two months with two tracers whose input concentration is 1.
-std::string TracerControl(bool surface_routing) {
+std::string TracerControl(bool surface_routing, bool level_scheme) {
   std::string text = ReadFile(kDemo / "control.ini");
   text = Replaced(text, "24          # end hour\n31          # end day\n12          # end month",
                  "24          # end hour\n29          # end day\n2           # end month");
@@ -33,18 +33,20 @@ std::string TracerControl(bool surface_routing) {
                  "Rn  radioactive half_time = 30 d non_evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 "
                  "gwini = 1 statcode = 2001 gridcode = 0 path = ./ statext = tab gridext = asc\n");
   if (!surface_routing) text = Replaced(text, "[SurfaceRoutingModel]\n1 ", "[SurfaceRoutingModel]\n0 ");
+  if (level_scheme) text = Replaced(text, "\n2                             # flow-path method", "\n6 # flow-path method");
   text = WithStandardGrids(text,
                  "cl_in.asc  concflux_tracer_1_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n"
                  "rn_in.asc  concflux_tracer_2_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n");
   return text;
 }
 
-FlumoRun RunTracers(const std::string& name, const char* threads, bool surface_routing = true) {
+FlumoRun RunTracers(const std::string& name, const char* threads, bool surface_routing = true,
+                    bool level_scheme = false) {
   const fs::path dir = FreshDir("tracer_e2e_" + name);
   for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
   fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
   fs::create_directories(dir / "output" / "grids");
-  WriteFile(dir / "control.ini", TracerControl(surface_routing));
+  WriteFile(dir / "control.ini", TracerControl(surface_routing, level_scheme));
   const ScopedEnv env{{"OMP_NUM_THREADS", threads}};
   return RunFlumo(dir, "control.ini");
 }
@@ -72,6 +74,24 @@ TEST(TracerEndToEnd, ConservativeTracerKeepsItsConcentrationWithoutSurfaceRoutin
   ASSERT_EQ(rn.size(), 60u);
   for (const std::vector<double>& row : rn)
     for (double v : row) EXPECT_LE(v, 1.0);
+}
+
+// Surface routing by the water-level scheme (flow-path method 6) carries the tracers as well.
+TEST(TracerEndToEnd, LevelSchemeKeepsTheConcentration) {
+  const FlumoRun run = RunTracers("level_scheme", "1", true, true);
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  for (const char* name : {"output/cl_Surfa.tab", "output/cl_routi.tab"}) {
+    const std::vector<std::vector<double>> rows = TableValues(run.File(name));
+    ASSERT_EQ(rows.size(), 60u) << name;
+    for (std::size_t day = 0; day < rows.size(); ++day)
+      for (double v : rows[day]) EXPECT_NEAR(v, 1.0, 1e-6) << name << " day " << day + 1;
+  }
+  for (const char* name : {"output/rn_Surfa.tab", "output/rn_routi.tab"}) {
+    const std::vector<std::vector<double>> rows = TableValues(run.File(name));
+    ASSERT_EQ(rows.size(), 60u) << name;
+    for (const std::vector<double>& row : rows)
+      for (double v : row) EXPECT_LE(v, 1.0) << name;
+  }
 }
 
 TEST(TracerEndToEnd, ConservativeTracerKeepsItsConcentrationThroughTheChain) {

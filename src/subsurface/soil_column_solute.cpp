@@ -24,6 +24,8 @@ void SoilColumnSolute::Resize(int n, int t) {
     v->resize(tracers, 0.0);
   }
   conc_groundwater.resize(tracers, -1.0);
+  conc_surface.resize(tracers, -1.0);
+  conc_silting_direct.resize(tracers, -1.0);
   store.resize(layers * static_cast<std::size_t>(t), 0.0);
   saved.resize(store.size(), 0.0);
   start.resize(layers, 0.0);
@@ -41,6 +43,19 @@ double SoilColumnSolute::Concentration(const SoilColumn& c, const SoilSoluteSett
   if (s.tracers[static_cast<std::size_t>(k - 1)].evaporating) return stored;
   const double theta = c.theta[static_cast<std::size_t>(j)];
   return theta > kConcentrationContent ? stored / (theta * 1000.0 * c.d[static_cast<std::size_t>(j)]) : 0.0;
+}
+
+double SoilColumnSolute::SurfaceConcentration(const SoilSoluteSettings& s, int k) const {
+  const auto uk = static_cast<std::size_t>(k);
+  const double c_in = std::max(0.0, conc_input[uk]);
+  const SurfaceWater& w = surface;
+  if (!(w.storage_mm > 0) && !(w.silting_mm > 0)) return c_in;
+  const double c_storage = conc_surface[uk] >= 0 ? conc_surface[uk] : c_in;
+  const double c_silting = conc_silting_direct[uk] >= 0 ? conc_silting_direct[uk] : c_in;
+  const double arrived = w.input_mm + w.storage_mm + w.silting_mm;
+  const double mass = w.input_mm * c_in + w.storage_mm * c_storage + w.silting_mm * c_silting;
+  const double water = s.tracers[uk - 1].evaporating ? arrived : w.pool_mm;
+  return water > 0 ? mass / water : c_in;
 }
 
 void SoilColumnSolute::Transport(SoilColumn& c, const SoilSoluteSettings& s, double tau, double direct_mm) {
@@ -73,7 +88,9 @@ void SoilColumnSolute::Transport(SoilColumn& c, const SoilSoluteSettings& s, dou
       const double stored = x.Store(k, j);
       x.start[j] = tracer.evaporating ? stored * 1000.0 * x.water_m[j] : stored;
     }
-    const double c_in = std::min(cap, std::max(0.0, x.conc_input[uk]));
+    const double c_in = std::min(cap, x.SurfaceConcentration(s, k));
+    const double c_silting = std::min(cap, std::max(0.0, x.conc_silting_direct[uk] >= 0 ? x.conc_silting_direct[uk]
+                                                                                      : x.conc_input[uk]));
     const double c_river = std::min(cap, std::max(0.0, x.conc_river[uk]));
     const double c_ground = x.conc_groundwater[uk];
     double in_total = 0, exfil = 0, inter = 0, base = 0, deep = 0;
@@ -118,12 +135,13 @@ void SoilColumnSolute::Transport(SoilColumn& c, const SoilSoluteSettings& s, dou
         x.Store(k, j) = c.theta[j] > 0 && water_mm > 0 ? x.Store(k, j) / water_mm : 0.0;
       }
     }
-    // Direct runoff: the surface water keeps the input concentration; groundwater reaching the
-    // surface carries the groundwater's (without one, the top layer's).
+    // Direct runoff: the surface water keeps its concentration, a silting-up direct runoff its own;
+    // groundwater reaching the surface carries the groundwater's (without one, the top layer's).
     const double top_conc =
         c_ground >= 0 ? std::min(cap, c_ground) : std::min(cap, std::max(0.0, x.start[1] * x.per_mm[1]));
-    const double surface_mm = std::max(0.0, direct_mm - rise_to_surface_mm);
-    x.load_direct[uk] += c_in * surface_mm + top_conc * rise_to_surface_mm + exfil;
+    const double silting_mm = std::min(x.surface.silting_direct_mm, std::max(0.0, direct_mm - rise_to_surface_mm));
+    const double surface_mm = std::max(0.0, direct_mm - rise_to_surface_mm - silting_mm);
+    x.load_direct[uk] += c_in * surface_mm + c_silting * silting_mm + top_conc * rise_to_surface_mm + exfil;
     x.load_exfil[uk] += exfil;
     x.load_in[uk] += in_total;
     x.load_inter[uk] += inter;

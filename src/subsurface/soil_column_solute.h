@@ -57,6 +57,26 @@ class SoilColumnSolute {
   // Of the groundwater (aquifer layer 1) under the column; below 0 when no groundwater model gives
   // one: then groundwater rising into a layer carries the layer's own concentration.
   std::vector<double> conc_groundwater;
+  // Of the surface water left on the cell since the last sub-step (a surface storage), and of a
+  // silting-up direct runoff; below 0 when unknown: then they carry conc_input.
+  std::vector<double> conc_surface;
+  std::vector<double> conc_silting_direct;
+  // The water that reaches the soil surface in the internal step, mm, by origin (set by the
+  // solver): the water input and the pond (at conc_input), a surface storage (at conc_surface) and
+  // a silting-up amount (at conc_silting_direct) that join the surface water, which after serving
+  // the transpiration holds pool_mm; and a silting-up direct runoff that leaves at once.
+  struct SurfaceWater {
+    double input_mm = 0;
+    double storage_mm = 0;
+    double silting_mm = 0;
+    double pool_mm = 0;
+    double silting_direct_mm = 0;
+  };
+  SurfaceWater surface;
+  // Concentration of tracer k in the surface water of the internal step (before the cap): the
+  // flow-weighted mix of its waters; a non-evaporating tracer stays behind when the surface water
+  // serves the transpiration.
+  double SurfaceConcentration(const SoilSoluteSettings& s, int k) const;
 
   // ---- outputs of the sub-step, amounts per tracer 1..T ----
   std::vector<double> load_in;      // entered the layers: infiltration, macropores, river, groundwater rise

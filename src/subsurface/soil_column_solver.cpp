@@ -156,9 +156,16 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
   // Surface water that surface routing left since the last sub-step is a surface storage like a
   // silting-up storage (next to a silting-up direct runoff, which is new water of the time step).
   const double surface_mm = c.surface_storage_mm / steps;
+  // Where the surface water comes from, for its tracers' concentration.
+  SoilColumnSolute::SurfaceWater& origin = c.solute.surface;
+  origin = SoilColumnSolute::SurfaceWater{};
+  origin.input_mm = input_mm + snow_mm;
+  if (surface_mm > 0) origin.storage_mm = surface_mm;
+  (c.silting_is_storage ? origin.storage_mm : origin.silting_mm) += silting_mm;
   if (with_pond) {
     double pond_in = c.ponding_mm + silting_mm + snow_mm;
     if (surface_mm > 0) pond_in += surface_mm;
+    origin.input_mm += c.ponding_mm;
     const double pond = SoilInfiltration::ServeTranspiration(c, pond_in);
     snow_mm = 0;
     input_mm += pond;
@@ -167,8 +174,11 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
     input_mm += SoilInfiltration::ServeTranspiration(c, silting_mm);
   } else {
     silting_direct_rate = silting_mm / tau_ms;
+    origin.silting_direct_mm = silting_mm;
+    origin.silting_mm = 0;
     if (surface_mm > 0) input_mm += SoilInfiltration::ServeTranspiration(c, surface_mm);
   }
+  origin.pool_mm = input_mm + snow_mm;
   double input_rate = input_mm / tau_ms;
   const double snow_rate = snow_mm / tau_ms;
   // A lake cell holding at least 1 mm of lake water keeps its macropores closed; an unknown lake

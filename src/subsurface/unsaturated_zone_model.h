@@ -416,6 +416,15 @@ class unsatzonmodellklasse : public teilmodellklasse {
   std::vector<Matrix> ConcQB;               // 1..T concentration of the cell's baseflow of the sub-step
   std::vector<Matrix*> SoluteInput;         // 1..T concentration of the water reaching the soil; not owned
   std::vector<Matrix*> GwTracerStore;       // 1..T groundwater layer 1 (groundwater model on); not owned
+  // Surface water of silting-up and surface routing, 1..T, bound at the first step (surface routing
+  // is built after this submodel): the concentration of the water left on the surface
+  // ("concstor_tracer_<k>_SiltingUpModel"), of silting-up's direct runoff ("concflux_tracer_<k>_
+  // SiltingUpModel", silting-up on), and a copy, taken at the start of every step, of the
+  // concentration of the water silting-up lets infiltrate (before surface routing overwrites it).
+  std::vector<const Matrix*> SurfaceWaterConc, SiltingDirectConc;
+  std::vector<Matrix> InfiltratingConc;
+  void BindSurfaceTracers();
+  void TakeInfiltratingConcentration();
   std::vector<PointBuffer> SolutePoints;    // 1..T point files of the control cell
   SoilSoluteSettings SoluteSettings;        // what the columns need; a private decay per sub-step
   std::vector<int> SoluteGridIndices;       // store entries of the concentration grids

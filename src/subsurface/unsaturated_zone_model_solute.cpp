@@ -169,6 +169,28 @@ void unsatzonmodellklasse::ShowTopLayerConcentration(bool at_set_up) {
   }
 }
 
+void unsatzonmodellklasse::BindSurfaceTracers() {
+  const std::size_t size = TracerCount > 0 ? U(TracerCount) + 1 : 0;
+  SurfaceWaterConc.assign(size, nullptr);
+  SiltingDirectConc.assign(size, nullptr);
+  InfiltratingConc.assign(size, Matrix{});
+  if (!Store) return;
+  const bool silting_direct = SiltingUpGrid && !SiltingUpIsStorage;
+  for (int k = 1; k <= TracerCount; ++k) {
+    const std::string number = std::to_string(k);
+    const int storage = Store->IndexOf("concstor_tracer_" + number + "_SiltingUpModel");
+    const int flux = Store->IndexOf("concflux_tracer_" + number + "_SiltingUpModel");
+    if (storage > 0) SurfaceWaterConc[U(k)] = (*Store)[storage].Data;
+    if (silting_direct && flux > 0 && storage > 0) SiltingDirectConc[U(k)] = (*Store)[flux].Data;
+  }
+}
+
+void unsatzonmodellklasse::TakeInfiltratingConcentration() {
+  for (int k = 1; k <= TracerCount && U(k) < SiltingDirectConc.size(); ++k) {
+    if (SiltingDirectConc[U(k)] && SurfaceWaterConc[U(k)]) InfiltratingConc[U(k)] = *SurfaceWaterConc[U(k)];
+  }
+}
+
 void unsatzonmodellklasse::GatherSolute(long row, long col, SoilColumn& c) const {
   const int n = c.Layers();
   const int t = TracerCount;
@@ -179,9 +201,17 @@ void unsatzonmodellklasse::GatherSolute(long row, long col, SoilColumn& c) const
   for (int k = 1; k <= t; ++k) {
     const double* levels = SoluteStore[U(k)][row][col];
     for (int j = 0; j <= n; ++j) c.solute.Store(k, j) = levels[j] == nodata ? 0.0 : levels[j];
-    const Matrix* input = SoluteInput[U(k)];
+    // With silting-up on, the water input is the part of the surface water that infiltrates.
+    const bool infiltrating = U(k) < InfiltratingConc.size() && !InfiltratingConc[U(k)].Empty();
+    const Matrix* input = infiltrating ? &InfiltratingConc[U(k)] : SoluteInput[U(k)];
     const double in = input && !input->Empty() ? (*input)[row][col] : 0.0;
     c.solute.conc_input[U(k)] = in == nodata || !std::isfinite(in) ? 0.0 : in;
+    const auto known = [&](const Matrix* grid) {
+      const double v = grid && !grid->Empty() ? (*grid)[row][col] : -1.0;
+      return v == nodata || !std::isfinite(v) || v < 0 ? -1.0 : v;
+    };
+    c.solute.conc_surface[U(k)] = known(U(k) < SurfaceWaterConc.size() ? SurfaceWaterConc[U(k)] : nullptr);
+    c.solute.conc_silting_direct[U(k)] = known(U(k) < SiltingDirectConc.size() ? SiltingDirectConc[U(k)] : nullptr);
     c.solute.conc_river[U(k)] = c.river && k < 10 ? c.river->flow_mm[U(k)] : 0.0;
     // The groundwater model's concentration of aquifer layer 1 under the cell (none: -1).
     const Matrix* ground = GroundwaterSwitch && U(k) < GwTracerStore.size() ? GwTracerStore[U(k)] : nullptr;
@@ -275,6 +305,9 @@ void unsatzonmodellklasse::ReleaseSoluteGrids() {
   }
   SoluteInput.clear();
   GwTracerStore.clear();
+  SurfaceWaterConc.clear();
+  SiltingDirectConc.clear();
+  InfiltratingConc.clear();
   SolutePoints.clear();
   SoluteSettings.tracers.clear();
 }

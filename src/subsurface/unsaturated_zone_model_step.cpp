@@ -375,7 +375,9 @@ void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std:
       const int storage = Store->IndexOf("SurfStorSiltingUp");
       RoutedSurfaceStorage = storage > 0 ? (*Store)[storage].Data : nullptr;
     }
+    BindSurfaceTracers();
   }
+  TakeInfiltratingConcentration();
   SubstepOfStep = 0;
   PrepareHeatStep(day, month, year);
   ActDate = ModelDate{hour, day, month, year};

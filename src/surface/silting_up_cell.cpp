@@ -61,4 +61,11 @@ WaterSplit SplitWater(double input, double storage, double capacity, bool tilled
   return split;
 }
 
+double LeaveWithDirectRunoff(double& conc, double direct_mm, double left_mm, bool evaporating, double max_conc) {
+  if (evaporating || !(direct_mm > 0)) return conc;
+  const double out = std::min(conc, max_conc);
+  if (left_mm > 0 && out < conc) conc = (conc * (direct_mm + left_mm) - out * direct_mm) / left_mm;
+  return out;
+}
+
 }  // namespace silting_up

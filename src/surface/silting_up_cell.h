@@ -65,4 +65,12 @@ struct WaterSplit {
 };
 WaterSplit SplitWater(double input_mm, double storage_mm, double capacity_mm, bool tilled);
 
+// A tracer of the water at the surface after the split, held as a concentration (per mm of water)
+// for every tracer: the direct runoff (direct_mm) leaves with the concentration of the mixed
+// surface water, capped at max_conc for a tracer that does not leave with evaporation; what the
+// cap holds back stays in the water that infiltrates (left_mm), whose concentration `conc` becomes.
+// Returns the concentration of the direct runoff. With no water left the held-back part is lost,
+// like a capped flux in the soil.
+double LeaveWithDirectRunoff(double& conc, double direct_mm, double left_mm, bool evaporating, double max_conc);
+
 }  // namespace silting_up

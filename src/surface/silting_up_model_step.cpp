@@ -112,6 +112,11 @@ void siltingupclass::CopyFromMaster(long i, long j) {
   (*surfaceStorage_)[i][j] = (*surfaceStorage_)[mi][mj];
   for (int g = kDisposition; g <= kDirectRunoff; ++g) Grids[g][i][j] = Grids[g][mi][mj];
   (*waterInput_)[i][j] = (*waterInput_)[mi][mj];
+  for (int t = 1; t <= TracerCount; ++t) {
+    TracerGridState& state = TracerStates[static_cast<std::size_t>(t)];
+    state.Storage[i][j] = state.Storage[mi][mj];
+    state.Flux[i][j] = state.Flux[mi][mj];
+  }
 }
 
 void siltingupclass::AddCellStatistics(long i, long j) {
@@ -165,10 +170,9 @@ bool siltingupclass::ComputeCell(long i, long j, ExpressionParser* parser) {
     TracerGridState& state = TracerStates[static_cast<std::size_t>(t)];
     double& cs = state.Storage[i][j];
     if (tracer.radioactive == 1) cs *= tracer.DecayFactor;
-    if (input > 0) {
-      const double cin = (*tracerInputs_[static_cast<std::size_t>(t)])[i][j];
-      cs = tracer.evaporating == 1 ? WeightedMean(cs, cin, storage, input) : cs + input * cin;
-    }
+    // Concentrations for every tracer: the water surface routing left carries one, and so does
+    // the water input; the mix is weighted with the water.
+    if (input > 0) cs = WeightedMean(cs, (*tracerInputs_[static_cast<std::size_t>(t)])[i][j], storage, input);
   }
 
   // 3. Soil cover: the highest present land-use layer gives the vegetation coverage, layer 1 the
@@ -270,21 +274,14 @@ bool siltingupclass::ComputeCell(long i, long j, ExpressionParser* parser) {
   const double dr = split.direct_mm;
   Grids[kDirectRunoff][i][j] = dr;
 
-  // 11. Tracers leaving with the direct runoff.
+  // 11. Tracers leaving with the direct runoff; the storage grid keeps the concentration of the
+  // water that infiltrates (the water input), which the soil columns read.
   if (dr > 0) {
     for (int t = 1; t <= TracerCount; ++t) {
       const TracerRecord& tracer = Tracers[t];
       TracerGridState& state = TracerStates[static_cast<std::size_t>(t)];
-      double& cs = state.Storage[i][j];
-      double& cf = state.Flux[i][j];
-      if (tracer.evaporating == 1) {
-        cf = cs;
-        continue;
-      }
-      double q = dr + storage > 0 ? storage * cs / (dr + storage) : 0.0;
-      q = std::min(storage * tracer.max_conc, q);
-      cs -= q;
-      cf = q / dr;
+      state.Flux[i][j] =
+          su::LeaveWithDirectRunoff(state.Storage[i][j], dr, input, tracer.evaporating == 1, tracer.max_conc);
     }
   }
   return true;

@@ -307,3 +307,54 @@ TEST(SoilColumnSolute, DecayFollowsTheDecayLaw) {
 }
 
 }  // namespace
+
+// The waters at the soil surface keep their own concentrations: the water input, the surface water
+// left since the last sub-step (a surface storage) and a silting-up direct runoff. The surface
+// water that runs off or infiltrates carries the flow-weighted mix of the input and the storage; the
+// silting-up direct runoff leaves at its own concentration.
+TEST(SoilColumnSolute, SurfaceWatersKeepTheirOwnConcentrations) {
+  const SoilTypeRecord soil = LayeredLoam(6);
+  struct Case {
+    const char* what;
+    double c_input, c_surface, c_silting;
+  };
+  const Case cases[] = {
+      {"only the silting-up direct runoff carries tracer", 0, 0, 11},
+      {"input and surface water mix by their water", 2, 7, 0},
+      {"all three", 2, 7, 11},
+      {"unknown origins carry the input's", 2, -1, -1},
+  };
+  for (const Case& k : cases) {
+    for (bool evaporating : {false, true}) {
+      SoilColumnSettings settings;
+      settings.time_step_min = 60;
+      settings.substeps = 1;
+      settings.method = 2;
+      settings.solute.tracers = {Tracer(evaporating)};
+      const SoilColumnSolver solver(settings);
+      SoilColumn c;
+      MakeEquilibriumColumn(c, soil, 4);
+      FillStores(c, settings.solute, 0.0);
+      c.water_input_mm = 40;  // more than the loam takes in an hour: infiltration excess
+      c.surface_storage_mm = 5;
+      c.silting_mm = 4;
+      c.silting_is_storage = false;
+      c.solute.conc_input[1] = k.c_input;
+      c.solute.conc_surface[1] = k.c_surface;
+      c.solute.conc_silting_direct[1] = k.c_silting;
+      solver.Solve(c);
+      ASSERT_FALSE(c.restored);
+      const SoilColumnSolute& x = c.solute;
+      ASSERT_GT(c.directflow, 4.0 + 1.0) << "the shower runs off in part";
+      ASSERT_NEAR(x.load_exfil[1], 0.0, 1e-12) << k.what;
+      const double c_surface = k.c_surface >= 0 ? k.c_surface : k.c_input;
+      const double c_silting = k.c_silting >= 0 ? k.c_silting : k.c_input;
+      const double c_mix = (40 * k.c_input + 5 * c_surface) / 45;
+      const double expected = c_mix * (c.directflow - 4) + c_silting * 4;
+      EXPECT_NEAR(x.load_direct[1], expected, 1e-9 * (expected + 1)) << k.what << (evaporating ? " (evaporating)" : "");
+      // What entered the soil came with the infiltrating surface water at the mixed concentration.
+      const double infiltrated = c.total_infiltration + c.macropore_total;
+      EXPECT_NEAR(x.load_in[1], c_mix * infiltrated, 1e-9 * (c_mix * infiltrated + 1)) << k.what;
+    }
+  }
+}

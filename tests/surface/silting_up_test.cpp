@@ -104,6 +104,33 @@ TEST(SiltingUpCell, WaterSplit) {
   EXPECT_NEAR(su::InfiltrationCapacity(crust, 1e6, 30), 1, 1e-12);
 }
 
+// A tracer leaving with the direct runoff, as a concentration for every tracer: the direct runoff
+// carries the mixed concentration, capped for a non-evaporating tracer; what the cap holds back
+// stays in the water that infiltrates, so the mass closes.
+TEST(SiltingUpCell, TracerLeavesWithTheDirectRunoff) {
+  const struct {
+    const char* what;
+    double conc, direct, left;
+    bool evaporating;
+    double max_conc, out, stays;
+  } cases[] = {
+      {"well mixed", 2, 3, 1, false, 100, 2, 2},
+      {"capped: the rest stays with the infiltrating water", 5, 3, 1, false, 4, 4, 8},
+      {"evaporating: never capped", 5, 3, 1, true, 4, 5, 5},
+      {"no direct runoff: nothing changes", 5, 0, 1, false, 4, 5, 5},
+      {"everything runs off", 2, 3, 0, false, 100, 2, 2},
+  };
+  for (const auto& c : cases) {
+    double conc = c.conc;
+    const double out = su::LeaveWithDirectRunoff(conc, c.direct, c.left, c.evaporating, c.max_conc);
+    EXPECT_DOUBLE_EQ(out, c.out) << c.what;
+    EXPECT_DOUBLE_EQ(conc, c.stays) << c.what;
+    if (!c.evaporating && c.left > 0) {
+      EXPECT_NEAR(out * c.direct + conc * c.left, c.conc * (c.direct + c.left), 1e-12) << c.what;
+    }
+  }
+}
+
 // ---- The section.
 
 const std::string kThreeSubbasins = "3 7\n0.5 2\n";

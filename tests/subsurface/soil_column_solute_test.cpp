@@ -130,6 +130,12 @@ TEST(SoilColumnSolute, TracersLeaveTheWaterUnchanged) {
     plain.groundwater_model = with.groundwater_model = step >= 50;
     a.gw_baseflow_m_s = b.gw_baseflow_m_s = step >= 50 ? (step % 10 < 5 ? -3e-8 : 2e-8) : 0.0;
     b.solute.conc_groundwater[1] = b.solute.conc_groundwater[2] = step >= 50 ? 5.0 : -1.0;
+    // Now and then surface water left between sub-steps and a silting-up direct runoff, each with
+    // a concentration of its own.
+    a.surface_storage_mm = b.surface_storage_mm = step % 7 == 3 ? 2.5 : 0.0;
+    a.silting_mm = b.silting_mm = step % 11 == 4 ? 1.5 : 0.0;
+    b.solute.conc_surface[1] = 7;
+    b.solute.conc_silting_direct[2] = 9;
     SoilColumnSolver(plain).Solve(a);
     SoilColumnSolver(with).Solve(b);
     for (int j = 0; j <= 6; ++j) {

@@ -30,9 +30,11 @@ class UnsatzonTracers : public ::testing::Test {
   // 2 per mm in the rain.
   // With groundwater, the run's groundwater model is on: the grids it publishes for aquifer layer 1
   // are there, and its tracer store holds 0 until the test sets it. tracer_count 0: no tracer.
-  std::unique_ptr<unsatzonmodellklasse> Build(bool groundwater = false, int tracer_count = 1) {
+  // With silting, silting-up's direct runoff grid is there (0 until the test sets it).
+  std::unique_ptr<unsatzonmodellklasse> Build(bool groundwater = false, int tracer_count = 1, bool silting = false) {
     worlds_.push_back(std::make_unique<UnsatzonWorld>(capture_.log.get()));
     UnsatzonWorld& w = *worlds_.back();
+    if (silting) w.Add("DirectRunoffSiltingUp", 0.0);
     int code = -1;
     auto m = std::make_unique<unsatzonmodellklasse>(code, capture_.log.get(), &w.registry, 200, "unsatzon_model",
                                                     kUnsatzonFixture, &w.store, w.settings, 0, nullptr, 1);
@@ -166,3 +168,70 @@ TEST_F(UnsatzonTracers, GroundwaterBringsItsConcentrationIntoTheColumns) {
 }
 
 }  // namespace
+
+// Silting-up and surface routing on (stand-ins): the water input is the part silting-up lets
+// infiltrate, at the concentration silting-up left in "concstor_tracer_1_SiltingUpModel"; its
+// direct runoff carries "concflux_tracer_1_SiltingUpModel"; after each sub-step the stand-in for
+// surface routing keeps the columns' direct runoff on the surface at its concentration, which
+// returns to the columns in the next sub-step (or with silting-up's direct runoff at the next
+// step). The input concentration grid of the interception holds a decoy the columns must not read.
+// Every column closes its tracer balance over soil, outflows and surface water.
+TEST_F(UnsatzonTracers, SurfaceWaterOfSiltingUpAndSurfaceRoutingKeepsItsConcentration) {
+  for (const int substeps : {1, 3}) {
+    auto m = Build(false, 1, true);
+    UnsatzonWorld& w = *worlds_.back();
+    Matrix& silting = *w.store[w.store.IndexOf("DirectRunoffSiltingUp")].Data;
+    Matrix& surface = w.Add("SurfStorSiltingUp", 0.0);
+    Matrix& surface_conc = w.Add("concstor_tracer_1_SiltingUpModel", 0.0);
+    Matrix& silting_conc = w.Add("concflux_tracer_1_SiltingUpModel", 0.0);
+    Matrix& decoy = *w.store[w.store.IndexOf("concflux_tracer_1_input")].Data;
+    w.Add("SurfaceRoutingWeights", 1.0);
+    m->SetSubsteps(substeps);
+    std::vector<double> before, balance(8, 0.0);
+    for (long r = 1; r <= 2; ++r)
+      for (long c = 1; c <= 4; ++c) before.push_back(Stored(*m, r, c));
+    int taken_between = 0;
+    for (int step = 0; step < 24; ++step) {
+      const double rain = step < 12 ? 3.0 : 0.0;
+      const double crust = step < 12 ? 4.0 : 0.0;
+      const double c_rain = 1.0 + step % 4;  // of the water that infiltrates
+      const double c_crust = 6.0 - step % 3;
+      rains_.back()->Fill(rain);
+      decoy.Fill(1000.0);
+      for (long r = 1; r <= 2; ++r)
+        for (long c = 1; c <= 4; ++c) {
+          const std::size_t i = static_cast<std::size_t>((r - 1) * 4 + c - 1);
+          // Silting-up: this step's crust runoff and the water left on the surface, mixed.
+          const double left = surface[r][c];
+          silting[r][c] = crust + left;
+          silting_conc[r][c] = crust + left > 0 ? (crust * c_crust + left * surface_conc[r][c]) / (crust + left) : 0.0;
+          surface_conc[r][c] = c_rain;
+          balance[i] += rain * c_rain + crust * c_crust;
+        }
+      m->PrepareStep(step, 1, 1, 2021);
+      for (int k = 1; k <= substeps; ++k) {
+        m->RunStep(step, 1, 1, 2021);
+        for (long r = 1; r <= 2; ++r)
+          for (long c = 1; c <= 4; ++c) {
+            const std::size_t i = static_cast<std::size_t>((r - 1) * 4 + c - 1);
+            balance[i] -= m->ConcQI[1][r][c] * m->Interflow[r][c] + m->ConcQB[1][r][c] * m->Baseflow[r][c];
+            if (k < substeps && m->DirectFlow[r][c] > 0) ++taken_between;
+            // Surface routing: everything stays on the surface with its concentration.
+            surface[r][c] = m->DirectFlow[r][c];
+            surface_conc[r][c] = m->ConcQD[1][r][c];
+            m->DirectFlow[r][c] = 0;
+          }
+      }
+      m->ConcentrateRunoff(step, 1, 1, 2021);
+    }
+    for (long r = 1; r <= 2; ++r)
+      for (long c = 1; c <= 4; ++c) {
+        const std::size_t i = static_cast<std::size_t>((r - 1) * 4 + c - 1);
+        const double kept = Stored(*m, r, c) - before[i] + surface[r][c] * surface_conc[r][c];
+        EXPECT_NEAR(kept, balance[i], 1e-8 * (before[i] + 400)) << substeps << " sub-steps, " << r << " " << c;
+      }
+    if (substeps > 1) {
+      EXPECT_GT(taken_between, 0) << "surface water is left between sub-steps";
+    }
+  }
+}

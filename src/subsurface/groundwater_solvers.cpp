@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include <omp.h>
+
 namespace {
 
 constexpr double kFullThicknessMargin_m = 0.01;
@@ -85,69 +87,152 @@ void GroundwaterTransmissivity::Prepare(const AquiferDomain& d, int k) {
   }
 }
 
-GroundwaterRelaxationSolver::Sweep GroundwaterRelaxationSolver::Iterate(const AquiferDomain& d, int k, double omega,
-                                                                        bool self_estimate) {
-  const AquiferLayer& L = d.layers[static_cast<std::size_t>(k)];
-  const AquiferLayer& L1 = d.layers[1];
-  Matrix& h = *L.head;
-  Matrix& h_old = *L.head_old;
-  Matrix& h_oo = *L.head_oo;
-  Matrix& h_prev = *L.head_prev;
-  const Matrix& tx = *L.trans_x;
-  const Matrix& ty = *L.trans_y;
-  const double a = d.alpha;
-  const double dt = d.dt_s;
-  double max_change = 0;
-  double omega_sum = 0;
-  long omega_cells = 0;
-  for (int colour = 0; colour < 2; ++colour) {
-#pragma omp parallel for schedule(runtime) reduction(max : max_change) reduction(+ : omega_sum, omega_cells)
-    for (long r = 1; r <= d.nrows; ++r) {
-      for (long c = 1 + ((r + 1 + colour) % 2); c <= d.ncols; c += 2) {
-        if (!d.Active(r, c)) continue;
-        if (AquiferDomain::Given(L.fixed_head, r, c, d.nodata)) {
-          h[r][c] = h_old[r][c] = h_oo[r][c] = (*L.fixed_head)[r][c];
-          continue;
-        }
-        const double hc = h[r][c];
-        const double ho = h_old[r][c];
-        const double hN = r >= 2 ? a * h[r - 1][c] + (1 - a) * h_old[r - 1][c] : hc;
-        const double hS = r < d.nrows ? a * h[r + 1][c] + (1 - a) * h_old[r + 1][c] : hc;
-        const double hW = c >= 2 ? a * h[r][c - 1] + (1 - a) * h_old[r][c - 1] : hc;
-        const double hE = c < d.ncols ? a * h[r][c + 1] + (1 - a) * h_old[r][c + 1] : hc;
-        const double dx = d.Dx(r, c);
-        const double dy = d.Dy(r, c);
-        const double cN = r >= 2 ? dx / dy * ty[r - 1][c] : 0;
-        const double cS = dx / dy * ty[r][c];
-        const double cE = dy / dx * tx[r][c];
-        const double cW = c >= 2 ? dy / dx * tx[r][c - 1] : 0;
-        const double sum_c = cN + cS + cE + cW;
-        const double top = (*L.top)[r][c];
-        const double s = ValueOr(ho < top ? L1.storage : L.storage, r, c, d.nodata, 0.0);
-        double source = s / dt * ho + LeakageSource(d, k, r, c);
-        source += ValueOr(L.fixed_flux, r, c, d.nodata, 0.0);
-        const double denominator = a * sum_c + s * dx * dy / dt;
-        if (!(denominator > 0)) continue;
-        const double h_new =
-            (source * dx * dy + cN * hN + cE * hE + cS * hS + cW * hW - (1 - a) * ho * sum_c) / denominator;
-        const double delta = h_new - hc;
-        const double change = top <= ho ? std::fabs(delta) / kConfinedChangeDivisor : std::fabs(delta);
-        max_change = std::max(max_change, change);
-        if (!self_estimate) {
-          h[r][c] = omega == 1 ? h_new : hc + omega * delta;
-          continue;
-        }
-        const double previous_step = hc - h_prev[r][c];
-        double w = previous_step == 0 ? 1 : 1 + delta / previous_step;
-        if (w <= 0) w = 1;
-        w = std::min(w, 2.0);
-        h_prev[r][c] = hc;
-        h[r][c] = hc + w * delta;
-        omega_sum += w;
-        ++omega_cells;
+namespace {
+
+// One relaxation sweep of layer k: the grids, the constants and the update of the cells of one
+// colour in one row. Red cells have r + c even, black cells r + c odd.
+class RelaxationSweep {
+ public:
+  // What one thread gathers. The largest change of confined cells is kept undivided and divided
+  // once at the end: division by a positive constant keeps the order of the values, so the result
+  // equals the largest of the divided changes bit for bit.
+  struct Partial {
+    double unconfined = 0;  // largest |change| of unconfined cells, m
+    double confined = 0;    // largest |change| of confined cells, before the division, m
+    double omega_sum = 0;
+    long omega_cells = 0;
+  };
+
+  RelaxationSweep(const AquiferDomain& d, int k, double omega, bool self_estimate)
+      : d_(d),
+        k_(k),
+        L_(d.layers[static_cast<std::size_t>(k)]),
+        L1_(d.layers[1]),
+        h_(*L_.head),
+        h_old_(*L_.head_old),
+        h_oo_(*L_.head_oo),
+        h_prev_(*L_.head_prev),
+        tx_(*L_.trans_x),
+        ty_(*L_.trans_y),
+        a_(d.alpha),
+        dt_(d.dt_s),
+        omega_(omega),
+        self_estimate_(self_estimate) {}
+
+  void Row(long r, int colour, Partial& p) const {
+    const AquiferDomain& d = d_;
+    const AquiferLayer& L = L_;
+    Matrix& h = h_;
+    Matrix& h_old = h_old_;
+    Matrix& h_oo = h_oo_;
+    Matrix& h_prev = h_prev_;
+    const Matrix& tx = tx_;
+    const Matrix& ty = ty_;
+    const double a = a_;
+    const double dt = dt_;
+    for (long c = 1 + ((r + 1 + colour) % 2); c <= d.ncols; c += 2) {
+      if (!d.Active(r, c)) continue;
+      if (AquiferDomain::Given(L.fixed_head, r, c, d.nodata)) {
+        h[r][c] = h_old[r][c] = h_oo[r][c] = (*L.fixed_head)[r][c];
+        continue;
       }
+      const double hc = h[r][c];
+      const double ho = h_old[r][c];
+      const double hN = r >= 2 ? a * h[r - 1][c] + (1 - a) * h_old[r - 1][c] : hc;
+      const double hS = r < d.nrows ? a * h[r + 1][c] + (1 - a) * h_old[r + 1][c] : hc;
+      const double hW = c >= 2 ? a * h[r][c - 1] + (1 - a) * h_old[r][c - 1] : hc;
+      const double hE = c < d.ncols ? a * h[r][c + 1] + (1 - a) * h_old[r][c + 1] : hc;
+      const double dx = d.Dx(r, c);
+      const double dy = d.Dy(r, c);
+      const double cN = r >= 2 ? dx / dy * ty[r - 1][c] : 0;
+      const double cS = dx / dy * ty[r][c];
+      const double cE = dy / dx * tx[r][c];
+      const double cW = c >= 2 ? dy / dx * tx[r][c - 1] : 0;
+      const double sum_c = cN + cS + cE + cW;
+      const double top = (*L.top)[r][c];
+      const double s = ValueOr(ho < top ? L1_.storage : L.storage, r, c, d.nodata, 0.0);
+      double source = s / dt * ho + LeakageSource(d, k_, r, c);
+      source += ValueOr(L.fixed_flux, r, c, d.nodata, 0.0);
+      const double denominator = a * sum_c + s * dx * dy / dt;
+      if (!(denominator > 0)) continue;
+      const double h_new =
+          (source * dx * dy + cN * hN + cE * hE + cS * hS + cW * hW - (1 - a) * ho * sum_c) / denominator;
+      const double delta = h_new - hc;
+      if (top <= ho) {
+        p.confined = std::max(p.confined, std::fabs(delta));
+      } else {
+        p.unconfined = std::max(p.unconfined, std::fabs(delta));
+      }
+      if (!self_estimate_) {
+        h[r][c] = omega_ == 1 ? h_new : hc + omega_ * delta;
+        continue;
+      }
+      const double previous_step = hc - h_prev[r][c];
+      double w = previous_step == 0 ? 1 : 1 + delta / previous_step;
+      if (w <= 0) w = 1;
+      w = std::min(w, 2.0);
+      h_prev[r][c] = hc;
+      h[r][c] = hc + w * delta;
+      p.omega_sum += w;
+      ++p.omega_cells;
     }
   }
+
+ private:
+  const AquiferDomain& d_;
+  const int k_;
+  const AquiferLayer& L_;
+  const AquiferLayer& L1_;
+  Matrix& h_;
+  Matrix& h_old_;
+  Matrix& h_oo_;
+  Matrix& h_prev_;
+  const Matrix& tx_;
+  const Matrix& ty_;
+  const double a_;
+  const double dt_;
+  const double omega_;
+  const bool self_estimate_;
+};
+
+constexpr int kRed = 0;
+constexpr int kBlack = 1;
+
+}  // namespace
+
+GroundwaterRelaxationSolver::Sweep GroundwaterRelaxationSolver::Iterate(const AquiferDomain& d, int k, double omega,
+                                                                        bool self_estimate) {
+  const RelaxationSweep sweep(d, k, omega, self_estimate);
+  double unconfined = 0;
+  double confined = 0;
+  double omega_sum = 0;
+  long omega_cells = 0;
+  // One pass over the grid instead of one per colour. Each thread takes a block of consecutive rows
+  // and walks it once: red of row r, then black of row r - 1, whose red neighbours (rows r - 2 to
+  // r) are new by then, while the black cells that red row r reads (rows r - 1 to r + 1) are still
+  // old. Black of the first and last row of a block needs the reds of the neighbouring blocks, so
+  // those two rows wait for the barrier. The heads are those of sweeping all red cells and then all
+  // black cells, whatever the number of threads.
+#pragma omp parallel reduction(max : unconfined, confined) reduction(+ : omega_sum, omega_cells)
+  {
+    const long threads = omp_get_num_threads();
+    const long t = omp_get_thread_num();
+    const long first = 1 + d.nrows * t / threads;
+    const long last = d.nrows * (t + 1) / threads;
+    RelaxationSweep::Partial p;
+    for (long r = first; r <= last; ++r) {
+      sweep.Row(r, kRed, p);
+      if (r - 1 > first) sweep.Row(r - 1, kBlack, p);
+    }
+#pragma omp barrier
+    if (first <= last) sweep.Row(first, kBlack, p);
+    if (last > first) sweep.Row(last, kBlack, p);
+    unconfined = p.unconfined;
+    confined = p.confined;
+    omega_sum = p.omega_sum;
+    omega_cells = p.omega_cells;
+  }
+  const double max_change = std::max(unconfined, confined / kConfinedChangeDivisor);
   return Sweep{max_change, omega_sum, omega_cells};
 }
 

@@ -105,74 +105,102 @@ class RelaxationSweep {
 
   RelaxationSweep(const AquiferDomain& d, int k, double omega, bool self_estimate)
       : d_(d),
-        k_(k),
         L_(d.layers[static_cast<std::size_t>(k)]),
-        L1_(d.layers[1]),
-        h_(*L_.head),
-        h_old_(*L_.head_old),
-        h_oo_(*L_.head_oo),
-        h_prev_(*L_.head_prev),
-        tx_(*L_.trans_x),
-        ty_(*L_.trans_y),
-        a_(d.alpha),
-        dt_(d.dt_s),
+        storage1_(d.layers[1].storage),
+        leak_below_(k < static_cast<int>(d.layers.size()) - 1 ? d.layers[static_cast<std::size_t>(k)].leakage
+                                                               : nullptr),
+        leak_above_(k > 1 ? d.layers[static_cast<std::size_t>(k - 1)].leakage : nullptr),
         omega_(omega),
         self_estimate_(self_estimate) {}
 
+  // The cells of one colour in row r. The same arithmetic as the per-cell definitions
+  // (AquiferDomain::Active, Dx, Dy, LeakageSource) on row pointers taken once per row.
   void Row(long r, int colour, Partial& p) const {
     const AquiferDomain& d = d_;
     const AquiferLayer& L = L_;
-    Matrix& h = h_;
-    Matrix& h_old = h_old_;
-    Matrix& h_oo = h_oo_;
-    Matrix& h_prev = h_prev_;
-    const Matrix& tx = tx_;
-    const Matrix& ty = ty_;
-    const double a = a_;
-    const double dt = dt_;
-    for (long c = 1 + ((r + 1 + colour) % 2); c <= d.ncols; c += 2) {
-      if (!d.Active(r, c)) continue;
-      if (AquiferDomain::Given(L.fixed_head, r, c, d.nodata)) {
-        h[r][c] = h_old[r][c] = h_oo[r][c] = (*L.fixed_head)[r][c];
+    const double nodata = d.nodata;
+    const double a = d.alpha;
+    const double dt = d.dt_s;
+    const long ncols = d.ncols;
+    const bool north = r >= 2;
+    const bool south = r < d.nrows;
+    const auto row = [](const Matrix* m, long i) -> const double* { return m ? (*m)[i] : nullptr; };
+    const double* zone = (*d.zones)[r];
+    const double* region = row(d.regions, r);
+    const double* glacier = row(d.glacier, r);
+    const double* fixed_head = row(L.fixed_head, r);
+    const double* fixed_flux = row(L.fixed_flux, r);
+    const double* cell_dx = row(d.cell_dx, r);
+    const double* cell_dy = row(d.cell_dy, r);
+    const double* top = (*L.top)[r];
+    const double* storage = row(L.storage, r);
+    const double* storage1 = row(storage1_, r);
+    const double* leak_below = row(leak_below_, r);
+    const double* leak_above = row(leak_above_, r);
+    const double* tx = (*L.trans_x)[r];
+    const double* ty = (*L.trans_y)[r];
+    const double* ty_north = north ? (*L.trans_y)[r - 1] : nullptr;
+    double* h = (*L.head)[r];
+    double* h_old = (*L.head_old)[r];
+    double* h_oo = (*L.head_oo)[r];
+    double* h_prev = (*L.head_prev)[r];
+    const double* h_north = north ? (*L.head)[r - 1] : nullptr;
+    const double* h_old_north = north ? (*L.head_old)[r - 1] : nullptr;
+    const double* h_south = south ? (*L.head)[r + 1] : nullptr;
+    const double* h_old_south = south ? (*L.head_old)[r + 1] : nullptr;
+    // Uniform cells: the ratios of every cell, computed as in the cell.
+    const double uniform_x_by_y = d.cellsize / d.cellsize;
+    for (long c = 1 + ((r + 1 + colour) % 2); c <= ncols; c += 2) {
+      if (zone[c] == nodata) continue;
+      if (region && region[c] != d.instance) continue;
+      if (glacier && !(d.Glacier(r, c) < 1)) continue;
+      if (fixed_head && fixed_head[c] != nodata) {
+        h[c] = h_old[c] = h_oo[c] = fixed_head[c];
         continue;
       }
-      const double hc = h[r][c];
-      const double ho = h_old[r][c];
-      const double hN = r >= 2 ? a * h[r - 1][c] + (1 - a) * h_old[r - 1][c] : hc;
-      const double hS = r < d.nrows ? a * h[r + 1][c] + (1 - a) * h_old[r + 1][c] : hc;
-      const double hW = c >= 2 ? a * h[r][c - 1] + (1 - a) * h_old[r][c - 1] : hc;
-      const double hE = c < d.ncols ? a * h[r][c + 1] + (1 - a) * h_old[r][c + 1] : hc;
-      const double dx = d.Dx(r, c);
-      const double dy = d.Dy(r, c);
-      const double cN = r >= 2 ? dx / dy * ty[r - 1][c] : 0;
-      const double cS = dx / dy * ty[r][c];
-      const double cE = dy / dx * tx[r][c];
-      const double cW = c >= 2 ? dy / dx * tx[r][c - 1] : 0;
+      const double hc = h[c];
+      const double ho = h_old[c];
+      const double hN = north ? a * h_north[c] + (1 - a) * h_old_north[c] : hc;
+      const double hS = south ? a * h_south[c] + (1 - a) * h_old_south[c] : hc;
+      const double hW = c >= 2 ? a * h[c - 1] + (1 - a) * h_old[c - 1] : hc;
+      const double hE = c < ncols ? a * h[c + 1] + (1 - a) * h_old[c + 1] : hc;
+      const double dx = cell_dx ? cell_dx[c] : d.cellsize;
+      const double dy = cell_dy ? cell_dy[c] : d.cellsize;
+      const bool uniform = !cell_dx && !cell_dy;
+      const double x_by_y = uniform ? uniform_x_by_y : dx / dy;
+      const double y_by_x = uniform ? uniform_x_by_y : dy / dx;
+      const double cN = north ? x_by_y * ty_north[c] : 0;
+      const double cS = x_by_y * ty[c];
+      const double cE = y_by_x * tx[c];
+      const double cW = c >= 2 ? y_by_x * tx[c - 1] : 0;
       const double sum_c = cN + cS + cE + cW;
-      const double top = (*L.top)[r][c];
-      const double s = ValueOr(ho < top ? L1_.storage : L.storage, r, c, d.nodata, 0.0);
-      double source = s / dt * ho + LeakageSource(d, k_, r, c);
-      source += ValueOr(L.fixed_flux, r, c, d.nodata, 0.0);
+      const double* s_grid = ho < top[c] ? storage1 : storage;
+      const double s = s_grid && s_grid[c] != nodata ? s_grid[c] : 0.0;
+      double leakage = 0;
+      if (leak_below) leakage += leak_below[c];
+      if (leak_above) leakage -= leak_above[c];
+      double source = s / dt * ho + leakage;
+      source += fixed_flux && fixed_flux[c] != nodata ? fixed_flux[c] : 0.0;
       const double denominator = a * sum_c + s * dx * dy / dt;
       if (!(denominator > 0)) continue;
       const double h_new =
           (source * dx * dy + cN * hN + cE * hE + cS * hS + cW * hW - (1 - a) * ho * sum_c) / denominator;
       const double delta = h_new - hc;
-      if (top <= ho) {
+      if (top[c] <= ho) {
         p.confined = std::max(p.confined, std::fabs(delta));
       } else {
         p.unconfined = std::max(p.unconfined, std::fabs(delta));
       }
       if (!self_estimate_) {
-        h[r][c] = omega_ == 1 ? h_new : hc + omega_ * delta;
+        h[c] = omega_ == 1 ? h_new : hc + omega_ * delta;
         continue;
       }
-      const double previous_step = hc - h_prev[r][c];
+      const double previous_step = hc - h_prev[c];
       double w = previous_step == 0 ? 1 : 1 + delta / previous_step;
       if (w <= 0) w = 1;
       w = std::min(w, 2.0);
-      h_prev[r][c] = hc;
-      h[r][c] = hc + w * delta;
+      h_prev[c] = hc;
+      h[c] = hc + w * delta;
       p.omega_sum += w;
       ++p.omega_cells;
     }
@@ -180,17 +208,10 @@ class RelaxationSweep {
 
  private:
   const AquiferDomain& d_;
-  const int k_;
   const AquiferLayer& L_;
-  const AquiferLayer& L1_;
-  Matrix& h_;
-  Matrix& h_old_;
-  Matrix& h_oo_;
-  Matrix& h_prev_;
-  const Matrix& tx_;
-  const Matrix& ty_;
-  const double a_;
-  const double dt_;
+  const Matrix* storage1_;    // S of layer 1, taken where the cell is unconfined
+  const Matrix* leak_below_;  // L_k, null for the lowest layer
+  const Matrix* leak_above_;  // L_(k-1), null for layer 1
   const double omega_;
   const bool self_estimate_;
 };

@@ -42,17 +42,6 @@ double SurfaceWater(const SurfaceRoutingWorld& w) {
   return sum;
 }
 
-// A hilly 7 x 9 terrain with two pits and a river along the southern row.
-void Hills(SurfaceRoutingWorld& w) {
-  for (long r = 1; r <= w.rows; ++r)
-    for (long c = 1; c <= w.columns; ++c) {
-      w.elevation[r][c] = 100 + 2.0 * (w.rows - r) + 1.5 * std::sin(0.9 * c) + 0.8 * std::cos(1.3 * r + 0.4 * c);
-      if (r == w.rows) w.River(r, c);
-    }
-  w.elevation[3][4] -= 3;  // pits
-  w.elevation[2][7] -= 2;
-}
-
 // Kinematic wave on a plane under constant rain (Woolhiser and Liggett 1967): at equilibrium the
 // outflow equals the rain on the plane and each cell carries the equilibrium depth of its
 // downstream edge, h(x) = (i x / (kS sqrt(S)))^(3/5). Reference from

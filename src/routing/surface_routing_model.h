@@ -198,7 +198,6 @@ class surfaceroutingclass : public teilmodellklasse {
   // Face geometry of method 6.
   bool ExcludedNeighbour(long row, long column, long nrow, long ncol) const;
   bool IsLandCell(long row, long column) const;
-  double FaceValue(long row, long column) const;
   struct EffectiveLevel {
     double level = 0;
     double depth = 0;
@@ -208,7 +207,27 @@ class surfaceroutingclass : public teilmodellklasse {
     double n = 0, e = 0, s = 0, w = 0;
     bool any = false;
   };
-  FaceCoefficients FacesOf(long row, long column) const;
+  FaceCoefficients FacesOf(long row, long column, double dx, double dy) const;
+  // Method 6 reads the class of a cell and of its four neighbours many times per inner sub-step:
+  // one byte per cell (rows and columns 0..n + 1, the frame marked outside) and the subbasin
+  // index of every cell, refreshed at the start of every call.
+  enum LevelCellFlags : std::uint8_t {
+    kLevelActive = 1,
+    kLevelRiver = 2,
+    kLevelLand = 4,
+    kLevelOutside = 8,   // beyond the grid
+    kLevelOpenN = 16,    // the neighbour in that direction exists and is not excluded
+    kLevelOpenE = 32,
+    kLevelOpenS = 64,
+    kLevelOpenW = 128,
+  };
+  std::vector<std::uint8_t> LevelCellClass;
+  std::vector<int> LevelCellSubbasin;
+  void ClassifyLevelSchemeCells();
+  static constexpr long kSweepBlockRows = 16;  // even: a block starts with an even row
+  std::uint8_t LevelClass(long row, long column) const {
+    return LevelCellClass[static_cast<std::size_t>(row * (ncols + 2) + column)];
+  }
 
   std::int64_t StepDay = 1, StepMonth = 1, StepYear = 2000;
   bool Built = false;  // the set-up completed

@@ -41,8 +41,8 @@ void surfaceroutingclass::InputPass() {
 
 void surfaceroutingclass::CollectLevelSchemeCell(long row, long column, double dt_prev_s) {
   const double z = (*Elevation)[row][column];
-  if (IsRiverCell(row, column)) {
-    const int b = SubbasinOf(row, column);
+  if (LevelClass(row, column) & kLevelRiver) {
+    const int b = LevelCellSubbasin[static_cast<std::size_t>(row * (ncols + 2) + column)];
     const double area = CellSizeXOf(row, column) * CellSizeYOf(row, column);
     if (RiverInflow[U(b)] > 0) {
       (*DirectFlow)[row][column] +=
@@ -71,6 +71,7 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
   std::fill(RiverInflow.begin(), RiverInflow.end(), 0.0);
   std::fill(RiverCells.begin(), RiverCells.end(), 0.0);
   InputPass();
+  if (level_scheme) ClassifyLevelSchemeCells();
 
   const double T = TimeInterval / Substeps * 60;
   double t = 0;
@@ -81,9 +82,17 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
   int fit = 0;
   while (t < T - MinSubStep / 2) {
     if (level_scheme) {
-      for (long r = 1; r <= nrows; ++r)
-        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-          if (IsActive(r, c)) WaterBefore[U(SubbasinOf(r, c))] += Head[r][c] - (*Elevation)[r][c];
+      // Later inner sub-steps start from the water after the flow of the previous one: the
+      // collection only lifts levels below the ground to the ground, which max(depth, 0) already
+      // counted as 0, so those sums were carried over.
+      if (n == 0) {
+        for (long r = 1; r <= nrows; ++r) {
+          const std::size_t at = static_cast<std::size_t>(r * (ncols + 2));
+          for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
+            if (LevelCellClass[at + U(c)] & kLevelActive)
+              WaterBefore[U(LevelCellSubbasin[at + U(c)])] += Head[r][c] - (*Elevation)[r][c];
+        }
+      }
       ComputeFaceConductances();
       double change = HeadSweep(dt);
       for (int sweeps = 0; change > 0.0001 && sweeps < 999; ++sweeps) change = HeadSweep(dt);
@@ -103,11 +112,13 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     SubStepLength = dt;
     if (level_scheme) {
       for (long r = 1; r <= nrows; ++r) {
+        const std::size_t at = static_cast<std::size_t>(r * (ncols + 2));
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-          if (!IsActive(r, c)) continue;
-          const int b = SubbasinOf(r, c);
+          const std::uint8_t flags = LevelCellClass[at + U(c)];
+          if (!(flags & kLevelActive)) continue;
+          const int b = LevelCellSubbasin[at + U(c)];
           WaterAfter[U(b)] += std::max(Head[r][c] - (*Elevation)[r][c], 0.0);
-          if (IsRiverCell(r, c)) {
+          if (flags & kLevelRiver) {
             RiverCells[U(b)] += 1;
             RiverInflow[U(b)] += Fluxes[r][c][0] * 1000 * dt_prev / (CellSizeXOf(r, c) * CellSizeYOf(r, c));
           }
@@ -121,7 +132,7 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
 #pragma omp parallel for schedule(runtime)
       for (long r = 1; r <= nrows; ++r)
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-          if (IsActive(r, c)) CollectLevelSchemeCell(r, c, dt_prev);
+          if (LevelClass(r, c) & kLevelActive) CollectLevelSchemeCell(r, c, dt_prev);
     } else {
 #pragma omp parallel for schedule(runtime)
       for (long r = 1; r <= nrows; ++r)
@@ -138,11 +149,12 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     }
     t += dt;
     dt_prev = dt;
-    std::fill(WaterBefore.begin(), WaterBefore.end(), 0.0);
+    WaterBefore.swap(WaterAfter);
     std::fill(WaterAfter.begin(), WaterAfter.end(), 0.0);
     std::fill(RiverInflow.begin(), RiverInflow.end(), 0.0);
     std::fill(RiverCells.begin(), RiverCells.end(), 0.0);
   }
+  std::fill(WaterBefore.begin(), WaterBefore.end(), 0.0);
   ZonePass();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "framework/flow_time_zones.h"
 #include "framework/matrix.h"
+#include "framework/row_bounds.h"
 #include "framework/submodel_arrays.h"
 #include "framework/submodel_frame.h"
 #include "framework/zonal_statistic.h"
@@ -88,8 +90,17 @@ class surfaceroutingclass : public teilmodellklasse {
   void ReadStorageValue(std::FILE* file, double control, const std::string& label);
   [[noreturn]] void StorageMismatchError(const std::string& label, double control, double stored);
 
-  bool IsActive(long row, long column) const;
-  bool IsRiverCell(long row, long column) const;
+  // Inline: the cell loops ask these of every cell.
+  bool IsActive(long row, long column) const {
+    if (!Bounds || !ZoneGrid || row < 1 || row > nrows || column < std::max(Bounds->First(row), 1) ||
+        column > Bounds->Last(row))
+      return false;
+    if ((*ZoneGrid)[row][column] == nodata) return false;
+    return !MPIRegions || (*MPIRegions)[row][column] == ProcessNumber;
+  }
+  bool IsRiverCell(long row, long column) const {
+    return RiverDepth && RiverWidth && (*RiverDepth)[row][column] > 0 && (*RiverWidth)[row][column] > 0;
+  }
   // Subbasin index of an active cell (0 when its zone has none).
   int SubbasinOf(long row, long column) const;
   // Land-use record index of the topmost layer that is not -9999 (its layer in layer); 0 for none.
@@ -154,6 +165,7 @@ class surfaceroutingclass : public teilmodellklasse {
   std::vector<double> RiverCells;     // river cells per subbasin
   std::vector<double> ZoneWaterLoss;  // mm summed over cells
   double SubStepLength = 0;           // s, the current inner sub-step
+  double SerialSeconds = 0;           // wall time of the last call on the calling thread alone [s] (benchmarks)
 
   // Runoff concentration: [tracer 0..n][subbasin 0..N], mm per step (tracers: concentrations).
   PerTracerArray DirectZoneOutflow, InterflowZoneOutflow, QDd, QIi;

@@ -45,18 +45,14 @@ void surfaceroutingclass::ClassifyLevelSchemeCells() {
     std::uint8_t* flags = &LevelCellClass[static_cast<std::size_t>(r * stride)];
     int* subbasin = &LevelCellSubbasin[static_cast<std::size_t>(r * stride)];
     for (long c = 1; c <= ncols; ++c) {
-      std::uint8_t f = 0;
-      if (IsActive(r, c)) {
-        f |= kLevelActive;
-        subbasin[c] = SubbasinOf(r, c);
-      } else {
-        subbasin[c] = 0;
-      }
+      const bool active = IsActive(r, c);
+      std::uint8_t f = active ? kLevelActive : 0;
       if (IsRiverCell(r, c)) f |= kLevelRiver;
       if (IsLandCell(r, c)) f |= kLevelLand;
       for (int k = 0; k < 4; ++k)
         if (!ExcludedNeighbour(r, c, r + kDirectionRow[kFace[k]], c + kDirectionColumn[kFace[k]])) f |= kOpen[k];
       flags[c] = f;
+      subbasin[c] = active ? SubbasinOf(r, c) : 0;
     }
   }
 }

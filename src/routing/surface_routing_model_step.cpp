@@ -1,5 +1,7 @@
 // One sub-step of surface routing: direct runoff becomes surface water, moves from cell to cell in
 // inner sub-steps of adaptive length, and what reaches the river cells goes into the flow-time zones.
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -66,6 +68,7 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
   StepMonth = month;
   StepYear = year;
   const bool level_scheme = FlowPathMethod == 6;
+  SerialSeconds = 0;
   std::fill(WaterBefore.begin(), WaterBefore.end(), 0.0);
   std::fill(WaterAfter.begin(), WaterAfter.end(), 0.0);
   std::fill(RiverInflow.begin(), RiverInflow.end(), 0.0);
@@ -86,12 +89,14 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
       // collection only lifts levels below the ground to the ground, which max(depth, 0) already
       // counted as 0, so those sums were carried over.
       if (n == 0) {
+        const double start = omp_get_wtime();
         for (long r = 1; r <= nrows; ++r) {
           const std::size_t at = static_cast<std::size_t>(r * (ncols + 2));
           for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
             if (LevelCellClass[at + U(c)] & kLevelActive)
               WaterBefore[U(LevelCellSubbasin[at + U(c)])] += Head[r][c] - (*Elevation)[r][c];
         }
+        SerialSeconds += omp_get_wtime() - start;
       }
       ComputeFaceConductances();
       double change = HeadSweep(dt);
@@ -111,6 +116,7 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     if (n == forced) forced = static_cast<int>(std::floor(n + fit / (T / MaxSubStep)));
     SubStepLength = dt;
     if (level_scheme) {
+      const double start = omp_get_wtime();
       for (long r = 1; r <= nrows; ++r) {
         const std::size_t at = static_cast<std::size_t>(r * (ncols + 2));
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
@@ -126,6 +132,7 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
       }
       for (int b = 1; b <= ZoneCount; ++b)
         ZoneWaterLoss[U(b)] = std::max(0.0, (WaterBefore[U(b)] - WaterAfter[U(b)]) * 1000);
+      SerialSeconds += omp_get_wtime() - start;
     }
     ++n;
     if (level_scheme) {
@@ -155,7 +162,9 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     std::fill(RiverCells.begin(), RiverCells.end(), 0.0);
   }
   std::fill(WaterBefore.begin(), WaterBefore.end(), 0.0);
+  const double start = omp_get_wtime();
   ZonePass();
+  SerialSeconds += omp_get_wtime() - start;
 }
 
 void surfaceroutingclass::ZonePass() {

@@ -89,8 +89,9 @@ void surfaceroutingclass::ComputeFaceConductances() {
   }
 }
 
-surfaceroutingclass::EffectiveLevel surfaceroutingclass::EffectiveNeighbour(long row, long column, long nrow,
-                                                                            long ncol) const {
+// Forced inline into the cell loops: both are asked four times per cell and pass.
+[[gnu::always_inline]] inline surfaceroutingclass::EffectiveLevel surfaceroutingclass::EffectiveNeighbour(
+    long row, long column, long nrow, long ncol) const {
   const double h = Head[row][column];
   const double z = (*Elevation)[row][column];
   const std::uint8_t flags = LevelClass(nrow, ncol);
@@ -103,7 +104,8 @@ surfaceroutingclass::EffectiveLevel surfaceroutingclass::EffectiveNeighbour(long
   return {std::max(z, hn), z > hn ? 0 : dn};
 }
 
-surfaceroutingclass::FaceCoefficients surfaceroutingclass::FacesOf(long row, long column, double dx, double dy) const {
+[[gnu::always_inline]] inline surfaceroutingclass::FaceCoefficients surfaceroutingclass::FacesOf(
+    long row, long column, double dx, double dy) const {
   FaceCoefficients f;
   const double west = column > 1 ? RoughnessX[row][column - 1] : 0;
   const double east = column < ncols ? RoughnessX[row][column] : 0;

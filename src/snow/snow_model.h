@@ -153,6 +153,9 @@ class schneemodellklasse : public teilmodellklasse {
   std::vector<double> Qice_els, Qfirn_els, Qsnow_els;
   bool HasGlacierStorages() const { return !Qice_els.empty(); }
   std::FILE* StorageReading = nullptr;  // the storage content file while a value is read from it
+  // The glacier list after the storage lines of the section (dynamic glaciers): order, codes and
+  // the volumes and areas of the last yearly update replace those derived from the grids.
+  void ReadGlacierList(std::FILE* in, const std::string& path);
 
   // Output grid of the section: file name and write code.
   struct OutputName {

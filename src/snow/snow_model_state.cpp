@@ -1,13 +1,20 @@
 // The [snow_model] section of the storage content file, the flush of the statistics and the
 // release of the snow model.
+#include <cstdio>
+#include <string>
+
 #include "framework/diagnostics_log.h"
 #include "framework/storage_content_file.h"
+#include "framework/text_file_reading.h"
 #include "snow/snow_model.h"
 
 namespace {
 
 constexpr const char* kSectionWord = "snow_model";
 constexpr const char* kMismatchPrefix = "(snow model) ";
+// The glacier list follows the storage lines of the section; a reader that stops after those
+// lines (or an older file without it) is not disturbed.
+constexpr const char* kGlacierCountWord = "(number of glaciers";
 
 }  // namespace
 
@@ -54,6 +61,48 @@ void schneemodellklasse::ReadStorageSection(const std::string* file_name, int re
       file.SkipRestOfLine();
     }
   }
+  if (DynamicGlaciers()) ReadGlacierList(file.Handle(), path);
+}
+
+// The glaciers' volumes and areas after their last yearly update are not in the grids: without
+// them a restart after an evaluation date would start every glacier anew from the volume-area
+// relation of the area it finds. The list is written in its own order (which is the order of the
+// update and of the log lines), with the glaciers that have no cell left.
+void schneemodellklasse::ReadGlacierList(std::FILE* in, const std::string& path) {
+  std::string line;
+  int count = 0;
+  if (!ReadLine(in, line, StorageContentFile::kLineLength) || line.find(kGlacierCountWord) == std::string::npos ||
+      std::sscanf(line.c_str(), "%d", &count) != 1 || count < 0) {
+    *logger << "WARNING: in snow/glacier model: no glacier list in storage content file " << path
+            << ": every glacier starts from the volume of its area" << "[end-entry]";
+    return;
+  }
+  GlacierList restored;
+  for (int k = 1; k <= count; ++k) {
+    int code = 0, subbasin = 0;
+    double old_volume = 0, old_area = 0;
+    if (!ReadLine(in, line, StorageContentFile::kLineLength) ||
+        std::sscanf(line.c_str(), "%d %d %lf %lf", &code, &subbasin, &old_volume, &old_area) != 4) {
+      *logger << "FATAL: (snow model) error in storage file content reading glacier " << k << " of " << count
+              << " in " << path << ": a line of glacier code, subbasin, volume and area is expected"
+              << "[end-entry]";
+      throw StorageContentFile::kMismatchCode;
+    }
+    if (restored.Contains(code)) continue;
+    const Glacier* found = Glaciers.Find(code);
+    if (found && found->subbasin != subbasin) StorageMismatchError("subbasin of a glacier", found->subbasin, subbasin);
+    Glacier glacier = found ? *found
+                            : Glacier(code, numElevBands, extraWeightFactorBand0, subbasin, VAscaling, VAexponent, 0,
+                                      0, cellsize);
+    glacier.oldVolume = old_volume;
+    glacier.oldArea = old_area;
+    restored.Append(glacier);
+  }
+  // Glaciers of the grids that the saved list does not know keep the values of their area.
+  for (const Glacier& glacier : Glaciers) {
+    if (!restored.Contains(glacier.code)) restored.Append(glacier);
+  }
+  Glaciers = std::move(restored);
 }
 
 void schneemodellklasse::WriteStorageSection(bool append) {
@@ -78,6 +127,15 @@ void schneemodellklasse::WriteStorageSection(bool append) {
     std::fprintf(out, "%d\t%lf(TG code and Qice_slr value)\n", i, value(Qice_els, i));
     std::fprintf(out, "%d\t%lf(TG code and Qfirn_slr value)\n", i, value(Qfirn_els, i));
     std::fprintf(out, "%d\t%lf(TG code and Qsnow_slr value)\n", i, value(Qsnow_els, i));
+  }
+  if (DynamicGlaciers()) {
+    // Full precision: the next run continues the volumes exactly.
+    std::fprintf(out, "%zu %s: code, subbasin, volume and area after the last update)\n", Glaciers.Size(),
+                 kGlacierCountWord);
+    for (const Glacier& glacier : Glaciers) {
+      std::fprintf(out, "%d\t%d\t%.17g\t%.17g(glacier code, subbasin, old volume and old area)\n", glacier.code,
+                   glacier.subbasin, glacier.oldVolume, glacier.oldArea);
+    }
   }
   std::fprintf(out, "\n");
 }

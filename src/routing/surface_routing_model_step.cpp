@@ -13,6 +13,34 @@
 
 namespace {
 std::size_t U(int i) { return static_cast<std::size_t>(i); }
+
+// Per-subbasin sums over the cells in row order. The sum of the subbasin at hand stays in a
+// register while the next cells belong to it: the same additions in the same order, without a
+// store and load through the array per cell.
+class SubbasinSums {
+ public:
+  explicit SubbasinSums(std::vector<double>& sums) : sums_(sums) {}
+  SubbasinSums(const SubbasinSums&) = delete;
+  SubbasinSums& operator=(const SubbasinSums&) = delete;
+  ~SubbasinSums() { Flush(); }
+  void Add(int b, double value) {
+    if (b != current_) {
+      Flush();
+      current_ = b;
+      sum_ = sums_[U(b)];
+    }
+    sum_ += value;
+  }
+  void Flush() {
+    if (current_ >= 0) sums_[U(current_)] = sum_;
+    current_ = -1;
+  }
+
+ private:
+  std::vector<double>& sums_;
+  int current_ = -1;
+  double sum_ = 0;
+};
 }  // namespace
 
 void surfaceroutingclass::InputPass() {
@@ -90,12 +118,14 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
       // counted as 0, so those sums were carried over.
       if (n == 0) {
         const double start = omp_get_wtime();
+        SubbasinSums before(WaterBefore);
         for (long r = 1; r <= nrows; ++r) {
           const std::size_t at = static_cast<std::size_t>(r * (ncols + 2));
           for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
             if (LevelCellClass[at + U(c)] & kLevelActive)
-              WaterBefore[U(LevelCellSubbasin[at + U(c)])] += Head[r][c] - (*Elevation)[r][c];
+              before.Add(LevelCellSubbasin[at + U(c)], Head[r][c] - (*Elevation)[r][c]);
         }
+        before.Flush();
         SerialSeconds += omp_get_wtime() - start;
       }
       ComputeFaceConductances();
@@ -117,19 +147,21 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     SubStepLength = dt;
     if (level_scheme) {
       const double start = omp_get_wtime();
+      SubbasinSums after(WaterAfter);
       for (long r = 1; r <= nrows; ++r) {
         const std::size_t at = static_cast<std::size_t>(r * (ncols + 2));
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
           const std::uint8_t flags = LevelCellClass[at + U(c)];
           if (!(flags & kLevelActive)) continue;
           const int b = LevelCellSubbasin[at + U(c)];
-          WaterAfter[U(b)] += std::max(Head[r][c] - (*Elevation)[r][c], 0.0);
+          after.Add(b, std::max(Head[r][c] - (*Elevation)[r][c], 0.0));
           if (flags & kLevelRiver) {
             RiverCells[U(b)] += 1;
             RiverInflow[U(b)] += Fluxes[r][c][0] * 1000 * dt_prev / (CellSizeXOf(r, c) * CellSizeYOf(r, c));
           }
         }
       }
+      after.Flush();
       for (int b = 1; b <= ZoneCount; ++b)
         ZoneWaterLoss[U(b)] = std::max(0.0, (WaterBefore[U(b)] - WaterAfter[U(b)]) * 1000);
       SerialSeconds += omp_get_wtime() - start;

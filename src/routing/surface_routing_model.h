@@ -81,7 +81,8 @@ class surfaceroutingclass : public teilmodellklasse {
   double FlowResistance(long row, long column, int landuse, int cultivation, double v, double h, double c,
                         double r) const;
   double MaxStableTimeStep() const;
-  // Method 6: face conductances, one implicit sweep (largest level change [m]), face flows.
+  // Method 6: face conductances, one implicit sweep (largest level change [m]), face flows. They use
+  // the cell classes of the last call of RunStep (made here when there are none yet).
   void ComputeFaceConductances();
   double HeadSweep(double dt_s);
   void UpdateFlowState();
@@ -236,6 +237,7 @@ class surfaceroutingclass : public teilmodellklasse {
   std::vector<std::uint8_t> LevelCellClass;
   std::vector<int> LevelCellSubbasin;
   void ClassifyLevelSchemeCells();
+  void EnsureLevelClasses();
   static constexpr long kSweepBlockRows = 16;  // even: a block starts with an even row
   std::uint8_t LevelClass(long row, long column) const {
     return LevelCellClass[static_cast<std::size_t>(row * (ncols + 2) + column)];

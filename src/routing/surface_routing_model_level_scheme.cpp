@@ -57,7 +57,12 @@ void surfaceroutingclass::ClassifyLevelSchemeCells() {
   }
 }
 
+void surfaceroutingclass::EnsureLevelClasses() {
+  if (LevelCellClass.size() != static_cast<std::size_t>((nrows + 2) * (ncols + 2))) ClassifyLevelSchemeCells();
+}
+
 void surfaceroutingclass::ComputeFaceConductances() {
+  EnsureLevelClasses();
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
   const auto face_value = [&](long r, long c, std::uint8_t flags) {
@@ -120,6 +125,7 @@ void surfaceroutingclass::ComputeFaceConductances() {
 }
 
 double surfaceroutingclass::HeadSweep(double dt_s) {
+  EnsureLevelClasses();
   std::atomic<double> largest{0.0};
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
@@ -184,6 +190,7 @@ double surfaceroutingclass::HeadSweep(double dt_s) {
 }
 
 void surfaceroutingclass::UpdateFlowState() {
+  EnsureLevelClasses();
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
   const Matrix* size_x = CellSizeX;

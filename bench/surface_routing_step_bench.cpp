@@ -7,7 +7,10 @@
 // water sums of method 6 and the zone pass); cell_passes_ms = step_ms - serial_ms, the parallel
 // passes over the cells; eff_step and eff_cell_passes, the parallel efficiency against the
 // one-thread run of the same method (t1 / (threads x tn), 0 when that run was filtered out); load1,
-// the machine's one-minute load average at the end (the machine may be shared).
+// the machine's one-minute load average at the end (the machine may be shared); cpu_ms, the
+// processor time of all threads per step, and eff_cpu, the one-thread processor time over it: on
+// a loaded machine, where the wall times of many threads say little, this still shows how much
+// work the threads add (memory stalls, waiting in barriers with an active wait policy).
 //
 // BM_SurfaceRoutingCourantSearch times the search for the fastest flow alone (once per step).
 #include <benchmark/benchmark.h>
@@ -15,6 +18,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -133,7 +137,14 @@ World& TheWorld() {
 struct StepTimes {
   double step_ms = 0;
   double cell_passes_ms = 0;
+  double cpu_ms = 0;
 };
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 std::map<int, StepTimes>& OneThreadTimes() {
   static std::map<int, StepTimes> times;
   return times;
@@ -158,19 +169,22 @@ void BM_SurfaceRoutingStep(benchmark::State& state) {
   double inner_steps = 0;
   double step_s = 0;
   double serial_s = 0;
+  double cpu_s = 0;
   for (auto _ : state) {
     state.PauseTiming();
     w.Rain();
     state.ResumeTiming();
     const double start = omp_get_wtime();
+    const double cpu_start = ProcessCpuSeconds();
     m.RunStep(1, 15, 3, 2000);
+    cpu_s += ProcessCpuSeconds() - cpu_start;
     step_s += omp_get_wtime() - start;
     serial_s += m.SerialSeconds;
     inner_steps = std::round(3600.0 / m.SubStepLength);
     benchmark::ClobberMemory();
   }
   const double n = static_cast<double>(state.iterations());
-  const StepTimes times{1000 * step_s / n, 1000 * (step_s - serial_s) / n};
+  const StepTimes times{1000 * step_s / n, 1000 * (step_s - serial_s) / n, 1000 * cpu_s / n};
   if (threads == 1) OneThreadTimes()[method] = times;
   const auto one = OneThreadTimes().find(method);
   const StepTimes t1 = one == OneThreadTimes().end() ? StepTimes{} : one->second;
@@ -180,6 +194,8 @@ void BM_SurfaceRoutingStep(benchmark::State& state) {
   state.counters["cell_passes_ms"] = times.cell_passes_ms;
   state.counters["eff_step"] = t1.step_ms / (threads * times.step_ms);
   state.counters["eff_cell_passes"] = t1.cell_passes_ms / (threads * times.cell_passes_ms);
+  state.counters["cpu_ms"] = times.cpu_ms;
+  state.counters["eff_cpu"] = t1.cpu_ms / times.cpu_ms;
   state.counters["load1"] = LoadAverage();
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(inner_steps) * kSize * kSize);
   state.SetLabel(method == 1 ? "cell by cell" : "water-level scheme");

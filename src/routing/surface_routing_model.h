@@ -25,7 +25,8 @@ class LanduseRecord;
 // Sources by topic: surface_routing_model.cpp (set-up, tracer grids, hand-overs),
 // _resistance.cpp and _cell_flow.cpp (the work of one cell), _cells.cpp (plan curvature and the
 // per-cell operations on the grids), _level_scheme.cpp (flow-path method 6), _step.cpp (sub-step
-// loop), _concentration.cpp (flow-time zones, runoff, end of run), _storage.cpp (state section).
+// loop), _tracers.cpp (tracers of method 6), _concentration.cpp (flow-time zones, runoff, end of
+// run), _storage.cpp (state section).
 class surfaceroutingclass : public teilmodellklasse {
  public:
   static constexpr int kNotInitialized = 57;
@@ -186,6 +187,9 @@ class surfaceroutingclass : public teilmodellklasse {
   std::vector<int> CreatedTracerGrid;
   std::vector<std::unique_ptr<Matrix>> CreatedTracerData;
   bool AllTracerGridsBorrowed = true;
+  // Method 6: per tracer and subbasin, [k * (N + 1) + b], the tracer load and the water that
+  // entered the river cells of an inner sub-step, and the fallback concentration of the subbasin.
+  std::vector<double> RiverTracerLoad, RiverTracerWater, SubbasinTracerMean;
 
  private:
   void ReadSection(std::FILE* file);
@@ -203,6 +207,19 @@ class surfaceroutingclass : public teilmodellklasse {
   void CollectCell(long row, long column, double dt_s);
   void ApplyCollection(long row, long column);
   void CollectLevelSchemeCell(long row, long column, double dt_prev_s);
+  // Method 6: the water a river cell receives in an inner sub-step [mm], its share of the
+  // subbasin's water loss.
+  double LevelSchemeRiverInflow(long row, long column, double dt_prev_s) const;
+  // Method 6: tracers moved with the face flows of an inner sub-step, before its collection
+  // (surface_routing_model_tracers.cpp).
+  void LevelSchemeTracers(double dt_s);
+  // Water [mm] and tracer load [mm x concentration] that one cell receives through its faces from
+  // the land cells around it, and the water it sends out through its own faces, in dt_s.
+  struct FaceExchange {
+    double in_mm = 0;
+    double out_mm = 0;
+  };
+  FaceExchange LevelSchemeFaceExchange(long row, long column, double dt_s, int tracer, double* load_in) const;
   void InputPass();
   void ZonePass();
   void FlowTimeZones();

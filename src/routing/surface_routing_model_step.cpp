@@ -45,10 +45,13 @@ class SubbasinSums {
 
 void surfaceroutingclass::InputPass() {
   const bool level_scheme = FlowPathMethod == 6;
+  // The surface water of a call stays on the surface for one sub-step (what is left goes back to
+  // the soil columns): a radioactive tracer decays over the sub-step, not over the whole step.
+  const double substep_days = TimeInterval / (Substeps > 0 ? Substeps : 1) / 1440;
   std::vector<double> decay(U(TracerCount) + 1, 1.0);
   for (int k = 1; k <= TracerCount; ++k) {
     const TracerRecord& t = Tracers[k];
-    if (t.radioactive == 1 && !AllTracerGridsBorrowed) decay[U(k)] = TracerDecayFactor(TimeInterval / 1440, t.half_time);
+    if (t.radioactive == 1 && !AllTracerGridsBorrowed) decay[U(k)] = TracerDecayFactor(substep_days, t.half_time);
   }
 #pragma omp parallel for schedule(runtime)
   for (long r = 1; r <= nrows; ++r) {
@@ -69,18 +72,20 @@ void surfaceroutingclass::InputPass() {
   }
 }
 
+double surfaceroutingclass::LevelSchemeRiverInflow(long row, long column, double dt_prev_s) const {
+  const int b = SubbasinOf(row, column);
+  const double area = CellSizeXOf(row, column) * CellSizeYOf(row, column);
+  if (RiverInflow[U(b)] > 0)
+    return ZoneWaterLoss[U(b)] / RiverInflow[U(b)] * std::fabs(Fluxes[row][column][0]) * 1000 * dt_prev_s / area;
+  // No river cell of the subbasin received a face flow: its river cells share the loss equally.
+  if (RiverCells[U(b)] > 0) return ZoneWaterLoss[U(b)] / RiverCells[U(b)];
+  return 0;
+}
+
 void surfaceroutingclass::CollectLevelSchemeCell(long row, long column, double dt_prev_s) {
   const double z = (*Elevation)[row][column];
   if (LevelClass(row, column) & kLevelRiver) {
-    const int b = LevelCellSubbasin[static_cast<std::size_t>(row * (ncols + 2) + column)];
-    const double area = CellSizeXOf(row, column) * CellSizeYOf(row, column);
-    if (RiverInflow[U(b)] > 0) {
-      (*DirectFlow)[row][column] +=
-          ZoneWaterLoss[U(b)] / RiverInflow[U(b)] * std::fabs(Fluxes[row][column][0]) * 1000 * dt_prev_s / area;
-    } else if (RiverCells[U(b)] > 0) {
-      // No river cell of the subbasin received a face flow: its river cells share the loss equally.
-      (*DirectFlow)[row][column] += ZoneWaterLoss[U(b)] / RiverCells[U(b)];
-    }
+    (*DirectFlow)[row][column] += LevelSchemeRiverInflow(row, column, dt_prev_s);
   } else {
     (*DirectFlow)[row][column] = 0;
   }
@@ -168,6 +173,7 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     }
     ++n;
     if (level_scheme) {
+      if (TracerCount > 0) LevelSchemeTracers(dt_prev);
 #pragma omp parallel for schedule(runtime)
       for (long r = 1; r <= nrows; ++r)
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
@@ -224,12 +230,13 @@ void surfaceroutingclass::ZonePass() {
       const int z = std::max(zone, 1);
       zoneFZT_QD.Add(0, b, z, river ? w * direct * s : 0.0, 1, w);
       zoneFZT_QI.Add(0, b, z, w * inter * s, 1, w);
+      // Flow-weighted for every tracer: the zone's tracer value (sx over RelCellSum) is then the
+      // concentration of the water it holds, as the zones of the unsaturated zone.
       for (int k = 1; k <= TracerCount; ++k) {
-        const bool evaporating = Tracers[k].evaporating == 1;
         const double qd = (*ConcQD[U(k)])[r][c];
         const double qi = (*ConcQI[U(k)])[r][c];
-        zoneFZT_QD.Add(k, b, z, river ? w * qd * s * (evaporating ? direct : 1.0) : 0.0, direct, w * direct);
-        zoneFZT_QI.Add(k, b, z, w * qi * s * (evaporating ? inter : 1.0), inter, w * inter);
+        zoneFZT_QD.Add(k, b, z, river ? w * qd * direct : 0.0, direct, w * direct);
+        zoneFZT_QI.Add(k, b, z, w * qi * inter, inter, w * inter);
       }
     }
   }

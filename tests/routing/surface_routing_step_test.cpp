@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "surface_routing_world.h"
@@ -215,11 +216,12 @@ struct Snapshot {
   bool operator==(const Snapshot&) const = default;
 };
 
-Snapshot RunWithThreads(int method, int threads) {
+Snapshot RunWithThreads(int method, int threads, int rows = 12) {
   omp_set_num_threads(threads);
   LogCapture capture;
   ScopedTestCwd cwd("surface_routing_threads");
-  SurfaceRoutingWorld w(12, 10, "threads_" + std::to_string(method) + "_" + std::to_string(threads));
+  SurfaceRoutingWorld w(rows, 10, "threads_" + std::to_string(method) + "_" + std::to_string(threads) + "_" +
+                                      std::to_string(rows));
   Hills(w);
   SurfaceRoutingSection s;
   s.method = method;
@@ -249,12 +251,13 @@ Snapshot RunWithThreads(int method, int threads) {
 
 // The same sub-steps at 1 and 4 threads give identical grids, for the cell-by-cell flow of
 // methods 1 to 5 and for the level sweeps of method 6 (rows of one parity at a time; the largest
-// level change is combined atomically).
+// level change is combined atomically). Method 6 also on 53 rows, so that the sweeps' row blocks
+// meet between threads.
 TEST(SurfaceRoutingStep, OneAndFourThreadsGiveIdenticalGrids) {
-  for (int method : {1, 3, 6}) {
-    SCOPED_TRACE(method);
-    const Snapshot one = RunWithThreads(method, 1);
-    const Snapshot four = RunWithThreads(method, 4);
+  for (const auto [method, rows] : {std::pair{1, 12}, {3, 12}, {6, 12}, {6, 53}}) {
+    SCOPED_TRACE(std::to_string(method) + " on " + std::to_string(rows) + " rows");
+    const Snapshot one = RunWithThreads(method, 1, rows);
+    const Snapshot four = RunWithThreads(method, 4, rows);
     ASSERT_EQ(one.values.size(), four.values.size());
     EXPECT_TRUE(one == four);
   }

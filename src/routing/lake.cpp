@@ -274,9 +274,10 @@ Lake::StepTerms Lake::TakeWaterFromCells(double dt_min, std::vector<double>& sta
     if (groundwater) {
       const double q = (*grids.qDownExt)[r][c];
       if (std::fabs(q) > 1e-10) {
-        t.qgwM3 += q * a * dt60;
+        t.qgwM3 += q * a * dt60;  // m/s over the step
       } else {
-        t.qgwM3 -= (*grids.baseflowGrid)[r][c] * a * dt60;
+        // "baseflow" holds mm of the step, not a rate: the water the column gave away below.
+        t.qgwM3 -= (*grids.baseflowGrid)[r][c] / 1000 * a;
       }
     }
   });

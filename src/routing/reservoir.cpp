@@ -32,7 +32,7 @@ void SP_class::Setup(DiagnosticsLog* logger, TracerRecord* tracer_records, int t
   state.assign(su(nTracers) + 1, 0.0);
   prevState.assign(su(nTracers) + 1, 0.0);
   gridState.assign(su(nTracers) + 1, 0.0);
-  rowValues.assign(kValueColumns, 0.0);
+  rowValues.assign(su(kValueColumns + nTracers), 0.0);
 }
 
 void SP_class::ReadParams(int n, DescriptionStream& description) {
@@ -95,18 +95,22 @@ void SP_class::InitLakeVolume(int read_mode) {
   }
 }
 
+void SP_class::RestoreLakeLevel() {
+  if (lake) lake->WriteLakeLevel(state[0], state);
+}
+
 double SP_class::Level() const { return lake ? lake->LevelFromVolume(state[0]) : 0.0; }
 
 void SP_class::CreateOutputFile() {
-  // Tracer columns (one per tracer, headed by its name) follow the 34 columns once the
-  // reservoirs carry tracers; without tracers the file has exactly these.
-  const std::string head = kHeader;
+  // One column per tracer, headed by its name, follows the 34 columns.
+  std::string head = kHeader;
+  for (int i = 1; i <= nTracers; ++i) head += "\t" + (tracers ? tracers[i].name : std::string());
   const std::string text = head + "\nreservoir_" + std::to_string(number) + "\n" + head + "\n";
   if (!output.Create(fileName, text)) {
     *log << "FATAL: error opening " << fileName << " for reservoir " << number << "[end-entry]";
     throw kFileError;
   }
-  output.SetCapacity((nTracers + 35) * 8, kValueColumns + 4);
+  output.SetCapacity((nTracers + 35) * 8, su(kValueColumns + nTracers) + 4);
 }
 
 void SP_class::ReadRules(std::FILE* control_file) {
@@ -274,7 +278,8 @@ void SP_class::BufferRow(int y, int m, int d, int h) {
                                         etrMm,   etrM3s,   precM3,   precMm,   precM3s, dvM3,   dvMm,   dvM3s,
                                         abstrM3, abstrMm,  abstrM3s, errM3,    errMm,   errM3s};
   std::copy(std::begin(values), std::end(values), rowValues.begin());
-  // (The tracer values of the stored water follow here once the reservoir file carries tracers.)
+  // Then the tracer values of the stored water (what the outflow carries).
+  for (int i = 1; i <= nTracers; ++i) rowValues[su(kValueColumns + i - 1)] = state[su(i)];
   output.BufferRow(y, m, d, h, rowValues, *log);
 }
 

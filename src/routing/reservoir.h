@@ -25,7 +25,7 @@ class SP_class {
   static constexpr int kFileError = 37;
   static constexpr double kDefaultSubStep = 60;  // seconds
   static constexpr int kTracerSlots = 9;         // values after "C0 ="
-  static constexpr int kValueColumns = 30;       // output columns after the date (tracers not counted)
+  static constexpr int kValueColumns = 30;       // output columns after the date before the tracer columns
 
   // Keeps what the stretch hands over and sizes the state (tracer count T: state 0..T).
   // subbasin_index: index of the stretch's TG in the flow arrays (tracer values of the inflow).
@@ -39,6 +39,11 @@ class SP_class {
   // Initial lake volume: from the cells when read_mode is not 0, else V0 written as the level of
   // the cells. Nothing for a reservoir that is not a lake.
   void InitLakeVolume(int read_mode);
+  // After the stored volume and tracer values were read back from the routing state: a lake writes
+  // their level into its cells. The soil's saved ponding was taken before the last step's routing
+  // levelled the lake, so without this the lake would start from its cells' water before that
+  // step's inflow and release.
+  void RestoreLakeLevel();
   // Water level W [m a.s.l.] of the stored volume; 0 for a reservoir that is not a lake.
   double Level() const;
   // Creates the output file with its header (code 37).

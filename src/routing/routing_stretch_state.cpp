@@ -239,5 +239,6 @@ void routingclass::ReadStorageSection(StorageContentFile& file, const std::strin
   for (int m = 1; m <= nSP; ++m) {
     for (int k = 0; k <= ntr; ++k) read_double(reservoirs[su(m)].state[su(k)]);
     file.SkipRestOfLine();
+    reservoirs[su(m)].RestoreLakeLevel();
   }
 }

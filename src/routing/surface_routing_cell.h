@@ -33,6 +33,11 @@ struct FlowResistanceSettings {
   double min_crop_depth_m = 0; // below this flow depth standing crops add no drag [m]
 };
 
+// Concentration of a cell's surface water after an inner sub-step: of water [mm] at concentration
+// c, out [mm] leaves at c, the rest mixes with in_water [mm] carrying in_load [mm x concentration].
+// c when no water is left.
+double SurfaceTracerMix(double water, double out, double c, double in_water, double in_load);
+
 // Strickler coefficient k [m^(1/3)/s] for v = k h^0.66667 r. v flow velocity [m/s], h flow depth [m],
 // c residue coverage [1/1], r square root of the slope.
 double FlowResistance(const FlowResistanceParameters& p, const FlowResistanceSettings& s, double v, double h, double c,

@@ -1,5 +1,7 @@
 // One sub-step of surface routing: direct runoff becomes surface water, moves from cell to cell in
 // inner sub-steps of adaptive length, and what reaches the river cells goes into the flow-time zones.
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,14 +13,45 @@
 
 namespace {
 std::size_t U(int i) { return static_cast<std::size_t>(i); }
+
+// Per-subbasin sums over the cells in row order. The sum of the subbasin at hand stays in a
+// register while the next cells belong to it: the same additions in the same order, without a
+// store and load through the array per cell.
+class SubbasinSums {
+ public:
+  explicit SubbasinSums(std::vector<double>& sums) : sums_(sums) {}
+  SubbasinSums(const SubbasinSums&) = delete;
+  SubbasinSums& operator=(const SubbasinSums&) = delete;
+  ~SubbasinSums() { Flush(); }
+  void Add(int b, double value) {
+    if (b != current_) {
+      Flush();
+      current_ = b;
+      sum_ = sums_[U(b)];
+    }
+    sum_ += value;
+  }
+  void Flush() {
+    if (current_ >= 0) sums_[U(current_)] = sum_;
+    current_ = -1;
+  }
+
+ private:
+  std::vector<double>& sums_;
+  int current_ = -1;
+  double sum_ = 0;
+};
 }  // namespace
 
 void surfaceroutingclass::InputPass() {
   const bool level_scheme = FlowPathMethod == 6;
+  // The surface water of a call stays on the surface for one sub-step (what is left goes back to
+  // the soil columns): a radioactive tracer decays over the sub-step, not over the whole step.
+  const double substep_days = TimeInterval / (Substeps > 0 ? Substeps : 1) / 1440;
   std::vector<double> decay(U(TracerCount) + 1, 1.0);
   for (int k = 1; k <= TracerCount; ++k) {
     const TracerRecord& t = Tracers[k];
-    if (t.radioactive == 1 && !AllTracerGridsBorrowed) decay[U(k)] = TracerDecayFactor(TimeInterval / 1440, t.half_time);
+    if (t.radioactive == 1 && !AllTracerGridsBorrowed) decay[U(k)] = TracerDecayFactor(substep_days, t.half_time);
   }
 #pragma omp parallel for schedule(runtime)
   for (long r = 1; r <= nrows; ++r) {
@@ -39,18 +72,20 @@ void surfaceroutingclass::InputPass() {
   }
 }
 
+double surfaceroutingclass::LevelSchemeRiverInflow(long row, long column, double dt_prev_s) const {
+  const int b = SubbasinOf(row, column);
+  const double area = CellSizeXOf(row, column) * CellSizeYOf(row, column);
+  if (RiverInflow[U(b)] > 0)
+    return ZoneWaterLoss[U(b)] / RiverInflow[U(b)] * std::fabs(Fluxes[row][column][0]) * 1000 * dt_prev_s / area;
+  // No river cell of the subbasin received a face flow: its river cells share the loss equally.
+  if (RiverCells[U(b)] > 0) return ZoneWaterLoss[U(b)] / RiverCells[U(b)];
+  return 0;
+}
+
 void surfaceroutingclass::CollectLevelSchemeCell(long row, long column, double dt_prev_s) {
   const double z = (*Elevation)[row][column];
-  if (IsRiverCell(row, column)) {
-    const int b = SubbasinOf(row, column);
-    const double area = CellSizeXOf(row, column) * CellSizeYOf(row, column);
-    if (RiverInflow[U(b)] > 0) {
-      (*DirectFlow)[row][column] +=
-          ZoneWaterLoss[U(b)] / RiverInflow[U(b)] * std::fabs(Fluxes[row][column][0]) * 1000 * dt_prev_s / area;
-    } else if (RiverCells[U(b)] > 0) {
-      // No river cell of the subbasin received a face flow: its river cells share the loss equally.
-      (*DirectFlow)[row][column] += ZoneWaterLoss[U(b)] / RiverCells[U(b)];
-    }
+  if (LevelClass(row, column) & kLevelRiver) {
+    (*DirectFlow)[row][column] += LevelSchemeRiverInflow(row, column, dt_prev_s);
   } else {
     (*DirectFlow)[row][column] = 0;
   }
@@ -66,11 +101,13 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
   StepMonth = month;
   StepYear = year;
   const bool level_scheme = FlowPathMethod == 6;
+  SerialSeconds = 0;
   std::fill(WaterBefore.begin(), WaterBefore.end(), 0.0);
   std::fill(WaterAfter.begin(), WaterAfter.end(), 0.0);
   std::fill(RiverInflow.begin(), RiverInflow.end(), 0.0);
   std::fill(RiverCells.begin(), RiverCells.end(), 0.0);
   InputPass();
+  if (level_scheme) ClassifyLevelSchemeCells();
 
   const double T = TimeInterval / Substeps * 60;
   double t = 0;
@@ -81,9 +118,21 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
   int fit = 0;
   while (t < T - MinSubStep / 2) {
     if (level_scheme) {
-      for (long r = 1; r <= nrows; ++r)
-        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-          if (IsActive(r, c)) WaterBefore[U(SubbasinOf(r, c))] += Head[r][c] - (*Elevation)[r][c];
+      // Later inner sub-steps start from the water after the flow of the previous one: the
+      // collection only lifts levels below the ground to the ground, which max(depth, 0) already
+      // counted as 0, so those sums were carried over.
+      if (n == 0) {
+        const double start = omp_get_wtime();
+        SubbasinSums before(WaterBefore);
+        for (long r = 1; r <= nrows; ++r) {
+          const std::size_t at = static_cast<std::size_t>(r * (ncols + 2));
+          for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
+            if (LevelCellClass[at + U(c)] & kLevelActive)
+              before.Add(LevelCellSubbasin[at + U(c)], Head[r][c] - (*Elevation)[r][c]);
+        }
+        before.Flush();
+        SerialSeconds += omp_get_wtime() - start;
+      }
       ComputeFaceConductances();
       double change = HeadSweep(dt);
       for (int sweeps = 0; change > 0.0001 && sweeps < 999; ++sweeps) change = HeadSweep(dt);
@@ -102,26 +151,33 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     if (n == forced) forced = static_cast<int>(std::floor(n + fit / (T / MaxSubStep)));
     SubStepLength = dt;
     if (level_scheme) {
+      const double start = omp_get_wtime();
+      SubbasinSums after(WaterAfter);
       for (long r = 1; r <= nrows; ++r) {
+        const std::size_t at = static_cast<std::size_t>(r * (ncols + 2));
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-          if (!IsActive(r, c)) continue;
-          const int b = SubbasinOf(r, c);
-          WaterAfter[U(b)] += std::max(Head[r][c] - (*Elevation)[r][c], 0.0);
-          if (IsRiverCell(r, c)) {
+          const std::uint8_t flags = LevelCellClass[at + U(c)];
+          if (!(flags & kLevelActive)) continue;
+          const int b = LevelCellSubbasin[at + U(c)];
+          after.Add(b, std::max(Head[r][c] - (*Elevation)[r][c], 0.0));
+          if (flags & kLevelRiver) {
             RiverCells[U(b)] += 1;
             RiverInflow[U(b)] += Fluxes[r][c][0] * 1000 * dt_prev / (CellSizeXOf(r, c) * CellSizeYOf(r, c));
           }
         }
       }
+      after.Flush();
       for (int b = 1; b <= ZoneCount; ++b)
         ZoneWaterLoss[U(b)] = std::max(0.0, (WaterBefore[U(b)] - WaterAfter[U(b)]) * 1000);
+      SerialSeconds += omp_get_wtime() - start;
     }
     ++n;
     if (level_scheme) {
+      if (TracerCount > 0) LevelSchemeTracers(dt_prev);
 #pragma omp parallel for schedule(runtime)
       for (long r = 1; r <= nrows; ++r)
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-          if (IsActive(r, c)) CollectLevelSchemeCell(r, c, dt_prev);
+          if (LevelClass(r, c) & kLevelActive) CollectLevelSchemeCell(r, c, dt_prev);
     } else {
 #pragma omp parallel for schedule(runtime)
       for (long r = 1; r <= nrows; ++r)
@@ -138,12 +194,15 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     }
     t += dt;
     dt_prev = dt;
-    std::fill(WaterBefore.begin(), WaterBefore.end(), 0.0);
+    WaterBefore.swap(WaterAfter);
     std::fill(WaterAfter.begin(), WaterAfter.end(), 0.0);
     std::fill(RiverInflow.begin(), RiverInflow.end(), 0.0);
     std::fill(RiverCells.begin(), RiverCells.end(), 0.0);
   }
+  std::fill(WaterBefore.begin(), WaterBefore.end(), 0.0);
+  const double start = omp_get_wtime();
   ZonePass();
+  SerialSeconds += omp_get_wtime() - start;
 }
 
 void surfaceroutingclass::ZonePass() {
@@ -171,12 +230,13 @@ void surfaceroutingclass::ZonePass() {
       const int z = std::max(zone, 1);
       zoneFZT_QD.Add(0, b, z, river ? w * direct * s : 0.0, 1, w);
       zoneFZT_QI.Add(0, b, z, w * inter * s, 1, w);
+      // Flow-weighted for every tracer: the zone's tracer value (sx over RelCellSum) is then the
+      // concentration of the water it holds, as the zones of the unsaturated zone.
       for (int k = 1; k <= TracerCount; ++k) {
-        const bool evaporating = Tracers[k].evaporating == 1;
         const double qd = (*ConcQD[U(k)])[r][c];
         const double qi = (*ConcQI[U(k)])[r][c];
-        zoneFZT_QD.Add(k, b, z, river ? w * qd * s * (evaporating ? direct : 1.0) : 0.0, direct, w * direct);
-        zoneFZT_QI.Add(k, b, z, w * qi * s * (evaporating ? inter : 1.0), inter, w * inter);
+        zoneFZT_QD.Add(k, b, z, river ? w * qd * direct : 0.0, direct, w * direct);
+        zoneFZT_QI.Add(k, b, z, w * qi * inter, inter, w * inter);
       }
     }
   }

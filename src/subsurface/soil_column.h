@@ -46,6 +46,7 @@ class alignas(64) SoilColumn {
   double snow_runoff_fraction = 0;         // share of the input that becomes direct runoff under snow
   double silting_mm = 0;                   // silting-up amount of the time step, mm
   bool silting_is_storage = false;         // true: a surface storage, false: a direct-runoff amount
+  double surface_storage_mm = 0;           // water left on the surface by surface routing since the last sub-step, mm
   double max_ponding_mm = 0;               // above 0: the cell has a pond
   double clay_depth_m = 0;                 // above 0: depth of the clay layer
   int drainage_layer = 0;                  // layer of the tile drains, 0 none

@@ -20,16 +20,18 @@ void SoilColumnSolute::Resize(int n, int t) {
   const std::size_t tracers = static_cast<std::size_t>(t) + 1;
   for (std::vector<double>* v : {&water_m, &limit, &per_mm, &down_m, &up_m, &inter_m, &base_m}) v->resize(layers, 0.0);
   for (std::vector<double>* v : {&conc_input, &conc_river, &load_in, &load_direct, &load_exfil, &load_inter,
-                                 &load_base, &load_deep, &decayed}) {
+                                 &load_base, &load_deep, &decayed, &load_groundwater}) {
     v->resize(tracers, 0.0);
   }
+  conc_groundwater.resize(tracers, -1.0);
   store.resize(layers * static_cast<std::size_t>(t), 0.0);
   saved.resize(store.size(), 0.0);
   start.resize(layers, 0.0);
 }
 
 void SoilColumnSolute::ClearOutputs() {
-  for (std::vector<double>* v : {&load_in, &load_direct, &load_exfil, &load_inter, &load_base, &load_deep, &decayed}) {
+  for (std::vector<double>* v :
+       {&load_in, &load_direct, &load_exfil, &load_inter, &load_base, &load_deep, &decayed, &load_groundwater}) {
     std::fill(v->begin(), v->end(), 0.0);
   }
 }
@@ -73,6 +75,7 @@ void SoilColumnSolute::Transport(SoilColumn& c, const SoilSoluteSettings& s, dou
     }
     const double c_in = std::min(cap, std::max(0.0, x.conc_input[uk]));
     const double c_river = std::min(cap, std::max(0.0, x.conc_river[uk]));
+    const double c_ground = x.conc_groundwater[uk];
     double in_total = 0, exfil = 0, inter = 0, base = 0, deep = 0;
     // New amounts: the start amounts, then what each layer gives and receives.
     for (int j = 1; j <= n; ++j) x.Store(k, j) = x.start[j];
@@ -99,11 +102,13 @@ void SoilColumnSolute::Transport(SoilColumn& c, const SoilSoluteSettings& s, dou
       base += lateral_b;
       // Water from outside the column: the surface input (through the top and the macropores),
       // river infiltration, and groundwater rising into the layer or entering from below, which
-      // carries the layer's own concentration.
+      // carries the groundwater's concentration when the groundwater model gives one, else the
+      // layer's own.
+      const double c_up = c_ground >= 0 ? std::min(cap, c_ground) : conc;
       double in = c_in * c.macro[j] * tau * 1000.0 + c_river * c.river_source[j] * tau * 1000.0 +
-                  conc * c.upflow[j] * tau * 1000.0;
+                  c_up * c.upflow[j] * tau * 1000.0;
       if (j == 1) in += c_in * surface_in_mm;
-      if (j == n) in += conc * bottom_in_mm;
+      if (j == n) in += c_up * bottom_in_mm;
       own += in;
       in_total += in;
     }
@@ -114,8 +119,9 @@ void SoilColumnSolute::Transport(SoilColumn& c, const SoilSoluteSettings& s, dou
       }
     }
     // Direct runoff: the surface water keeps the input concentration; groundwater reaching the
-    // surface carries the top layer's.
-    const double top_conc = std::min(cap, std::max(0.0, x.start[1] * x.per_mm[1]));
+    // surface carries the groundwater's (without one, the top layer's).
+    const double top_conc =
+        c_ground >= 0 ? std::min(cap, c_ground) : std::min(cap, std::max(0.0, x.start[1] * x.per_mm[1]));
     const double surface_mm = std::max(0.0, direct_mm - rise_to_surface_mm);
     x.load_direct[uk] += c_in * surface_mm + top_conc * rise_to_surface_mm + exfil;
     x.load_exfil[uk] += exfil;
@@ -123,6 +129,25 @@ void SoilColumnSolute::Transport(SoilColumn& c, const SoilSoluteSettings& s, dou
     x.load_inter[uk] += inter;
     x.load_base[uk] += base;
     x.load_deep[uk] += deep;
+  }
+}
+
+void SoilColumnSolute::AlignWithGroundwater(SoilColumn& c, const SoilSoluteSettings& s) {
+  SoilColumnSolute& x = c.solute;
+  const int n = c.Layers();
+  const int g = std::max(1, c.gw_level);
+  for (int k = 1; k <= std::min(x.t_, s.Count()); ++k) {
+    const auto uk = static_cast<std::size_t>(k);
+    if (!(x.conc_groundwater[uk] >= 0)) continue;
+    const SoilSoluteSettings::Tracer& tracer = s.tracers[uk - 1];
+    const double conc = std::min(tracer.max_conc, x.conc_groundwater[uk]);
+    for (int j = g; j <= n; ++j) {
+      const double water_mm = c.theta[j] * c.d[j] * 1000.0;
+      double& stored = x.Store(k, j);
+      const double before = tracer.evaporating ? stored * water_mm : stored;
+      stored = tracer.evaporating ? conc : conc * water_mm;
+      x.load_groundwater[uk] += conc * water_mm - before;
+    }
   }
 }
 

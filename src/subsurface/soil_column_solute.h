@@ -41,6 +41,11 @@ class SoilColumnSolute {
   // (capped at max_conc), outflows are limited to the water the layer holds, and what one layer
   // gives the next receives, so the tracer mass is conserved.
   static void Transport(SoilColumn& c, const SoilSoluteSettings& s, double tau, double direct_mm);
+  // Groundwater model on: the layers from the groundwater layer down hold groundwater, so they take
+  // the concentration of aquifer layer 1 (conc_groundwater, capped at max_conc) before the water of
+  // an internal step moves; the amount this adds (or removes) is booked in load_groundwater.
+  // Tracers whose groundwater concentration is unknown (below 0) keep their stores.
+  static void AlignWithGroundwater(SoilColumn& c, const SoilSoluteSettings& s);
   // Decay of one sub-step in every layer 0..n.
   static void Decay(SoilColumn& c, const SoilSoluteSettings& s);
   // Concentration of tracer k in layer j (per mm of water) from the store and the water content.
@@ -49,6 +54,9 @@ class SoilColumnSolute {
   // ---- inputs of the sub-step, concentration per mm of water, per tracer 1..T ----
   std::vector<double> conc_input;  // of the water that reaches the soil surface
   std::vector<double> conc_river;  // of the river water infiltrating into the layers
+  // Of the groundwater (aquifer layer 1) under the column; below 0 when no groundwater model gives
+  // one: then groundwater rising into a layer carries the layer's own concentration.
+  std::vector<double> conc_groundwater;
 
   // ---- outputs of the sub-step, amounts per tracer 1..T ----
   std::vector<double> load_in;      // entered the layers: infiltration, macropores, river, groundwater rise
@@ -58,6 +66,7 @@ class SoilColumnSolute {
   std::vector<double> load_base;    // left with the baseflow and the exfiltration into rivers
   std::vector<double> load_deep;    // left through the bottom of the column
   std::vector<double> decayed;      // lost by decay
+  std::vector<double> load_groundwater;  // taken from (below 0: given to) the groundwater by the alignment
 
   // ---- state and work ----
   std::vector<double> store;  // [(k - 1) * (n + 2) + j]

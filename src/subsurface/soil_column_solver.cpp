@@ -141,7 +141,8 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
     c.river_source[j] = c.river_sink[j] = c.q[j] = c.macro[j] = 0;
   }
   // Groundwater model on: the tracer concentrations of the column are brought in line with the
-  // groundwater here.
+  // groundwater first.
+  if (s_.groundwater_model && c.solute.Tracers() > 0) SoilColumnSolute::AlignWithGroundwater(c, s_.solute);
 
   // Water at the surface, mm of the internal step.
   double input_mm = c.water_input_mm * per_step;
@@ -152,8 +153,13 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
   }
   const bool with_pond = c.max_ponding_mm > 0;
   double silting_direct_rate = 0;
+  // Surface water that surface routing left since the last sub-step is a surface storage like a
+  // silting-up storage (next to a silting-up direct runoff, which is new water of the time step).
+  const double surface_mm = c.surface_storage_mm / steps;
   if (with_pond) {
-    const double pond = SoilInfiltration::ServeTranspiration(c, c.ponding_mm + silting_mm + snow_mm);
+    double pond_in = c.ponding_mm + silting_mm + snow_mm;
+    if (surface_mm > 0) pond_in += surface_mm;
+    const double pond = SoilInfiltration::ServeTranspiration(c, pond_in);
     snow_mm = 0;
     input_mm += pond;
     c.ponding_mm = input_mm;
@@ -161,6 +167,7 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
     input_mm += SoilInfiltration::ServeTranspiration(c, silting_mm);
   } else {
     silting_direct_rate = silting_mm / tau_ms;
+    if (surface_mm > 0) input_mm += SoilInfiltration::ServeTranspiration(c, surface_mm);
   }
   double input_rate = input_mm / tau_ms;
   const double snow_rate = snow_mm / tau_ms;

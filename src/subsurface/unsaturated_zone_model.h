@@ -340,6 +340,11 @@ class unsatzonmodellklasse : public teilmodellklasse {
   bool OwnsETR2ETP = false;
   Matrix* SiltingUpGrid = nullptr;       // "DirectRunoffSiltingUp", else "SurfStorSiltingUp"
   bool SiltingUpIsStorage = false;       // the grid found is "SurfStorSiltingUp"
+  // With a silting-up direct runoff and surface routing on: "SurfStorSiltingUp", the surface water
+  // that surface routing left at the end of the previous sub-step of the same time step (bound at
+  // the first step; silting-up itself takes up what is left after the last sub-step).
+  const Matrix* RoutedSurfaceStorage = nullptr;
+  int SubstepOfStep = 0;  // 1..S: the sub-step of the current time step
   Matrix* GlacierFraction = nullptr;     // "GlacierizedCells" or "ice_firn"
   Matrix* GlacierFractionOld = nullptr;  // "GlacierizedCellsOld"
   Matrix* HruGrid = nullptr;

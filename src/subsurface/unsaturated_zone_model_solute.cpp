@@ -183,6 +183,10 @@ void unsatzonmodellklasse::GatherSolute(long row, long col, SoilColumn& c) const
     const double in = input && !input->Empty() ? (*input)[row][col] : 0.0;
     c.solute.conc_input[U(k)] = in == nodata || !std::isfinite(in) ? 0.0 : in;
     c.solute.conc_river[U(k)] = c.river && k < 10 ? c.river->flow_mm[U(k)] : 0.0;
+    // The groundwater model's concentration of aquifer layer 1 under the cell (none: -1).
+    const Matrix* ground = GroundwaterSwitch && U(k) < GwTracerStore.size() ? GwTracerStore[U(k)] : nullptr;
+    const double gw = ground && !ground->Empty() ? (*ground)[row][col] : -1.0;
+    c.solute.conc_groundwater[U(k)] = gw == nodata || !std::isfinite(gw) || gw < 0 ? -1.0 : gw;
   }
 }
 

@@ -143,6 +143,10 @@ static bool GatherColumn(const unsatzonmodellklasse& m, const SoilStepWorkspace&
   // the whole time step and is spread over its sub-steps like the water input, so that it is counted once.
   c.silting_mm = ValueOr(m.SiltingUpGrid, row, col, nd, 0.0) / (m.SiltingUpIsStorage ? 1 : std::max(m.Substeps, 1));
   c.silting_is_storage = m.SiltingUpIsStorage;
+  // In the first sub-step that water is still part of silting-up's water split of the step.
+  c.surface_storage_mm =
+      m.RoutedSurfaceStorage && m.SubstepOfStep > 1 ? std::max(0.0, ValueOr(m.RoutedSurfaceStorage, row, col, nd, 0.0))
+                                                    : 0.0;
   c.max_ponding_mm = m.PondSwitch == 1 ? ValueOr(m.MaxPondingStorage, row, col, nd, 0.0) : 0.0;
   c.clay_depth_m = m.ClaySwitch == 1 ? ValueOr(m.ClayDepth, row, col, nd, 0.0) : 0.0;
   c.drainage_layer = m.DrainageSwitch == 1 ? static_cast<int>(ValueOr(&m.DrainageLevel, row, col, nd, 0.0)) : 0;
@@ -366,7 +370,13 @@ void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std:
     GwHeadBound = true;
     const int index = Store ? Store->IndexOf("gw_head_1") : 0;
     GwHeadLayer1 = GroundwaterSwitch && index > 0 ? (*Store)[index].Data : nullptr;
+    // Surface routing registers its weights at construction, after this submodel.
+    if (SiltingUpGrid && !SiltingUpIsStorage && Store && Store->IndexOf("SurfaceRoutingWeights") > 0) {
+      const int storage = Store->IndexOf("SurfStorSiltingUp");
+      RoutedSurfaceStorage = storage > 0 ? (*Store)[storage].Data : nullptr;
+    }
   }
+  SubstepOfStep = 0;
   PrepareHeatStep(day, month, year);
   ActDate = ModelDate{hour, day, month, year};
   if (ProgressDue(hour)) {
@@ -401,6 +411,7 @@ void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std:
 
 void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
   if (IsOff()) return;
+  ++SubstepOfStep;
   SoilStepWorkspace& w = Workspace(*this);
   if (w.threads.size() < static_cast<std::size_t>(omp_get_max_threads())) {
     w.threads.resize(static_cast<std::size_t>(omp_get_max_threads()));

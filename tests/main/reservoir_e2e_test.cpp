@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -42,12 +43,19 @@ std::string DemoControl() {
   return text + rule.str();
 }
 
-FlumoRun RunDemo(const std::string& name, const char* threads) {
+FlumoRun RunDemo(const std::string& name, const char* threads, const std::string& control = DemoControl(),
+                 const fs::path& state_from = {}) {
   const fs::path dir = FreshDir("reservoir_e2e_" + name);
   for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
   fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
   fs::create_directories(dir / "output" / "grids");
-  WriteFile(dir / "control.ini", DemoControl());
+  // The state files of a first part are read from the working directory.
+  if (!state_from.empty()) {
+    for (const auto& entry : fs::directory_iterator(state_from)) {
+      if (entry.is_regular_file()) fs::copy(entry.path(), dir / entry.path().filename());
+    }
+  }
+  WriteFile(dir / "control.ini", control);
   const ScopedEnv env{{"OMP_NUM_THREADS", threads}};
   return RunFlumo(dir, "control.ini");
 }
@@ -118,6 +126,109 @@ TEST(ReservoirEndToEnd, DemoOutletReservoirAndAbstraction) {
   ASSERT_EQ(four.exit_status, 0) << four.console;
   for (const char* file : {"output/reservoir_1.txt", "output/abstraction_1.txt", "output/routed_discharge.tab"}) {
     EXPECT_EQ(one.File(file), four.File(file)) << file;
+  }
+}
+
+// With two tracers (as in the tracer chain: 1 in the rain, the soil and the groundwater, so every
+// inflow carries 1) the reservoir starts with none: its columns for "cl_" and "rn_" follow the mixing
+// of the stored water with the inflow, the conservative tracer's mass closes every day and reaches
+// the inflow's 1, and the routed value at the outlet is the reservoir's.
+TEST(ReservoirEndToEnd, TracerColumnsMixWithTheInflow) {
+  std::string text = Replaced(DemoControl(), "  AL 1 = extern abstraction_1.txt 0.05 0.2 0.5 m3/s\n", "");
+  text = Replaced(text, "[substance_transport]\n0           # number of tracers\n",
+                  "[substance_transport]\n2           # number of tracers\n"
+                  "Cl  non_radioactive evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 gwini = 1 "
+                  "statcode = 2001 gridcode = 0 path = ./ statext = tab gridext = asc\n"
+                  "Rn  radioactive half_time = 30 d non_evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 "
+                  "gwini = 1 statcode = 2001 gridcode = 0 path = ./ statext = tab gridext = asc\n");
+  // Surface routing's tracer path is checked on its own; here the chain runs without it.
+  text = Replaced(text, "[SurfaceRoutingModel]\n1 ", "[SurfaceRoutingModel]\n0 ");
+  text = WithStandardGrids(text,
+                           "cl_in.asc  concflux_tracer_1_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n"
+                           "rn_in.asc  concflux_tracer_2_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n");
+  const FlumoRun run = RunDemo("tracers", "2", text);
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+
+  const std::string file = run.File("output/reservoir_1.txt");
+  const std::string head = file.substr(0, file.find('\n'));
+  EXPECT_TRUE(head.ends_with("\tErr[m3]\tErr[mm]\tErr[m3s]\tcl_\trn_")) << head;
+  EXPECT_NE(file.find("\nreservoir_1\n" + head + "\n"), std::string::npos);
+  const auto rows = TableValues(file);
+  const auto routed = TableValues(run.File("output/cl_routi.tab"));
+  ASSERT_EQ(rows.size(), 60u);
+  ASSERT_EQ(routed.size(), 60u);
+  double v_prev = kStartVolume, c_prev = 0;
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const std::vector<double>& r = rows[n];
+    ASSERT_EQ(r.size(), 32u) << "day " << n + 1;
+    const double v = r[2], in = r[3], out = r[6], cl = r[30], rn = r[31];
+    // Mass of the stored water and the inflow = mass of the new store and the outflow.
+    EXPECT_NEAR(cl * (v + out), c_prev * v_prev + 1.0 * in, 2e-5 * (v + out)) << "day " << n + 1;
+    EXPECT_NEAR(routed[n][1], cl, 1e-5) << "the outlet (subbasin 5) carries the reservoir's water, day " << n + 1;
+    EXPECT_GE(rn, 0.0);
+    EXPECT_LT(rn, cl + 1e-12) << "the radioactive tracer decays on its way, day " << n + 1;
+    v_prev = v;
+    c_prev = cl;
+  }
+  EXPECT_LT(rows[0][30], 0.9) << "the reservoir starts without tracer";
+  EXPECT_NEAR(rows.back()[30], 1.0, 1e-5) << "and reaches the inflow's concentration";
+}
+
+// The reservoir and the abstraction of the first test, days 11 to 20 continued from the state of
+// days 1 to 10 (the soil's grids in binary doubles, the storage content file with its six digits,
+// in which the reservoir keeps its volume) against one run of 20 days. Snow, interception,
+// silting-up and irrigation, with states of their own, are off.
+TEST(ReservoirEndToEnd, RunSplitThroughTheStateEqualsOneLongRun) {
+  auto control = [](int first_day, int last_day, bool warm) {
+    std::string text = Replaced(DemoControl(), "24          # end hour\n29          # end day\n2           # end month",
+                                "24\n" + std::to_string(last_day) + "\n1");
+    text = Replaced(text, "24          # start hour\n1           # start day\n1           # start month",
+                    "24\n" + std::to_string(first_day) + "\n1");
+    text = Replaced(text, "WriteAsciiGrids = 1\nWriteDoubleGrids = 0", "WriteAsciiGrids = 0\nWriteDoubleGrids = 1");
+    for (const char* grid : {"hgeo.stack", "gwtheta.asc", "baseflow.asc"}) {
+      text = Replaced(text, std::string(grid) + "\n0\n", std::string(grid) + "\n3\n");
+    }
+    for (const char* section : {"[snow_model]\n", "[interception_model]\n", "[SiltingUpModel]\n", "[irrigation]\n"}) {
+      text = Replaced(text, std::string(section) + "1", std::string(section) + "0");
+    }
+    if (warm) {
+      text = Replaced(text, "0                      # read mode: cold start", "1                      # read mode");
+      text = Replaced(text, "0                             # readgrid: start dry", "1                             # readgrid");
+    }
+    return text;
+  };
+  const FlumoRun whole = RunDemo("whole", "2", control(1, 20, false));
+  ASSERT_EQ(whole.exit_status, 0) << whole.console;
+  const FlumoRun first = RunDemo("first", "2", control(1, 10, false));
+  ASSERT_EQ(first.exit_status, 0) << first.console;
+  const FlumoRun second = RunDemo("second", "2", control(11, 20, true), first.dir / "output");
+  ASSERT_EQ(second.exit_status, 0) << second.console;
+
+  // The dated rows of a table (not the goodness-of-fit block at the end of the routed discharge).
+  auto dated = [](const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    for (const std::vector<double>& row : TableValues(text)) {
+      if (!row.empty()) rows.push_back(row);
+    }
+    return rows;
+  };
+  for (const char* name : {"output/reservoir_1.txt", "output/abstraction_1.txt", "output/routed_discharge.tab"}) {
+    std::string long_text = whole.File(name), part_text = second.File(name);
+    if (const std::size_t fit = long_text.find("\n------"); fit != std::string::npos) long_text.resize(fit);
+    if (const std::size_t fit = part_text.find("\n------"); fit != std::string::npos) part_text.resize(fit);
+    const auto long_rows = dated(long_text);
+    const auto part_rows = dated(part_text);
+    ASSERT_EQ(long_rows.size(), 20u) << name;
+    ASSERT_EQ(part_rows.size(), 10u) << name;
+    for (std::size_t n = 0; n < part_rows.size(); ++n) {
+      const std::vector<double>& a = long_rows[n + 10];
+      const std::vector<double>& b = part_rows[n];
+      ASSERT_EQ(a.size(), b.size()) << name;
+      for (std::size_t c = 0; c < a.size(); ++c) {
+        EXPECT_NEAR(a[c], b[c], 2e-5 * std::max(std::fabs(a[c]), std::fabs(b[c])) + 1e-9)
+            << name << " day " << n + 11 << " column " << c;
+      }
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // Silting-up in the demo basin from January to March with a weak crust (method 2): the five grids
 // and the direct-runoff table are written, the crust sends part of the water at the surface off
-// as direct runoff (never more than arrives), an expression that fails stops the run with 403,
-// and the files are the same at 1 and 4 threads.
+// as direct runoff (never more than arrives), with surface routing on the surface water balance
+// closes, an expression that fails stops the run with 403, and the files are the same at 1 and 4
+// threads.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
 
 // The demo until 31 March with the silting-up method and the lines after the readgrid flag.
-std::string DemoControl(const std::string& method, const std::string& tail) {
+std::string DemoControl(const std::string& method, const std::string& tail, bool surface_routing = false) {
   std::string text = ReadFile(kDemo / "control.ini");
   text = Replaced(text, "24          # end hour\n31          # end day\n12          # end month",
                   "24          # end hour\n31          # end day\n3           # end month");
@@ -26,14 +27,18 @@ std::string DemoControl(const std::string& method, const std::string& tail) {
   text = Replaced(text, "0                             # readgrid: the state grids start at 0\n",
                   "0                             # readgrid\n" + tail);
   // Without surface routing the day's direct runoff can only come from the day's water input (with
-  // it, surface water left from earlier days joins it; that path is checked with the surface
-  // routing class itself).
-  text = Replaced(text, "[SurfaceRoutingModel]\n1 ", "[SurfaceRoutingModel]\n0 ");
+  // it, surface water left from earlier days joins it).
+  if (!surface_routing) text = Replaced(text, "[SurfaceRoutingModel]\n1 ", "[SurfaceRoutingModel]\n0 ");
+  // With it, four sub-steps of the soil, surface routing and groundwater a day.
+  if (surface_routing) {
+    text = Replaced(text, "[soil_surface_groundwater_substeps]\n1\n", "[soil_surface_groundwater_substeps]\n4\n");
+  }
   return text;
 }
 
 // A weak crust: 0.1 mm/h when fresh, 0.02 mm/h when fully developed (2.4 mm a day at most).
-const std::string kWeakCrust = DemoControl("2", "0.1\n0.02\n0\n0\n0.013\n-1.03\n0.7\n-0.19\n");
+const std::string kWeakCrustLines = "0.1\n0.02\n0\n0\n0.013\n-1.03\n0.7\n-0.19\n";
+const std::string kWeakCrust = DemoControl("2", kWeakCrustLines);
 
 FlumoRun RunDemo(const std::string& name, const std::string& control, const char* threads) {
   const fs::path dir = FreshDir("silting_up_e2e_" + name);
@@ -70,6 +75,45 @@ TEST(SiltingUpEndToEnd, WeakCrustSendsPartOfTheWaterOff) {
   // The crust develops: the grassland cells carry a disposition and a time since tillage.
   const std::string disposition = r.File("output/silting_disposition.asc");
   EXPECT_NE(disposition.find("ncols"), std::string::npos);
+}
+
+// With surface routing on and four sub-steps a day, the crust's direct runoff and the water
+// surface routing keeps on the surface from one sub-step and one day to the next return to the
+// soil once: per subbasin, the water at the soil surface of the run (the
+// throughfall) equals the infiltration, the direct runoff surface routing delivered and the water
+// left on the surface at the end. What this does not count (water still in the flow-time zones and
+// the linear storage of surface routing, groundwater reaching the surface, transpiration served
+// from the surface water) stays within 3 %; the water lost between sub-steps when the soil did not
+// take it up again was about 30 %. The files are the same at 1 and 4 threads.
+TEST(SiltingUpEndToEnd, WithSurfaceRoutingTheSurfaceWaterBalanceCloses) {
+  const FlumoRun r = RunDemo("surface_routing", DemoControl("2", kWeakCrustLines, true), "1");
+  ASSERT_EQ(r.exit_status, 0) << r.console;
+  const FlumoRun four = RunDemo("surface_routing_4", DemoControl("2", kWeakCrustLines, true), "4");
+  ASSERT_EQ(four.exit_status, 0) << four.console;
+  for (const char* file : {"output/silting_runoff.tab", "output/infilt.tab", "output/qdsr.tab",
+                           "output/surface_storage.tab", "output/routed_discharge.tab"}) {
+    EXPECT_EQ(r.File(file), four.File(file)) << file << " at 1 and 4 threads";
+  }
+  const auto water = TableValues(r.File("output/throughfall.tab"));
+  const auto crust = TableValues(r.File("output/silting_runoff.tab"));
+  const auto infiltration = TableValues(r.File("output/infilt.tab"));
+  const auto delivered = TableValues(r.File("output/qdsr.tab"));
+  const auto surface = TableValues(r.File("output/surface_storage.tab"));
+  for (const auto* t : {&water, &crust, &infiltration, &delivered, &surface}) ASSERT_EQ(t->size(), 91u);
+  for (std::size_t z = 0; z < 4; ++z) {
+    double in = 0, soil = 0, river = 0, crust_runoff = 0, carried = 0;
+    for (std::size_t d = 0; d < water.size(); ++d) {
+      in += water[d][z];
+      soil += infiltration[d][z];
+      river += delivered[d][z];
+      crust_runoff += crust[d][z];
+      carried += surface[d][z];
+    }
+    const double left = surface.back()[z];
+    EXPECT_GT(crust_runoff, 0.2 * in) << "the crust sends water over the surface, column " << z;
+    EXPECT_GT(carried, 1.0) << "water stays on the surface from day to day, column " << z;
+    EXPECT_NEAR(in, soil + river + left, 0.03 * in) << "column " << z;
+  }
 }
 
 TEST(SiltingUpEndToEnd, FailingExpressionEndsTheRunWithCode403) {

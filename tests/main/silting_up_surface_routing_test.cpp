@@ -1,8 +1,9 @@
 // Silting-up with surface routing on: the water left on the surface by surface routing
 // ("SurfStorSiltingUp") joins the next step's water at the surface once. Silting-up hands it on in
 // the water input or in its direct runoff and leaves the total in the storage grid, which surface
-// routing replaces by its own storage: over many steps the rain equals the water taken by the soil,
-// the river inflow and the water still on the surface.
+// routing replaces by its own storage; with several sub-steps the unsaturated zone takes up what
+// surface routing left between two of them. Over many steps the rain equals the water taken by the
+// soil, the river inflow and the water still on the surface, at one and at several sub-steps.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,9 +15,12 @@
 
 namespace {
 
-TEST(SiltingUpWithSurfaceRouting, SurfaceWaterIsCountedOnce) {
+class SiltingUpWithSurfaceRouting : public ::testing::TestWithParam<int> {};
+
+TEST_P(SiltingUpWithSurfaceRouting, SurfaceWaterIsCountedOnce) {
+  const int substeps = GetParam();
   LogCapture capture;
-  ScopedTestCwd cwd("silting_up_surface_routing");
+  ScopedTestCwd cwd("silting_up_surface_routing_" + std::to_string(substeps));
   SurfaceRoutingWorld w(4, 6, "silting_up");
   for (long r = 1; r <= w.rows; ++r)
     for (long c = 1; c <= w.columns; ++c) {
@@ -39,14 +43,14 @@ TEST(SiltingUpWithSurfaceRouting, SurfaceWaterIsCountedOnce) {
                          w.settings, 0, nullptr);
   ASSERT_EQ(code, 0) << capture.Text();
   silting.SetInterceptionFirst(false);
-  auto sr = w.Build(capture, code, 1);
+  auto sr = w.Build(capture, code, substeps);
   ASSERT_EQ(code, 0) << capture.Text();
   sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
   silting.InitTracerGrids(code, 0, nullptr, &w.registry, 200);
   ASSERT_EQ(code, 0);
 
   const Matrix& direct_runoff = *w.store[w.store.IndexOf("DirectRunoffSiltingUp")].Data;
-  double rain = 0, soil = 0, river = 0, silting_runoff = 0, carried = 0;
+  double rain = 0, soil = 0, river = 0, silting_runoff = 0, carried = 0, between = 0;
   for (int step = 0; step < 30; ++step) {
     const double mm = step < 12 ? 4.0 + step % 3 : 0.0;
     for (long r = 1; r <= w.rows; ++r)
@@ -57,19 +61,27 @@ TEST(SiltingUpWithSurfaceRouting, SurfaceWaterIsCountedOnce) {
     for (long r = 1; r <= w.rows; ++r)
       for (long c = 1; c <= w.columns; ++c) carried += w.surface_storage[r][c];
     silting.RunStep(step % 24 + 1, 10 + step / 24, 4, 2021);
-    // The unsaturated zone in brief: the soil takes the water input, the direct runoff of
-    // silting-up becomes "directflow".
     for (long r = 1; r <= w.rows; ++r)
-      for (long c = 1; c <= w.columns; ++c) {
-        soil += input[r][c];
-        silting_runoff += direct_runoff[r][c];
-        w.directflow[r][c] = direct_runoff[r][c];
-        w.interflow[r][c] = 0;
-      }
-    sr->RunStep(step % 24 + 1, 10 + step / 24, 4, 2021);
-    for (long r = 1; r <= w.rows; ++r)
-      for (long c = 1; c <= w.columns; ++c)
-        if (c == w.columns) river += w.directflow[r][c];
+      for (long c = 1; c <= w.columns; ++c) silting_runoff += direct_runoff[r][c];
+    for (int k = 1; k <= substeps; ++k) {
+      // The unsaturated zone in brief: the soil takes the sub-step's share of the water input and,
+      // after the first sub-step, the water surface routing left on the surface; the share of the
+      // silting-up direct runoff becomes "directflow".
+      for (long r = 1; r <= w.rows; ++r)
+        for (long c = 1; c <= w.columns; ++c) {
+          soil += input[r][c] / substeps;
+          if (k > 1) {
+            soil += w.surface_storage[r][c];
+            between += w.surface_storage[r][c];
+          }
+          w.directflow[r][c] = direct_runoff[r][c] / substeps;
+          w.interflow[r][c] = 0;
+        }
+      sr->RunStep(step % 24 + 1, 10 + step / 24, 4, 2021);
+      for (long r = 1; r <= w.rows; ++r)
+        for (long c = 1; c <= w.columns; ++c)
+          if (c == w.columns) river += w.directflow[r][c];
+    }
   }
   double surface = 0;
   for (long r = 1; r <= w.rows; ++r)
@@ -77,9 +89,14 @@ TEST(SiltingUpWithSurfaceRouting, SurfaceWaterIsCountedOnce) {
   EXPECT_GT(silting_runoff, 0.2 * rain) << "the crust sends water over the surface";
   EXPECT_GT(carried, 0.0) << "water stays on the surface from one step to the next";
   EXPECT_GT(river, 0.0);
+  if (substeps > 1) {
+    EXPECT_GT(between, 0.0) << "water stays on the surface between sub-steps";
+  }
   EXPECT_NEAR(rain, soil + river + surface, 1e-9 * rain);
   silting.Release();
   sr->Release();
 }
+
+INSTANTIATE_TEST_SUITE_P(Substeps, SiltingUpWithSurfaceRouting, ::testing::Values(1, 3));
 
 }  // namespace

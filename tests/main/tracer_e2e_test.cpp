@@ -1,9 +1,11 @@
 // Tracers through the demo basin: a conservative tracer at concentration 1 in the rain, the soil
 // and the groundwater must come out at concentration 1 everywhere downstream (any loss or gain of
 // mass in a store, a mixing or a routing step would move it off 1; it evaporates with the water, so
-// evapotranspiration does not concentrate it), a radioactive one decays; the
-// tracer tables of the unsaturated zone and the routing, the tracer point file of the control
-// cell, and the same files at 1 and 4 threads.
+// evapotranspiration does not concentrate it), a radioactive one decays and never leaves above its
+// input; the tracer tables of the unsaturated zone, surface routing and the routing, the tracer
+// point file of the control cell, and the same files at 1 and 4 threads. The demo runs with surface
+// routing on; a variant with it off checks the chain in which routing takes the unsaturated zone's
+// runoff.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,7 +22,7 @@ namespace fs = std::filesystem;
 const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
 
 // The demo over its first two months with two tracers whose input concentration is 1.
-std::string TracerControl() {
+std::string TracerControl(bool surface_routing, bool level_scheme) {
   std::string text = ReadFile(kDemo / "control.ini");
   text = Replaced(text, "24          # end hour\n31          # end day\n12          # end month",
                  "24          # end hour\n29          # end day\n2           # end month");
@@ -30,21 +32,21 @@ std::string TracerControl() {
                  "statcode = 2001 gridcode = 3 path = ./ statext = tab gridext = asc\n"
                  "Rn  radioactive half_time = 30 d non_evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 "
                  "gwini = 1 statcode = 2001 gridcode = 0 path = ./ statext = tab gridext = asc\n");
-  // Surface routing's tracer path still reads the direct-runoff tracer grids as loads rather than
-  // concentrations (a radioactive tracer leaves it above its input): the chain is checked without it.
-  text = Replaced(text, "[SurfaceRoutingModel]\n1 ", "[SurfaceRoutingModel]\n0 ");
+  if (!surface_routing) text = Replaced(text, "[SurfaceRoutingModel]\n1 ", "[SurfaceRoutingModel]\n0 ");
+  if (level_scheme) text = Replaced(text, "\n2                             # flow-path method", "\n6 # flow-path method");
   text = WithStandardGrids(text,
                  "cl_in.asc  concflux_tracer_1_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n"
                  "rn_in.asc  concflux_tracer_2_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n");
   return text;
 }
 
-FlumoRun RunTracers(const std::string& name, const char* threads) {
+FlumoRun RunTracers(const std::string& name, const char* threads, bool surface_routing = true,
+                    bool level_scheme = false) {
   const fs::path dir = FreshDir("tracer_e2e_" + name);
   for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
   fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
   fs::create_directories(dir / "output" / "grids");
-  WriteFile(dir / "control.ini", TracerControl());
+  WriteFile(dir / "control.ini", TracerControl(surface_routing, level_scheme));
   const ScopedEnv env{{"OMP_NUM_THREADS", threads}};
   return RunFlumo(dir, "control.ini");
 }
@@ -57,12 +59,48 @@ std::set<std::string> FilesBelow(const fs::path& dir) {
   return names;
 }
 
+// Surface routing off: routing takes the runoff concentration of the unsaturated zone.
+TEST(TracerEndToEnd, ConservativeTracerKeepsItsConcentrationWithoutSurfaceRouting) {
+  const FlumoRun off = RunTracers("off", "1", false);
+  ASSERT_EQ(off.exit_status, 0) << off.console;
+  EXPECT_FALSE(off.Has("output/cl_Surfa.tab"));
+  for (const char* name : {"output/cl_unsat.tab", "output/cl_routi.tab"}) {
+    const std::vector<std::vector<double>> rows = TableValues(off.File(name));
+    ASSERT_EQ(rows.size(), 60u) << name;
+    for (std::size_t day = 0; day < rows.size(); ++day)
+      for (double v : rows[day]) EXPECT_NEAR(v, 1.0, 1e-6) << name << " day " << day + 1;
+  }
+  const std::vector<std::vector<double>> rn = TableValues(off.File("output/rn_routi.tab"));
+  ASSERT_EQ(rn.size(), 60u);
+  for (const std::vector<double>& row : rn)
+    for (double v : row) EXPECT_LE(v, 1.0);
+}
+
+// Surface routing by the water-level scheme (flow-path method 6) carries the tracers as well.
+TEST(TracerEndToEnd, LevelSchemeKeepsTheConcentration) {
+  const FlumoRun run = RunTracers("level_scheme", "1", true, true);
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  for (const char* name : {"output/cl_Surfa.tab", "output/cl_routi.tab"}) {
+    const std::vector<std::vector<double>> rows = TableValues(run.File(name));
+    ASSERT_EQ(rows.size(), 60u) << name;
+    for (std::size_t day = 0; day < rows.size(); ++day)
+      for (double v : rows[day]) EXPECT_NEAR(v, 1.0, 1e-6) << name << " day " << day + 1;
+  }
+  for (const char* name : {"output/rn_Surfa.tab", "output/rn_routi.tab"}) {
+    const std::vector<std::vector<double>> rows = TableValues(run.File(name));
+    ASSERT_EQ(rows.size(), 60u) << name;
+    for (const std::vector<double>& row : rows)
+      for (double v : row) EXPECT_LE(v, 1.0) << name;
+  }
+}
+
 TEST(TracerEndToEnd, ConservativeTracerKeepsItsConcentrationThroughTheChain) {
   const FlumoRun one = RunTracers("one", "1");
   ASSERT_EQ(one.exit_status, 0) << one.console;
 
-  // Total runoff of every subbasin (unsaturated zone) and routed flow (routing): 60 days.
-  for (const char* name : {"output/cl_unsat.tab", "output/cl_routi.tab"}) {
+  // Total runoff of every subbasin (unsaturated zone, surface routing) and routed flow (routing):
+  // 60 days.
+  for (const char* name : {"output/cl_unsat.tab", "output/cl_Surfa.tab", "output/cl_routi.tab"}) {
     const std::vector<std::vector<double>> rows = TableValues(one.File(name));
     ASSERT_EQ(rows.size(), 60u) << name;
     for (std::size_t day = 0; day < rows.size(); ++day) {
@@ -77,7 +115,15 @@ TEST(TracerEndToEnd, ConservativeTracerKeepsItsConcentrationThroughTheChain) {
     for (double v : row) EXPECT_NEAR(v, 1.0, 1e-6) << "point file";
   }
 
-  // The radioactive tracer decays on its way: below 1, falling from month to month.
+  // The radioactive tracer decays on its way: below 1, falling from month to month; surface routing
+  // never hands on more than its input.
+  const std::vector<std::vector<double>> rn_surface = TableValues(one.File("output/rn_Surfa.tab"));
+  ASSERT_EQ(rn_surface.size(), 60u);
+  for (const std::vector<double>& row : rn_surface)
+    for (double v : row) {
+      EXPECT_GT(v, 0.0);
+      EXPECT_LE(v, 1.0);
+    }
   const std::vector<std::vector<double>> rn = TableValues(one.File("output/rn_routi.tab"));
   ASSERT_EQ(rn.size(), 60u);
   for (std::size_t day = 1; day < rn.size(); ++day) {

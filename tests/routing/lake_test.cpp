@@ -300,13 +300,13 @@ TEST_F(ThreeCellLake, StepTermsLevelTheWaterOfTheCells) {
   w.transpiration.Fill(1.5);
   w.prec.Fill(4);
   w.qdown[1][1] = 2e-9;  // m/s into the lake
-  w.baseflow[1][2] = 3e-9;
+  w.baseflow[1][2] = 0.3;  // mm of the step given away below (no exchange rate in that cell)
   std::vector<double> state{123, 7}, prev(2, 0), grid(2, 0);
   const Lake::StepTerms t = lake.TakeWaterFromCells(60, state, prev, grid);
   const double a = 100;
   EXPECT_NEAR(t.etrM3, 3 * 1.5 * a / 1000, 1e-12);
   EXPECT_NEAR(t.precM3, 3 * 4 * a / 1000, 1e-12);
-  EXPECT_NEAR(t.qgwM3, 2e-9 * a * 3600 - 3e-9 * a * 3600, 1e-15);
+  EXPECT_NEAR(t.qgwM3, 2e-9 * a * 3600 - 0.3 / 1000 * a, 1e-15);
   const double water = (0.3 + 0.05 + 0.02) * a;
   EXPECT_NEAR(grid[0], water, 1e-12);
   EXPECT_NEAR(grid[1], (2 * 0.3 + 4 * 0.05 + 8 * 0.02) / 0.37, 1e-12);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/log_capture.h"
+#include "framework/tracer_record.h"
 #include "routing/abstraction.h"
 #include "routing/description_stream.h"
 #include "temp_dir.h"
@@ -31,10 +32,12 @@ struct Reservoir {
   Buffers aux;
   fs::path dir;
 
-  // element: the SP element from "SP" on; rule: the lines of its rule section.
-  int Build(const std::string& name, const std::string& element, const std::string& rule) {
+  // element: the SP element from "SP" on; rule: the lines of its rule section; tracers 0..T.
+  int Build(const std::string& name, const std::string& element, const std::string& rule,
+            std::vector<TracerRecord>* tracers = nullptr) {
     dir = TestDir("reservoir_" + name);
-    sp.Setup(capture.log.get(), nullptr, 0, 5, 1, 0, dir.string() + "/");
+    const int count = tracers ? static_cast<int>(tracers->size()) - 1 : 0;
+    sp.Setup(capture.log.get(), tracers ? tracers->data() : nullptr, count, 5, 1, 0, dir.string() + "/");
     return CodeThrown([&] {
       DescriptionStream d("TG 5 (AE = 1, f = 1) " + element);
       int number = 0;
@@ -209,6 +212,77 @@ TEST(Reservoir, AbstractionFromTheReservoirInSubSteps) {
   r.Step(10, 0.5, 0, 0, 0);
   EXPECT_EQ(r.members[1].state[0], 0);
   EXPECT_EQ(r.sp.state[0], 120);
+}
+
+// Two tracers: a conservative one fed at a constant concentration, and a radioactive one only in
+// the water at the start. The stored water mixes with the inflow, the outflow carries the mixture
+// (the concentration after mixing), so the conservative tracer's mass closes in every step and its
+// concentration reaches the inflow's; the radioactive one decays by its factor per step. The file
+// carries one column per tracer, headed by its name.
+TEST(Reservoir, TracersMixWithTheInflowAndLeaveWithTheOutflow) {
+  std::vector<TracerRecord> tracers(3);
+  tracers[1].name = "cls";
+  tracers[2].name = "tri";
+  tracers[2].radioactive = 1;
+  tracers[2].half_time = 2;                                            // days
+  tracers[2].DecayFactor = std::exp(-(1.0 / 24) / (1.442695041111 * 2));  // per hourly step
+  Reservoir r;
+  r.routed.assign(3, std::vector<double>(4, 0.0));
+  const double c_in = 5;  // conservative tracer of the inflow
+  r.routed[1][1] = c_in;
+  // Q = V / k with k = 1 day; 7.2e4 m3 at the start (0 and 2 units per m3); 1 m3/s flows in.
+  ASSERT_EQ(r.Build("tracers", "SP 2 file = t.txt V0 = 72000 C0 = 0 2 0 0 0 0 0 0 0 dTmin = 600",
+                    "2\n0 0\n8.64e6 100\n", &tracers),
+            0)
+      << r.capture.Text();
+  ASSERT_EQ(r.sp.state.size(), 3u);
+  EXPECT_EQ(r.sp.state[2], 2) << "initial value from C0";
+
+  // First step, by hand: the stored water decays, then mixes with the hour's inflow.
+  const double v0 = r.sp.state[0];
+  r.Step(60, 1.0, 1);
+  const double in = 3600;
+  EXPECT_NEAR(r.sp.state[1], c_in * in / (v0 + in), 1e-12);
+  EXPECT_NEAR(r.sp.state[2], 2 * tracers[2].DecayFactor * v0 / (v0 + in), 1e-12);
+  r.sp.BufferRow(2021, 1, 4, 1);
+
+  for (int n = 2; n <= 600; ++n) {
+    const double v = r.sp.state[0];
+    const double mass = v * r.sp.state[1];
+    r.Step(60, 1.0, n % 24);
+    // Stored mass + inflow's mass = new stored mass + outflow's mass (g per m3 times m3).
+    EXPECT_NEAR(mass + c_in * r.sp.qinM3, r.sp.state[0] * r.sp.state[1] + r.sp.state[1] * r.sp.qoutM3,
+                1e-9 * (mass + 1))
+        << n;
+    if (n <= 3) r.sp.BufferRow(2021, 1, 4, n);
+  }
+  EXPECT_NEAR(r.sp.state[1], c_in, 1e-6) << "the outflow reaches the inflow's concentration";
+  EXPECT_NEAR(r.sp.state[0], 86400 - 600, 1) << "steady volume of the Euler sub-steps: Qin (k - dTmin)";
+  EXPECT_LT(r.sp.state[2], 1e-6);
+  r.sp.FlushBuffer(1);
+
+  const std::string text = ReadFile(r.dir / "t.txt");
+  std::istringstream lines(text);
+  std::string head, name, head2, row;
+  std::getline(lines, head);
+  std::getline(lines, name);
+  std::getline(lines, head2);
+  EXPECT_TRUE(head.ends_with("\tErr[m3]\tErr[mm]\tErr[m3s]\tcls\ttri")) << head;
+  EXPECT_EQ(name, "reservoir_2");
+  EXPECT_EQ(head2, head);
+  int rows = 0;
+  while (std::getline(lines, row)) {
+    std::istringstream fields(row);
+    std::vector<double> values;
+    for (double x; fields >> x;) values.push_back(x);
+    ASSERT_EQ(values.size(), 36u) << row;
+    ++rows;
+    if (rows == 1) {
+      EXPECT_NEAR(values[34], c_in * in / (v0 + in), 1e-5);
+      EXPECT_NEAR(values[35], 2 * tracers[2].DecayFactor * v0 / (v0 + in), 1e-5);
+    }
+  }
+  EXPECT_EQ(rows, 3);
 }
 
 // Missing keys and a sub-step of 0 or less stop with 35; an output file that cannot be made with 37.

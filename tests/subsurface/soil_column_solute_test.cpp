@@ -126,6 +126,10 @@ TEST(SoilColumnSolute, TracersLeaveTheWaterUnchanged) {
   for (int step = 0; step < 100; ++step) {
     a.water_input_mm = b.water_input_mm = step % 20 < 5 ? 4.0 : 0.0;
     b.solute.conc_input[1] = 3;
+    // From step 50 on the columns follow a groundwater model, whose water brings its tracer.
+    plain.groundwater_model = with.groundwater_model = step >= 50;
+    a.gw_baseflow_m_s = b.gw_baseflow_m_s = step >= 50 ? (step % 10 < 5 ? -3e-8 : 2e-8) : 0.0;
+    b.solute.conc_groundwater[1] = b.solute.conc_groundwater[2] = step >= 50 ? 5.0 : -1.0;
     SoilColumnSolver(plain).Solve(a);
     SoilColumnSolver(with).Solve(b);
     for (int j = 0; j <= 6; ++j) {
@@ -136,6 +140,71 @@ TEST(SoilColumnSolute, TracersLeaveTheWaterUnchanged) {
     ASSERT_EQ(a.interflow_total, b.interflow_total);
     ASSERT_EQ(a.baseflow_mm, b.baseflow_mm);
   }
+}
+
+// With the groundwater model, groundwater of concentration c rises into a column that holds none
+// of the tracer: the layers it fills take c, the layers below the table hold c, and the tracer
+// balance closes with what the groundwater gave (the alignment and the rising water).
+TEST(SoilColumnSolute, ColumnFedFromGroundwaterTakesItsConcentration) {
+  const SoilTypeRecord soil = LayeredLoam(8);
+  for (bool evaporating : {false, true}) {
+    SoilColumnSettings settings;
+    settings.time_step_min = 60;
+    settings.method = 2;
+    settings.groundwater_model = true;
+    settings.solute.tracers = {Tracer(evaporating), Tracer(evaporating, 1.5)};
+    const SoilColumnSolver solver(settings);
+    SoilColumn c;
+    MakeEquilibriumColumn(c, soil, 6);
+    FillStores(c, settings.solute, 0.0);
+    c.solute.conc_groundwater[1] = 2.0;
+    c.solute.conc_groundwater[2] = 2.0;  // capped at max_conc 1.5
+    const int g0 = c.gw_level;
+    double total_in = 0;
+    for (int step = 0; step < 300; ++step) {
+      // The aquifer head rises for a while, then the exchange stops.
+      c.gw_baseflow_m_s = step < 100 ? -4e-7 : 0.0;
+      std::vector<double> before = {0, Amount(c, settings.solute, 1), Amount(c, settings.solute, 2)};
+      solver.Solve(c);
+      ASSERT_FALSE(c.restored);
+      for (int k = 1; k <= 2; ++k) {
+        const SoilColumnSolute& x = c.solute;
+        const double in = x.load_in[k] + x.load_groundwater[k];
+        const double out = x.load_exfil[k] + x.load_inter[k] + x.load_base[k] + x.load_deep[k] + x.decayed[k];
+        EXPECT_NEAR(Amount(c, settings.solute, k), before[k] + in - out, 1e-9 * (before[k] + in + 1))
+            << "step " << step << " tracer " << k;
+        if (k == 1) total_in += in;
+      }
+    }
+    EXPECT_LT(c.gw_level, g0) << "the table rose";
+    EXPECT_GT(total_in, 1.0);
+    for (int j = c.gw_level; j <= c.Layers(); ++j) {
+      EXPECT_NEAR(SoilColumnSolute::Concentration(c, settings.solute, 1, j), 2.0, 1e-12) << "layer " << j;
+      EXPECT_NEAR(SoilColumnSolute::Concentration(c, settings.solute, 2, j), 1.5, 1e-12) << "layer " << j;
+    }
+    // The layer above the old table was filled with groundwater.
+    EXPECT_NEAR(SoilColumnSolute::Concentration(c, settings.solute, 1, g0 - 1), 2.0, 0.05) << evaporating;
+  }
+}
+
+// Without a groundwater concentration (no groundwater model, or none under the cell) the stores
+// are left as they are and rising water carries the layer's own concentration.
+TEST(SoilColumnSolute, UnknownGroundwaterConcentrationLeavesTheStores) {
+  const SoilTypeRecord soil = LayeredLoam(4);
+  SoilColumn c;
+  MakeEquilibriumColumn(c, soil, 2);
+  SoilSoluteSettings s;
+  s.tracers = {Tracer(false)};
+  FillStores(c, s, 0.7);
+  const std::vector<double> stores(c.solute.store);
+  SoilColumnSolute::AlignWithGroundwater(c, s);
+  EXPECT_EQ(c.solute.store, stores);
+  EXPECT_EQ(c.solute.load_groundwater[1], 0.0);
+  c.solute.conc_groundwater[1] = 0.0;  // clean groundwater flushes the saturated layers
+  SoilColumnSolute::AlignWithGroundwater(c, s);
+  EXPECT_GT(c.solute.Store(1, 1), 0.0);
+  for (int j = 2; j <= 4; ++j) EXPECT_EQ(c.solute.Store(1, j), 0.0) << j;
+  EXPECT_LT(c.solute.load_groundwater[1], 0.0);
 }
 
 // A column set up by hand for one transport step of 1000 s: layer 1 of 0.1 m, fluxes in m/s.

@@ -110,6 +110,60 @@ TEST_F(UnsatzonStep, SiltingUpDirectRunoffIsCountedOncePerStep) {
   }
 }
 
+// Silting-up with surface routing: in every sub-step after the first, the water that surface
+// routing left on the surface ("SurfStorSiltingUp") returns to the soil surface; silting-up takes
+// up what is left after the last sub-step at the next step. A stand-in for surface routing keeps
+// all direct runoff on the surface (no river), so over many steps the rain and the silting-up
+// direct runoff equal the change of column water, the outflows and the water still on the surface.
+TEST_F(UnsatzonStep, SurfaceWaterLeftBetweenSubstepsIsTakenUpOnce) {
+  for (const int substeps : {1, 3, 6}) {
+    auto m = Build(2.0, "", 0.0);
+    UnsatzonWorld& w = *worlds_.back();
+    Matrix& silting = *w.store[w.store.IndexOf("DirectRunoffSiltingUp")].Data;
+    Matrix& surface = w.Add("SurfStorSiltingUp", 0.0);
+    w.Add("SurfaceRoutingWeights", 1.0);
+    m->SetSubsteps(substeps);
+    double before = 0, water_in = 0, out = 0, taken_later = 0;
+    for (long r = 1; r <= 2; ++r)
+      for (long c = 1; c <= 4; ++c) before += ColumnWater(*m, r, c);
+    for (int step = 0; step < 12; ++step) {
+      const double rain = step < 8 ? 3.0 : 0.0;
+      rain_->Fill(rain);
+      // Silting-up: this step's crust runoff and the water left on the surface since the last step.
+      for (long r = 1; r <= 2; ++r)
+        for (long c = 1; c <= 4; ++c) {
+          silting[r][c] = (step < 8 ? 4.0 : 0.0) + surface[r][c];
+          water_in += rain + (step < 8 ? 4.0 : 0.0);
+        }
+      m->PrepareStep(step, 1, 1, 2021);
+      for (int k = 1; k <= substeps; ++k) {
+        if (k > 1) {
+          for (long r = 1; r <= 2; ++r)
+            for (long c = 1; c <= 4; ++c) taken_later += surface[r][c];
+        }
+        m->RunStep(step, 1, 1, 2021);
+        for (long r = 1; r <= 2; ++r)
+          for (long c = 1; c <= 4; ++c) {
+            out += m->Interflow[r][c] + m->Baseflow[r][c] + (*m->RealEvaporationGrid)[r][c] +
+                   (*m->RealTranspirationGrid[1])[r][c];
+            surface[r][c] = m->DirectFlow[r][c];  // surface routing: everything stays on the surface
+            m->DirectFlow[r][c] = 0;
+          }
+      }
+    }
+    double after = 0, left = 0;
+    for (long r = 1; r <= 2; ++r)
+      for (long c = 1; c <= 4; ++c) {
+        after += ColumnWater(*m, r, c);
+        left += surface[r][c];
+      }
+    EXPECT_NEAR(water_in, after - before + out + left, 1e-8 * water_in) << substeps << " sub-steps";
+    if (substeps > 1) {
+      EXPECT_GT(taken_later, 1.0) << "water is left between sub-steps";
+    }
+  }
+}
+
 // The same run at 1 and at 4 threads gives the same state and outputs, bit for bit.
 TEST_F(UnsatzonStep, ThreadCountDoesNotChangeTheResult) {
   auto one = Build(6.0);

@@ -28,13 +28,22 @@ class UnsatzonTracers : public ::testing::Test {
 
   // The fixture's submodel with one stable tracer that does not evaporate: 0.5 per mm in the soil,
   // 2 per mm in the rain.
-  std::unique_ptr<unsatzonmodellklasse> Build() {
+  // With groundwater, the run's groundwater model is on: the grids it publishes for aquifer layer 1
+  // are there, and its tracer store holds 0 until the test sets it. tracer_count 0: no tracer.
+  std::unique_ptr<unsatzonmodellklasse> Build(bool groundwater = false, int tracer_count = 1) {
     worlds_.push_back(std::make_unique<UnsatzonWorld>(capture_.log.get()));
     UnsatzonWorld& w = *worlds_.back();
     int code = -1;
     auto m = std::make_unique<unsatzonmodellklasse>(code, capture_.log.get(), &w.registry, 200, "unsatzon_model",
                                                     kUnsatzonFixture, &w.store, w.settings, 0, nullptr, 1);
     EXPECT_EQ(code, 0) << capture_.Text();
+    if (groundwater) {
+      m->GroundwaterSwitch = 1;
+      w.Add("gw_head_1", 499.0);
+      w.Add("aquifer_thickness_1", 10.0);
+      w.Add("gw_storage_coeff_1", 0.1);
+      w.Add("concstor_tracer_1_layer_1_groundwater_flow", 0.0);
+    }
     rains_.push_back(&w.Add("precipitation", 0.0));
     w.Add("potential_evaporation", 0.0);
     w.Add("concflux_tracer_1_input", 2.0);
@@ -46,7 +55,7 @@ class UnsatzonTracers : public ::testing::Test {
     t.statcode = 1000;
     t.statext = "tab";
     t.gridext = "asc";
-    m->InitTracerGrids(code, 1, tracers_.back().data(), &w.registry, 200);
+    m->InitTracerGrids(code, tracer_count, tracers_.back().data(), &w.registry, 200);
     EXPECT_EQ(code, 0) << capture_.Text();
     return m;
   }
@@ -120,6 +129,40 @@ TEST_F(UnsatzonTracers, ThreadCountDoesNotChangeTheStores) {
     for (long c = 1; c <= 4; ++c)
       for (int j = 0; j <= one->LayerCount; ++j) EXPECT_EQ(one->SoluteStore[1][r][c][j], four->SoluteStore[1][r][c][j]);
   for (int i = 1; i <= one->Subbasins.count; ++i) EXPECT_EQ(one->Qg[1][static_cast<std::size_t>(i)], four->Qg[1][static_cast<std::size_t>(i)]);
+}
+
+// With the groundwater model on, groundwater of 3 per mm rising into the columns (the model's
+// exported baseflow below 0) brings its concentration: the layers from the groundwater table down,
+// the layers above the old table that the rising water filled among them, hold 3. The water of the
+// columns is the same, bit for bit, as in the run without tracers.
+TEST_F(UnsatzonTracers, GroundwaterBringsItsConcentrationIntoTheColumns) {
+  auto m = Build(true);
+  auto plain = Build(true, 0);
+  UnsatzonWorld& w = *worlds_[0];
+  Matrix& ground = *w.store[w.store.IndexOf("concstor_tracer_1_layer_1_groundwater_flow")].Data;
+  ground.Fill(3.0);
+  const int g0 = static_cast<int>(m->GroundwaterLevel[1][1]);
+  for (int step = 0; step < 120; ++step) {
+    for (auto* model : {m.get(), plain.get()}) {
+      model->Baseflow.Fill(step < 80 ? -4e-8 : 0.0);  // m/s, as the groundwater model exports it
+      model->PrepareStep(step % 24, 1 + step / 24, 1, 2021);
+      model->RunStep(step % 24, 1 + step / 24, 1, 2021);
+    }
+  }
+  for (long r = 1; r <= 2; ++r) {
+    for (long c = 1; c <= 4; ++c) {
+      const int g = static_cast<int>(m->GroundwaterLevel[r][c]);
+      ASSERT_LT(g, g0) << "the table rose";
+      for (int j = g; j <= m->LayerCount; ++j) {
+        const double d = m->GeodeticHeads[r][c][j - 1] - m->GeodeticHeads[r][c][j];
+        const double conc = m->SoluteStore[1][r][c][j] / (m->Theta[r][c][j] * 1000 * d);
+        EXPECT_NEAR(conc, 3.0, 1e-12) << r << " " << c << " layer " << j;
+      }
+      for (int j = 0; j <= m->LayerCount; ++j) ASSERT_EQ(m->Theta[r][c][j], plain->Theta[r][c][j]);
+      ASSERT_EQ(m->DirectFlow[r][c], plain->DirectFlow[r][c]);
+      ASSERT_EQ(m->Baseflow[r][c], plain->Baseflow[r][c]);
+    }
+  }
 }
 
 }  // namespace

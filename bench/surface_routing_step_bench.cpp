@@ -1,16 +1,24 @@
 // One sub-step of surface routing (surfaceroutingclass::RunStep: the input pass, the inner
 // sub-steps of the cell passes with the Courant search, the zone pass) over a 1000 x 1000 grid of
 // 100 m cells, for flow-path method 1 (cell by cell, eight directions) and method 6 (implicit
-// water-level sweeps), at one thread and at every thread of the machine. Items are cell-steps (cells
-// times inner sub-steps); the counter inner_steps is the number of inner sub-steps of the step.
+// water-level sweeps), at one thread, at 8 (on a larger machine) and at every thread of the machine. Items are
+// cell-steps (cells times inner sub-steps). Counters: inner_steps, the number of inner sub-steps of
+// the step; step_ms, the whole step; serial_ms, the part of it on the calling thread alone (the
+// water sums of method 6 and the zone pass); cell_passes_ms = step_ms - serial_ms, the parallel
+// passes over the cells; eff_step and eff_cell_passes, the parallel efficiency against the
+// one-thread run of the same method (t1 / (threads x tn), 0 when that run was filtered out); load1,
+// the machine's one-minute load average at the end (the machine may be shared); cpu_ms, the
+// processor time of all threads per step, and eff_cpu, the one-thread processor time over it: on
+// a loaded machine, where the wall times of many threads say little, this still shows how much
+// work the threads add (memory stalls, waiting in barriers with an active wait policy).
 //
-// BM_SurfaceRoutingSerialSearch times the serial part of each inner step that does not scale with
-// the threads (the search for the fastest flow), so that the parallel efficiency of the cell passes
-// can be told from that of the whole step: cell passes = step - search x inner steps.
+// BM_SurfaceRoutingCourantSearch times the search for the fastest flow alone (once per step).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -88,8 +96,9 @@ struct World {
     surface = &Add("SurfStorSiltingUp", [](long, long) { return 0.0; });
     direct = &Add("directflow", [](long, long) { return 0.0; });
     Add("interflow", [](long, long) { return 0.1; });
-    Add("river_depth", [](long i, long) { return i % 100 == 0 ? 1.0 : 0.0; });
-    Add("river_width", [](long i, long) { return i % 100 == 0 ? 5.0 : 0.0; });
+    // Hillslope cells have no river (nodata), so that method 6 solves their levels.
+    Add("river_depth", [](long i, long) { return i % 100 == 0 ? 1.0 : -9999.0; });
+    Add("river_width", [](long i, long) { return i % 100 == 0 ? 5.0 : -9999.0; });
     Add("river_links", [](long, long) { return 1.0; });
     SetSquareBasin(settings, kSize, 100, zones, code_map, bounds, dir);
     settings.LanduseTable = &landuse;
@@ -125,38 +134,83 @@ World& TheWorld() {
   return world;
 }
 
+struct StepTimes {
+  double step_ms = 0;
+  double cell_passes_ms = 0;
+  double cpu_ms = 0;
+};
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+std::map<int, StepTimes>& OneThreadTimes() {
+  static std::map<int, StepTimes> times;
+  return times;
+}
+
+double LoadAverage() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 void BM_SurfaceRoutingStep(benchmark::State& state) {
   World& w = TheWorld();
   const int method = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
   surfaceroutingclass& m = *w.models.at(method);
-  omp_set_num_threads(static_cast<int>(state.range(1)));
+  omp_set_num_threads(threads);
   // Two steps of warm-up so that the water moves.
   for (int k = 0; k < 2; ++k) {
     w.Rain();
     m.RunStep(1, 15, 3, 2000);
   }
   double inner_steps = 0;
+  double step_s = 0;
+  double serial_s = 0;
+  double cpu_s = 0;
   for (auto _ : state) {
     state.PauseTiming();
     w.Rain();
     state.ResumeTiming();
+    const double start = omp_get_wtime();
+    const double cpu_start = ProcessCpuSeconds();
     m.RunStep(1, 15, 3, 2000);
+    cpu_s += ProcessCpuSeconds() - cpu_start;
+    step_s += omp_get_wtime() - start;
+    serial_s += m.SerialSeconds;
     inner_steps = std::round(3600.0 / m.SubStepLength);
     benchmark::ClobberMemory();
   }
+  const double n = static_cast<double>(state.iterations());
+  const StepTimes times{1000 * step_s / n, 1000 * (step_s - serial_s) / n, 1000 * cpu_s / n};
+  if (threads == 1) OneThreadTimes()[method] = times;
+  const auto one = OneThreadTimes().find(method);
+  const StepTimes t1 = one == OneThreadTimes().end() ? StepTimes{} : one->second;
   state.counters["inner_steps"] = inner_steps;
+  state.counters["step_ms"] = times.step_ms;
+  state.counters["serial_ms"] = 1000 * serial_s / n;
+  state.counters["cell_passes_ms"] = times.cell_passes_ms;
+  state.counters["eff_step"] = t1.step_ms / (threads * times.step_ms);
+  state.counters["eff_cell_passes"] = t1.cell_passes_ms / (threads * times.cell_passes_ms);
+  state.counters["cpu_ms"] = times.cpu_ms;
+  state.counters["eff_cpu"] = t1.cpu_ms / times.cpu_ms;
+  state.counters["load1"] = LoadAverage();
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(inner_steps) * kSize * kSize);
   state.SetLabel(method == 1 ? "cell by cell" : "water-level scheme");
 }
 
-void BM_SurfaceRoutingSerialSearch(benchmark::State& state) {
+void BM_SurfaceRoutingCourantSearch(benchmark::State& state) {
   World& w = TheWorld();
   surfaceroutingclass& m = *w.models.at(static_cast<int>(state.range(0)));
+  omp_set_num_threads(static_cast<int>(state.range(1)));
   double u = 0;
   for (auto _ : state) {
     u += m.MaxStableTimeStep();
     benchmark::DoNotOptimize(u);
   }
+  state.counters["load1"] = LoadAverage();
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSize) * kSize);
 }
 
@@ -169,6 +223,7 @@ void Arguments(benchmark::internal::Benchmark* bench) {
 }
 BENCHMARK(BM_SurfaceRoutingStep)->Apply(Arguments)->ArgNames({"method", "threads"})->UseRealTime()->Unit(
     benchmark::kMillisecond);
-BENCHMARK(BM_SurfaceRoutingSerialSearch)->Arg(1)->Arg(6)->ArgNames({"method"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceRoutingCourantSearch)->Apply(Arguments)->ArgNames({"method", "threads"})->UseRealTime()->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace

@@ -172,18 +172,6 @@ void surfaceroutingclass::ReadSection(std::FILE* file) {
   }
 }
 
-bool surfaceroutingclass::IsActive(long row, long column) const {
-  if (!Bounds || !ZoneGrid || row < 1 || row > nrows || column < std::max(Bounds->First(row), 1) ||
-      column > Bounds->Last(row))
-    return false;
-  if ((*ZoneGrid)[row][column] == nodata) return false;
-  return !MPIRegions || (*MPIRegions)[row][column] == ProcessNumber;
-}
-
-bool surfaceroutingclass::IsRiverCell(long row, long column) const {
-  return RiverDepth && RiverWidth && (*RiverDepth)[row][column] > 0 && (*RiverWidth)[row][column] > 0;
-}
-
 int surfaceroutingclass::SubbasinOf(long row, long column) const {
   const double code = (*ZoneGrid)[row][column];
   if (!(code >= 0) || code > MaxZoneCode) return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "framework/flow_time_zones.h"
 #include "framework/matrix.h"
+#include "framework/row_bounds.h"
 #include "framework/submodel_arrays.h"
 #include "framework/submodel_frame.h"
 #include "framework/zonal_statistic.h"
@@ -80,7 +82,8 @@ class surfaceroutingclass : public teilmodellklasse {
   double FlowResistance(long row, long column, int landuse, int cultivation, double v, double h, double c,
                         double r) const;
   double MaxStableTimeStep() const;
-  // Method 6: face conductances, one implicit sweep (largest level change [m]), face flows.
+  // Method 6: face conductances, one implicit sweep (largest level change [m]), face flows. They use
+  // the cell classes of the last call of RunStep (made here when there are none yet).
   void ComputeFaceConductances();
   double HeadSweep(double dt_s);
   void UpdateFlowState();
@@ -89,8 +92,17 @@ class surfaceroutingclass : public teilmodellklasse {
   void ReadStorageValue(std::FILE* file, double control, const std::string& label);
   [[noreturn]] void StorageMismatchError(const std::string& label, double control, double stored);
 
-  bool IsActive(long row, long column) const;
-  bool IsRiverCell(long row, long column) const;
+  // Inline: the cell loops ask these of every cell.
+  bool IsActive(long row, long column) const {
+    if (!Bounds || !ZoneGrid || row < 1 || row > nrows || column < std::max(Bounds->First(row), 1) ||
+        column > Bounds->Last(row))
+      return false;
+    if ((*ZoneGrid)[row][column] == nodata) return false;
+    return !MPIRegions || (*MPIRegions)[row][column] == ProcessNumber;
+  }
+  bool IsRiverCell(long row, long column) const {
+    return RiverDepth && RiverWidth && (*RiverDepth)[row][column] > 0 && (*RiverWidth)[row][column] > 0;
+  }
   // Subbasin index of an active cell (0 when its zone has none).
   int SubbasinOf(long row, long column) const;
   // Land-use record index of the topmost layer that is not -9999 (its layer in layer); 0 for none.
@@ -155,6 +167,7 @@ class surfaceroutingclass : public teilmodellklasse {
   std::vector<double> RiverCells;     // river cells per subbasin
   std::vector<double> ZoneWaterLoss;  // mm summed over cells
   double SubStepLength = 0;           // s, the current inner sub-step
+  double SerialSeconds = 0;           // wall time of the last call on the calling thread alone [s] (benchmarks)
 
   // Runoff concentration: [tracer 0..n][subbasin 0..N], mm per step (tracers: concentrations).
   PerTracerArray DirectZoneOutflow, InterflowZoneOutflow, QDd, QIi;
@@ -215,7 +228,6 @@ class surfaceroutingclass : public teilmodellklasse {
   // Face geometry of method 6.
   bool ExcludedNeighbour(long row, long column, long nrow, long ncol) const;
   bool IsLandCell(long row, long column) const;
-  double FaceValue(long row, long column) const;
   struct EffectiveLevel {
     double level = 0;
     double depth = 0;
@@ -225,7 +237,28 @@ class surfaceroutingclass : public teilmodellklasse {
     double n = 0, e = 0, s = 0, w = 0;
     bool any = false;
   };
-  FaceCoefficients FacesOf(long row, long column) const;
+  FaceCoefficients FacesOf(long row, long column, double dx, double dy) const;
+  // Method 6 reads the class of a cell and of its four neighbours many times per inner sub-step:
+  // one byte per cell (rows and columns 0..n + 1, the frame marked outside) and the subbasin
+  // index of every cell, refreshed at the start of every call.
+  enum LevelCellFlags : std::uint8_t {
+    kLevelActive = 1,
+    kLevelRiver = 2,
+    kLevelLand = 4,
+    kLevelOutside = 8,   // beyond the grid
+    kLevelOpenN = 16,    // the neighbour in that direction exists and is not excluded
+    kLevelOpenE = 32,
+    kLevelOpenS = 64,
+    kLevelOpenW = 128,
+  };
+  std::vector<std::uint8_t> LevelCellClass;
+  std::vector<int> LevelCellSubbasin;
+  void ClassifyLevelSchemeCells();
+  void EnsureLevelClasses();
+  static constexpr long kSweepBlockRows = 16;  // even: a block starts with an even row
+  std::uint8_t LevelClass(long row, long column) const {
+    return LevelCellClass[static_cast<std::size_t>(row * (ncols + 2) + column)];
+  }
 
   std::int64_t StepDay = 1, StepMonth = 1, StepYear = 2000;
   bool Built = false;  // the set-up completed

@@ -6,6 +6,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/landuse_record.h"
+#include "framework/row_bounds.h"
 #include "framework/tracer_record.h"
 #include "routing/surface_routing_model.h"
 
@@ -245,13 +246,17 @@ void surfaceroutingclass::ApplyCollection(long row, long column) {
 }
 
 double surfaceroutingclass::MaxStableTimeStep() const {
+  // The shortest time of any cell: a minimum does not depend on the order, so the rows are shared
+  // among threads.
   double result = 1e36;
   const bool level_scheme = FlowPathMethod == 6;
+#pragma omp parallel for schedule(runtime) reduction(min : result)
   for (long r = 1; r <= nrows; ++r) {
-    for (long c = 1; c <= ncols; ++c) {
+    DirectionValues w{}, v{};
+    for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
       if (!IsActive(r, c)) continue;
-      DirectionValues w{}, v{};
-      std::copy(Weights[r][c], Weights[r][c] + 9, w.begin());
+      // Method 6 does not look at the weights.
+      if (!level_scheme) std::copy(Weights[r][c], Weights[r][c] + 9, w.begin());
       std::copy(Velocity[r][c], Velocity[r][c] + 9, v.begin());
       result = std::min(result, CellStableTimeStep(w, v, cellsize, level_scheme));
     }

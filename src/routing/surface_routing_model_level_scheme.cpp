@@ -31,28 +31,59 @@ bool surfaceroutingclass::ExcludedNeighbour(long row, long column, long nrow, lo
   return FlowControlParameter == 3 && zone != (*ZoneGrid)[row][column];
 }
 
-double surfaceroutingclass::FaceValue(long row, long column) const {
-  const double m = ManningCoeff[row][column];
-  if (IsRiverCell(row, column)) return m;
-  return (Head[row][column] - (*Elevation)[row][column]) * m;
+void surfaceroutingclass::ClassifyLevelSchemeCells() {
+  const long stride = ncols + 2;
+  const std::size_t cells = static_cast<std::size_t>((nrows + 2) * stride);
+  if (LevelCellClass.size() != cells) {
+    LevelCellClass.assign(cells, kLevelOutside);
+    LevelCellSubbasin.assign(cells, 0);
+  }
+  static constexpr std::uint8_t kOpen[4] = {kLevelOpenN, kLevelOpenE, kLevelOpenS, kLevelOpenW};
+  static constexpr int kFace[4] = {1, 3, 5, 7};
+#pragma omp parallel for schedule(runtime)
+  for (long r = 1; r <= nrows; ++r) {
+    std::uint8_t* flags = &LevelCellClass[static_cast<std::size_t>(r * stride)];
+    int* subbasin = &LevelCellSubbasin[static_cast<std::size_t>(r * stride)];
+    for (long c = 1; c <= ncols; ++c) {
+      const bool active = IsActive(r, c);
+      std::uint8_t f = active ? kLevelActive : 0;
+      if (IsRiverCell(r, c)) f |= kLevelRiver;
+      if (IsLandCell(r, c)) f |= kLevelLand;
+      for (int k = 0; k < 4; ++k)
+        if (!ExcludedNeighbour(r, c, r + kDirectionRow[kFace[k]], c + kDirectionColumn[kFace[k]])) f |= kOpen[k];
+      flags[c] = f;
+      subbasin[c] = active ? SubbasinOf(r, c) : 0;
+    }
+  }
+}
+
+void surfaceroutingclass::EnsureLevelClasses() {
+  if (LevelCellClass.size() != static_cast<std::size_t>((nrows + 2) * (ncols + 2))) ClassifyLevelSchemeCells();
 }
 
 void surfaceroutingclass::ComputeFaceConductances() {
+  EnsureLevelClasses();
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
+  const auto face_value = [&](long r, long c, std::uint8_t flags) {
+    const double m = ManningCoeff[r][c];
+    if (flags & kLevelRiver) return m;
+    return (Head[r][c] - (*Elevation)[r][c]) * m;
+  };
 #pragma omp parallel for schedule(runtime)
   for (long r = first; r <= last; ++r) {
     for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-      if (!IsActive(r, c)) {
+      const std::uint8_t flags = LevelClass(r, c);
+      if (!(flags & kLevelActive)) {
         RoughnessX[r][c] = RoughnessY[r][c] = 0;
         continue;
       }
       const double h = Head[r][c];
-      double u = FaceValue(r, c);
-      const bool east = c < ncols && !ExcludedNeighbour(r, c, r, c + 1);
-      const bool south = r < nrows && !ExcludedNeighbour(r, c, r + 1, c);
-      double v = east ? FaceValue(r, c + 1) : 0;
-      double a = south ? FaceValue(r + 1, c) : 0;
+      double u = face_value(r, c, flags);
+      const bool east = c < ncols && (flags & kLevelOpenE);
+      const bool south = r < nrows && (flags & kLevelOpenS);
+      double v = east ? face_value(r, c + 1, LevelClass(r, c + 1)) : 0;
+      double a = south ? face_value(r + 1, c, LevelClass(r + 1, c)) : 0;
       // Upwind: a dry face takes the value of the wet side the water comes from.
       if (u <= 0 && v > 0 && east && Head[r][c + 1] > h) u = ManningCoeff[r][c] > 0 ? v : 0;
       if (v <= 0 && east && u > 0) v = Head[r][c + 1] < h && ManningCoeff[r][c + 1] > 0 ? u : 0;
@@ -63,12 +94,14 @@ void surfaceroutingclass::ComputeFaceConductances() {
   }
 }
 
-surfaceroutingclass::EffectiveLevel surfaceroutingclass::EffectiveNeighbour(long row, long column, long nrow,
-                                                                            long ncol) const {
+// Forced inline into the cell loops: both are asked four times per cell and pass.
+[[gnu::always_inline]] inline surfaceroutingclass::EffectiveLevel surfaceroutingclass::EffectiveNeighbour(
+    long row, long column, long nrow, long ncol) const {
   const double h = Head[row][column];
   const double z = (*Elevation)[row][column];
-  if (nrow < 1 || nrow > nrows || ncol < 1 || ncol > ncols) return {h, h - z};
-  if (IsRiverCell(nrow, ncol)) return {z, 0};
+  const std::uint8_t flags = LevelClass(nrow, ncol);
+  if (flags & kLevelOutside) return {h, h - z};
+  if (flags & kLevelRiver) return {z, 0};
   const double hn = Head[nrow][ncol];
   const double zn = (*Elevation)[nrow][ncol];
   const double dn = hn - zn;
@@ -76,10 +109,9 @@ surfaceroutingclass::EffectiveLevel surfaceroutingclass::EffectiveNeighbour(long
   return {std::max(z, hn), z > hn ? 0 : dn};
 }
 
-surfaceroutingclass::FaceCoefficients surfaceroutingclass::FacesOf(long row, long column) const {
+[[gnu::always_inline]] inline surfaceroutingclass::FaceCoefficients surfaceroutingclass::FacesOf(
+    long row, long column, double dx, double dy) const {
   FaceCoefficients f;
-  const double dx = CellSizeXOf(row, column);
-  const double dy = CellSizeYOf(row, column);
   const double west = column > 1 ? RoughnessX[row][column - 1] : 0;
   const double east = column < ncols ? RoughnessX[row][column] : 0;
   const double north = row > 1 ? RoughnessY[row - 1][column] : 0;
@@ -93,112 +125,151 @@ surfaceroutingclass::FaceCoefficients surfaceroutingclass::FacesOf(long row, lon
 }
 
 double surfaceroutingclass::HeadSweep(double dt_s) {
+  EnsureLevelClasses();
   std::atomic<double> largest{0.0};
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
-  // Rows of one parity at a time: a row reads only rows of the other parity, which stand still
-  // meanwhile, so the result does not depend on how rows are shared among threads.
-  for (long parity = 0; parity <= 1; ++parity) {
-#pragma omp parallel
-    {
-      double thread_largest = 0;
-#pragma omp for schedule(runtime)
-      for (long r = first; r <= last; ++r) {
-        if ((r - first) % 2 != parity) continue;
-        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-          if (!IsActive(r, c)) continue;
-          if (IsRiverCell(r, c)) {
-            Head[r][c] = HeadOld[r][c] = (*Elevation)[r][c];
-            continue;
-          }
-          if (!IsLandCell(r, c)) continue;
-          const FaceCoefficients f = FacesOf(r, c);
-          if (!f.any) continue;
-          const double dx = CellSizeXOf(r, c);
-          const double dy = CellSizeYOf(r, c);
-          const double ln = EffectiveNeighbour(r, c, r - 1, c).level;
-          const double le = EffectiveNeighbour(r, c, r, c + 1).level;
-          const double ls = EffectiveNeighbour(r, c, r + 1, c).level;
-          const double lw = EffectiveNeighbour(r, c, r, c - 1).level;
-          const double storage = dx * dy / dt_s;
-          const double h_new = (ln * f.n + le * f.e + ls * f.s + lw * f.w + storage * HeadOld[r][c]) /
-                               (f.n + f.e + f.s + f.w + storage);
-          thread_largest = std::max(thread_largest, std::fabs(h_new - Head[r][c]));
-          Head[r][c] = h_new;
-        }
+  const Matrix* size_x = CellSizeX;
+  const Matrix* size_y = CellSizeY;
+  // Largest level change of one row; cells of the row see the new levels of the cells west of them.
+  const auto sweep_row = [&](long r) {
+    double row_largest = 0;
+    for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+      const std::uint8_t flags = LevelClass(r, c);
+      if (!(flags & kLevelActive)) continue;
+      if (flags & kLevelRiver) {
+        Head[r][c] = HeadOld[r][c] = (*Elevation)[r][c];
+        continue;
       }
-      AtomicMax(largest, thread_largest);
+      if (!(flags & kLevelLand)) continue;
+      const double dx = size_x ? (*size_x)[r][c] : cellsize;
+      const double dy = size_y ? (*size_y)[r][c] : cellsize;
+      const FaceCoefficients f = FacesOf(r, c, dx, dy);
+      if (!f.any) continue;
+      const double ln = EffectiveNeighbour(r, c, r - 1, c).level;
+      const double le = EffectiveNeighbour(r, c, r, c + 1).level;
+      const double ls = EffectiveNeighbour(r, c, r + 1, c).level;
+      const double lw = EffectiveNeighbour(r, c, r, c - 1).level;
+      const double storage = dx * dy / dt_s;
+      const double h_new = (ln * f.n + le * f.e + ls * f.s + lw * f.w + storage * HeadOld[r][c]) /
+                           (f.n + f.e + f.s + f.w + storage);
+      row_largest = std::max(row_largest, std::fabs(h_new - Head[r][c]));
+      Head[r][c] = h_new;
     }
+    return row_largest;
+  };
+  // Rows are updated by colour: first the even rows (counted from the first row), reading the odd
+  // rows' levels of the previous sweep, then the odd rows, reading the even rows' new levels. So the
+  // result does not depend on how rows are shared among threads. Both colours are done in one
+  // pass over a block of rows: an odd row follows as soon as the even rows on both sides are done,
+  // while its rows are still in the cache. The odd last row of a block needs the first row of the
+  // next block and waits for the second loop.
+  const long blocks = (last - first) / kSweepBlockRows + 1;
+  const auto odd = [&](long r) { return (r - first) % 2 == 1; };
+#pragma omp parallel
+  {
+    double thread_largest = 0;
+#pragma omp for schedule(runtime)
+    for (long b = 0; b < blocks; ++b) {
+      const long top = first + b * kSweepBlockRows;
+      const long bottom = std::min(last, top + kSweepBlockRows - 1);
+      for (long r = top; r <= bottom; r += 2) {
+        thread_largest = std::max(thread_largest, sweep_row(r));
+        if (r - 1 > top) thread_largest = std::max(thread_largest, sweep_row(r - 1));
+      }
+      if (odd(bottom) && bottom == last) thread_largest = std::max(thread_largest, sweep_row(bottom));
+    }
+#pragma omp for schedule(runtime)
+    for (long b = 0; b < blocks; ++b) {
+      const long bottom = std::min(last, first + b * kSweepBlockRows + kSweepBlockRows - 1);
+      if (odd(bottom) && bottom < last) thread_largest = std::max(thread_largest, sweep_row(bottom));
+    }
+    AtomicMax(largest, thread_largest);
   }
   return largest.load();
 }
 
 void surfaceroutingclass::UpdateFlowState() {
+  EnsureLevelClasses();
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
-#pragma omp parallel for schedule(runtime)
-  for (long r = first; r <= last; ++r) {
-    for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-      if (!IsActive(r, c) || !IsLandCell(r, c)) continue;
-      double* v = Velocity[r][c];
-      double* q = Fluxes[r][c];
-      for (int k = 0; k <= 8; ++k) v[k] = q[k] = 0;
-      const FaceCoefficients f = FacesOf(r, c);
-      if (!f.any) continue;
-      const double dx = CellSizeXOf(r, c);
-      const double dy = CellSizeYOf(r, c);
-      const double h = Head[r][c];
-      const double d = h - (*Elevation)[r][c];
-      const EffectiveLevel n = EffectiveNeighbour(r, c, r - 1, c);
-      const EffectiveLevel e = EffectiveNeighbour(r, c, r, c + 1);
-      const EffectiveLevel s = EffectiveNeighbour(r, c, r + 1, c);
-      const EffectiveLevel w = EffectiveNeighbour(r, c, r, c - 1);
-      q[1] = f.n * dx * (n.level - h) / dy;
-      q[3] = f.e * dy * (h - e.level) / dx;
-      q[5] = f.s * dx * (h - s.level) / dy;
-      q[7] = f.w * dy * (w.level - h) / dx;
-      const auto velocity = [&](double flux, double coefficient, bool inside, double depth, double width) {
-        const double m = (depth + d) / 2;
-        return coefficient > 0 && inside && m != 0 ? flux / (m * width) : 0.0;
-      };
-      v[1] = velocity(q[1], f.n, r > 1, n.depth, dx);
-      v[3] = velocity(q[3], f.e, c < ncols, e.depth, dy);
-      v[5] = velocity(q[5], f.s, r < nrows, s.depth, dx);
-      v[7] = velocity(q[7], f.w, c > 1, w.depth, dy);
-      const auto magnitude = [](const double* x) {
-        const double ns = 0.5 * (std::fabs(x[1]) + std::fabs(x[5]));
-        const double ew = 0.5 * (std::fabs(x[3]) + std::fabs(x[7]));
-        return std::sqrt(ns * ns + ew * ew);
-      };
-      v[0] = magnitude(v);
-      q[0] = magnitude(q);
-    }
-  }
-  // Cells with both river grids defined take the flows through their faces from the land cells
-  // around them; values of other such cells are not read, as they change in this same pass.
-#pragma omp parallel for schedule(runtime)
-  for (long r = first; r <= last; ++r) {
-    for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-      if (!IsActive(r, c) || IsLandCell(r, c)) continue;
-      double* v = Velocity[r][c];
-      double* q = Fluxes[r][c];
-      for (int k = 0; k <= 8; ++k) v[k] = q[k] = 0;
-      static constexpr int kFaces[4] = {1, 3, 5, 7};
-      for (const int j : kFaces) {
-        const long nr = r + kDirectionRow[j];
-        const long nc = c + kDirectionColumn[j];
-        if (ExcludedNeighbour(r, c, nr, nc) || !IsLandCell(nr, nc)) continue;
-        const int opposite = OppositeDirection(j);
-        const double flux = Fluxes[nr][nc][opposite];
-        q[j] = flux == nodata ? 0 : flux;
-        v[j] = Velocity[nr][nc][opposite];
+  const Matrix* size_x = CellSizeX;
+  const Matrix* size_y = CellSizeY;
+#pragma omp parallel
+  {
+#pragma omp for schedule(runtime)
+    for (long r = first; r <= last; ++r) {
+      for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+        const std::uint8_t flags = LevelClass(r, c);
+        if (!(flags & kLevelActive) || !(flags & kLevelLand)) continue;
+        double* v = Velocity[r][c];
+        double* q = Fluxes[r][c];
+        const double dx = size_x ? (*size_x)[r][c] : cellsize;
+        const double dy = size_y ? (*size_y)[r][c] : cellsize;
+        const FaceCoefficients f = FacesOf(r, c, dx, dy);
+        if (!f.any) {
+          for (int k = 0; k <= 8; ++k) v[k] = q[k] = 0;
+          continue;
+        }
+        const double h = Head[r][c];
+        const double d = h - (*Elevation)[r][c];
+        const EffectiveLevel n = EffectiveNeighbour(r, c, r - 1, c);
+        const EffectiveLevel e = EffectiveNeighbour(r, c, r, c + 1);
+        const EffectiveLevel s = EffectiveNeighbour(r, c, r + 1, c);
+        const EffectiveLevel w = EffectiveNeighbour(r, c, r, c - 1);
+        const auto velocity = [&](double flux, double coefficient, bool inside, double depth, double width) {
+          const double m = (depth + d) / 2;
+          return coefficient > 0 && inside && m != 0 ? flux / (m * width) : 0.0;
+        };
+        // Every level is written once, in order, so that the stacks stream through the cache.
+        const double qn = f.n * dx * (n.level - h) / dy;
+        const double qe = f.e * dy * (h - e.level) / dx;
+        const double qs = f.s * dx * (h - s.level) / dy;
+        const double qw = f.w * dy * (w.level - h) / dx;
+        const double vn = velocity(qn, f.n, r > 1, n.depth, dx);
+        const double ve = velocity(qe, f.e, c < ncols, e.depth, dy);
+        const double vs = velocity(qs, f.s, r < nrows, s.depth, dx);
+        const double vw = velocity(qw, f.w, c > 1, w.depth, dy);
+        const auto magnitude = [](double north, double east, double south, double west) {
+          const double ns = 0.5 * (std::fabs(north) + std::fabs(south));
+          const double ew = 0.5 * (std::fabs(east) + std::fabs(west));
+          return std::sqrt(ns * ns + ew * ew);
+        };
+        const double row_v[9] = {magnitude(vn, ve, vs, vw), vn, 0, ve, 0, vs, 0, vw, 0};
+        const double row_q[9] = {magnitude(qn, qe, qs, qw), qn, 0, qe, 0, qs, 0, qw, 0};
+        std::copy(row_v, row_v + 9, v);
+        std::copy(row_q, row_q + 9, q);
       }
-      const double ns = std::fabs(q[1]) + std::fabs(q[5]);
-      const double ew = std::fabs(q[3]) + std::fabs(q[7]);
-      q[0] = std::sqrt(ns * ns + ew * ew);
-      const double vns = std::fabs(v[1]) + std::fabs(v[5]);
-      const double vew = std::fabs(v[3]) + std::fabs(v[7]);
-      v[0] = std::sqrt(vns * vns + vew * vew);
+    }
+    // Cells with both river grids defined take the flows through their faces from the land cells
+    // around them; values of other such cells are not read, as they change in this same pass.
+    static constexpr int kFaces[4] = {1, 3, 5, 7};
+    static constexpr std::uint8_t kOpen[4] = {kLevelOpenN, kLevelOpenE, kLevelOpenS, kLevelOpenW};
+#pragma omp for schedule(runtime)
+    for (long r = first; r <= last; ++r) {
+      for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+        const std::uint8_t flags = LevelClass(r, c);
+        if (!(flags & kLevelActive) || (flags & kLevelLand)) continue;
+        double* v = Velocity[r][c];
+        double* q = Fluxes[r][c];
+        for (int k = 0; k <= 8; ++k) v[k] = q[k] = 0;
+        for (int k = 0; k < 4; ++k) {
+          const int j = kFaces[k];
+          const long nr = r + kDirectionRow[j];
+          const long nc = c + kDirectionColumn[j];
+          if (!(flags & kOpen[k]) || !(LevelClass(nr, nc) & kLevelLand)) continue;
+          const int opposite = OppositeDirection(j);
+          const double flux = Fluxes[nr][nc][opposite];
+          q[j] = flux == nodata ? 0 : flux;
+          v[j] = Velocity[nr][nc][opposite];
+        }
+        const double ns = std::fabs(q[1]) + std::fabs(q[5]);
+        const double ew = std::fabs(q[3]) + std::fabs(q[7]);
+        q[0] = std::sqrt(ns * ns + ew * ew);
+        const double vns = std::fabs(v[1]) + std::fabs(v[5]);
+        const double vew = std::fabs(v[3]) + std::fabs(v[7]);
+        v[0] = std::sqrt(vns * vns + vew * vew);
+      }
     }
   }
 }

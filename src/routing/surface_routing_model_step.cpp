@@ -1,5 +1,7 @@
 // One sub-step of surface routing: direct runoff becomes surface water, moves from cell to cell in
 // inner sub-steps of adaptive length, and what reaches the river cells goes into the flow-time zones.
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +13,34 @@
 
 namespace {
 std::size_t U(int i) { return static_cast<std::size_t>(i); }
+
+// Per-subbasin sums over the cells in row order. The sum of the subbasin at hand stays in a
+// register while the next cells belong to it: the same additions in the same order, without a
+// store and load through the array per cell.
+class SubbasinSums {
+ public:
+  explicit SubbasinSums(std::vector<double>& sums) : sums_(sums) {}
+  SubbasinSums(const SubbasinSums&) = delete;
+  SubbasinSums& operator=(const SubbasinSums&) = delete;
+  ~SubbasinSums() { Flush(); }
+  void Add(int b, double value) {
+    if (b != current_) {
+      Flush();
+      current_ = b;
+      sum_ = sums_[U(b)];
+    }
+    sum_ += value;
+  }
+  void Flush() {
+    if (current_ >= 0) sums_[U(current_)] = sum_;
+    current_ = -1;
+  }
+
+ private:
+  std::vector<double>& sums_;
+  int current_ = -1;
+  double sum_ = 0;
+};
 }  // namespace
 
 void surfaceroutingclass::InputPass() {
@@ -54,7 +84,7 @@ double surfaceroutingclass::LevelSchemeRiverInflow(long row, long column, double
 
 void surfaceroutingclass::CollectLevelSchemeCell(long row, long column, double dt_prev_s) {
   const double z = (*Elevation)[row][column];
-  if (IsRiverCell(row, column)) {
+  if (LevelClass(row, column) & kLevelRiver) {
     (*DirectFlow)[row][column] += LevelSchemeRiverInflow(row, column, dt_prev_s);
   } else {
     (*DirectFlow)[row][column] = 0;
@@ -71,11 +101,13 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
   StepMonth = month;
   StepYear = year;
   const bool level_scheme = FlowPathMethod == 6;
+  SerialSeconds = 0;
   std::fill(WaterBefore.begin(), WaterBefore.end(), 0.0);
   std::fill(WaterAfter.begin(), WaterAfter.end(), 0.0);
   std::fill(RiverInflow.begin(), RiverInflow.end(), 0.0);
   std::fill(RiverCells.begin(), RiverCells.end(), 0.0);
   InputPass();
+  if (level_scheme) ClassifyLevelSchemeCells();
 
   const double T = TimeInterval / Substeps * 60;
   double t = 0;
@@ -86,9 +118,21 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
   int fit = 0;
   while (t < T - MinSubStep / 2) {
     if (level_scheme) {
-      for (long r = 1; r <= nrows; ++r)
-        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-          if (IsActive(r, c)) WaterBefore[U(SubbasinOf(r, c))] += Head[r][c] - (*Elevation)[r][c];
+      // Later inner sub-steps start from the water after the flow of the previous one: the
+      // collection only lifts levels below the ground to the ground, which max(depth, 0) already
+      // counted as 0, so those sums were carried over.
+      if (n == 0) {
+        const double start = omp_get_wtime();
+        SubbasinSums before(WaterBefore);
+        for (long r = 1; r <= nrows; ++r) {
+          const std::size_t at = static_cast<std::size_t>(r * (ncols + 2));
+          for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
+            if (LevelCellClass[at + U(c)] & kLevelActive)
+              before.Add(LevelCellSubbasin[at + U(c)], Head[r][c] - (*Elevation)[r][c]);
+        }
+        before.Flush();
+        SerialSeconds += omp_get_wtime() - start;
+      }
       ComputeFaceConductances();
       double change = HeadSweep(dt);
       for (int sweeps = 0; change > 0.0001 && sweeps < 999; ++sweeps) change = HeadSweep(dt);
@@ -107,19 +151,25 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     if (n == forced) forced = static_cast<int>(std::floor(n + fit / (T / MaxSubStep)));
     SubStepLength = dt;
     if (level_scheme) {
+      const double start = omp_get_wtime();
+      SubbasinSums after(WaterAfter);
       for (long r = 1; r <= nrows; ++r) {
+        const std::size_t at = static_cast<std::size_t>(r * (ncols + 2));
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-          if (!IsActive(r, c)) continue;
-          const int b = SubbasinOf(r, c);
-          WaterAfter[U(b)] += std::max(Head[r][c] - (*Elevation)[r][c], 0.0);
-          if (IsRiverCell(r, c)) {
+          const std::uint8_t flags = LevelCellClass[at + U(c)];
+          if (!(flags & kLevelActive)) continue;
+          const int b = LevelCellSubbasin[at + U(c)];
+          after.Add(b, std::max(Head[r][c] - (*Elevation)[r][c], 0.0));
+          if (flags & kLevelRiver) {
             RiverCells[U(b)] += 1;
             RiverInflow[U(b)] += Fluxes[r][c][0] * 1000 * dt_prev / (CellSizeXOf(r, c) * CellSizeYOf(r, c));
           }
         }
       }
+      after.Flush();
       for (int b = 1; b <= ZoneCount; ++b)
         ZoneWaterLoss[U(b)] = std::max(0.0, (WaterBefore[U(b)] - WaterAfter[U(b)]) * 1000);
+      SerialSeconds += omp_get_wtime() - start;
     }
     ++n;
     if (level_scheme) {
@@ -127,7 +177,7 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
 #pragma omp parallel for schedule(runtime)
       for (long r = 1; r <= nrows; ++r)
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-          if (IsActive(r, c)) CollectLevelSchemeCell(r, c, dt_prev);
+          if (LevelClass(r, c) & kLevelActive) CollectLevelSchemeCell(r, c, dt_prev);
     } else {
 #pragma omp parallel for schedule(runtime)
       for (long r = 1; r <= nrows; ++r)
@@ -144,12 +194,15 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     }
     t += dt;
     dt_prev = dt;
-    std::fill(WaterBefore.begin(), WaterBefore.end(), 0.0);
+    WaterBefore.swap(WaterAfter);
     std::fill(WaterAfter.begin(), WaterAfter.end(), 0.0);
     std::fill(RiverInflow.begin(), RiverInflow.end(), 0.0);
     std::fill(RiverCells.begin(), RiverCells.end(), 0.0);
   }
+  std::fill(WaterBefore.begin(), WaterBefore.end(), 0.0);
+  const double start = omp_get_wtime();
   ZonePass();
+  SerialSeconds += omp_get_wtime() - start;
 }
 
 void surfaceroutingclass::ZonePass() {

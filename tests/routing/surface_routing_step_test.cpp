@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "surface_routing_world.h"
@@ -40,17 +41,6 @@ double SurfaceWater(const SurfaceRoutingWorld& w) {
     for (long c = 1; c <= w.columns; ++c)
       if (w.zone_grid[r][c] != SurfaceRoutingWorld::N) sum += w.surface_storage[r][c];
   return sum;
-}
-
-// A hilly 7 x 9 terrain with two pits and a river along the southern row.
-void Hills(SurfaceRoutingWorld& w) {
-  for (long r = 1; r <= w.rows; ++r)
-    for (long c = 1; c <= w.columns; ++c) {
-      w.elevation[r][c] = 100 + 2.0 * (w.rows - r) + 1.5 * std::sin(0.9 * c) + 0.8 * std::cos(1.3 * r + 0.4 * c);
-      if (r == w.rows) w.River(r, c);
-    }
-  w.elevation[3][4] -= 3;  // pits
-  w.elevation[2][7] -= 2;
 }
 
 // Kinematic wave on a plane under constant rain (Woolhiser and Liggett 1967): at equilibrium the
@@ -226,11 +216,12 @@ struct Snapshot {
   bool operator==(const Snapshot&) const = default;
 };
 
-Snapshot RunWithThreads(int method, int threads) {
+Snapshot RunWithThreads(int method, int threads, int rows = 12) {
   omp_set_num_threads(threads);
   LogCapture capture;
   ScopedTestCwd cwd("surface_routing_threads");
-  SurfaceRoutingWorld w(12, 10, "threads_" + std::to_string(method) + "_" + std::to_string(threads));
+  SurfaceRoutingWorld w(rows, 10, "threads_" + std::to_string(method) + "_" + std::to_string(threads) + "_" +
+                                      std::to_string(rows));
   Hills(w);
   SurfaceRoutingSection s;
   s.method = method;
@@ -260,12 +251,13 @@ Snapshot RunWithThreads(int method, int threads) {
 
 // The same sub-steps at 1 and 4 threads give identical grids, for the cell-by-cell flow of
 // methods 1 to 5 and for the level sweeps of method 6 (rows of one parity at a time; the largest
-// level change is combined atomically).
+// level change is combined atomically). Method 6 also on 53 rows, so that the sweeps' row blocks
+// meet between threads.
 TEST(SurfaceRoutingStep, OneAndFourThreadsGiveIdenticalGrids) {
-  for (int method : {1, 3, 6}) {
-    SCOPED_TRACE(method);
-    const Snapshot one = RunWithThreads(method, 1);
-    const Snapshot four = RunWithThreads(method, 4);
+  for (const auto [method, rows] : {std::pair{1, 12}, {3, 12}, {6, 12}, {6, 53}}) {
+    SCOPED_TRACE(std::to_string(method) + " on " + std::to_string(rows) + " rows");
+    const Snapshot one = RunWithThreads(method, 1, rows);
+    const Snapshot four = RunWithThreads(method, 4, rows);
     ASSERT_EQ(one.values.size(), four.values.size());
     EXPECT_TRUE(one == four);
   }

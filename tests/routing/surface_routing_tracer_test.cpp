@@ -86,17 +86,6 @@ struct TracerWorld {
   }
 };
 
-// A hilly 7 x 9 terrain with two pits and a river along the southern row.
-void Hills(SurfaceRoutingWorld& w) {
-  for (long r = 1; r <= w.rows; ++r)
-    for (long c = 1; c <= w.columns; ++c) {
-      w.elevation[r][c] = 100 + 2.0 * (w.rows - r) + 1.5 * std::sin(0.9 * c) + 0.8 * std::cos(1.3 * r + 0.4 * c);
-      if (r == w.rows) w.River(r, c);
-    }
-  w.elevation[3][4] -= 3;
-  w.elevation[2][7] -= 2;
-}
-
 SurfaceRoutingSection Section(int method) {
   SurfaceRoutingSection s;
   s.method = method;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -143,3 +144,14 @@ struct SurfaceRoutingWorld {
                                                  control_file, &store, settings, spin_up, nullptr, substeps);
   }
 };
+
+// A hilly terrain (7 x 9 in the tests that use it) with two pits and a river along the southern row.
+inline void Hills(SurfaceRoutingWorld& w) {
+  for (long r = 1; r <= w.rows; ++r)
+    for (long c = 1; c <= w.columns; ++c) {
+      w.elevation[r][c] = 100 + 2.0 * (w.rows - r) + 1.5 * std::sin(0.9 * c) + 0.8 * std::cos(1.3 * r + 0.4 * c);
+      if (r == w.rows) w.River(r, c);
+    }
+  w.elevation[3][4] -= 3;  // pits
+  w.elevation[2][7] -= 2;
+}

@@ -189,7 +189,7 @@ double surfaceroutingclass::HeadSweep(double dt_s) {
   return largest.load();
 }
 
-void surfaceroutingclass::UpdateFlowState() {
+void surfaceroutingclass::UpdateFlowState(bool all_cells) {
   EnsureLevelClasses();
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
@@ -202,13 +202,23 @@ void surfaceroutingclass::UpdateFlowState() {
       for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
         const std::uint8_t flags = LevelClass(r, c);
         if (!(flags & kLevelActive) || !(flags & kLevelLand)) continue;
+        // A river cell next to this one takes the flux through the face they share.
+        const auto takes_flux = [&](long nr, long nc, std::uint8_t face_back) {
+          const std::uint8_t g = LevelClass(nr, nc);
+          return (g & kLevelActive) && !(g & kLevelLand) && (g & face_back);
+        };
+        if (!all_cells && !takes_flux(r - 1, c, kLevelOpenS) && !takes_flux(r, c + 1, kLevelOpenW) &&
+            !takes_flux(r + 1, c, kLevelOpenN) && !takes_flux(r, c - 1, kLevelOpenE))
+          continue;
         double* v = Velocity[r][c];
         double* q = Fluxes[r][c];
         const double dx = size_x ? (*size_x)[r][c] : cellsize;
         const double dy = size_y ? (*size_y)[r][c] : cellsize;
         const FaceCoefficients f = FacesOf(r, c, dx, dy);
         if (!f.any) {
-          for (int k = 0; k <= 8; ++k) v[k] = q[k] = 0;
+          for (int k = 0; k <= 8; ++k) q[k] = 0;
+          if (all_cells)
+            for (int k = 0; k <= 8; ++k) v[k] = 0;
           continue;
         }
         const double h = Head[r][c];
@@ -237,7 +247,7 @@ void surfaceroutingclass::UpdateFlowState() {
         };
         const double row_v[9] = {magnitude(vn, ve, vs, vw), vn, 0, ve, 0, vs, 0, vw, 0};
         const double row_q[9] = {magnitude(qn, qe, qs, qw), qn, 0, qe, 0, qs, 0, qw, 0};
-        std::copy(row_v, row_v + 9, v);
+        if (all_cells) std::copy(row_v, row_v + 9, v);
         std::copy(row_q, row_q + 9, q);
       }
     }
@@ -252,7 +262,9 @@ void surfaceroutingclass::UpdateFlowState() {
         if (!(flags & kLevelActive) || (flags & kLevelLand)) continue;
         double* v = Velocity[r][c];
         double* q = Fluxes[r][c];
-        for (int k = 0; k <= 8; ++k) v[k] = q[k] = 0;
+        for (int k = 0; k <= 8; ++k) q[k] = 0;
+        if (all_cells)
+          for (int k = 0; k <= 8; ++k) v[k] = 0;
         for (int k = 0; k < 4; ++k) {
           const int j = kFaces[k];
           const long nr = r + kDirectionRow[j];
@@ -261,11 +273,12 @@ void surfaceroutingclass::UpdateFlowState() {
           const int opposite = OppositeDirection(j);
           const double flux = Fluxes[nr][nc][opposite];
           q[j] = flux == nodata ? 0 : flux;
-          v[j] = Velocity[nr][nc][opposite];
+          if (all_cells) v[j] = Velocity[nr][nc][opposite];
         }
         const double ns = std::fabs(q[1]) + std::fabs(q[5]);
         const double ew = std::fabs(q[3]) + std::fabs(q[7]);
         q[0] = std::sqrt(ns * ns + ew * ew);
+        if (!all_cells) continue;
         const double vns = std::fabs(v[1]) + std::fabs(v[5]);
         const double vew = std::fabs(v[3]) + std::fabs(v[7]);
         v[0] = std::sqrt(vns * vns + vew * vew);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include <omp.h>
+
 namespace {
 
 constexpr double kFullThicknessMargin_m = 0.01;
@@ -85,69 +87,173 @@ void GroundwaterTransmissivity::Prepare(const AquiferDomain& d, int k) {
   }
 }
 
-GroundwaterRelaxationSolver::Sweep GroundwaterRelaxationSolver::Iterate(const AquiferDomain& d, int k, double omega,
-                                                                        bool self_estimate) {
-  const AquiferLayer& L = d.layers[static_cast<std::size_t>(k)];
-  const AquiferLayer& L1 = d.layers[1];
-  Matrix& h = *L.head;
-  Matrix& h_old = *L.head_old;
-  Matrix& h_oo = *L.head_oo;
-  Matrix& h_prev = *L.head_prev;
-  const Matrix& tx = *L.trans_x;
-  const Matrix& ty = *L.trans_y;
-  const double a = d.alpha;
-  const double dt = d.dt_s;
-  double max_change = 0;
-  double omega_sum = 0;
-  long omega_cells = 0;
-  for (int colour = 0; colour < 2; ++colour) {
-#pragma omp parallel for schedule(runtime) reduction(max : max_change) reduction(+ : omega_sum, omega_cells)
-    for (long r = 1; r <= d.nrows; ++r) {
-      for (long c = 1 + ((r + 1 + colour) % 2); c <= d.ncols; c += 2) {
-        if (!d.Active(r, c)) continue;
-        if (AquiferDomain::Given(L.fixed_head, r, c, d.nodata)) {
-          h[r][c] = h_old[r][c] = h_oo[r][c] = (*L.fixed_head)[r][c];
-          continue;
-        }
-        const double hc = h[r][c];
-        const double ho = h_old[r][c];
-        const double hN = r >= 2 ? a * h[r - 1][c] + (1 - a) * h_old[r - 1][c] : hc;
-        const double hS = r < d.nrows ? a * h[r + 1][c] + (1 - a) * h_old[r + 1][c] : hc;
-        const double hW = c >= 2 ? a * h[r][c - 1] + (1 - a) * h_old[r][c - 1] : hc;
-        const double hE = c < d.ncols ? a * h[r][c + 1] + (1 - a) * h_old[r][c + 1] : hc;
-        const double dx = d.Dx(r, c);
-        const double dy = d.Dy(r, c);
-        const double cN = r >= 2 ? dx / dy * ty[r - 1][c] : 0;
-        const double cS = dx / dy * ty[r][c];
-        const double cE = dy / dx * tx[r][c];
-        const double cW = c >= 2 ? dy / dx * tx[r][c - 1] : 0;
-        const double sum_c = cN + cS + cE + cW;
-        const double top = (*L.top)[r][c];
-        const double s = ValueOr(ho < top ? L1.storage : L.storage, r, c, d.nodata, 0.0);
-        double source = s / dt * ho + LeakageSource(d, k, r, c);
-        source += ValueOr(L.fixed_flux, r, c, d.nodata, 0.0);
-        const double denominator = a * sum_c + s * dx * dy / dt;
-        if (!(denominator > 0)) continue;
-        const double h_new =
-            (source * dx * dy + cN * hN + cE * hE + cS * hS + cW * hW - (1 - a) * ho * sum_c) / denominator;
-        const double delta = h_new - hc;
-        const double change = top <= ho ? std::fabs(delta) / kConfinedChangeDivisor : std::fabs(delta);
-        max_change = std::max(max_change, change);
-        if (!self_estimate) {
-          h[r][c] = omega == 1 ? h_new : hc + omega * delta;
-          continue;
-        }
-        const double previous_step = hc - h_prev[r][c];
-        double w = previous_step == 0 ? 1 : 1 + delta / previous_step;
-        if (w <= 0) w = 1;
-        w = std::min(w, 2.0);
-        h_prev[r][c] = hc;
-        h[r][c] = hc + w * delta;
-        omega_sum += w;
-        ++omega_cells;
+namespace {
+
+// One relaxation sweep of layer k: the grids, the constants and the update of the cells of one
+// colour in one row. Red cells have r + c even, black cells r + c odd.
+class RelaxationSweep {
+ public:
+  // What one thread gathers. The largest change of confined cells is kept undivided and divided
+  // once at the end: division by a positive constant keeps the order of the values, so the result
+  // equals the largest of the divided changes bit for bit.
+  struct Partial {
+    double unconfined = 0;  // largest |change| of unconfined cells, m
+    double confined = 0;    // largest |change| of confined cells, before the division, m
+    double omega_sum = 0;
+    long omega_cells = 0;
+  };
+
+  RelaxationSweep(const AquiferDomain& d, int k, double omega, bool self_estimate)
+      : d_(d),
+        L_(d.layers[static_cast<std::size_t>(k)]),
+        storage1_(d.layers[1].storage),
+        leak_below_(k < static_cast<int>(d.layers.size()) - 1 ? d.layers[static_cast<std::size_t>(k)].leakage
+                                                               : nullptr),
+        leak_above_(k > 1 ? d.layers[static_cast<std::size_t>(k - 1)].leakage : nullptr),
+        omega_(omega),
+        self_estimate_(self_estimate) {}
+
+  // The cells of one colour in row r. The same arithmetic as the per-cell definitions
+  // (AquiferDomain::Active, Dx, Dy, LeakageSource) on row pointers taken once per row.
+  void Row(long r, int colour, Partial& p) const {
+    const AquiferDomain& d = d_;
+    const AquiferLayer& L = L_;
+    const double nodata = d.nodata;
+    const double a = d.alpha;
+    const double dt = d.dt_s;
+    const long ncols = d.ncols;
+    const bool north = r >= 2;
+    const bool south = r < d.nrows;
+    const auto row = [](const Matrix* m, long i) -> const double* { return m ? (*m)[i] : nullptr; };
+    const double* zone = (*d.zones)[r];
+    const double* region = row(d.regions, r);
+    const double* glacier = row(d.glacier, r);
+    const double* fixed_head = row(L.fixed_head, r);
+    const double* fixed_flux = row(L.fixed_flux, r);
+    const double* cell_dx = row(d.cell_dx, r);
+    const double* cell_dy = row(d.cell_dy, r);
+    const double* top = (*L.top)[r];
+    const double* storage = row(L.storage, r);
+    const double* storage1 = row(storage1_, r);
+    const double* leak_below = row(leak_below_, r);
+    const double* leak_above = row(leak_above_, r);
+    const double* tx = (*L.trans_x)[r];
+    const double* ty = (*L.trans_y)[r];
+    const double* ty_north = north ? (*L.trans_y)[r - 1] : nullptr;
+    double* h = (*L.head)[r];
+    double* h_old = (*L.head_old)[r];
+    double* h_oo = (*L.head_oo)[r];
+    double* h_prev = (*L.head_prev)[r];
+    const double* h_north = north ? (*L.head)[r - 1] : nullptr;
+    const double* h_old_north = north ? (*L.head_old)[r - 1] : nullptr;
+    const double* h_south = south ? (*L.head)[r + 1] : nullptr;
+    const double* h_old_south = south ? (*L.head_old)[r + 1] : nullptr;
+    // Uniform cells: the ratios of every cell, computed as in the cell.
+    const double uniform_x_by_y = d.cellsize / d.cellsize;
+    for (long c = 1 + ((r + 1 + colour) % 2); c <= ncols; c += 2) {
+      if (zone[c] == nodata) continue;
+      if (region && region[c] != d.instance) continue;
+      if (glacier && !(d.Glacier(r, c) < 1)) continue;
+      if (fixed_head && fixed_head[c] != nodata) {
+        h[c] = h_old[c] = h_oo[c] = fixed_head[c];
+        continue;
       }
+      const double hc = h[c];
+      const double ho = h_old[c];
+      const double hN = north ? a * h_north[c] + (1 - a) * h_old_north[c] : hc;
+      const double hS = south ? a * h_south[c] + (1 - a) * h_old_south[c] : hc;
+      const double hW = c >= 2 ? a * h[c - 1] + (1 - a) * h_old[c - 1] : hc;
+      const double hE = c < ncols ? a * h[c + 1] + (1 - a) * h_old[c + 1] : hc;
+      const double dx = cell_dx ? cell_dx[c] : d.cellsize;
+      const double dy = cell_dy ? cell_dy[c] : d.cellsize;
+      const bool uniform = !cell_dx && !cell_dy;
+      const double x_by_y = uniform ? uniform_x_by_y : dx / dy;
+      const double y_by_x = uniform ? uniform_x_by_y : dy / dx;
+      const double cN = north ? x_by_y * ty_north[c] : 0;
+      const double cS = x_by_y * ty[c];
+      const double cE = y_by_x * tx[c];
+      const double cW = c >= 2 ? y_by_x * tx[c - 1] : 0;
+      const double sum_c = cN + cS + cE + cW;
+      const double* s_grid = ho < top[c] ? storage1 : storage;
+      const double s = s_grid && s_grid[c] != nodata ? s_grid[c] : 0.0;
+      double leakage = 0;
+      if (leak_below) leakage += leak_below[c];
+      if (leak_above) leakage -= leak_above[c];
+      double source = s / dt * ho + leakage;
+      source += fixed_flux && fixed_flux[c] != nodata ? fixed_flux[c] : 0.0;
+      const double denominator = a * sum_c + s * dx * dy / dt;
+      if (!(denominator > 0)) continue;
+      const double h_new =
+          (source * dx * dy + cN * hN + cE * hE + cS * hS + cW * hW - (1 - a) * ho * sum_c) / denominator;
+      const double delta = h_new - hc;
+      if (top[c] <= ho) {
+        p.confined = std::max(p.confined, std::fabs(delta));
+      } else {
+        p.unconfined = std::max(p.unconfined, std::fabs(delta));
+      }
+      if (!self_estimate_) {
+        h[c] = omega_ == 1 ? h_new : hc + omega_ * delta;
+        continue;
+      }
+      const double previous_step = hc - h_prev[c];
+      double w = previous_step == 0 ? 1 : 1 + delta / previous_step;
+      if (w <= 0) w = 1;
+      w = std::min(w, 2.0);
+      h_prev[c] = hc;
+      h[c] = hc + w * delta;
+      p.omega_sum += w;
+      ++p.omega_cells;
     }
   }
+
+ private:
+  const AquiferDomain& d_;
+  const AquiferLayer& L_;
+  const Matrix* storage1_;    // S of layer 1, taken where the cell is unconfined
+  const Matrix* leak_below_;  // L_k, null for the lowest layer
+  const Matrix* leak_above_;  // L_(k-1), null for layer 1
+  const double omega_;
+  const bool self_estimate_;
+};
+
+constexpr int kRed = 0;
+constexpr int kBlack = 1;
+
+}  // namespace
+
+GroundwaterRelaxationSolver::Sweep GroundwaterRelaxationSolver::Iterate(const AquiferDomain& d, int k, double omega,
+                                                                        bool self_estimate) {
+  const RelaxationSweep sweep(d, k, omega, self_estimate);
+  double unconfined = 0;
+  double confined = 0;
+  double omega_sum = 0;
+  long omega_cells = 0;
+  // One pass over the grid instead of one per colour. Each thread takes a block of consecutive rows
+  // and walks it once: red of row r, then black of row r - 1, whose red neighbours (rows r - 2 to
+  // r) are new by then, while the black cells that red row r reads (rows r - 1 to r + 1) are still
+  // old. Black of the first and last row of a block needs the reds of the neighbouring blocks, so
+  // those two rows wait for the barrier. The heads are those of sweeping all red cells and then all
+  // black cells, whatever the number of threads.
+#pragma omp parallel reduction(max : unconfined, confined) reduction(+ : omega_sum, omega_cells)
+  {
+    const long threads = omp_get_num_threads();
+    const long t = omp_get_thread_num();
+    const long first = 1 + d.nrows * t / threads;
+    const long last = d.nrows * (t + 1) / threads;
+    RelaxationSweep::Partial p;
+    for (long r = first; r <= last; ++r) {
+      sweep.Row(r, kRed, p);
+      if (r - 1 > first) sweep.Row(r - 1, kBlack, p);
+    }
+#pragma omp barrier
+    if (first <= last) sweep.Row(first, kBlack, p);
+    if (last > first) sweep.Row(last, kBlack, p);
+    unconfined = p.unconfined;
+    confined = p.confined;
+    omega_sum = p.omega_sum;
+    omega_cells = p.omega_cells;
+  }
+  const double max_change = std::max(unconfined, confined / kConfinedChangeDivisor);
   return Sweep{max_change, omega_sum, omega_cells};
 }
 

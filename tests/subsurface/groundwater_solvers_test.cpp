@@ -4,6 +4,8 @@
 #include <omp.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "groundwater_solver_grid.h"
 #include "subsurface/groundwater_solvers.h"
@@ -160,6 +162,96 @@ TEST(GroundwaterSolvers, RelaxationDoesNotDependOnThreads) {
   for (long r = 1; r <= 40; ++r)
     for (long c = 1; c <= 37; ++c) ASSERT_EQ(one[r][c], four[r][c]) << r << ", " << c;
 }
+
+// Sweeps at one thread and at more on an irregular grid: inactive cells, a partly and a fully
+// glacierised cell, zones closed to each other, cells of other sizes, a fixed head, partly
+// unconfined heads, time weighting and, for the second layer, leakage. Fewer rows than threads
+// leave threads without rows; a few more give blocks of one or two rows.
+struct ThreadCase {
+  int rows;
+  int threads;
+  bool self_estimate;
+};
+
+class RelaxationThreads : public ::testing::TestWithParam<ThreadCase> {};
+
+TEST_P(RelaxationThreads, GiveTheHeadsOfOneThread) {
+  const ThreadCase p = GetParam();
+  struct Result {
+    std::vector<double> heads;
+    std::vector<double> changes;
+    std::vector<long> omega_cells;
+  };
+  auto run = [&](int threads) {
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    SolverGrid g(p.rows, 23, 2, 10, 600);
+    g.d.alpha = 0.7;
+    g.d.flow_control = 3;
+    for (int k : {1, 2}) g.SetLayer(k, k == 1 ? 1e-3 : 2e-4, 10, k == 1 ? 40 : 20, k == 1 ? 0.2 : 1e-3, 45);
+    Matrix& zones = g.Grid(1);
+    Matrix& glacier = g.Grid(0);
+    Matrix& dx = g.Grid(10);
+    Matrix& dy = g.Grid(10);
+    for (long r = 1; r <= p.rows; ++r) {
+      zones[r][7] = SolverGrid::N;
+      for (long c = 15; c <= 23; ++c) zones[r][c] = 2;
+      for (long c = 1; c <= 23; ++c) {
+        dx[r][c] = 10 + 0.1 * c;
+        dy[r][c] = 10 - 0.05 * r;
+        for (int k : {1, 2}) {
+          for (Matrix* h : {g.Layer(k).head, g.Layer(k).head_old, g.Layer(k).head_oo, g.Layer(k).head_prev}) {
+            (*h)[r][c] = 45 - 0.4 * c + 0.3 * std::sin(static_cast<double>(r));  // layer 1 partly unconfined
+          }
+        }
+        (*g.Layer(1).leakage)[r][c] = 1e-7 * std::cos(0.3 * static_cast<double>(r * c));
+      }
+    }
+    glacier[1][3] = 0.5;
+    glacier[p.rows][4] = 1;
+    g.d.zones = &zones;
+    g.d.glacier = &glacier;
+    g.d.cell_dx = &dx;
+    g.d.cell_dy = &dy;
+    g.Mutable(g.Layer(1).fixed_head)[1][1] = 47;
+    g.Mutable(g.Layer(2).fixed_flux)[p.rows][20] = -1e-4;
+    Result result;
+    for (int s = 0; s < 3; ++s) {
+      for (int k : {1, 2}) {
+        GroundwaterTransmissivity::Prepare(g.d, k);
+        for (int i = 0; i < 6; ++i) {
+          const auto sweep = GroundwaterRelaxationSolver::Iterate(g.d, k, 1.6, p.self_estimate);
+          result.changes.push_back(sweep.max_change);
+          result.omega_cells.push_back(sweep.omega_cells);
+        }
+        g.NextSubstep(k);
+      }
+    }
+    for (int k : {1, 2}) {
+      for (long r = 1; r <= p.rows; ++r) {
+        for (long c = 1; c <= 23; ++c) result.heads.push_back((*g.Layer(k).head)[r][c]);
+      }
+    }
+    omp_set_num_threads(before);
+    return result;
+  };
+  const Result one = run(1);
+  const Result more = run(p.threads);
+  ASSERT_EQ(one.heads.size(), more.heads.size());
+  for (std::size_t i = 0; i < one.heads.size(); ++i) ASSERT_EQ(one.heads[i], more.heads[i]) << "value " << i;
+  EXPECT_EQ(one.changes, more.changes) << "largest changes of the sweeps";
+  EXPECT_EQ(one.omega_cells, more.omega_cells);
+  EXPECT_GT(one.changes.front(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(GroundwaterSolvers, RelaxationThreads,
+                         ::testing::Values(ThreadCase{31, 2, false}, ThreadCase{31, 3, true}, ThreadCase{31, 8, false},
+                                           ThreadCase{5, 8, true}, ThreadCase{11, 8, false}, ThreadCase{17, 8, true},
+                                           ThreadCase{2, 2, false}, ThreadCase{1, 3, true}),
+                         [](const ::testing::TestParamInfo<ThreadCase>& info) {
+                           return std::to_string(info.param.rows) + "Rows" + std::to_string(info.param.threads) +
+                                  "Threads" + (info.param.self_estimate ? "SelfEstimated" : "Fixed");
+                         });
 
 // With self-estimated relaxation the first sweep of a sub-step uses 1 in every cell.
 TEST(GroundwaterSolvers, SelfEstimatedRelaxationStartsAtOne) {

@@ -88,7 +88,9 @@ class surfaceroutingclass : public teilmodellklasse {
   // (what the water sums read between inner sub-steps); velocities and other land cells' fluxes
   // keep their values of the last full call.
   void ComputeFaceConductances();
-  double HeadSweep(double dt_s);
+  // With conductances, a row's face conductances are made just before the sweep first changes a
+  // level they read: the same values as ComputeFaceConductances before the sweep, in one pass.
+  double HeadSweep(double dt_s, bool conductances = false);
   void UpdateFlowState(bool all_cells = true);
   // Storage content file section.
   void WriteStorageSection(bool append);
@@ -243,6 +245,8 @@ class surfaceroutingclass : public teilmodellklasse {
     bool any = false;
   };
   FaceCoefficients FacesOf(long row, long column, double dx, double dy) const;
+  // Face conductances of one row from the current levels of it and the row below.
+  void FaceConductanceRow(long row);
   // Method 6 reads the class of a cell and of its four neighbours many times per inner sub-step:
   // one byte per cell (rows and columns 0..n + 1, the frame marked outside) and the subbasin
   // index of every cell, refreshed at the start of every call.

@@ -134,8 +134,7 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
         before.Flush();
         SerialSeconds += omp_get_wtime() - start;
       }
-      ComputeFaceConductances();
-      double change = HeadSweep(dt);
+      double change = HeadSweep(dt, true);
       for (int sweeps = 0; change > 0.0001 && sweeps < 999; ++sweeps) change = HeadSweep(dt);
       // The first inner sub-step feeds the Courant search and the last one is what others see.
       UpdateFlowState(n == 0 || TracerCount > 0 || !(t + dt < T - MinSubStep / 2));

@@ -13,9 +13,12 @@ build:
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The demo runs in a copy of examples/demo so that its outputs stay out of the source tree.
+# Idle OpenMP threads sleep (OMP_WAIT_POLICY=passive): with the runtime's default they spin
+# between the loops, and on a busy machine the spinning threads take the cores of the working
+# ones (the demo took 2 minutes instead of 8 s at a load of 15 on 8 cores).
 demo: build
 	rm -rf $(BUILD)/demo && cp -r examples/demo $(BUILD)/demo
-	cd $(BUILD)/demo && ../src/main/flumo control.ini -diagfile:demo_diag.xml
+	cd $(BUILD)/demo && OMP_WAIT_POLICY=passive ../src/main/flumo control.ini -diagfile:demo_diag.xml
 
 test: test-release test-asan
 

@@ -83,10 +83,15 @@ class surfaceroutingclass : public teilmodellklasse {
                         double r) const;
   double MaxStableTimeStep() const;
   // Method 6: face conductances, one implicit sweep (largest level change [m]), face flows. They use
-  // the cell classes of the last call of RunStep (made here when there are none yet).
+  // the cell classes of the last call of RunStep (made here when there are none yet). With
+  // all_cells false, UpdateFlowState writes only the fluxes the river cells take over and theirs
+  // (what the water sums read between inner sub-steps); velocities and other land cells' fluxes
+  // keep their values of the last full call.
   void ComputeFaceConductances();
-  double HeadSweep(double dt_s);
-  void UpdateFlowState();
+  // With conductances, a row's face conductances are made just before the sweep first changes a
+  // level they read: the same values as ComputeFaceConductances before the sweep, in one pass.
+  double HeadSweep(double dt_s, bool conductances = false);
+  void UpdateFlowState(bool all_cells = true);
   // Storage content file section.
   void WriteStorageSection(bool append);
   void ReadStorageValue(std::FILE* file, double control, const std::string& label);
@@ -206,7 +211,9 @@ class surfaceroutingclass : public teilmodellklasse {
   void LimitCellOutflow(long row, long column, double dt_s);
   void CollectCell(long row, long column, double dt_s);
   void ApplyCollection(long row, long column);
-  void CollectLevelSchemeCell(long row, long column, double dt_prev_s);
+  // With all_cells false, a land cell's "directflow" (0 since the input pass) and surface storage
+  // are left alone: nothing reads them before the last inner sub-step writes them.
+  void CollectLevelSchemeCell(long row, long column, double dt_prev_s, bool all_cells);
   // Method 6: the water a river cell receives in an inner sub-step [mm], its share of the
   // subbasin's water loss.
   double LevelSchemeRiverInflow(long row, long column, double dt_prev_s) const;
@@ -238,6 +245,8 @@ class surfaceroutingclass : public teilmodellklasse {
     bool any = false;
   };
   FaceCoefficients FacesOf(long row, long column, double dx, double dy) const;
+  // Face conductances of one row from the current levels of it and the row below.
+  void FaceConductanceRow(long row);
   // Method 6 reads the class of a cell and of its four neighbours many times per inner sub-step:
   // one byte per cell (rows and columns 0..n + 1, the frame marked outside) and the subbasin
   // index of every cell, refreshed at the start of every call.

@@ -61,37 +61,39 @@ void surfaceroutingclass::EnsureLevelClasses() {
   if (LevelCellClass.size() != static_cast<std::size_t>((nrows + 2) * (ncols + 2))) ClassifyLevelSchemeCells();
 }
 
+void surfaceroutingclass::FaceConductanceRow(long r) {
+  const auto face_value = [&](long row, long c, std::uint8_t flags) {
+    const double m = ManningCoeff[row][c];
+    if (flags & kLevelRiver) return m;
+    return (Head[row][c] - (*Elevation)[row][c]) * m;
+  };
+  for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+    const std::uint8_t flags = LevelClass(r, c);
+    if (!(flags & kLevelActive)) {
+      RoughnessX[r][c] = RoughnessY[r][c] = 0;
+      continue;
+    }
+    const double h = Head[r][c];
+    double u = face_value(r, c, flags);
+    const bool east = c < ncols && (flags & kLevelOpenE);
+    const bool south = r < nrows && (flags & kLevelOpenS);
+    double v = east ? face_value(r, c + 1, LevelClass(r, c + 1)) : 0;
+    double a = south ? face_value(r + 1, c, LevelClass(r + 1, c)) : 0;
+    // Upwind: a dry face takes the value of the wet side the water comes from.
+    if (u <= 0 && v > 0 && east && Head[r][c + 1] > h) u = ManningCoeff[r][c] > 0 ? v : 0;
+    if (v <= 0 && east && u > 0) v = Head[r][c + 1] < h && ManningCoeff[r][c + 1] > 0 ? u : 0;
+    if (a <= 0 && south && u > 0) a = Head[r + 1][c] < h && ManningCoeff[r + 1][c] > 0 ? u : 0;
+    RoughnessX[r][c] = u + v > 0 ? 2 * u * v / (u + v) : 0;
+    RoughnessY[r][c] = u + a > 0 ? 2 * u * a / (u + a) : 0;
+  }
+}
+
 void surfaceroutingclass::ComputeFaceConductances() {
   EnsureLevelClasses();
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
-  const auto face_value = [&](long r, long c, std::uint8_t flags) {
-    const double m = ManningCoeff[r][c];
-    if (flags & kLevelRiver) return m;
-    return (Head[r][c] - (*Elevation)[r][c]) * m;
-  };
 #pragma omp parallel for schedule(runtime)
-  for (long r = first; r <= last; ++r) {
-    for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-      const std::uint8_t flags = LevelClass(r, c);
-      if (!(flags & kLevelActive)) {
-        RoughnessX[r][c] = RoughnessY[r][c] = 0;
-        continue;
-      }
-      const double h = Head[r][c];
-      double u = face_value(r, c, flags);
-      const bool east = c < ncols && (flags & kLevelOpenE);
-      const bool south = r < nrows && (flags & kLevelOpenS);
-      double v = east ? face_value(r, c + 1, LevelClass(r, c + 1)) : 0;
-      double a = south ? face_value(r + 1, c, LevelClass(r + 1, c)) : 0;
-      // Upwind: a dry face takes the value of the wet side the water comes from.
-      if (u <= 0 && v > 0 && east && Head[r][c + 1] > h) u = ManningCoeff[r][c] > 0 ? v : 0;
-      if (v <= 0 && east && u > 0) v = Head[r][c + 1] < h && ManningCoeff[r][c + 1] > 0 ? u : 0;
-      if (a <= 0 && south && u > 0) a = Head[r + 1][c] < h && ManningCoeff[r + 1][c] > 0 ? u : 0;
-      RoughnessX[r][c] = u + v > 0 ? 2 * u * v / (u + v) : 0;
-      RoughnessY[r][c] = u + a > 0 ? 2 * u * a / (u + a) : 0;
-    }
-  }
+  for (long r = first; r <= last; ++r) FaceConductanceRow(r);
 }
 
 // Forced inline into the cell loops: both are asked four times per cell and pass.
@@ -124,7 +126,7 @@ void surfaceroutingclass::ComputeFaceConductances() {
   return f;
 }
 
-double surfaceroutingclass::HeadSweep(double dt_s) {
+double surfaceroutingclass::HeadSweep(double dt_s, bool conductances) {
   EnsureLevelClasses();
   std::atomic<double> largest{0.0};
   const long first = FirstRow > 0 ? FirstRow : 1;
@@ -164,16 +166,30 @@ double surfaceroutingclass::HeadSweep(double dt_s) {
   // pass over a block of rows: an odd row follows as soon as the even rows on both sides are done,
   // while its rows are still in the cache. The odd last row of a block needs the first row of the
   // next block and waits for the second loop.
+  //
+  // Face conductances made in the same pass: row k's read the levels of rows k and k + 1, and the
+  // sweep of row r reads those of rows r - 1 and r, so a block makes its rows' conductances in
+  // order just before their even row is swept; its last row's, which read the next block's first
+  // row, are made by all blocks first.
   const long blocks = (last - first) / kSweepBlockRows + 1;
   const auto odd = [&](long r) { return (r - first) % 2 == 1; };
 #pragma omp parallel
   {
     double thread_largest = 0;
+    if (conductances) {
+#pragma omp for schedule(runtime)
+      for (long b = 0; b < blocks; ++b) FaceConductanceRow(std::min(last, first + b * kSweepBlockRows + kSweepBlockRows - 1));
+    }
 #pragma omp for schedule(runtime)
     for (long b = 0; b < blocks; ++b) {
       const long top = first + b * kSweepBlockRows;
       const long bottom = std::min(last, top + kSweepBlockRows - 1);
+      if (conductances && top < bottom) FaceConductanceRow(top);
       for (long r = top; r <= bottom; r += 2) {
+        if (conductances && r > top) {
+          FaceConductanceRow(r - 1);
+          if (r < bottom) FaceConductanceRow(r);
+        }
         thread_largest = std::max(thread_largest, sweep_row(r));
         if (r - 1 > top) thread_largest = std::max(thread_largest, sweep_row(r - 1));
       }
@@ -189,7 +205,7 @@ double surfaceroutingclass::HeadSweep(double dt_s) {
   return largest.load();
 }
 
-void surfaceroutingclass::UpdateFlowState() {
+void surfaceroutingclass::UpdateFlowState(bool all_cells) {
   EnsureLevelClasses();
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
@@ -202,13 +218,23 @@ void surfaceroutingclass::UpdateFlowState() {
       for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
         const std::uint8_t flags = LevelClass(r, c);
         if (!(flags & kLevelActive) || !(flags & kLevelLand)) continue;
+        // A river cell next to this one takes the flux through the face they share.
+        const auto takes_flux = [&](long nr, long nc, std::uint8_t face_back) {
+          const std::uint8_t g = LevelClass(nr, nc);
+          return (g & kLevelActive) && !(g & kLevelLand) && (g & face_back);
+        };
+        if (!all_cells && !takes_flux(r - 1, c, kLevelOpenS) && !takes_flux(r, c + 1, kLevelOpenW) &&
+            !takes_flux(r + 1, c, kLevelOpenN) && !takes_flux(r, c - 1, kLevelOpenE))
+          continue;
         double* v = Velocity[r][c];
         double* q = Fluxes[r][c];
         const double dx = size_x ? (*size_x)[r][c] : cellsize;
         const double dy = size_y ? (*size_y)[r][c] : cellsize;
         const FaceCoefficients f = FacesOf(r, c, dx, dy);
         if (!f.any) {
-          for (int k = 0; k <= 8; ++k) v[k] = q[k] = 0;
+          for (int k = 0; k <= 8; ++k) q[k] = 0;
+          if (all_cells)
+            for (int k = 0; k <= 8; ++k) v[k] = 0;
           continue;
         }
         const double h = Head[r][c];
@@ -237,7 +263,7 @@ void surfaceroutingclass::UpdateFlowState() {
         };
         const double row_v[9] = {magnitude(vn, ve, vs, vw), vn, 0, ve, 0, vs, 0, vw, 0};
         const double row_q[9] = {magnitude(qn, qe, qs, qw), qn, 0, qe, 0, qs, 0, qw, 0};
-        std::copy(row_v, row_v + 9, v);
+        if (all_cells) std::copy(row_v, row_v + 9, v);
         std::copy(row_q, row_q + 9, q);
       }
     }
@@ -252,7 +278,9 @@ void surfaceroutingclass::UpdateFlowState() {
         if (!(flags & kLevelActive) || (flags & kLevelLand)) continue;
         double* v = Velocity[r][c];
         double* q = Fluxes[r][c];
-        for (int k = 0; k <= 8; ++k) v[k] = q[k] = 0;
+        for (int k = 0; k <= 8; ++k) q[k] = 0;
+        if (all_cells)
+          for (int k = 0; k <= 8; ++k) v[k] = 0;
         for (int k = 0; k < 4; ++k) {
           const int j = kFaces[k];
           const long nr = r + kDirectionRow[j];
@@ -261,11 +289,12 @@ void surfaceroutingclass::UpdateFlowState() {
           const int opposite = OppositeDirection(j);
           const double flux = Fluxes[nr][nc][opposite];
           q[j] = flux == nodata ? 0 : flux;
-          v[j] = Velocity[nr][nc][opposite];
+          if (all_cells) v[j] = Velocity[nr][nc][opposite];
         }
         const double ns = std::fabs(q[1]) + std::fabs(q[5]);
         const double ew = std::fabs(q[3]) + std::fabs(q[7]);
         q[0] = std::sqrt(ns * ns + ew * ew);
+        if (!all_cells) continue;
         const double vns = std::fabs(v[1]) + std::fabs(v[5]);
         const double vew = std::fabs(v[3]) + std::fabs(v[7]);
         v[0] = std::sqrt(vns * vns + vew * vew);

@@ -82,16 +82,17 @@ double surfaceroutingclass::LevelSchemeRiverInflow(long row, long column, double
   return 0;
 }
 
-void surfaceroutingclass::CollectLevelSchemeCell(long row, long column, double dt_prev_s) {
+void surfaceroutingclass::CollectLevelSchemeCell(long row, long column, double dt_prev_s, bool all_cells) {
   const double z = (*Elevation)[row][column];
-  if (LevelClass(row, column) & kLevelRiver) {
+  const bool river = LevelClass(row, column) & kLevelRiver;
+  if (river) {
     (*DirectFlow)[row][column] += LevelSchemeRiverInflow(row, column, dt_prev_s);
-  } else {
+  } else if (all_cells) {
     (*DirectFlow)[row][column] = 0;
   }
   double& level = Head[row][column];
   if (level < z) level = z;
-  (*SurfaceStorage)[row][column] = std::max(0.0, (level - z) * 1000);
+  if (river || all_cells) (*SurfaceStorage)[row][column] = std::max(0.0, (level - z) * 1000);
   HeadOld[row][column] = level;
 }
 
@@ -133,10 +134,10 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
         before.Flush();
         SerialSeconds += omp_get_wtime() - start;
       }
-      ComputeFaceConductances();
-      double change = HeadSweep(dt);
+      double change = HeadSweep(dt, true);
       for (int sweeps = 0; change > 0.0001 && sweeps < 999; ++sweeps) change = HeadSweep(dt);
-      UpdateFlowState();
+      // The first inner sub-step feeds the Courant search and the last one is what others see.
+      UpdateFlowState(n == 0 || TracerCount > 0 || !(t + dt < T - MinSubStep / 2));
     } else {
 #pragma omp parallel for schedule(runtime)
       for (long r = 1; r <= nrows; ++r)
@@ -173,11 +174,14 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     }
     ++n;
     if (level_scheme) {
+      // Only the last inner sub-step leaves surface storage and velocities behind for others to
+      // read; the tracers read them in every one.
+      const bool all_cells = TracerCount > 0 || !(t + dt < T - MinSubStep / 2);
       if (TracerCount > 0) LevelSchemeTracers(dt_prev);
 #pragma omp parallel for schedule(runtime)
       for (long r = 1; r <= nrows; ++r)
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-          if (LevelClass(r, c) & kLevelActive) CollectLevelSchemeCell(r, c, dt_prev);
+          if (LevelClass(r, c) & kLevelActive) CollectLevelSchemeCell(r, c, dt_prev, all_cells);
     } else {
 #pragma omp parallel for schedule(runtime)
       for (long r = 1; r <= nrows; ++r)

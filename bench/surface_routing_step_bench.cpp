@@ -120,6 +120,21 @@ struct World {
     std::filesystem::remove_all(dir);
   }
 
+  // Surface water of every cell (mm), so that each timed step starts from the same water
+  // whatever ran before it on the shared grids.
+  void SaveSurface(std::vector<double>& mm) const {
+    mm.resize(static_cast<std::size_t>(kSize * kSize));
+#pragma omp parallel for schedule(static)
+    for (long i = 1; i <= kSize; ++i)
+      for (long j = 1; j <= kSize; ++j) mm[static_cast<std::size_t>((i - 1) * kSize + j - 1)] = (*surface)[i][j];
+  }
+  void RestoreSurface(const std::vector<double>& mm) {
+#pragma omp parallel for schedule(static)
+    for (long i = 1; i <= kSize; ++i)
+      for (long j = 1; j <= kSize; ++j)
+        (*surface)[i][j] = mm.empty() ? 0.0 : mm[static_cast<std::size_t>((i - 1) * kSize + j - 1)];
+  }
+
   // The water left on the surface comes back as direct runoff, with rain on top (river cells
   // start empty: their water went to the routing).
   void Rain() {
@@ -161,17 +176,23 @@ void BM_SurfaceRoutingStep(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(1));
   surfaceroutingclass& m = *w.models.at(method);
   omp_set_num_threads(threads);
-  // Two steps of warm-up so that the water moves.
+  // From a dry surface, two steps of warm-up so that the water moves; every timed step then starts
+  // from the surface water after the warm-up, so that runs at different thread counts do the same
+  // work (otherwise the water piles up from run to run and changes the number of inner steps).
+  w.RestoreSurface({});
   for (int k = 0; k < 2; ++k) {
     w.Rain();
     m.RunStep(1, 15, 3, 2000);
   }
+  std::vector<double> warm_mm;
+  w.SaveSurface(warm_mm);
   double inner_steps = 0;
   double step_s = 0;
   double serial_s = 0;
   double cpu_s = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    w.RestoreSurface(warm_mm);
     w.Rain();
     state.ResumeTiming();
     const double start = omp_get_wtime();

@@ -18,6 +18,21 @@
 
 namespace {
 
+// One subbasin on a slope down to a river in the last column, with a pit that keeps water on the
+// surface from step to step; tilled on day 100, and without a residue coverage list the soil is
+// bare.
+void SlopeWithPit(SurfaceRoutingWorld& w) {
+  for (long r = 1; r <= w.rows; ++r)
+    for (long c = 1; c <= w.columns; ++c) {
+      w.elevation[r][c] = 100 + 1.5 * (w.columns - c) + 0.3 * r;
+      if (c == w.columns) w.River(r, c);
+    }
+  w.elevation[2][3] -= 2;  // the pit
+  w.code_map = {0, 1};
+  w.landuse[1].SoilTillage = {100 - 366, 100};
+  w.landuse[1].SoilTillageCount = 1;
+}
+
 class SiltingUpWithSurfaceRouting : public ::testing::TestWithParam<int> {};
 
 TEST_P(SiltingUpWithSurfaceRouting, SurfaceWaterIsCountedOnce) {
@@ -25,16 +40,7 @@ TEST_P(SiltingUpWithSurfaceRouting, SurfaceWaterIsCountedOnce) {
   LogCapture capture;
   ScopedTestCwd cwd("silting_up_surface_routing_" + std::to_string(substeps));
   SurfaceRoutingWorld w(4, 6, "silting_up");
-  for (long r = 1; r <= w.rows; ++r)
-    for (long c = 1; c <= w.columns; ++c) {
-      w.elevation[r][c] = 100 + 1.5 * (w.columns - c) + 0.3 * r;
-      if (c == w.columns) w.River(r, c);
-    }
-  w.elevation[2][3] -= 2;
-  w.code_map = {0, 1};  // one subbasin  // a pit that keeps water on the surface from step to step
-  // Tilled on day 100; without a residue coverage list the soil is bare.
-  w.landuse[1].SoilTillage = {100 - 366, 100};
-  w.landuse[1].SoilTillageCount = 1;
+  SlopeWithPit(w);
   Matrix input(0, w.rows + 1, w.columns + 1);
   w.Publish(w.store.FirstFreeIndex(), "precipitation", &input);
   std::ofstream(w.control_file) << SurfaceRoutingSection{}.Text()
@@ -115,15 +121,7 @@ TEST_P(SiltingUpWithSurfaceRouting, TracersCloseThroughSiltingUpSurfaceRoutingAn
   LogCapture capture;
   ScopedTestCwd cwd("silting_up_surface_routing_tracers_" + std::to_string(substeps));
   SurfaceRoutingWorld w(4, 6, "silting_up_tracers");
-  for (long r = 1; r <= w.rows; ++r)
-    for (long c = 1; c <= w.columns; ++c) {
-      w.elevation[r][c] = 100 + 1.5 * (w.columns - c) + 0.3 * r;
-      if (c == w.columns) w.River(r, c);
-    }
-  w.elevation[2][3] -= 2;
-  w.code_map = {0, 1};
-  w.landuse[1].SoilTillage = {100 - 366, 100};
-  w.landuse[1].SoilTillageCount = 1;
+  SlopeWithPit(w);
   Matrix input(0, w.rows + 1, w.columns + 1);
   w.Publish(w.store.FirstFreeIndex(), "precipitation", &input);
   std::vector<TracerRecord> tracers = TestTracers(kTracers, -9999);

@@ -58,12 +58,7 @@ std::unique_ptr<surfaceroutingclass> Make(SurfaceRoutingWorld& w, LogCapture& ca
   EXPECT_EQ(code, 0) << capture.Text();
   sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
   EXPECT_EQ(code, 0);
-  sr->SetReady(1);
-  sr->SetUnsatzonQBb(&qbb);
-  sr->SetUnsatzonKelsqd(&kelsqd);
-  sr->SetUnsatzonKelsqi(&kelsqi);
-  const std::string name = "state.txt";
-  sr->ReadStorageSection(&name, read_mode);
+  ReadyForRestart(*sr, qbb, kelsqd, kelsqi, read_mode);
   return sr;
 }
 

@@ -323,12 +323,7 @@ void Steps(TracerWorld& t, surfaceroutingclass& sr, int first, int last, std::ve
 std::unique_ptr<surfaceroutingclass> Make(TracerWorld& t, LogCapture& capture, PerTracerArray& qbb,
                                           std::vector<double>& kelsqd, std::vector<double>& kelsqi, int read_mode) {
   auto sr = t.Build(capture, kSubsteps);
-  sr->SetReady(1);
-  sr->SetUnsatzonQBb(&qbb);
-  sr->SetUnsatzonKelsqd(&kelsqd);
-  sr->SetUnsatzonKelsqi(&kelsqi);
-  const std::string name = "state.txt";
-  sr->ReadStorageSection(&name, read_mode);
+  ReadyForRestart(*sr, qbb, kelsqd, kelsqi, read_mode);
   return sr;
 }
 

@@ -155,3 +155,15 @@ inline void Hills(SurfaceRoutingWorld& w) {
   w.elevation[3][4] -= 3;  // pits
   w.elevation[2][7] -= 2;
 }
+
+// Hands surface routing the unsaturated zone's arrays (baseflow per tracer, storage constants in
+// minutes) and reads its section of the storage content file "state.txt" with read_mode.
+inline void ReadyForRestart(surfaceroutingclass& sr, PerTracerArray& qbb, std::vector<double>& kelsqd,
+                            std::vector<double>& kelsqi, int read_mode) {
+  sr.SetReady(1);
+  sr.SetUnsatzonQBb(&qbb);
+  sr.SetUnsatzonKelsqd(&kelsqd);
+  sr.SetUnsatzonKelsqi(&kelsqi);
+  const std::string name = "state.txt";
+  sr.ReadStorageSection(&name, read_mode);
+}

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/general_settings.h"
+#include "framework/grid_store.h"
+#include "framework/matrix.h"
 #include "framework/row_bounds.h"
 #include "framework/zone_record.h"
 
@@ -24,4 +28,18 @@ inline void SetSquareBasin(GeneralSettings& settings, long size, double cell_m, 
   settings.Start = ModelDate{1, 1, 1, 2000};
   settings.End = ModelDate{2, 1, 1, 2000};
   settings.DefaultOutputDirectory = dir.string() + "/";
+}
+
+// Fills cells 1..size x 1..size of grid with value(row, column), keeps it in grids and registers it
+// in the first free entry of the store under name.
+inline Matrix& AddStoreGrid(GridStore& store, std::vector<std::unique_ptr<Matrix>>& grids, const std::string& name,
+                            std::unique_ptr<Matrix> grid, long size, double (*value)(long, long)) {
+  Matrix& m = *grids.emplace_back(std::move(grid));
+  for (long i = 1; i <= size; ++i)
+    for (long j = 1; j <= size; ++j) m[i][j] = value(i, j);
+  const int index = store.FirstFreeIndex();
+  store[index].FileName = name;
+  store[index].DataSetName = name;
+  store[index].Data = &m;
+  return m;
 }

@@ -56,14 +56,7 @@ struct World {
   std::map<int, std::unique_ptr<schneemodellklasse>> models;
 
   Matrix& Add(const std::string& name, double (*value)(long, long)) {
-    auto& m = grids.emplace_back(std::make_unique<Matrix>(1, kSize, kSize));
-    for (long i = 1; i <= kSize; ++i)
-      for (long j = 1; j <= kSize; ++j) (*m)[i][j] = value(i, j);
-    const int index = store.FirstFreeIndex();
-    store[index].FileName = name;
-    store[index].DataSetName = name;
-    store[index].Data = m.get();
-    return *m;
+    return AddStoreGrid(store, grids, name, std::make_unique<Matrix>(1, kSize, kSize), kSize, value);
   }
 
   World() {

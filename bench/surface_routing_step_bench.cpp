@@ -67,14 +67,7 @@ struct World {
   Matrix* direct = nullptr;
 
   Matrix& Add(const std::string& name, double (*value)(long, long)) {
-    auto& m = grids.emplace_back(std::make_unique<Matrix>(0, kSize + 1, kSize + 1));
-    for (long i = 1; i <= kSize; ++i)
-      for (long j = 1; j <= kSize; ++j) (*m)[i][j] = value(i, j);
-    const int index = store.FirstFreeIndex();
-    store[index].FileName = name;
-    store[index].DataSetName = name;
-    store[index].Data = m.get();
-    return *m;
+    return AddStoreGrid(store, grids, name, std::make_unique<Matrix>(0, kSize + 1, kSize + 1), kSize, value);
   }
 
   World() {

@@ -25,7 +25,8 @@ double LeakageSource(const AquiferDomain& d, int k, long r, long c);
 // One relaxation sweep of a layer (successive over-relaxation of the implicit five-point scheme).
 // Cells are swept in red-black order: all cells with r + c even, then all with r + c odd. A cell of
 // one colour reads only cells of the other, so the heads do not depend on the number of threads.
-// Both colours are done in one pass over the grid (blocks of rows per thread, see the source).
+// Both colours are done in one pass over the grid, by blocks of rows that the threads take as they
+// become free (see the source).
 class GroundwaterRelaxationSolver {
  public:
   struct Sweep {

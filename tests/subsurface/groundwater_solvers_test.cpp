@@ -181,6 +181,7 @@ TEST_P(RelaxationThreads, GiveTheHeadsOfOneThread) {
     std::vector<double> heads;
     std::vector<double> changes;
     std::vector<long> omega_cells;
+    std::vector<double> mean_omegas;
   };
   auto run = [&](int threads) {
     const int before = omp_get_max_threads();
@@ -223,6 +224,7 @@ TEST_P(RelaxationThreads, GiveTheHeadsOfOneThread) {
           const auto sweep = GroundwaterRelaxationSolver::Iterate(g.d, k, 1.6, p.self_estimate);
           result.changes.push_back(sweep.max_change);
           result.omega_cells.push_back(sweep.omega_cells);
+          result.mean_omegas.push_back(sweep.MeanOmega());
         }
         g.NextSubstep(k);
       }
@@ -241,17 +243,76 @@ TEST_P(RelaxationThreads, GiveTheHeadsOfOneThread) {
   for (std::size_t i = 0; i < one.heads.size(); ++i) ASSERT_EQ(one.heads[i], more.heads[i]) << "value " << i;
   EXPECT_EQ(one.changes, more.changes) << "largest changes of the sweeps";
   EXPECT_EQ(one.omega_cells, more.omega_cells);
+  EXPECT_EQ(one.mean_omegas, more.mean_omegas) << "mean relaxation factors, summed in grid order";
   EXPECT_GT(one.changes.front(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(GroundwaterSolvers, RelaxationThreads,
                          ::testing::Values(ThreadCase{31, 2, false}, ThreadCase{31, 3, true}, ThreadCase{31, 8, false},
                                            ThreadCase{5, 8, true}, ThreadCase{11, 8, false}, ThreadCase{17, 8, true},
-                                           ThreadCase{2, 2, false}, ThreadCase{1, 3, true}),
+                                           ThreadCase{2, 2, false}, ThreadCase{1, 3, true},
+                                           ThreadCase{47, 2, true}, ThreadCase{100, 8, false},
+                                           ThreadCase{100, 3, true}),
                          [](const ::testing::TestParamInfo<ThreadCase>& info) {
                            return std::to_string(info.param.rows) + "Rows" + std::to_string(info.param.threads) +
                                   "Threads" + (info.param.self_estimate ? "SelfEstimated" : "Fixed");
                          });
+
+// A sweep over many blocks of rows equals a plain red-black sweep: first every cell with r + c even,
+// then every cell with r + c odd, each from the implicit five-point balance of a confined cell,
+// (S dx dy / dt (h_old - h) + sum T (h_n - h) + q dx dy) = 0 with the neighbours' current heads,
+// over-relaxed by 1.5. Uniform 10 m cells, T = 1e-3 m2/s, S = 1e-3, 600 s, a well and a bump.
+TEST(GroundwaterSolvers, RelaxationSweepIsTheTwoColourSweep) {
+  constexpr long kRows = 70, kCols = 9;
+  constexpr double kT = 1e-3, kS = 1e-3, kDt = 600, kCell = 10, kOmega = 1.5;
+  std::vector<std::vector<double>> h(kRows + 2, std::vector<double>(kCols + 2, 0.0));
+  for (int threads : {1, 4}) {
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    SolverGrid g(kRows, kCols, 1, kCell, kDt);
+    g.SetLayer(1, kT / 10, 10, 0, kS, 20);
+    g.Mutable(g.Layer(1).fixed_flux)[40][5] = -1e-4;
+    for (long r = 1; r <= kRows; ++r) {
+      for (long c = 1; c <= kCols; ++c) {
+        const double start = 20 + 0.01 * static_cast<double>((r * 7 + c * 3) % 11);
+        (*g.Layer(1).head)[r][c] = start;
+        if (threads == 1) h[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = start;
+      }
+    }
+    GroundwaterTransmissivity::Prepare(g.d, 1);
+    for (int s = 0; s < 3; ++s) GroundwaterRelaxationSolver::Iterate(g.d, 1, kOmega, false);
+    omp_set_num_threads(before);
+    if (threads == 1) {
+      const auto old = [](long, long) { return 20.0; };
+      for (int s = 0; s < 3; ++s) {
+        for (int colour = 0; colour < 2; ++colour) {
+          for (long r = 1; r <= kRows; ++r) {
+            for (long c = 1; c <= kCols; ++c) {
+              if ((r + c) % 2 != colour) continue;
+              double conductance = 0, flow = 0;
+              for (auto [nr, nc] : {std::pair{r - 1, c}, {r + 1, c}, {r, c - 1}, {r, c + 1}}) {
+                if (nr < 1 || nr > kRows || nc < 1 || nc > kCols) continue;
+                conductance += kT;
+                flow += kT * h[static_cast<std::size_t>(nr)][static_cast<std::size_t>(nc)];
+              }
+              const double q = r == 40 && c == 5 ? -1e-4 : 0.0;
+              const double storage = kS * kCell * kCell / kDt;
+              const double solved = (storage * old(r, c) + flow + q * kCell * kCell) / (storage + conductance);
+              double& cell = h[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+              cell += kOmega * (solved - cell);
+            }
+          }
+        }
+      }
+    }
+    for (long r = 1; r <= kRows; ++r) {
+      for (long c = 1; c <= kCols; ++c) {
+        ASSERT_NEAR((*g.Layer(1).head)[r][c], h[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)], 1e-11)
+            << threads << " threads, row " << r << ", column " << c;
+      }
+    }
+  }
+}
 
 // With self-estimated relaxation the first sweep of a sub-step uses 1 in every cell.
 TEST(GroundwaterSolvers, SelfEstimatedRelaxationStartsAtOne) {

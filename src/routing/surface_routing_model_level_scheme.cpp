@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "framework/row_bounds.h"
 #include "routing/surface_routing_model.h"
@@ -163,42 +164,52 @@ double surfaceroutingclass::HeadSweep(double dt_s, bool conductances) {
   // Rows are updated by colour: first the even rows (counted from the first row), reading the odd
   // rows' levels of the previous sweep, then the odd rows, reading the even rows' new levels. So the
   // result does not depend on how rows are shared among threads. Both colours are done in one
-  // pass over a block of rows: an odd row follows as soon as the even rows on both sides are done,
-  // while its rows are still in the cache. The odd last row of a block needs the first row of the
-  // next block and waits for the second loop.
+  // pass over blocks of rows that the threads take in order as they become free: an odd row
+  // follows as soon as the even rows on both sides are done, while its rows are still in the
+  // cache. A block starts with an even row; its last row, when odd, needs the first row of the next
+  // block, and whichever of the two blocks gets there second sweeps it (a counter per boundary),
+  // so no thread waits for another.
   //
-  // Face conductances made in the same pass: row k's read the levels of rows k and k + 1, and the
-  // sweep of row r reads those of rows r - 1 and r, so a block makes its rows' conductances in
-  // order just before their even row is swept; its last row's, which read the next block's first
-  // row, are made by all blocks first.
+  // Face conductances made in the same pass: row k's read the levels of rows k and k + 1 before
+  // either is swept, and the sweep of row r reads those of rows r - 1 and r. A block makes those of
+  // its rows just before their even row is swept, and those of the row above it (the previous
+  // block's last row, swept only after this block's first row) before its first row.
   const long blocks = (last - first) / kSweepBlockRows + 1;
   const auto odd = [&](long r) { return (r - first) % 2 == 1; };
+  const auto bottom_of = [&](long b) { return std::min(last, first + b * kSweepBlockRows + kSweepBlockRows - 1); };
+  std::unique_ptr<std::atomic<int>[]> arrived(new std::atomic<int>[static_cast<std::size_t>(blocks)]);
+  for (long b = 0; b < blocks; ++b) arrived[b].store(0, std::memory_order_relaxed);
+  std::atomic<long> next_block{0};
+  // The second of blocks j and j + 1 to get to their boundary sweeps block j's odd last row.
+  const auto arrive = [&](long j, double& thread_largest) {
+    if (arrived[j].fetch_add(1, std::memory_order_acq_rel) != 1) return;
+    thread_largest = std::max(thread_largest, sweep_row(bottom_of(j)));
+  };
 #pragma omp parallel
   {
     double thread_largest = 0;
-    if (conductances) {
-#pragma omp for schedule(runtime)
-      for (long b = 0; b < blocks; ++b) FaceConductanceRow(std::min(last, first + b * kSweepBlockRows + kSweepBlockRows - 1));
-    }
-#pragma omp for schedule(runtime)
-    for (long b = 0; b < blocks; ++b) {
+    for (long b = next_block.fetch_add(1); b < blocks; b = next_block.fetch_add(1)) {
       const long top = first + b * kSweepBlockRows;
-      const long bottom = std::min(last, top + kSweepBlockRows - 1);
-      if (conductances && top < bottom) FaceConductanceRow(top);
+      const long bottom = bottom_of(b);
       for (long r = top; r <= bottom; r += 2) {
-        if (conductances && r > top) {
-          FaceConductanceRow(r - 1);
-          if (r < bottom) FaceConductanceRow(r);
+        if (conductances) {
+          if (r > first) FaceConductanceRow(r - 1);
+          FaceConductanceRow(r);
         }
         thread_largest = std::max(thread_largest, sweep_row(r));
-        if (r - 1 > top) thread_largest = std::max(thread_largest, sweep_row(r - 1));
+        if (r > top) {
+          thread_largest = std::max(thread_largest, sweep_row(r - 1));
+        } else if (b > 0) {
+          arrive(b - 1, thread_largest);
+        }
       }
-      if (odd(bottom) && bottom == last) thread_largest = std::max(thread_largest, sweep_row(bottom));
-    }
-#pragma omp for schedule(runtime)
-    for (long b = 0; b < blocks; ++b) {
-      const long bottom = std::min(last, first + b * kSweepBlockRows + kSweepBlockRows - 1);
-      if (odd(bottom) && bottom < last) thread_largest = std::max(thread_largest, sweep_row(bottom));
+      if (!odd(bottom)) continue;
+      if (b + 1 < blocks) {
+        arrive(b, thread_largest);
+      } else {
+        if (conductances) FaceConductanceRow(bottom);
+        thread_largest = std::max(thread_largest, sweep_row(bottom));
+      }
     }
     AtomicMax(largest, thread_largest);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "framework/matrix.h"
@@ -25,6 +26,10 @@ struct AquiferLayer {
   const Matrix* storage = nullptr;    // S, storage coefficient
   const Matrix* fixed_head = nullptr; // H_fix where not nodata
   const Matrix* fixed_flux = nullptr; // Q where not nodata, m/s
+  // What the relaxation sweeps of a sub-step need to know of each cell (row-major from (1, 1)),
+  // made by GroundwaterTransmissivity::Prepare: one byte read per cell and sweep instead of the
+  // zone, region, glacier, fixed-head, fixed-flux and top grids.
+  std::vector<std::uint8_t> sweep_class;
 };
 
 // What the solvers share across layers: the model grid, the cells that take part and the sizes of

@@ -58,8 +58,26 @@ double GroundwaterTransmissivity::CellTransmissivity(const AquiferDomain& d, int
   return std::max(0.0, kc * s);
 }
 
-void GroundwaterTransmissivity::Prepare(const AquiferDomain& d, int k) {
+std::uint8_t SweepClass::Of(const AquiferDomain& d, int k, long r, long c) {
+  if (!d.Active(r, c)) return kSkip;
   const AquiferLayer& L = d.layers[static_cast<std::size_t>(k)];
+  std::uint8_t f = 0;
+  if (AquiferDomain::Given(L.fixed_head, r, c, d.nodata)) f |= kFixedHead;
+  if (AquiferDomain::Given(L.fixed_flux, r, c, d.nodata)) f |= kFixedFlux;
+  const double top = (*L.top)[r][c];
+  const double h_old = (*L.head_old)[r][c];
+  if (top <= h_old) f |= kConfined;
+  if (h_old < top) f |= kBelowTop;
+  return f;
+}
+
+void SweepClass::Fill(const AquiferDomain& d, int k, long r, std::uint8_t* row) {
+  for (long c = 1; c <= d.ncols; ++c) row[c - 1] = Of(d, k, r, c);
+}
+
+void GroundwaterTransmissivity::Prepare(AquiferDomain& d, int k) {
+  AquiferLayer& L = d.layers[static_cast<std::size_t>(k)];
+  L.sweep_class.resize(static_cast<std::size_t>(d.nrows) * static_cast<std::size_t>(d.ncols));
   Matrix& tx = *L.trans_x;
   Matrix& ty = *L.trans_y;
   // Harmonic mean of the two sides of a face with the wetting rule; (nr, nc) is the neighbour.
@@ -78,6 +96,7 @@ void GroundwaterTransmissivity::Prepare(const AquiferDomain& d, int k) {
   };
 #pragma omp parallel for schedule(runtime)
   for (long r = 1; r <= d.nrows; ++r) {
+    SweepClass::Fill(d, k, r, &L.sweep_class[static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(d.ncols)]);
     for (long c = 1; c <= d.ncols; ++c) {
       if (!d.Active(r, c)) {
         tx[r][c] = ty[r][c] = 0;
@@ -105,9 +124,10 @@ class RelaxationSweep {
     long omega_cells = 0;
   };
 
-  RelaxationSweep(const AquiferDomain& d, int k, double omega, bool self_estimate)
+  RelaxationSweep(const AquiferDomain& d, int k, double omega, bool self_estimate, const std::uint8_t* classes)
       : d_(d),
         L_(d.layers[static_cast<std::size_t>(k)]),
+        classes_(classes),
         storage1_(d.layers[1].storage),
         leak_below_(k < static_cast<int>(d.layers.size()) - 1 ? d.layers[static_cast<std::size_t>(k)].leakage
                                                                : nullptr),
@@ -127,14 +147,11 @@ class RelaxationSweep {
     const bool north = r >= 2;
     const bool south = r < d.nrows;
     const auto row = [](const Matrix* m, long i) -> const double* { return m ? (*m)[i] : nullptr; };
-    const double* zone = (*d.zones)[r];
-    const double* region = row(d.regions, r);
-    const double* glacier = row(d.glacier, r);
+    const std::uint8_t* cls = classes_ + (r - 1) * ncols;  // column c at cls[c - 1]
     const double* fixed_head = row(L.fixed_head, r);
     const double* fixed_flux = row(L.fixed_flux, r);
     const double* cell_dx = row(d.cell_dx, r);
     const double* cell_dy = row(d.cell_dy, r);
-    const double* top = (*L.top)[r];
     const double* storage = row(L.storage, r);
     const double* storage1 = row(storage1_, r);
     const double* leak_below = row(leak_below_, r);
@@ -153,10 +170,9 @@ class RelaxationSweep {
     // Uniform cells: the ratios of every cell, computed as in the cell.
     const double uniform_x_by_y = d.cellsize / d.cellsize;
     for (long c = 1 + ((r + 1 + colour) % 2); c <= ncols; c += 2) {
-      if (zone[c] == nodata) continue;
-      if (region && region[c] != d.instance) continue;
-      if (glacier && !(d.Glacier(r, c) < 1)) continue;
-      if (fixed_head && fixed_head[c] != nodata) {
+      const std::uint8_t cell = cls[c - 1];
+      if (cell & SweepClass::kSkip) continue;
+      if (cell & SweepClass::kFixedHead) {
         h[c] = h_old[c] = h_oo[c] = fixed_head[c];
         continue;
       }
@@ -176,19 +192,19 @@ class RelaxationSweep {
       const double cE = y_by_x * tx[c];
       const double cW = c >= 2 ? y_by_x * tx[c - 1] : 0;
       const double sum_c = cN + cS + cE + cW;
-      const double* s_grid = ho < top[c] ? storage1 : storage;
+      const double* s_grid = (cell & SweepClass::kBelowTop) ? storage1 : storage;
       const double s = s_grid && s_grid[c] != nodata ? s_grid[c] : 0.0;
       double leakage = 0;
       if (leak_below) leakage += leak_below[c];
       if (leak_above) leakage -= leak_above[c];
       double source = s / dt * ho + leakage;
-      source += fixed_flux && fixed_flux[c] != nodata ? fixed_flux[c] : 0.0;
+      source += (cell & SweepClass::kFixedFlux) ? fixed_flux[c] : 0.0;
       const double denominator = a * sum_c + s * dx * dy / dt;
       if (!(denominator > 0)) continue;
       const double h_new =
           (source * dx * dy + cN * hN + cE * hE + cS * hS + cW * hW - (1 - a) * ho * sum_c) / denominator;
       const double delta = h_new - hc;
-      if (top[c] <= ho) {
+      if (cell & SweepClass::kConfined) {
         p.confined = std::max(p.confined, std::fabs(delta));
       } else {
         p.unconfined = std::max(p.unconfined, std::fabs(delta));
@@ -211,6 +227,7 @@ class RelaxationSweep {
  private:
   const AquiferDomain& d_;
   const AquiferLayer& L_;
+  const std::uint8_t* classes_;
   const Matrix* storage1_;    // S of layer 1, taken where the cell is unconfined
   const Matrix* leak_below_;  // L_k, null for the lowest layer
   const Matrix* leak_above_;  // L_(k-1), null for layer 1
@@ -226,7 +243,17 @@ constexpr long kBlockRows = 16;
 
 GroundwaterRelaxationSolver::Sweep GroundwaterRelaxationSolver::Iterate(const AquiferDomain& d, int k, double omega,
                                                                         bool self_estimate) {
-  const RelaxationSweep sweep(d, k, omega, self_estimate);
+  const AquiferLayer& L = d.layers[static_cast<std::size_t>(k)];
+  const std::size_t cells = static_cast<std::size_t>(d.nrows) * static_cast<std::size_t>(d.ncols);
+  std::vector<std::uint8_t> own_classes;
+  if (L.sweep_class.size() != cells) {
+    own_classes.resize(cells);
+#pragma omp parallel for schedule(runtime)
+    for (long r = 1; r <= d.nrows; ++r)
+      SweepClass::Fill(d, k, r, &own_classes[static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(d.ncols)]);
+  }
+  const RelaxationSweep sweep(d, k, omega, self_estimate,
+                              own_classes.empty() ? L.sweep_class.data() : own_classes.data());
   // One pass over the grid instead of one per colour. The rows are cut into blocks of 16 (the last
   // takes the rest) that the threads take in order as they become free, so a slower core does fewer
   // blocks. A block walks its rows once: red of row r, then black of row r - 1, whose red

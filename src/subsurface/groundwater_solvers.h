@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "subsurface/groundwater_aquifer.h"
@@ -15,12 +16,24 @@ class GroundwaterTransmissivity {
                                    bool neighbour);
   // Effective thickness G of layer k (layer 1 less its frozen part or limited by the thaw depth).
   static double EffectiveThickness(const AquiferDomain& d, int k, long r, long c);
-  // T_x and T_y of every cell of layer k; parallel over rows.
-  static void Prepare(const AquiferDomain& d, int k);
+  // T_x and T_y of every cell of layer k, and the classes of its cells that the relaxation sweeps
+  // of the sub-step read (from the heads at the start of the sub-step); parallel over rows.
+  static void Prepare(AquiferDomain& d, int k);
 };
 
 // Net leakage source of cell (r, c) of layer k, m/s: L_k from below minus L_(k-1) to above.
 double LeakageSource(const AquiferDomain& d, int k, long r, long c);
+
+// Classes of the cells of a layer for the relaxation sweeps of a sub-step.
+struct SweepClass {
+  static constexpr std::uint8_t kSkip = 1;       // no zone, another region or fully glacierised
+  static constexpr std::uint8_t kFixedHead = 2;  // a fixed head is given
+  static constexpr std::uint8_t kFixedFlux = 4;  // a fixed flux is given
+  static constexpr std::uint8_t kConfined = 8;   // top <= h_old
+  static constexpr std::uint8_t kBelowTop = 16;  // h_old < top: the storage of layer 1 applies
+  static std::uint8_t Of(const AquiferDomain& d, int k, long r, long c);
+  static void Fill(const AquiferDomain& d, int k, long r, std::uint8_t* row);  // columns 1..ncols of row r
+};
 
 // One relaxation sweep of a layer (successive over-relaxation of the implicit five-point scheme).
 // Cells are swept in red-black order: all cells with r + c even, then all with r + c odd. A cell of
@@ -35,7 +48,9 @@ class GroundwaterRelaxationSolver {
     long omega_cells = 0;
     double MeanOmega() const { return omega_cells > 0 ? omega_sum / static_cast<double>(omega_cells) : 0; }
   };
-  // omega: the fixed relaxation factor; self_estimate: each cell estimates its own factor.
+  // omega: the fixed relaxation factor; self_estimate: each cell estimates its own factor. The
+  // cell classes are those made by the last GroundwaterTransmissivity::Prepare of the layer (made
+  // here when there are none).
   static Sweep Iterate(const AquiferDomain& d, int k, double omega, bool self_estimate);
 };
 

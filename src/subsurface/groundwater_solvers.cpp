@@ -254,63 +254,65 @@ GroundwaterRelaxationSolver::Sweep GroundwaterRelaxationSolver::Iterate(const Aq
   }
   const RelaxationSweep sweep(d, k, omega, self_estimate,
                               own_classes.empty() ? L.sweep_class.data() : own_classes.data());
-  // One pass over the grid instead of one per colour. The rows are cut into blocks of 16 (the last
-  // takes the rest) that the threads take in order as they become free, so a slower core does fewer
-  // blocks. A block walks its rows once: red of row r, then black of row r - 1, whose red
-  // neighbours (rows r - 2 to r) are new by then, while the black cells that red row r reads (rows
-  // r - 1 to r + 1) are still old. Black of a block's last row and of the next block's first row
-  // need the reds of both blocks: whichever of the two blocks gets there second does those two
-  // rows (a counter per boundary), so no thread waits. The heads are those of sweeping all red
-  // cells and then all black cells, whatever the number of threads or the order of the blocks.
-  const long blocks = std::max(1L, d.nrows / kBlockRows);
-  const auto first_row = [](long b) { return 1 + b * kBlockRows; };
-  const auto last_row = [&](long b) { return b == blocks - 1 ? d.nrows : (b + 1) * kBlockRows; };
-  // What each block and each boundary gathers; summed in grid order after the pass, so that the
-  // mean relaxation factor does not depend on the threads either.
-  std::vector<RelaxationSweep::Partial> block_partial(static_cast<std::size_t>(blocks));
-  std::vector<RelaxationSweep::Partial> boundary_partial(static_cast<std::size_t>(blocks));
+  // One pass over the grid instead of one per colour. The rows are cut into blocks of about 16, as
+  // many as a multiple of the threads, that the threads take in order as they become free, so a
+  // slower core does fewer blocks. A block walks its rows once: red of row r, then black of row
+  // r - 1, whose red neighbours (rows r - 2 to r) are new by then, while the black cells that red
+  // row r reads (rows r - 1 to r + 1) are still old. Black of a block's last row and of the next
+  // block's first row need the reds of both blocks: whichever of the two blocks gets there second
+  // does those two rows (a counter per boundary), so no thread waits. The heads are those of
+  // sweeping all red cells and then all black cells, whatever the blocks and their order.
+  const long threads = std::max(1, omp_get_max_threads());
+  const long per_thread = (d.nrows + threads * kBlockRows - 1) / (threads * kBlockRows);
+  // Every block has at least two rows: a block hands over its boundary after its second red row.
+  const long blocks = std::clamp(threads * per_thread, 1L, std::max(1L, static_cast<long>(d.nrows) / 2));
+  const auto first_row = [&](long b) { return 1 + d.nrows * b / blocks; };
+  const auto last_row = [&](long b) { return d.nrows * (b + 1) / blocks; };
+  // What each row gathers for each colour, summed in row order after the pass, so that the mean
+  // relaxation factor does not depend on the threads either. Gathered locally first: neighbouring
+  // entries share a cache line.
+  std::vector<RelaxationSweep::Partial> row_partial(2 * static_cast<std::size_t>(d.nrows + 1));
+  const auto sweep_row = [&](long r, int colour) {
+    RelaxationSweep::Partial p;
+    sweep.Row(r, colour, p);
+    row_partial[2 * static_cast<std::size_t>(r) + static_cast<std::size_t>(colour)] = p;
+  };
   std::unique_ptr<std::atomic<int>[]> arrived(new std::atomic<int>[static_cast<std::size_t>(blocks)]);
   for (long b = 0; b < blocks; ++b) arrived[b].store(0, std::memory_order_relaxed);
   std::atomic<long> next_block{0};
   // The second of the two blocks at boundary j (between blocks j and j + 1) sweeps its black rows.
   const auto arrive = [&](long j) {
     if (arrived[j].fetch_add(1, std::memory_order_acq_rel) != 1) return;
-    RelaxationSweep::Partial p;  // gathered locally: neighbouring partials share a cache line
-    sweep.Row(last_row(j), kBlack, p);
-    sweep.Row(last_row(j) + 1, kBlack, p);
-    boundary_partial[static_cast<std::size_t>(j)] = p;
+    sweep_row(last_row(j), kBlack);
+    sweep_row(last_row(j) + 1, kBlack);
   };
 #pragma omp parallel
   {
     for (long b = next_block.fetch_add(1); b < blocks; b = next_block.fetch_add(1)) {
-      RelaxationSweep::Partial p;
       const long first = first_row(b);
       const long last = last_row(b);
       const bool previous = b > 0;
       for (long r = first; r <= last; ++r) {
-        sweep.Row(r, kRed, p);
+        sweep_row(r, kRed);
         if (previous && r == first + 1) arrive(b - 1);
-        if (r - 1 >= first + (previous ? 1 : 0)) sweep.Row(r - 1, kBlack, p);
+        if (r - 1 >= first + (previous ? 1 : 0)) sweep_row(r - 1, kBlack);
       }
       if (b + 1 < blocks) {
         arrive(b);
       } else {
-        sweep.Row(last, kBlack, p);
+        sweep_row(last, kBlack);
       }
-      block_partial[static_cast<std::size_t>(b)] = p;
     }
   }
   double unconfined = 0;
   double confined = 0;
   double omega_sum = 0;
   long omega_cells = 0;
-  for (long b = 0; b < blocks; ++b) {
-    for (const auto* p : {&block_partial[static_cast<std::size_t>(b)], &boundary_partial[static_cast<std::size_t>(b)]}) {
-      unconfined = std::max(unconfined, p->unconfined);
-      confined = std::max(confined, p->confined);
-      omega_sum += p->omega_sum;
-      omega_cells += p->omega_cells;
-    }
+  for (const RelaxationSweep::Partial& p : row_partial) {
+    unconfined = std::max(unconfined, p.unconfined);
+    confined = std::max(confined, p.confined);
+    omega_sum += p.omega_sum;
+    omega_cells += p.omega_cells;
   }
   const double max_change = std::max(unconfined, confined / kConfinedChangeDivisor);
   return Sweep{max_change, omega_sum, omega_cells};

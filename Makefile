@@ -31,8 +31,9 @@ test-asan:
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Benchmarks: an optimised build of bench/ (Google Benchmark); never part of `make test`.
-# Idle OpenMP threads sleep (OMP_WAIT_POLICY=passive) so that threads spinning after a loop are
-# not counted and do not take the cores of others on a shared machine.
+# `make bench` measures the OpenMP runtime's own wait policy, as a run on a machine of its own has
+# it (on a machine shared with other work, set OMP_WAIT_POLICY=passive in the environment);
+# `make bench-run` times whole runs of flumo with idle threads sleeping, as `make demo` runs.
 BENCH_THREADS ?= 1 2 4 8
 
 bench-build:
@@ -40,7 +41,7 @@ bench-build:
 	cmake --build build-bench -j $(JOBS) --target flumo_bench flumo
 
 bench: bench-build
-	OMP_WAIT_POLICY=passive ./build-bench/bench/flumo_bench
+	./build-bench/bench/flumo_bench
 
 # Whole runs of flumo on the generated 1000 x 1000 basin at BENCH_THREADS threads.
 bench-run: bench-build

@@ -162,7 +162,8 @@ void Threads(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-BENCHMARK(BM_RelaxationSweep)->Apply(Threads);
+// The sweep, whose parallel efficiency is a target, five times over: its median and spread.
+BENCHMARK(BM_RelaxationSweep)->Apply(Threads)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RowPass)->Apply(Threads);
 BENCHMARK_TEMPLATE(BM_SubstepToConvergence, 0)->Name("BM_SubstepRelaxationFixed")->Apply(Threads)->Iterations(2);
 BENCHMARK_TEMPLATE(BM_SubstepToConvergence, 1)->Name("BM_SubstepRelaxationEstimated")->Apply(Threads)->Iterations(2);

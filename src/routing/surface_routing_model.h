@@ -262,6 +262,20 @@ class surfaceroutingclass : public teilmodellklasse {
   };
   std::vector<std::uint8_t> LevelCellClass;
   std::vector<int> LevelCellSubbasin;
+  // The per-subbasin water sums of method 6 go parallel over rows: each stretch of a row whose
+  // active cells lie in one subbasin (a run, made with the classes) gets its partial sums, and a
+  // serial pass adds the partials in row order, so the sums do not depend on the threads.
+  struct SubbasinRun {
+    long first = 0, last = 0;  // columns; inactive cells between them are skipped
+    int subbasin = 0;
+    double water = 0;        // m of depth summed over the cells
+    double inflow = 0;       // mm summed over the river cells
+    double river_cells = 0;
+  };
+  std::vector<std::vector<SubbasinRun>> LevelRowRuns;  // rows 0..nrows
+  // Adds the water of every active cell to `water` (after the flow: depths below the ground count
+  // as 0, and the river cells and their face inflow over dt_prev_s are counted too).
+  void SumLevelWater(bool after_flow, double dt_prev_s, std::vector<double>& water);
   void ClassifyLevelSchemeCells();
   void EnsureLevelClasses();
   static constexpr long kSweepBlockRows = 16;  // even: a block starts with an even row

@@ -39,6 +39,7 @@ void surfaceroutingclass::ClassifyLevelSchemeCells() {
     LevelCellClass.assign(cells, kLevelOutside);
     LevelCellSubbasin.assign(cells, 0);
   }
+  if (LevelRowRuns.size() != static_cast<std::size_t>(nrows + 1)) LevelRowRuns.assign(static_cast<std::size_t>(nrows + 1), {});
   static constexpr std::uint8_t kOpen[4] = {kLevelOpenN, kLevelOpenE, kLevelOpenS, kLevelOpenW};
   static constexpr int kFace[4] = {1, 3, 5, 7};
 #pragma omp parallel for schedule(runtime)
@@ -54,6 +55,55 @@ void surfaceroutingclass::ClassifyLevelSchemeCells() {
         if (!ExcludedNeighbour(r, c, r + kDirectionRow[kFace[k]], c + kDirectionColumn[kFace[k]])) f |= kOpen[k];
       flags[c] = f;
       subbasin[c] = active ? SubbasinOf(r, c) : 0;
+    }
+    // The row's runs keep their capacity from call to call.
+    std::vector<SubbasinRun>& runs = LevelRowRuns[static_cast<std::size_t>(r)];
+    runs.clear();
+    for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+      if (!(flags[c] & kLevelActive)) continue;
+      if (runs.empty() || runs.back().subbasin != subbasin[c]) {
+        runs.push_back({c, c, subbasin[c]});
+      } else {
+        runs.back().last = c;
+      }
+    }
+  }
+}
+
+void surfaceroutingclass::SumLevelWater(bool after_flow, double dt_prev_s, std::vector<double>& water) {
+  const long stride = ncols + 2;
+#pragma omp parallel for schedule(runtime)
+  for (long r = 1; r <= nrows; ++r) {
+    const std::uint8_t* flags = &LevelCellClass[static_cast<std::size_t>(r * stride)];
+    for (SubbasinRun& run : LevelRowRuns[static_cast<std::size_t>(r)]) {
+      double depth_sum = 0;
+      double inflow = 0;
+      double river_cells = 0;
+      for (long c = run.first; c <= run.last; ++c) {
+        if (!(flags[c] & kLevelActive)) continue;
+        const double depth = Head[r][c] - (*Elevation)[r][c];
+        if (!after_flow) {
+          depth_sum += depth;
+          continue;
+        }
+        depth_sum += std::max(depth, 0.0);
+        if (flags[c] & kLevelRiver) {
+          river_cells += 1;
+          inflow += Fluxes[r][c][0] * 1000 * dt_prev_s / (CellSizeXOf(r, c) * CellSizeYOf(r, c));
+        }
+      }
+      run.water = depth_sum;
+      run.inflow = inflow;
+      run.river_cells = river_cells;
+    }
+  }
+  for (long r = 1; r <= nrows; ++r) {
+    for (const SubbasinRun& run : LevelRowRuns[static_cast<std::size_t>(r)]) {
+      const auto b = static_cast<std::size_t>(run.subbasin);
+      water[b] += run.water;
+      if (!after_flow) continue;
+      RiverCells[b] += run.river_cells;
+      RiverInflow[b] += run.inflow;
     }
   }
 }

@@ -14,33 +14,6 @@
 namespace {
 std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
-// Per-subbasin sums over the cells in row order. The sum of the subbasin at hand stays in a
-// register while the next cells belong to it: the same additions in the same order, without a
-// store and load through the array per cell.
-class SubbasinSums {
- public:
-  explicit SubbasinSums(std::vector<double>& sums) : sums_(sums) {}
-  SubbasinSums(const SubbasinSums&) = delete;
-  SubbasinSums& operator=(const SubbasinSums&) = delete;
-  ~SubbasinSums() { Flush(); }
-  void Add(int b, double value) {
-    if (b != current_) {
-      Flush();
-      current_ = b;
-      sum_ = sums_[U(b)];
-    }
-    sum_ += value;
-  }
-  void Flush() {
-    if (current_ >= 0) sums_[U(current_)] = sum_;
-    current_ = -1;
-  }
-
- private:
-  std::vector<double>& sums_;
-  int current_ = -1;
-  double sum_ = 0;
-};
 }  // namespace
 
 void surfaceroutingclass::InputPass() {
@@ -122,18 +95,7 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
       // Later inner sub-steps start from the water after the flow of the previous one: the
       // collection only lifts levels below the ground to the ground, which max(depth, 0) already
       // counted as 0, so those sums were carried over.
-      if (n == 0) {
-        const double start = omp_get_wtime();
-        SubbasinSums before(WaterBefore);
-        for (long r = 1; r <= nrows; ++r) {
-          const std::size_t at = static_cast<std::size_t>(r * (ncols + 2));
-          for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-            if (LevelCellClass[at + U(c)] & kLevelActive)
-              before.Add(LevelCellSubbasin[at + U(c)], Head[r][c] - (*Elevation)[r][c]);
-        }
-        before.Flush();
-        SerialSeconds += omp_get_wtime() - start;
-      }
+      if (n == 0) SumLevelWater(false, 0, WaterBefore);
       double change = HeadSweep(dt, true);
       for (int sweeps = 0; change > 0.0001 && sweeps < 999; ++sweeps) change = HeadSweep(dt);
       // The first inner sub-step feeds the Courant search and the last one is what others see.
@@ -152,25 +114,9 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     if (n == forced) forced = static_cast<int>(std::floor(n + fit / (T / MaxSubStep)));
     SubStepLength = dt;
     if (level_scheme) {
-      const double start = omp_get_wtime();
-      SubbasinSums after(WaterAfter);
-      for (long r = 1; r <= nrows; ++r) {
-        const std::size_t at = static_cast<std::size_t>(r * (ncols + 2));
-        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-          const std::uint8_t flags = LevelCellClass[at + U(c)];
-          if (!(flags & kLevelActive)) continue;
-          const int b = LevelCellSubbasin[at + U(c)];
-          after.Add(b, std::max(Head[r][c] - (*Elevation)[r][c], 0.0));
-          if (flags & kLevelRiver) {
-            RiverCells[U(b)] += 1;
-            RiverInflow[U(b)] += Fluxes[r][c][0] * 1000 * dt_prev / (CellSizeXOf(r, c) * CellSizeYOf(r, c));
-          }
-        }
-      }
-      after.Flush();
+      SumLevelWater(true, dt_prev, WaterAfter);
       for (int b = 1; b <= ZoneCount; ++b)
         ZoneWaterLoss[U(b)] = std::max(0.0, (WaterBefore[U(b)] - WaterAfter[U(b)]) * 1000);
-      SerialSeconds += omp_get_wtime() - start;
     }
     ++n;
     if (level_scheme) {

@@ -254,7 +254,7 @@ Snapshot RunWithThreads(int method, int threads, int rows = 12) {
 // level change is combined atomically). Method 6 also on 53 rows, so that the sweeps' row blocks
 // meet between threads.
 TEST(SurfaceRoutingStep, OneAndFourThreadsGiveIdenticalGrids) {
-  for (const auto [method, rows] : {std::pair{1, 12}, {3, 12}, {6, 12}, {6, 53}}) {
+  for (const auto& [method, rows] : {std::pair{1, 12}, {3, 12}, {6, 12}, {6, 53}}) {
     SCOPED_TRACE(std::to_string(method) + " on " + std::to_string(rows) + " rows");
     const Snapshot one = RunWithThreads(method, 1, rows);
     const Snapshot four = RunWithThreads(method, 4, rows);

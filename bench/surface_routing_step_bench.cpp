@@ -3,8 +3,8 @@
 // 100 m cells, for flow-path method 1 (cell by cell, eight directions) and method 6 (implicit
 // water-level sweeps), at one thread, at 8 (on a larger machine) and at every thread of the machine. Items are
 // cell-steps (cells times inner sub-steps). Counters: inner_steps, the number of inner sub-steps of
-// the step; step_ms, the whole step; serial_ms, the part of it on the calling thread alone (the
-// zone pass); cell_passes_ms = step_ms - serial_ms, the parallel
+// the step; step_ms, the whole step; serial_ms, the part of it on the calling thread alone (adding
+// the rows' partial sums of the water sums of method 6 and of the zone pass); cell_passes_ms = step_ms - serial_ms, the parallel
 // passes over the cells; eff_step and eff_cell_passes, the parallel efficiency against the
 // one-thread run of the same method (t1 / (threads x tn), 0 when that run was filtered out); load1,
 // the machine's one-minute load average at the end (the machine may be shared); cpu_ms, the

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/flow_time_zones.h"
@@ -172,7 +173,7 @@ class surfaceroutingclass : public teilmodellklasse {
   std::vector<double> RiverCells;     // river cells per subbasin
   std::vector<double> ZoneWaterLoss;  // mm summed over cells
   double SubStepLength = 0;           // s, the current inner sub-step
-  double SerialSeconds = 0;           // wall time of the last call on the calling thread alone [s] (benchmarks)
+  double SerialSeconds = 0;           // wall time of the last call's serial passes (adding the rows' partial sums) [s] (benchmarks)
 
   // Runoff concentration: [tracer 0..n][subbasin 0..N], mm per step (tracers: concentrations).
   PerTracerArray DirectZoneOutflow, InterflowZoneOutflow, QDd, QIi;
@@ -228,6 +229,14 @@ class surfaceroutingclass : public teilmodellklasse {
   };
   FaceExchange LevelSchemeFaceExchange(long row, long column, double dt_s, int tracer, double* load_in) const;
   void InputPass();
+  // The zone pass goes parallel over rows: each row gathers its cells into runs of one subbasin
+  // and flow-time zone, and the runs are added to the flow-time zones in row order afterwards, so
+  // the zones do not depend on the threads. The rows keep their capacity from call to call.
+  struct ZonePassRow {
+    std::vector<std::pair<int, int>> keys;  // subbasin and zone of each run
+    std::vector<double> sums;               // per run and tracer 0..n: QD sx, n, weight; QI sx, n, weight
+  };
+  std::vector<ZonePassRow> ZonePassRows;  // rows 0..nrows
   void ZonePass();
   void FlowTimeZones();
   void ReadStorageFile();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 
+#include <omp.h>
+
 #include "framework/row_bounds.h"
 #include "routing/surface_routing_model.h"
 
@@ -97,6 +99,7 @@ void surfaceroutingclass::SumLevelWater(bool after_flow, double dt_prev_s, std::
       run.river_cells = river_cells;
     }
   }
+  const double start = omp_get_wtime();
   for (long r = 1; r <= nrows; ++r) {
     for (const SubbasinRun& run : LevelRowRuns[static_cast<std::size_t>(r)]) {
       const auto b = static_cast<std::size_t>(run.subbasin);
@@ -106,6 +109,7 @@ void surfaceroutingclass::SumLevelWater(bool after_flow, double dt_prev_s, std::
       RiverInflow[b] += run.inflow;
     }
   }
+  SerialSeconds += omp_get_wtime() - start;
 }
 
 void surfaceroutingclass::EnsureLevelClasses() {

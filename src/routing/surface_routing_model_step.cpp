@@ -150,15 +150,22 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     std::fill(RiverCells.begin(), RiverCells.end(), 0.0);
   }
   std::fill(WaterBefore.begin(), WaterBefore.end(), 0.0);
-  const double start = omp_get_wtime();
   ZonePass();
-  SerialSeconds += omp_get_wtime() - start;
 }
 
 void surfaceroutingclass::ZonePass() {
   const double s = Substeps;
   zonalstatistic* storage_table = StatTables[kStatStorage].get();
+  const bool flow_time_zones = !zoneFZT_QD.Empty();
+  const std::size_t per_run = 6 * (U(TracerCount) + 1);
+  if (ZonePassRows.size() != static_cast<std::size_t>(nrows + 1)) ZonePassRows.assign(static_cast<std::size_t>(nrows + 1), {});
+  if (storage_table) storage_table->PrepareRowSums(1, nrows);
+#pragma omp parallel for schedule(runtime)
   for (long r = 1; r <= nrows; ++r) {
+    ZonePassRow& row = ZonePassRows[static_cast<std::size_t>(r)];
+    row.keys.clear();
+    row.sums.clear();
+    if (storage_table) storage_table->ClearRowSums(r);
     for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
       if (!IsActive(r, c)) continue;
       const int b = SubbasinOf(r, c);
@@ -175,19 +182,47 @@ void surfaceroutingclass::ZonePass() {
           conc[r][c] = direct > 0 ? conc[r][c] / direct : 0;
         }
       }
-      if (storage_table) storage_table->AddValue(static_cast<int>(r), static_cast<int>(c), b, (*SurfaceStorage)[r][c], 1);
-      if (b < 1 || zoneFZT_QD.Empty()) continue;
-      const int z = std::max(zone, 1);
-      zoneFZT_QD.Add(0, b, z, river ? w * direct * s : 0.0, 1, w);
-      zoneFZT_QI.Add(0, b, z, w * inter * s, 1, w);
+      if (storage_table) storage_table->AddRowValue(r, static_cast<int>(c), b, (*SurfaceStorage)[r][c], 1);
+      if (b < 1 || !flow_time_zones) continue;
+      const std::pair<int, int> key{b, std::max(zone, 1)};
+      if (row.keys.empty() || row.keys.back() != key) {
+        row.keys.push_back(key);
+        row.sums.resize(row.sums.size() + per_run, 0.0);
+      }
+      double* p = row.sums.data() + (row.sums.size() - per_run);
+      p[0] += river ? w * direct * s : 0.0;
+      p[1] += 1;
+      p[2] += w;
+      p[3] += w * inter * s;
+      p[4] += 1;
+      p[5] += w;
       // Flow-weighted for every tracer: the zone's tracer value (sx over RelCellSum) is then the
       // concentration of the water it holds, as the zones of the unsaturated zone.
       for (int k = 1; k <= TracerCount; ++k) {
+        double* q = p + 6 * U(k);
         const double qd = (*ConcQD[U(k)])[r][c];
         const double qi = (*ConcQI[U(k)])[r][c];
-        zoneFZT_QD.Add(k, b, z, river ? w * qd * direct : 0.0, direct, w * direct);
-        zoneFZT_QI.Add(k, b, z, w * qi * inter, inter, w * inter);
+        q[0] += river ? w * qd * direct : 0.0;
+        q[1] += direct;
+        q[2] += w * direct;
+        q[3] += w * qi * inter;
+        q[4] += inter;
+        q[5] += w * inter;
       }
     }
   }
+  const double start = omp_get_wtime();
+  if (storage_table) storage_table->CombineRowSums();
+  for (long r = 1; r <= nrows; ++r) {
+    const ZonePassRow& row = ZonePassRows[static_cast<std::size_t>(r)];
+    for (std::size_t i = 0; i < row.keys.size(); ++i) {
+      const auto [b, z] = row.keys[i];
+      const double* p = row.sums.data() + i * per_run;
+      for (int k = 0; k <= TracerCount; ++k, p += 6) {
+        zoneFZT_QD.Add(k, b, z, p[0], p[1], p[2]);
+        zoneFZT_QI.Add(k, b, z, p[3], p[4], p[5]);
+      }
+    }
+  }
+  SerialSeconds += omp_get_wtime() - start;
 }

@@ -244,12 +244,17 @@ Snapshot RunWithThreads(int method, int threads, int rows = 12) {
         for (int k = 0; k <= 9; ++k) out.values.push_back(sr->Velocity[r][c][k]);
         for (int k = 0; k <= 8; ++k) out.values.push_back(sr->Fluxes[r][c][k]);
       }
+    // The flow-time zones the zone pass filled.
+    EXPECT_GT(sr->zoneFZT_QD.Subbasins(), 0);
+    for (const FlowTimeZoneArray* zones : {&sr->zoneFZT_QD, &sr->zoneFZT_QI})
+      for (int b = 1; b <= zones->Subbasins(); ++b)
+        for (const ZoneFZT& z : zones->Zones(0, b)) out.values.insert(out.values.end(), {z.n, z.sx, z.RelCellSum});
   }
   omp_set_num_threads(omp_get_num_procs());
   return out;
 }
 
-// The same sub-steps at 1 and 4 threads give identical grids, for the cell-by-cell flow of
+// The same sub-steps at 1 and 4 threads give identical grids and flow-time zones, for the cell-by-cell flow of
 // methods 1 to 5 and for the level sweeps of method 6 (rows of one parity at a time; the largest
 // level change is combined atomically). Method 6 also on 53 rows, so that the sweeps' row blocks
 // meet between threads.

@@ -282,9 +282,13 @@ class surfaceroutingclass : public teilmodellklasse {
     double river_cells = 0;
   };
   std::vector<std::vector<SubbasinRun>> LevelRowRuns;  // rows 0..nrows
+  std::vector<std::vector<long>> LevelRowRivers;       // columns of the active river cells of each row
   // Adds the water of every active cell to `water` (after the flow: depths below the ground count
-  // as 0, and the river cells and their face inflow over dt_prev_s are counted too).
-  void SumLevelWater(bool after_flow, double dt_prev_s, std::vector<double>& water);
+  // as 0, and the river cells and their face inflow over dt_prev_s are counted too). With
+  // collect_others, every cell but the river cells is also collected (CollectLevelSchemeCell) once
+  // counted: the river cells need the sums first.
+  void SumLevelWater(bool after_flow, double dt_prev_s, std::vector<double>& water, bool collect_others = false,
+                     bool all_cells = false);
   void ClassifyLevelSchemeCells();
   void EnsureLevelClasses();
   static constexpr long kSweepBlockRows = 16;  // even: a block starts with an even row

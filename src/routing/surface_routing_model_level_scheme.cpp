@@ -42,6 +42,8 @@ void surfaceroutingclass::ClassifyLevelSchemeCells() {
     LevelCellSubbasin.assign(cells, 0);
   }
   if (LevelRowRuns.size() != static_cast<std::size_t>(nrows + 1)) LevelRowRuns.assign(static_cast<std::size_t>(nrows + 1), {});
+  if (LevelRowRivers.size() != static_cast<std::size_t>(nrows + 1))
+    LevelRowRivers.assign(static_cast<std::size_t>(nrows + 1), {});
   static constexpr std::uint8_t kOpen[4] = {kLevelOpenN, kLevelOpenE, kLevelOpenS, kLevelOpenW};
   static constexpr int kFace[4] = {1, 3, 5, 7};
 #pragma omp parallel for schedule(runtime)
@@ -60,9 +62,12 @@ void surfaceroutingclass::ClassifyLevelSchemeCells() {
     }
     // The row's runs keep their capacity from call to call.
     std::vector<SubbasinRun>& runs = LevelRowRuns[static_cast<std::size_t>(r)];
+    std::vector<long>& rivers = LevelRowRivers[static_cast<std::size_t>(r)];
     runs.clear();
+    rivers.clear();
     for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
       if (!(flags[c] & kLevelActive)) continue;
+      if (flags[c] & kLevelRiver) rivers.push_back(c);
       if (runs.empty() || runs.back().subbasin != subbasin[c]) {
         runs.push_back({c, c, subbasin[c]});
       } else {
@@ -72,7 +77,8 @@ void surfaceroutingclass::ClassifyLevelSchemeCells() {
   }
 }
 
-void surfaceroutingclass::SumLevelWater(bool after_flow, double dt_prev_s, std::vector<double>& water) {
+void surfaceroutingclass::SumLevelWater(bool after_flow, double dt_prev_s, std::vector<double>& water,
+                                        bool collect_others, bool all_cells) {
   const long stride = ncols + 2;
 #pragma omp parallel for schedule(runtime)
   for (long r = 1; r <= nrows; ++r) {
@@ -92,6 +98,8 @@ void surfaceroutingclass::SumLevelWater(bool after_flow, double dt_prev_s, std::
         if (flags[c] & kLevelRiver) {
           river_cells += 1;
           inflow += Fluxes[r][c][0] * 1000 * dt_prev_s / (CellSizeXOf(r, c) * CellSizeYOf(r, c));
+        } else if (collect_others) {
+          CollectLevelSchemeCell(r, c, dt_prev_s, all_cells);
         }
       }
       run.water = depth_sum;

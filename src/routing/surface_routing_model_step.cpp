@@ -113,16 +113,23 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     }
     if (n == forced) forced = static_cast<int>(std::floor(n + fit / (T / MaxSubStep)));
     SubStepLength = dt;
+    // Only the last inner sub-step leaves surface storage and velocities behind for others to
+    // read; the tracers read them in every one. Without tracers, nothing reads the water between
+    // the sums after the flow and the collection, so the cells other than river cells are
+    // collected in the pass that sums them; the river cells take their share of the loss after.
+    const bool all_cells = TracerCount > 0 || !(t + dt < T - MinSubStep / 2);
+    const bool collect_in_sums = level_scheme && TracerCount == 0;
     if (level_scheme) {
-      SumLevelWater(true, dt_prev, WaterAfter);
+      SumLevelWater(true, dt_prev, WaterAfter, collect_in_sums, all_cells);
       for (int b = 1; b <= ZoneCount; ++b)
         ZoneWaterLoss[U(b)] = std::max(0.0, (WaterBefore[U(b)] - WaterAfter[U(b)]) * 1000);
     }
     ++n;
-    if (level_scheme) {
-      // Only the last inner sub-step leaves surface storage and velocities behind for others to
-      // read; the tracers read them in every one.
-      const bool all_cells = TracerCount > 0 || !(t + dt < T - MinSubStep / 2);
+    if (collect_in_sums) {
+#pragma omp parallel for schedule(runtime)
+      for (long r = 1; r <= nrows; ++r)
+        for (const long c : LevelRowRivers[static_cast<std::size_t>(r)]) CollectLevelSchemeCell(r, c, dt_prev, all_cells);
+    } else if (level_scheme) {
       if (TracerCount > 0) LevelSchemeTracers(dt_prev);
 #pragma omp parallel for schedule(runtime)
       for (long r = 1; r <= nrows; ++r)

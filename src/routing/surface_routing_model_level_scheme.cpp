@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <memory>
 
 #include <omp.h>
 
+#include "framework/ordered_blocks.h"
 #include "framework/row_bounds.h"
 #include "routing/surface_routing_model.h"
 
@@ -239,18 +239,16 @@ double surfaceroutingclass::HeadSweep(double dt_s, bool conductances) {
   const long blocks = (last - first) / kSweepBlockRows + 1;
   const auto odd = [&](long r) { return (r - first) % 2 == 1; };
   const auto bottom_of = [&](long b) { return std::min(last, first + b * kSweepBlockRows + kSweepBlockRows - 1); };
-  std::unique_ptr<std::atomic<int>[]> arrived(new std::atomic<int>[static_cast<std::size_t>(blocks)]);
-  for (long b = 0; b < blocks; ++b) arrived[b].store(0, std::memory_order_relaxed);
-  std::atomic<long> next_block{0};
+  OrderedBlocks order(blocks);
   // The second of blocks j and j + 1 to get to their boundary sweeps block j's odd last row.
   const auto arrive = [&](long j, double& thread_largest) {
-    if (arrived[j].fetch_add(1, std::memory_order_acq_rel) != 1) return;
+    if (!order.SecondAt(j)) return;
     thread_largest = std::max(thread_largest, sweep_row(bottom_of(j)));
   };
 #pragma omp parallel
   {
     double thread_largest = 0;
-    for (long b = next_block.fetch_add(1); b < blocks; b = next_block.fetch_add(1)) {
+    for (long b = order.Next(); b < blocks; b = order.Next()) {
       const long top = first + b * kSweepBlockRows;
       const long bottom = bottom_of(b);
       for (long r = top; r <= bottom; r += 2) {

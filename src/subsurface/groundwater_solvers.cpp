@@ -2,12 +2,12 @@
 #include "subsurface/groundwater_solvers.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 #include <omp.h>
+
+#include "framework/ordered_blocks.h"
 
 namespace {
 
@@ -277,18 +277,16 @@ GroundwaterRelaxationSolver::Sweep GroundwaterRelaxationSolver::Iterate(const Aq
     sweep.Row(r, colour, p);
     row_partial[2 * static_cast<std::size_t>(r) + static_cast<std::size_t>(colour)] = p;
   };
-  std::unique_ptr<std::atomic<int>[]> arrived(new std::atomic<int>[static_cast<std::size_t>(blocks)]);
-  for (long b = 0; b < blocks; ++b) arrived[b].store(0, std::memory_order_relaxed);
-  std::atomic<long> next_block{0};
+  OrderedBlocks order(blocks);
   // The second of the two blocks at boundary j (between blocks j and j + 1) sweeps its black rows.
   const auto arrive = [&](long j) {
-    if (arrived[j].fetch_add(1, std::memory_order_acq_rel) != 1) return;
+    if (!order.SecondAt(j)) return;
     sweep_row(last_row(j), kBlack);
     sweep_row(last_row(j) + 1, kBlack);
   };
 #pragma omp parallel
   {
-    for (long b = next_block.fetch_add(1); b < blocks; b = next_block.fetch_add(1)) {
+    for (long b = order.Next(); b < blocks; b = order.Next()) {
       const long first = first_row(b);
       const long last = last_row(b);
       const bool previous = b > 0;

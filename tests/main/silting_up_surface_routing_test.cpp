@@ -33,6 +33,19 @@ void SlopeWithPit(SurfaceRoutingWorld& w) {
   w.landuse[1].SoilTillageCount = 1;
 }
 
+// Writes the control file (surface routing's default section and a weak crust: 2 mm/h down to
+// 0.5) and builds silting-up on it, after interception.
+std::unique_ptr<siltingupclass> WeakCrust(SurfaceRoutingWorld& w, LogCapture& capture, int& code) {
+  std::ofstream(w.control_file) << SurfaceRoutingSection{}.Text()
+                                << "[SiltingUpModel]\n1\n60\n2 method\nsdisp.tab 1000\nqdsu.tab 1000\n"
+                                   "disp.asc\n0\nrp.asc\n0\nekin.asc\n0\ntsbb.asc\n0\nqdsu.asc\n0\n1 1\n0.5\n0\n"
+                                   "2\n0.5\n0\n0\n0.05\n-1.03\n0.7\n-0.19\n";
+  auto silting = std::make_unique<siltingupclass>(code, capture.log.get(), &w.registry, 200, "SiltingUpModel",
+                                                  w.control_file, &w.store, w.settings, 0, nullptr);
+  if (code == 0) silting->SetInterceptionFirst(false);
+  return silting;
+}
+
 class SiltingUpWithSurfaceRouting : public ::testing::TestWithParam<int> {};
 
 TEST_P(SiltingUpWithSurfaceRouting, SurfaceWaterIsCountedOnce) {
@@ -43,15 +56,10 @@ TEST_P(SiltingUpWithSurfaceRouting, SurfaceWaterIsCountedOnce) {
   SlopeWithPit(w);
   Matrix input(0, w.rows + 1, w.columns + 1);
   w.Publish(w.store.FirstFreeIndex(), "precipitation", &input);
-  std::ofstream(w.control_file) << SurfaceRoutingSection{}.Text()
-                                << "[SiltingUpModel]\n1\n60\n2 method\nsdisp.tab 1000\nqdsu.tab 1000\n"
-                                   "disp.asc\n0\nrp.asc\n0\nekin.asc\n0\ntsbb.asc\n0\nqdsu.asc\n0\n1 1\n0.5\n0\n"
-                                   "2\n0.5\n0\n0\n0.05\n-1.03\n0.7\n-0.19\n";  // a weak crust: 2 mm/h down to 0.5
   int code = -1;
-  siltingupclass silting(code, capture.log.get(), &w.registry, 200, "SiltingUpModel", w.control_file, &w.store,
-                         w.settings, 0, nullptr);
+  const std::unique_ptr<siltingupclass> crust = WeakCrust(w, capture, code);
   ASSERT_EQ(code, 0) << capture.Text();
-  silting.SetInterceptionFirst(false);
+  siltingupclass& silting = *crust;
   auto sr = w.Build(capture, code, substeps);
   ASSERT_EQ(code, 0) << capture.Text();
   sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
@@ -139,15 +147,10 @@ TEST_P(SiltingUpWithSurfaceRouting, TracersCloseThroughSiltingUpSurfaceRoutingAn
     w.Publish(w.store.FirstFreeIndex(), "_CONC_QD_" + n + "_", &conc_qd[k]);
     w.Publish(w.store.FirstFreeIndex(), "_CONC_QI_" + n + "_", &conc_qi[k]);
   }
-  std::ofstream(w.control_file) << SurfaceRoutingSection{}.Text()
-                                << "[SiltingUpModel]\n1\n60\n2 method\nsdisp.tab 1000\nqdsu.tab 1000\n"
-                                   "disp.asc\n0\nrp.asc\n0\nekin.asc\n0\ntsbb.asc\n0\nqdsu.asc\n0\n1 1\n0.5\n0\n"
-                                   "2\n0.5\n0\n0\n0.05\n-1.03\n0.7\n-0.19\n";
   int code = -1;
-  siltingupclass silting(code, capture.log.get(), &w.registry, 200, "SiltingUpModel", w.control_file, &w.store,
-                         w.settings, 0, nullptr);
+  const std::unique_ptr<siltingupclass> crust = WeakCrust(w, capture, code);
   ASSERT_EQ(code, 0) << capture.Text();
-  silting.SetInterceptionFirst(false);
+  siltingupclass& silting = *crust;
   auto sr = w.Build(capture, code, substeps);
   ASSERT_EQ(code, 0) << capture.Text();
   silting.InitTracerGrids(code, kTracers, tracers.data(), &w.registry, 200);

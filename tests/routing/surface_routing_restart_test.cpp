@@ -16,16 +16,6 @@ namespace {
 constexpr int kSteps = 8;
 constexpr int kSubsteps = 2;
 
-// A 9 x 8 slope draining south to a river row, with flow-time zones 1 to 3 from west to east.
-void Slope(SurfaceRoutingWorld& w) {
-  for (long r = 1; r <= w.rows; ++r)
-    for (long c = 1; c <= w.columns; ++c) {
-      w.elevation[r][c] = 50 + 1.2 * (w.rows - r) + 0.7 * std::sin(0.8 * c + 0.3 * r);
-      w.flow_times[r][c] = 1 + (c - 1) / 3;
-      if (r == w.rows) w.River(r, c);
-    }
-}
-
 struct Outputs {
   std::vector<double> qg;       // Qg of the subbasin per step, mm
   std::vector<double> storage;  // surface storage per cell at the end

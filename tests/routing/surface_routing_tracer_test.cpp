@@ -158,9 +158,7 @@ TEST(SurfaceRoutingTracers, ConstantInputConcentrationReachesTheOutlet) {
     auto sr = t.Build(capture, 4);
     PerTracerArray qbb{{0, 0.4}, {0, c}, {0, c}};
     std::vector<double> kelsqd{0, 180}, kelsqi{0, 600};
-    sr->SetUnsatzonQBb(&qbb);
-    sr->SetUnsatzonKelsqd(&kelsqd);
-    sr->SetUnsatzonKelsqi(&kelsqi);
+    HandOverUnsatzon(*sr, qbb, kelsqd, kelsqi);
     const double c_rain[kTracers + 1] = {0, c, c};
     int checked = 0;
     for (int step = 1; step <= 6; ++step) {
@@ -205,9 +203,7 @@ TEST(SurfaceRoutingTracers, RadioactiveTracerNeverExceedsItsInput) {
     auto sr = t.Build(capture, 4);
     PerTracerArray qbb{{0, 0.4}, {0, 1}, {0, 1}};
     std::vector<double> kelsqd{0, 180}, kelsqi{0, 600};
-    sr->SetUnsatzonQBb(&qbb);
-    sr->SetUnsatzonKelsqd(&kelsqd);
-    sr->SetUnsatzonKelsqi(&kelsqi);
+    HandOverUnsatzon(*sr, qbb, kelsqd, kelsqi);
     const double c_rain[kTracers + 1] = {0, 1, 1};
     for (int step = 1; step <= 5; ++step) {
       sr->PrepareStep(24, step, 3, 2021);
@@ -288,15 +284,6 @@ namespace split {
 
 constexpr int kSteps = 8;
 constexpr int kSubsteps = 2;
-
-void Slope(SurfaceRoutingWorld& w) {
-  for (long r = 1; r <= w.rows; ++r)
-    for (long c = 1; c <= w.columns; ++c) {
-      w.elevation[r][c] = 50 + 1.2 * (w.rows - r) + 0.7 * std::sin(0.8 * c + 0.3 * r);
-      w.flow_times[r][c] = 1 + (c - 1) / 3;
-      if (r == w.rows) w.River(r, c);
-    }
-}
 
 void Steps(TracerWorld& t, surfaceroutingclass& sr, int first, int last, std::vector<double>& out) {
   for (int step = first; step <= last; ++step) {

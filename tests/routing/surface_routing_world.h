@@ -156,14 +156,32 @@ inline void Hills(SurfaceRoutingWorld& w) {
   w.elevation[2][7] -= 2;
 }
 
-// Hands surface routing the unsaturated zone's arrays (baseflow per tracer, storage constants in
-// minutes) and reads its section of the storage content file "state.txt" with read_mode.
-inline void ReadyForRestart(surfaceroutingclass& sr, PerTracerArray& qbb, std::vector<double>& kelsqd,
-                            std::vector<double>& kelsqi, int read_mode) {
-  sr.SetReady(1);
+// A slope (9 x 8 in the tests that use it) draining south to a river row, with flow-time zones 1
+// to 3 from west to east.
+inline void Slope(SurfaceRoutingWorld& w) {
+  for (long r = 1; r <= w.rows; ++r)
+    for (long c = 1; c <= w.columns; ++c) {
+      w.elevation[r][c] = 50 + 1.2 * (w.rows - r) + 0.7 * std::sin(0.8 * c + 0.3 * r);
+      w.flow_times[r][c] = 1 + (c - 1) / 3;
+      if (r == w.rows) w.River(r, c);
+    }
+}
+
+// Hands surface routing the unsaturated zone's arrays: baseflow per tracer, storage constants in
+// minutes.
+inline void HandOverUnsatzon(surfaceroutingclass& sr, PerTracerArray& qbb, std::vector<double>& kelsqd,
+                             std::vector<double>& kelsqi) {
   sr.SetUnsatzonQBb(&qbb);
   sr.SetUnsatzonKelsqd(&kelsqd);
   sr.SetUnsatzonKelsqi(&kelsqi);
+}
+
+// Hands over the unsaturated zone's arrays and reads surface routing's section of the storage
+// content file "state.txt" with read_mode.
+inline void ReadyForRestart(surfaceroutingclass& sr, PerTracerArray& qbb, std::vector<double>& kelsqd,
+                            std::vector<double>& kelsqi, int read_mode) {
+  sr.SetReady(1);
+  HandOverUnsatzon(sr, qbb, kelsqd, kelsqi);
   const std::string name = "state.txt";
   sr.ReadStorageSection(&name, read_mode);
 }

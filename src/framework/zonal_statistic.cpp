@@ -1,6 +1,7 @@
 #include "framework/zonal_statistic.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "framework/diagnostics_log.h"
 #include "framework/matrix.h"
@@ -191,27 +192,26 @@ void zonalstatistic::AddValue(int row, int column, int zone, double value, doubl
 
 void zonalstatistic::PrepareRowSums(long first_row, long last_row) {
   if (IsOff()) return;
-  const auto size = static_cast<std::size_t>(std::max(last_row - first_row + 1, 0L)) *
-                    (static_cast<std::size_t>(zone_count_) + 1) * 3;
+  constexpr std::size_t kLine = 64 / sizeof(double);
+  const std::size_t stride = ((static_cast<std::size_t>(zone_count_) + 1) * 3 + kLine - 1) / kLine * kLine;
+  const auto size = static_cast<std::size_t>(std::max(last_row - first_row + 1, 0L)) * stride + kLine;
   if (first_row == row_sums_first_ && last_row == row_sums_last_ && row_sums_.size() == size) return;
   row_sums_first_ = first_row;
   row_sums_last_ = last_row;
+  row_sums_stride_ = stride;
   row_sums_.assign(size, 0.0);
+  const auto address = reinterpret_cast<std::uintptr_t>(row_sums_.data());
+  row_sums_begin_ = (kLine - address / sizeof(double) % kLine) % kLine;
 }
 
 void zonalstatistic::ClearRowSums(long row) {
   if (IsOff() || row < row_sums_first_ || row > row_sums_last_) return;
-  const std::size_t width = (static_cast<std::size_t>(zone_count_) + 1) * 3;
-  std::fill_n(row_sums_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row - row_sums_first_) * width),
-              width, 0.0);
+  std::fill_n(RowSumsOf(row), (static_cast<std::size_t>(zone_count_) + 1) * 3, 0.0);
 }
 
 void zonalstatistic::AddRowValue(long row, int column, int zone, double value, double weight) {
   if (IsOff() || zone < 0 || zone > zone_count_ || row < row_sums_first_ || row > row_sums_last_) return;
-  double* z = row_sums_.data() +
-              (static_cast<std::size_t>(row - row_sums_first_) * (static_cast<std::size_t>(zone_count_) + 1) +
-               static_cast<std::size_t>(zone)) *
-                  3;
+  double* z = RowSumsOf(row) + static_cast<std::size_t>(zone) * 3;
   // The same sums as AddValue: z[0] weight count, z[1] weighted sum, z[2] weight sum.
   z[0] += weight;
   if (weight_grid_ && row >= 1 && column >= 1 && row <= weight_rows_ && column <= weight_columns_) {
@@ -228,8 +228,8 @@ void zonalstatistic::AddRowValue(long row, int column, int zone, double value, d
 
 void zonalstatistic::CombineRowSums() {
   if (IsOff()) return;
-  const double* z = row_sums_.data();
   for (long row = row_sums_first_; row <= row_sums_last_; ++row) {
+    const double* z = RowSumsOf(row);
     for (int i = 0; i <= zone_count_; ++i, z += 3) {
       zones_[i].area_sum += z[0];
       zones_[i].cell_count += z[1];

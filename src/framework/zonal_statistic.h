@@ -166,8 +166,14 @@ class zonalstatistic {
   std::vector<double> interval_weight_sum_;
 
   // Row sums of rows row_sums_first_.., per row zones 0..n, per zone weight count, weighted sum
-  // and weight sum.
+  // and weight sum. Each row starts on a cache line of its own (row_sums_begin_, a stride of whole
+  // lines): threads adding to neighbouring rows would otherwise keep taking one line from another.
+  double* RowSumsOf(long row) {
+    return row_sums_.data() + row_sums_begin_ + static_cast<std::size_t>(row - row_sums_first_) * row_sums_stride_;
+  }
   std::vector<double> row_sums_;
+  std::size_t row_sums_begin_ = 0;
+  std::size_t row_sums_stride_ = 0;
   long row_sums_first_ = 0;
   long row_sums_last_ = -1;
 

@@ -93,6 +93,9 @@ class surfaceroutingclass : public teilmodellklasse {
   // level they read: the same values as ComputeFaceConductances before the sweep, in one pass.
   double HeadSweep(double dt_s, bool conductances = false);
   void UpdateFlowState(bool all_cells = true);
+  // UpdateFlowState(false) that also returns MaxStableTimeStep of the velocities a full call would
+  // leave, without writing them: the Courant search of the first inner sub-step.
+  double UpdateFlowStateStableStep();
   // Storage content file section.
   void WriteStorageSection(bool append);
   void ReadStorageValue(std::FILE* file, double control, const std::string& label);
@@ -215,6 +218,8 @@ class surfaceroutingclass : public teilmodellklasse {
   // With all_cells false, a land cell's "directflow" (0 since the input pass) and surface storage
   // are left alone: nothing reads them before the last inner sub-step writes them.
   void CollectLevelSchemeCell(long row, long column, double dt_prev_s, bool all_cells);
+  // The collection of every active cell, or with rivers_only of the river cells alone.
+  void CollectLevelScheme(double dt_prev_s, bool all_cells, bool rivers_only);
   // Method 6: the water a river cell receives in an inner sub-step [mm], its share of the
   // subbasin's water loss.
   double LevelSchemeRiverInflow(long row, long column, double dt_prev_s) const;
@@ -244,6 +249,8 @@ class surfaceroutingclass : public teilmodellklasse {
   // Face geometry of method 6.
   bool ExcludedNeighbour(long row, long column, long nrow, long ncol) const;
   bool IsLandCell(long row, long column) const;
+  // The face flows of method 6; with courant, also the shortest time to cross a cell.
+  double FlowStatePass(bool all_cells, bool courant);
   struct EffectiveLevel {
     double level = 0;
     double depth = 0;

@@ -77,6 +77,45 @@ void surfaceroutingclass::ClassifyLevelSchemeCells() {
   }
 }
 
+double surfaceroutingclass::LevelSchemeRiverInflow(long row, long column, double dt_prev_s) const {
+  const auto U = [](int i) { return static_cast<std::size_t>(i); };
+  const int b = SubbasinOf(row, column);
+  const double area = CellSizeXOf(row, column) * CellSizeYOf(row, column);
+  if (RiverInflow[U(b)] > 0)
+    return ZoneWaterLoss[U(b)] / RiverInflow[U(b)] * std::fabs(Fluxes[row][column][0]) * 1000 * dt_prev_s / area;
+  // No river cell of the subbasin received a face flow: its river cells share the loss equally.
+  if (RiverCells[U(b)] > 0) return ZoneWaterLoss[U(b)] / RiverCells[U(b)];
+  return 0;
+}
+
+// Inlined into the sums pass, which runs it for every cell.
+[[gnu::always_inline]] inline void surfaceroutingclass::CollectLevelSchemeCell(long row, long column, double dt_prev_s, bool all_cells) {
+  const double z = (*Elevation)[row][column];
+  const bool river = LevelClass(row, column) & kLevelRiver;
+  if (river) {
+    (*DirectFlow)[row][column] += LevelSchemeRiverInflow(row, column, dt_prev_s);
+  } else if (all_cells) {
+    (*DirectFlow)[row][column] = 0;
+  }
+  double& level = Head[row][column];
+  if (level < z) level = z;
+  if (river || all_cells) (*SurfaceStorage)[row][column] = std::max(0.0, (level - z) * 1000);
+  HeadOld[row][column] = level;
+}
+
+void surfaceroutingclass::CollectLevelScheme(double dt_prev_s, bool all_cells, bool rivers_only) {
+  if (rivers_only) {
+#pragma omp parallel for schedule(runtime)
+    for (long r = 1; r <= nrows; ++r)
+      for (const long c : LevelRowRivers[static_cast<std::size_t>(r)]) CollectLevelSchemeCell(r, c, dt_prev_s, all_cells);
+    return;
+  }
+#pragma omp parallel for schedule(runtime)
+  for (long r = 1; r <= nrows; ++r)
+    for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
+      if (LevelClass(r, c) & kLevelActive) CollectLevelSchemeCell(r, c, dt_prev_s, all_cells);
+}
+
 void surfaceroutingclass::SumLevelWater(bool after_flow, double dt_prev_s, std::vector<double>& water,
                                         bool collect_others, bool all_cells) {
   const long stride = ncols + 2;
@@ -276,15 +315,26 @@ double surfaceroutingclass::HeadSweep(double dt_s, bool conductances) {
   return largest.load();
 }
 
-void surfaceroutingclass::UpdateFlowState(bool all_cells) {
+void surfaceroutingclass::UpdateFlowState(bool all_cells) { FlowStatePass(all_cells, false); }
+
+double surfaceroutingclass::UpdateFlowStateStableStep() { return FlowStatePass(false, true); }
+
+double surfaceroutingclass::FlowStatePass(bool all_cells, bool courant) {
   EnsureLevelClasses();
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
   const Matrix* size_x = CellSizeX;
   const Matrix* size_y = CellSizeY;
+  // Fastest face velocity [m/s]: the shortest time to cross a cell is cellsize over it, as
+  // division rounds monotonically (NaN is passed over, as in the search).
+  double fastest = 0;
+  const auto faster = [](double& top, double v) {
+    const double a = std::fabs(v);
+    if (a > top) top = a;
+  };
 #pragma omp parallel
   {
-#pragma omp for schedule(runtime)
+#pragma omp for schedule(runtime) reduction(max : fastest)
     for (long r = first; r <= last; ++r) {
       for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
         const std::uint8_t flags = LevelClass(r, c);
@@ -294,15 +344,16 @@ void surfaceroutingclass::UpdateFlowState(bool all_cells) {
           const std::uint8_t g = LevelClass(nr, nc);
           return (g & kLevelActive) && !(g & kLevelLand) && (g & face_back);
         };
-        if (!all_cells && !takes_flux(r - 1, c, kLevelOpenS) && !takes_flux(r, c + 1, kLevelOpenW) &&
-            !takes_flux(r + 1, c, kLevelOpenN) && !takes_flux(r, c - 1, kLevelOpenE))
-          continue;
+        const bool write = all_cells || takes_flux(r - 1, c, kLevelOpenS) || takes_flux(r, c + 1, kLevelOpenW) ||
+                           takes_flux(r + 1, c, kLevelOpenN) || takes_flux(r, c - 1, kLevelOpenE);
+        if (!write && !courant) continue;
         double* v = Velocity[r][c];
         double* q = Fluxes[r][c];
         const double dx = size_x ? (*size_x)[r][c] : cellsize;
         const double dy = size_y ? (*size_y)[r][c] : cellsize;
         const FaceCoefficients f = FacesOf(r, c, dx, dy);
         if (!f.any) {
+          if (!write) continue;
           for (int k = 0; k <= 8; ++k) q[k] = 0;
           if (all_cells)
             for (int k = 0; k <= 8; ++k) v[k] = 0;
@@ -327,6 +378,13 @@ void surfaceroutingclass::UpdateFlowState(bool all_cells) {
         const double ve = velocity(qe, f.e, c < ncols, e.depth, dy);
         const double vs = velocity(qs, f.s, r < nrows, s.depth, dx);
         const double vw = velocity(qw, f.w, c > 1, w.depth, dy);
+        if (courant) {
+          faster(fastest, vn);
+          faster(fastest, ve);
+          faster(fastest, vs);
+          faster(fastest, vw);
+          if (!write) continue;
+        }
         const auto magnitude = [](double north, double east, double south, double west) {
           const double ns = 0.5 * (std::fabs(north) + std::fabs(south));
           const double ew = 0.5 * (std::fabs(east) + std::fabs(west));
@@ -342,7 +400,7 @@ void surfaceroutingclass::UpdateFlowState(bool all_cells) {
     // around them; values of other such cells are not read, as they change in this same pass.
     static constexpr int kFaces[4] = {1, 3, 5, 7};
     static constexpr std::uint8_t kOpen[4] = {kLevelOpenN, kLevelOpenE, kLevelOpenS, kLevelOpenW};
-#pragma omp for schedule(runtime)
+#pragma omp for schedule(runtime) reduction(max : fastest)
     for (long r = first; r <= last; ++r) {
       for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
         const std::uint8_t flags = LevelClass(r, c);
@@ -361,6 +419,8 @@ void surfaceroutingclass::UpdateFlowState(bool all_cells) {
           const double flux = Fluxes[nr][nc][opposite];
           q[j] = flux == nodata ? 0 : flux;
           if (all_cells) v[j] = Velocity[nr][nc][opposite];
+          // Land cells outside the active cells keep their velocities, which a full call hands on.
+          if (courant && !(LevelClass(nr, nc) & kLevelActive)) faster(fastest, Velocity[nr][nc][opposite]);
         }
         const double ns = std::fabs(q[1]) + std::fabs(q[5]);
         const double ew = std::fabs(q[3]) + std::fabs(q[7]);
@@ -372,4 +432,5 @@ void surfaceroutingclass::UpdateFlowState(bool all_cells) {
       }
     }
   }
+  return fastest > 0 ? std::min(1e36, cellsize / fastest) : 1e36;
 }

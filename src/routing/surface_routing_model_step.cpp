@@ -45,30 +45,6 @@ void surfaceroutingclass::InputPass() {
   }
 }
 
-double surfaceroutingclass::LevelSchemeRiverInflow(long row, long column, double dt_prev_s) const {
-  const int b = SubbasinOf(row, column);
-  const double area = CellSizeXOf(row, column) * CellSizeYOf(row, column);
-  if (RiverInflow[U(b)] > 0)
-    return ZoneWaterLoss[U(b)] / RiverInflow[U(b)] * std::fabs(Fluxes[row][column][0]) * 1000 * dt_prev_s / area;
-  // No river cell of the subbasin received a face flow: its river cells share the loss equally.
-  if (RiverCells[U(b)] > 0) return ZoneWaterLoss[U(b)] / RiverCells[U(b)];
-  return 0;
-}
-
-void surfaceroutingclass::CollectLevelSchemeCell(long row, long column, double dt_prev_s, bool all_cells) {
-  const double z = (*Elevation)[row][column];
-  const bool river = LevelClass(row, column) & kLevelRiver;
-  if (river) {
-    (*DirectFlow)[row][column] += LevelSchemeRiverInflow(row, column, dt_prev_s);
-  } else if (all_cells) {
-    (*DirectFlow)[row][column] = 0;
-  }
-  double& level = Head[row][column];
-  if (level < z) level = z;
-  if (river || all_cells) (*SurfaceStorage)[row][column] = std::max(0.0, (level - z) * 1000);
-  HeadOld[row][column] = level;
-}
-
 void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t month, std::int64_t year) {
   if (IsOff()) return;
   StepDay = day;
@@ -90,6 +66,7 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
   int n = 0;
   int forced = 0;
   int fit = 0;
+  double stable_s = 1e36;  // Courant bound of the first inner sub-step's velocities
   while (t < T - MinSubStep / 2) {
     if (level_scheme) {
       // Later inner sub-steps start from the water after the flow of the previous one: the
@@ -99,7 +76,13 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
       double change = HeadSweep(dt, true);
       for (int sweeps = 0; change > 0.0001 && sweeps < 999; ++sweeps) change = HeadSweep(dt);
       // The first inner sub-step feeds the Courant search and the last one is what others see.
-      UpdateFlowState(n == 0 || TracerCount > 0 || !(t + dt < T - MinSubStep / 2));
+      // Without tracers nothing else reads the velocities in between, so the first one searches
+      // them as it makes them instead of writing them for every cell.
+      if (n == 0 && TracerCount == 0) {
+        stable_s = UpdateFlowStateStableStep();
+      } else {
+        UpdateFlowState(n == 0 || TracerCount > 0 || !(t + dt < T - MinSubStep / 2));
+      }
     } else {
 #pragma omp parallel for schedule(runtime)
       for (long r = 1; r <= nrows; ++r)
@@ -107,9 +90,12 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
           if (IsActive(r, c)) CellFlow(r, c, n, forced);
     }
     if (n == 0) {
-      const InnerSubSteps chosen = ChooseInnerSubStep(T, MaxStableTimeStep(), MinSubStep, MaxSubStep);
+      const bool searched = level_scheme && TracerCount == 0;
+      const InnerSubSteps chosen =
+          ChooseInnerSubStep(T, searched ? stable_s : MaxStableTimeStep(), MinSubStep, MaxSubStep);
       dt = chosen.length_s;
       fit = chosen.fit;
+      if (searched && !(t + dt < T - MinSubStep / 2)) UpdateFlowState(true);
     }
     if (n == forced) forced = static_cast<int>(std::floor(n + fit / (T / MaxSubStep)));
     SubStepLength = dt;
@@ -126,15 +112,10 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     }
     ++n;
     if (collect_in_sums) {
-#pragma omp parallel for schedule(runtime)
-      for (long r = 1; r <= nrows; ++r)
-        for (const long c : LevelRowRivers[static_cast<std::size_t>(r)]) CollectLevelSchemeCell(r, c, dt_prev, all_cells);
+      CollectLevelScheme(dt_prev, all_cells, true);
     } else if (level_scheme) {
       if (TracerCount > 0) LevelSchemeTracers(dt_prev);
-#pragma omp parallel for schedule(runtime)
-      for (long r = 1; r <= nrows; ++r)
-        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-          if (LevelClass(r, c) & kLevelActive) CollectLevelSchemeCell(r, c, dt_prev, all_cells);
+      CollectLevelScheme(dt_prev, all_cells, false);
     } else {
 #pragma omp parallel for schedule(runtime)
       for (long r = 1; r <= nrows; ++r)
@@ -167,55 +148,67 @@ void surfaceroutingclass::ZonePass() {
   const std::size_t per_run = 6 * (U(TracerCount) + 1);
   if (ZonePassRows.size() != static_cast<std::size_t>(nrows + 1)) ZonePassRows.assign(static_cast<std::size_t>(nrows + 1), {});
   if (storage_table) storage_table->PrepareRowSums(1, nrows);
-#pragma omp parallel for schedule(runtime)
-  for (long r = 1; r <= nrows; ++r) {
-    ZonePassRow& row = ZonePassRows[static_cast<std::size_t>(r)];
-    row.keys.clear();
-    row.sums.clear();
-    if (storage_table) storage_table->ClearRowSums(r);
-    for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-      if (!IsActive(r, c)) continue;
-      const int b = SubbasinOf(r, c);
-      const int zone = FlowTimes ? static_cast<int>((*FlowTimes)[r][c]) : 1;
-      const double w = CellWeight(r, c);
-      const bool river = IsRiverCell(r, c);
-      const double direct = (*DirectFlow)[r][c];
-      const double inter = (*InterflowGrid)[r][c];
-      for (int k = 1; k <= TracerCount; ++k) {
-        (*SiltingTracerStorage[U(k)])[r][c] = TracerStates[U(k)].Storage[r][c];
-        TracerStates[U(k)].Storage[r][c] = 0;
-        if (river) {
-          Matrix& conc = *ConcQD[U(k)];
-          conc[r][c] = direct > 0 ? conc[r][c] / direct : 0;
+#pragma omp parallel
+  {
+    // The open run's sums stay with the thread until the run ends: rows' small sum arrays lie
+    // next to each other on the heap, and adding to them cell by cell from several threads would
+    // make the threads take cache lines from each other.
+    std::vector<double> open_run(per_run);
+#pragma omp for schedule(runtime)
+    for (long r = 1; r <= nrows; ++r) {
+      ZonePassRow& row = ZonePassRows[static_cast<std::size_t>(r)];
+      row.keys.clear();
+      row.sums.clear();
+      const auto close_run = [&] {
+        if (row.keys.size() * per_run > row.sums.size()) row.sums.insert(row.sums.end(), open_run.begin(), open_run.end());
+      };
+      if (storage_table) storage_table->ClearRowSums(r);
+      for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+        if (!IsActive(r, c)) continue;
+        const int b = SubbasinOf(r, c);
+        const int zone = FlowTimes ? static_cast<int>((*FlowTimes)[r][c]) : 1;
+        const double w = CellWeight(r, c);
+        const bool river = IsRiverCell(r, c);
+        const double direct = (*DirectFlow)[r][c];
+        const double inter = (*InterflowGrid)[r][c];
+        for (int k = 1; k <= TracerCount; ++k) {
+          (*SiltingTracerStorage[U(k)])[r][c] = TracerStates[U(k)].Storage[r][c];
+          TracerStates[U(k)].Storage[r][c] = 0;
+          if (river) {
+            Matrix& conc = *ConcQD[U(k)];
+            conc[r][c] = direct > 0 ? conc[r][c] / direct : 0;
+          }
+        }
+        if (storage_table) storage_table->AddRowValue(r, static_cast<int>(c), b, (*SurfaceStorage)[r][c], 1);
+        if (b < 1 || !flow_time_zones) continue;
+        const std::pair<int, int> key{b, std::max(zone, 1)};
+        if (row.keys.empty() || row.keys.back() != key) {
+          close_run();
+          row.keys.push_back(key);
+          std::fill(open_run.begin(), open_run.end(), 0.0);
+        }
+        double* p = open_run.data();
+        p[0] += river ? w * direct * s : 0.0;
+        p[1] += 1;
+        p[2] += w;
+        p[3] += w * inter * s;
+        p[4] += 1;
+        p[5] += w;
+        // Flow-weighted for every tracer: the zone's tracer value (sx over RelCellSum) is then the
+        // concentration of the water it holds, as the zones of the unsaturated zone.
+        for (int k = 1; k <= TracerCount; ++k) {
+          double* q = p + 6 * U(k);
+          const double qd = (*ConcQD[U(k)])[r][c];
+          const double qi = (*ConcQI[U(k)])[r][c];
+          q[0] += river ? w * qd * direct : 0.0;
+          q[1] += direct;
+          q[2] += w * direct;
+          q[3] += w * qi * inter;
+          q[4] += inter;
+          q[5] += w * inter;
         }
       }
-      if (storage_table) storage_table->AddRowValue(r, static_cast<int>(c), b, (*SurfaceStorage)[r][c], 1);
-      if (b < 1 || !flow_time_zones) continue;
-      const std::pair<int, int> key{b, std::max(zone, 1)};
-      if (row.keys.empty() || row.keys.back() != key) {
-        row.keys.push_back(key);
-        row.sums.resize(row.sums.size() + per_run, 0.0);
-      }
-      double* p = row.sums.data() + (row.sums.size() - per_run);
-      p[0] += river ? w * direct * s : 0.0;
-      p[1] += 1;
-      p[2] += w;
-      p[3] += w * inter * s;
-      p[4] += 1;
-      p[5] += w;
-      // Flow-weighted for every tracer: the zone's tracer value (sx over RelCellSum) is then the
-      // concentration of the water it holds, as the zones of the unsaturated zone.
-      for (int k = 1; k <= TracerCount; ++k) {
-        double* q = p + 6 * U(k);
-        const double qd = (*ConcQD[U(k)])[r][c];
-        const double qi = (*ConcQI[U(k)])[r][c];
-        q[0] += river ? w * qd * direct : 0.0;
-        q[1] += direct;
-        q[2] += w * direct;
-        q[3] += w * qi * inter;
-        q[4] += inter;
-        q[5] += w * inter;
-      }
+      close_run();
     }
   }
   const double start = omp_get_wtime();

@@ -211,6 +211,88 @@ TEST(SurfaceRoutingStep, LevelSchemeKeepsSubbasinsApart) {
   EXPECT_NEAR(left, 9 * 50.0, 1e-3 * 450);
 }
 
+// Method 6's first inner sub-step searches the fastest face velocity as it makes the velocities,
+// without writing them: the bound is the one MaxStableTimeStep finds after a full call on the same
+// levels, and the river cells get the same face flows. Cases: water moving on hills (an uphill
+// face gives negative velocities), on planes tilted toward each of the four faces (the fastest
+// flow crosses that face), and a dry surface (nothing moves: 1e36).
+TEST(SurfaceRoutingStep, LevelSchemeSearchesTheCourantBoundAsItMakesTheVelocities) {
+  struct Case {
+    const char* terrain;
+    double rain_mm;
+    double (*elevation)(long r, long c);  // nullptr: the hills
+  };
+  const Case cases[] = {
+      {"hills", 12, nullptr},
+      {"falls east", 12, [](long r, long c) { return 100 - 0.3 * c + 0.01 * r; }},
+      {"falls west", 12, [](long r, long c) { return 100 + 0.3 * c + 0.01 * r; }},
+      {"falls north", 12, [](long r, long c) { return 100 + 0.3 * r + 0.01 * c; }},
+      {"falls south", 12, [](long r, long c) { return 100 - 0.3 * r + 0.01 * c; }},
+      {"dry hills", 0, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.terrain);
+    LogCapture capture;
+    ScopedTestCwd cwd("surface_routing_courant");
+    SurfaceRoutingWorld w(9, 8, "courant");
+    Hills(w);
+    if (k.elevation)
+      for (long r = 1; r <= 9; ++r)
+        for (long c = 1; c <= 8; ++c) w.elevation[r][c] = k.elevation(r, c);
+    SurfaceRoutingSection s;
+    s.method = 6;
+    w.WriteSection(s);
+    int code = -1;
+    auto sr = w.Build(capture, code, 1);
+    ASSERT_EQ(code, 0);
+    sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
+    Rain(w, k.rain_mm);
+    sr->RunStep(1, 1, 1, 2021);
+    // The sweeps of a further inner sub-step from the levels the step left.
+    double change = sr->HeadSweep(10, true);
+    while (change > 0.0001) change = sr->HeadSweep(10);
+    const double folded = sr->UpdateFlowStateStableStep();
+    std::vector<double> river_fluxes;
+    for (long c = 1; c <= 8; ++c)
+      for (int j = 0; j <= 8; ++j) river_fluxes.push_back(sr->Fluxes[9][c][j]);
+    sr->UpdateFlowState(true);
+    EXPECT_EQ(folded, sr->MaxStableTimeStep());
+    if (k.rain_mm > 0) {
+      EXPECT_LT(folded, 1e36);
+    } else {
+      EXPECT_EQ(folded, 1e36);
+    }
+    for (long c = 1; c <= 8; ++c)
+      for (int j = 0; j <= 8; ++j) EXPECT_EQ(sr->Fluxes[9][c][j], river_fluxes[static_cast<std::size_t>((c - 1) * 9 + j)]);
+  }
+}
+
+// When the first inner sub-step is also the last (the Courant bound is longer than the sub-step),
+// its velocities are what others see: every moving land cell has them after the step.
+TEST(SurfaceRoutingStep, LevelSchemeSingleInnerSubStepLeavesItsVelocities) {
+  LogCapture capture;
+  ScopedTestCwd cwd("surface_routing_single_inner");
+  SurfaceRoutingWorld w(9, 8, "single_inner");
+  Hills(w);
+  SurfaceRoutingSection s;
+  s.method = 6;
+  s.min_substep_s = 3600;
+  s.max_substep_s = 3600;
+  w.WriteSection(s);
+  int code = -1;
+  auto sr = w.Build(capture, code, 1);
+  ASSERT_EQ(code, 0);
+  sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
+  Rain(w, 20);
+  sr->RunStep(1, 1, 1, 2021);
+  EXPECT_EQ(sr->SubStepLength, 3600.0);
+  int moving = 0;
+  for (long r = 1; r < 9; ++r)
+    for (long c = 1; c <= 8; ++c)
+      if (sr->Velocity[r][c][0] > 0) ++moving;
+  EXPECT_GT(moving, 40);
+}
+
 struct Snapshot {
   std::vector<double> values;
   bool operator==(const Snapshot&) const = default;

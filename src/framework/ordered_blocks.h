@@ -7,7 +7,8 @@
 // The blocks of one pass over a grid, handed to the threads in order as they become free, with a
 // counter per boundary between neighbouring blocks for work that needs both of them: the second
 // block to arrive at a boundary does that work, so no thread waits for another. Blocks are handed
-// out in increasing order, so every block before the last one taken has begun.
+// out in increasing order, so every block before the last one taken has begun. The counters hold
+// for blocks handed out in any order (a pass may take its blocks from BlockShares instead).
 class OrderedBlocks {
  public:
   explicit OrderedBlocks(long count)

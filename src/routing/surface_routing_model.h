@@ -251,6 +251,9 @@ class surfaceroutingclass : public teilmodellklasse {
   bool IsLandCell(long row, long column) const;
   // The face flows of method 6; with courant, also the shortest time to cross a cell.
   double FlowStatePass(bool all_cells, bool courant);
+  // The flow [m3/s] of an active land cell through its face toward direction j (1, 3, 5, 7), as
+  // the land cells' pass makes it.
+  double LandFaceFlux(long row, long column, int j) const;
   struct EffectiveLevel {
     double level = 0;
     double depth = 0;
@@ -290,6 +293,7 @@ class surfaceroutingclass : public teilmodellklasse {
   };
   std::vector<std::vector<SubbasinRun>> LevelRowRuns;  // rows 0..nrows
   std::vector<std::vector<long>> LevelRowRivers;       // columns of the active river cells of each row
+  std::vector<std::vector<long>> LevelRowChannels;     // columns of the active cells that are not land
   // Adds the water of every active cell to `water` (after the flow: depths below the ground count
   // as 0, and the river cells and their face inflow over dt_prev_s are counted too). With
   // collect_others, every cell but the river cells is also collected (CollectLevelSchemeCell) once
@@ -298,7 +302,9 @@ class surfaceroutingclass : public teilmodellklasse {
                      bool all_cells = false);
   void ClassifyLevelSchemeCells();
   void EnsureLevelClasses();
-  static constexpr long kSweepBlockRows = 16;  // even: a block starts with an even row
+  // Rows of a block of the level sweeps and of the passes over the cells of method 6 (even: a
+  // block starts with an even row).
+  static constexpr long kSweepBlockRows = 16;
   std::uint8_t LevelClass(long row, long column) const {
     return LevelCellClass[static_cast<std::size_t>(row * (ncols + 2) + column)];
   }

@@ -1,10 +1,11 @@
 // Flow-path method 6: water levels from an implicit scheme over the four faces of every cell.
+#include <omp.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 
-#include <omp.h>
-
+#include "framework/block_shares.h"
 #include "framework/ordered_blocks.h"
 #include "framework/row_bounds.h"
 #include "routing/surface_routing_model.h"
@@ -44,34 +45,42 @@ void surfaceroutingclass::ClassifyLevelSchemeCells() {
   if (LevelRowRuns.size() != static_cast<std::size_t>(nrows + 1)) LevelRowRuns.assign(static_cast<std::size_t>(nrows + 1), {});
   if (LevelRowRivers.size() != static_cast<std::size_t>(nrows + 1))
     LevelRowRivers.assign(static_cast<std::size_t>(nrows + 1), {});
+  if (LevelRowChannels.size() != static_cast<std::size_t>(nrows + 1))
+    LevelRowChannels.assign(static_cast<std::size_t>(nrows + 1), {});
   static constexpr std::uint8_t kOpen[4] = {kLevelOpenN, kLevelOpenE, kLevelOpenS, kLevelOpenW};
   static constexpr int kFace[4] = {1, 3, 5, 7};
-#pragma omp parallel for schedule(runtime)
-  for (long r = 1; r <= nrows; ++r) {
-    std::uint8_t* flags = &LevelCellClass[static_cast<std::size_t>(r * stride)];
-    int* subbasin = &LevelCellSubbasin[static_cast<std::size_t>(r * stride)];
-    for (long c = 1; c <= ncols; ++c) {
-      const bool active = IsActive(r, c);
-      std::uint8_t f = active ? kLevelActive : 0;
-      if (IsRiverCell(r, c)) f |= kLevelRiver;
-      if (IsLandCell(r, c)) f |= kLevelLand;
-      for (int k = 0; k < 4; ++k)
-        if (!ExcludedNeighbour(r, c, r + kDirectionRow[kFace[k]], c + kDirectionColumn[kFace[k]])) f |= kOpen[k];
-      flags[c] = f;
-      subbasin[c] = active ? SubbasinOf(r, c) : 0;
-    }
-    // The row's runs keep their capacity from call to call.
-    std::vector<SubbasinRun>& runs = LevelRowRuns[static_cast<std::size_t>(r)];
-    std::vector<long>& rivers = LevelRowRivers[static_cast<std::size_t>(r)];
-    runs.clear();
-    rivers.clear();
-    for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-      if (!(flags[c] & kLevelActive)) continue;
-      if (flags[c] & kLevelRiver) rivers.push_back(c);
-      if (runs.empty() || runs.back().subbasin != subbasin[c]) {
-        runs.push_back({c, c, subbasin[c]});
-      } else {
-        runs.back().last = c;
+  BlockShares shares(1, nrows, kSweepBlockRows, omp_get_max_threads());
+#pragma omp parallel
+  for (long b = shares.Next(); b >= 0; b = shares.Next()) {
+    for (long r = shares.Top(b); r <= shares.Bottom(b); ++r) {
+      std::uint8_t* flags = &LevelCellClass[static_cast<std::size_t>(r * stride)];
+      int* subbasin = &LevelCellSubbasin[static_cast<std::size_t>(r * stride)];
+      for (long c = 1; c <= ncols; ++c) {
+        const bool active = IsActive(r, c);
+        std::uint8_t f = active ? kLevelActive : 0;
+        if (IsRiverCell(r, c)) f |= kLevelRiver;
+        if (IsLandCell(r, c)) f |= kLevelLand;
+        for (int k = 0; k < 4; ++k)
+          if (!ExcludedNeighbour(r, c, r + kDirectionRow[kFace[k]], c + kDirectionColumn[kFace[k]])) f |= kOpen[k];
+        flags[c] = f;
+        subbasin[c] = active ? SubbasinOf(r, c) : 0;
+      }
+      // The row's runs keep their capacity from call to call.
+      std::vector<SubbasinRun>& runs = LevelRowRuns[static_cast<std::size_t>(r)];
+      std::vector<long>& rivers = LevelRowRivers[static_cast<std::size_t>(r)];
+      std::vector<long>& channels = LevelRowChannels[static_cast<std::size_t>(r)];
+      runs.clear();
+      rivers.clear();
+      channels.clear();
+      for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+        if (!(flags[c] & kLevelActive)) continue;
+        if (flags[c] & kLevelRiver) rivers.push_back(c);
+        if (!(flags[c] & kLevelLand)) channels.push_back(c);
+        if (runs.empty() || runs.back().subbasin != subbasin[c]) {
+          runs.push_back({c, c, subbasin[c]});
+        } else {
+          runs.back().last = c;
+        }
       }
     }
   }
@@ -119,31 +128,34 @@ void surfaceroutingclass::CollectLevelScheme(double dt_prev_s, bool all_cells, b
 void surfaceroutingclass::SumLevelWater(bool after_flow, double dt_prev_s, std::vector<double>& water,
                                         bool collect_others, bool all_cells) {
   const long stride = ncols + 2;
-#pragma omp parallel for schedule(runtime)
-  for (long r = 1; r <= nrows; ++r) {
-    const std::uint8_t* flags = &LevelCellClass[static_cast<std::size_t>(r * stride)];
-    for (SubbasinRun& run : LevelRowRuns[static_cast<std::size_t>(r)]) {
-      double depth_sum = 0;
-      double inflow = 0;
-      double river_cells = 0;
-      for (long c = run.first; c <= run.last; ++c) {
-        if (!(flags[c] & kLevelActive)) continue;
-        const double depth = Head[r][c] - (*Elevation)[r][c];
-        if (!after_flow) {
-          depth_sum += depth;
-          continue;
+  BlockShares shares(1, nrows, kSweepBlockRows, omp_get_max_threads());
+#pragma omp parallel
+  for (long b = shares.Next(); b >= 0; b = shares.Next()) {
+    for (long r = shares.Top(b); r <= shares.Bottom(b); ++r) {
+      const std::uint8_t* flags = &LevelCellClass[static_cast<std::size_t>(r * stride)];
+      for (SubbasinRun& run : LevelRowRuns[static_cast<std::size_t>(r)]) {
+        double depth_sum = 0;
+        double inflow = 0;
+        double river_cells = 0;
+        for (long c = run.first; c <= run.last; ++c) {
+          if (!(flags[c] & kLevelActive)) continue;
+          const double depth = Head[r][c] - (*Elevation)[r][c];
+          if (!after_flow) {
+            depth_sum += depth;
+            continue;
+          }
+          depth_sum += std::max(depth, 0.0);
+          if (flags[c] & kLevelRiver) {
+            river_cells += 1;
+            inflow += Fluxes[r][c][0] * 1000 * dt_prev_s / (CellSizeXOf(r, c) * CellSizeYOf(r, c));
+          } else if (collect_others) {
+            CollectLevelSchemeCell(r, c, dt_prev_s, all_cells);
+          }
         }
-        depth_sum += std::max(depth, 0.0);
-        if (flags[c] & kLevelRiver) {
-          river_cells += 1;
-          inflow += Fluxes[r][c][0] * 1000 * dt_prev_s / (CellSizeXOf(r, c) * CellSizeYOf(r, c));
-        } else if (collect_others) {
-          CollectLevelSchemeCell(r, c, dt_prev_s, all_cells);
-        }
+        run.water = depth_sum;
+        run.inflow = inflow;
+        run.river_cells = river_cells;
       }
-      run.water = depth_sum;
-      run.inflow = inflow;
-      run.river_cells = river_cells;
     }
   }
   const double start = omp_get_wtime();
@@ -275,9 +287,13 @@ double surfaceroutingclass::HeadSweep(double dt_s, bool conductances) {
   // either is swept, and the sweep of row r reads those of rows r - 1 and r. A block makes those of
   // its rows just before their even row is swept, and those of the row above it (the previous
   // block's last row, swept only after this block's first row) before its first row.
-  const long blocks = (last - first) / kSweepBlockRows + 1;
+  //
+  // Each thread sweeps its own share of the blocks first, the same rows as in the other passes
+  // over the cells (see BlockShares), and then helps with what is left of the others' shares.
+  BlockShares shares(first, last, kSweepBlockRows, omp_get_max_threads());
+  const long blocks = shares.Count();
   const auto odd = [&](long r) { return (r - first) % 2 == 1; };
-  const auto bottom_of = [&](long b) { return std::min(last, first + b * kSweepBlockRows + kSweepBlockRows - 1); };
+  const auto bottom_of = [&](long b) { return shares.Bottom(b); };
   OrderedBlocks order(blocks);
   // The second of blocks j and j + 1 to get to their boundary sweeps block j's odd last row.
   const auto arrive = [&](long j, double& thread_largest) {
@@ -287,8 +303,8 @@ double surfaceroutingclass::HeadSweep(double dt_s, bool conductances) {
 #pragma omp parallel
   {
     double thread_largest = 0;
-    for (long b = order.Next(); b < blocks; b = order.Next()) {
-      const long top = first + b * kSweepBlockRows;
+    for (long b = shares.Next(); b >= 0; b = shares.Next()) {
+      const long top = shares.Top(b);
       const long bottom = bottom_of(b);
       for (long r = top; r <= bottom; r += 2) {
         if (conductances) {
@@ -319,6 +335,27 @@ void surfaceroutingclass::UpdateFlowState(bool all_cells) { FlowStatePass(all_ce
 
 double surfaceroutingclass::UpdateFlowStateStableStep() { return FlowStatePass(false, true); }
 
+double surfaceroutingclass::LandFaceFlux(long row, long column, int j) const {
+  const double dx = CellSizeX ? (*CellSizeX)[row][column] : cellsize;
+  const double dy = CellSizeY ? (*CellSizeY)[row][column] : cellsize;
+  const FaceCoefficients f = FacesOf(row, column, dx, dy);
+  if (!f.any) return 0;
+  const double h = Head[row][column];
+  const long nr = row + kDirectionRow[j];
+  const long nc = column + kDirectionColumn[j];
+  const double level = EffectiveNeighbour(row, column, nr, nc).level;
+  switch (j) {
+    case 1:
+      return f.n * dx * (level - h) / dy;
+    case 3:
+      return f.e * dy * (h - level) / dx;
+    case 5:
+      return f.s * dx * (h - level) / dy;
+    default:
+      return f.w * dy * (level - h) / dx;
+  }
+}
+
 double surfaceroutingclass::FlowStatePass(bool all_cells, bool courant) {
   EnsureLevelClasses();
   const long first = FirstRow > 0 ? FirstRow : 1;
@@ -332,79 +369,79 @@ double surfaceroutingclass::FlowStatePass(bool all_cells, bool courant) {
     const double a = std::fabs(v);
     if (a > top) top = a;
   };
+  BlockShares shares(first, last, kSweepBlockRows, omp_get_max_threads());
 #pragma omp parallel
   {
-#pragma omp for schedule(runtime) reduction(max : fastest)
-    for (long r = first; r <= last; ++r) {
-      for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-        const std::uint8_t flags = LevelClass(r, c);
-        if (!(flags & kLevelActive) || !(flags & kLevelLand)) continue;
-        // A river cell next to this one takes the flux through the face they share.
-        const auto takes_flux = [&](long nr, long nc, std::uint8_t face_back) {
-          const std::uint8_t g = LevelClass(nr, nc);
-          return (g & kLevelActive) && !(g & kLevelLand) && (g & face_back);
-        };
-        const bool write = all_cells || takes_flux(r - 1, c, kLevelOpenS) || takes_flux(r, c + 1, kLevelOpenW) ||
-                           takes_flux(r + 1, c, kLevelOpenN) || takes_flux(r, c - 1, kLevelOpenE);
-        if (!write && !courant) continue;
-        double* v = Velocity[r][c];
-        double* q = Fluxes[r][c];
-        const double dx = size_x ? (*size_x)[r][c] : cellsize;
-        const double dy = size_y ? (*size_y)[r][c] : cellsize;
-        const FaceCoefficients f = FacesOf(r, c, dx, dy);
-        if (!f.any) {
-          if (!write) continue;
-          for (int k = 0; k <= 8; ++k) q[k] = 0;
-          if (all_cells)
-            for (int k = 0; k <= 8; ++k) v[k] = 0;
-          continue;
+    double thread_fastest = 0;
+    // The land cells: written only in a full call; the Courant search reads their velocities as
+    // they are made. Between, only the cells that are not land need the flows through their
+    // faces, and they make them below from the levels.
+    if (all_cells || courant) {
+      for (long b = shares.Next(); b >= 0; b = shares.Next()) {
+        for (long r = shares.Top(b); r <= shares.Bottom(b); ++r) {
+          for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+            const std::uint8_t flags = LevelClass(r, c);
+            if (!(flags & kLevelActive) || !(flags & kLevelLand)) continue;
+            double* v = Velocity[r][c];
+            double* q = Fluxes[r][c];
+            const double dx = size_x ? (*size_x)[r][c] : cellsize;
+            const double dy = size_y ? (*size_y)[r][c] : cellsize;
+            const FaceCoefficients f = FacesOf(r, c, dx, dy);
+            if (!f.any) {
+              if (!all_cells) continue;
+              for (int k = 0; k <= 8; ++k) q[k] = v[k] = 0;
+              continue;
+            }
+            const double h = Head[r][c];
+            const double d = h - (*Elevation)[r][c];
+            const EffectiveLevel n = EffectiveNeighbour(r, c, r - 1, c);
+            const EffectiveLevel e = EffectiveNeighbour(r, c, r, c + 1);
+            const EffectiveLevel s = EffectiveNeighbour(r, c, r + 1, c);
+            const EffectiveLevel w = EffectiveNeighbour(r, c, r, c - 1);
+            const auto velocity = [&](double flux, double coefficient, bool inside, double depth, double width) {
+              const double m = (depth + d) / 2;
+              return coefficient > 0 && inside && m != 0 ? flux / (m * width) : 0.0;
+            };
+            // The same flows as LandFaceFlux.
+            const double qn = f.n * dx * (n.level - h) / dy;
+            const double qe = f.e * dy * (h - e.level) / dx;
+            const double qs = f.s * dx * (h - s.level) / dy;
+            const double qw = f.w * dy * (w.level - h) / dx;
+            const double vn = velocity(qn, f.n, r > 1, n.depth, dx);
+            const double ve = velocity(qe, f.e, c < ncols, e.depth, dy);
+            const double vs = velocity(qs, f.s, r < nrows, s.depth, dx);
+            const double vw = velocity(qw, f.w, c > 1, w.depth, dy);
+            if (courant) {
+              faster(thread_fastest, vn);
+              faster(thread_fastest, ve);
+              faster(thread_fastest, vs);
+              faster(thread_fastest, vw);
+            }
+            if (!all_cells) continue;
+            const auto magnitude = [](double north, double east, double south, double west) {
+              const double ns = 0.5 * (std::fabs(north) + std::fabs(south));
+              const double ew = 0.5 * (std::fabs(east) + std::fabs(west));
+              return std::sqrt(ns * ns + ew * ew);
+            };
+            // Every level is written once, in order, so that the stacks stream through the cache.
+            const double row_v[9] = {magnitude(vn, ve, vs, vw), vn, 0, ve, 0, vs, 0, vw, 0};
+            const double row_q[9] = {magnitude(qn, qe, qs, qw), qn, 0, qe, 0, qs, 0, qw, 0};
+            std::copy(row_v, row_v + 9, v);
+            std::copy(row_q, row_q + 9, q);
+          }
         }
-        const double h = Head[r][c];
-        const double d = h - (*Elevation)[r][c];
-        const EffectiveLevel n = EffectiveNeighbour(r, c, r - 1, c);
-        const EffectiveLevel e = EffectiveNeighbour(r, c, r, c + 1);
-        const EffectiveLevel s = EffectiveNeighbour(r, c, r + 1, c);
-        const EffectiveLevel w = EffectiveNeighbour(r, c, r, c - 1);
-        const auto velocity = [&](double flux, double coefficient, bool inside, double depth, double width) {
-          const double m = (depth + d) / 2;
-          return coefficient > 0 && inside && m != 0 ? flux / (m * width) : 0.0;
-        };
-        // Every level is written once, in order, so that the stacks stream through the cache.
-        const double qn = f.n * dx * (n.level - h) / dy;
-        const double qe = f.e * dy * (h - e.level) / dx;
-        const double qs = f.s * dx * (h - s.level) / dy;
-        const double qw = f.w * dy * (w.level - h) / dx;
-        const double vn = velocity(qn, f.n, r > 1, n.depth, dx);
-        const double ve = velocity(qe, f.e, c < ncols, e.depth, dy);
-        const double vs = velocity(qs, f.s, r < nrows, s.depth, dx);
-        const double vw = velocity(qw, f.w, c > 1, w.depth, dy);
-        if (courant) {
-          faster(fastest, vn);
-          faster(fastest, ve);
-          faster(fastest, vs);
-          faster(fastest, vw);
-          if (!write) continue;
-        }
-        const auto magnitude = [](double north, double east, double south, double west) {
-          const double ns = 0.5 * (std::fabs(north) + std::fabs(south));
-          const double ew = 0.5 * (std::fabs(east) + std::fabs(west));
-          return std::sqrt(ns * ns + ew * ew);
-        };
-        const double row_v[9] = {magnitude(vn, ve, vs, vw), vn, 0, ve, 0, vs, 0, vw, 0};
-        const double row_q[9] = {magnitude(qn, qe, qs, qw), qn, 0, qe, 0, qs, 0, qw, 0};
-        if (all_cells) std::copy(row_v, row_v + 9, v);
-        std::copy(row_q, row_q + 9, q);
       }
     }
+#pragma omp barrier
     // Cells with both river grids defined take the flows through their faces from the land cells
     // around them; values of other such cells are not read, as they change in this same pass.
+    // Land cells outside the active cells keep the flows and velocities they hold.
     static constexpr int kFaces[4] = {1, 3, 5, 7};
     static constexpr std::uint8_t kOpen[4] = {kLevelOpenN, kLevelOpenE, kLevelOpenS, kLevelOpenW};
-#pragma omp for schedule(runtime) reduction(max : fastest)
+#pragma omp for schedule(runtime)
     for (long r = first; r <= last; ++r) {
-      for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+      for (const long c : LevelRowChannels[static_cast<std::size_t>(r)]) {
         const std::uint8_t flags = LevelClass(r, c);
-        if (!(flags & kLevelActive) || (flags & kLevelLand)) continue;
         double* v = Velocity[r][c];
         double* q = Fluxes[r][c];
         for (int k = 0; k <= 8; ++k) q[k] = 0;
@@ -414,13 +451,14 @@ double surfaceroutingclass::FlowStatePass(bool all_cells, bool courant) {
           const int j = kFaces[k];
           const long nr = r + kDirectionRow[j];
           const long nc = c + kDirectionColumn[j];
-          if (!(flags & kOpen[k]) || !(LevelClass(nr, nc) & kLevelLand)) continue;
+          const std::uint8_t neighbour = LevelClass(nr, nc);
+          if (!(flags & kOpen[k]) || !(neighbour & kLevelLand)) continue;
           const int opposite = OppositeDirection(j);
-          const double flux = Fluxes[nr][nc][opposite];
+          const bool made = all_cells || !(neighbour & kLevelActive);
+          const double flux = made ? Fluxes[nr][nc][opposite] : LandFaceFlux(nr, nc, opposite);
           q[j] = flux == nodata ? 0 : flux;
           if (all_cells) v[j] = Velocity[nr][nc][opposite];
-          // Land cells outside the active cells keep their velocities, which a full call hands on.
-          if (courant && !(LevelClass(nr, nc) & kLevelActive)) faster(fastest, Velocity[nr][nc][opposite]);
+          if (courant && !(neighbour & kLevelActive)) faster(thread_fastest, Velocity[nr][nc][opposite]);
         }
         const double ns = std::fabs(q[1]) + std::fabs(q[5]);
         const double ew = std::fabs(q[3]) + std::fabs(q[7]);
@@ -431,6 +469,8 @@ double surfaceroutingclass::FlowStatePass(bool all_cells, bool courant) {
         v[0] = std::sqrt(vns * vns + vew * vew);
       }
     }
+#pragma omp critical(surface_routing_fastest)
+    fastest = std::max(fastest, thread_fastest);
   }
   return fastest > 0 ? std::min(1e36, cellsize / fastest) : 1e36;
 }

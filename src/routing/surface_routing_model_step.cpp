@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/block_shares.h"
 #include "framework/row_bounds.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_record.h"
@@ -26,21 +27,24 @@ void surfaceroutingclass::InputPass() {
     const TracerRecord& t = Tracers[k];
     if (t.radioactive == 1 && !AllTracerGridsBorrowed) decay[U(k)] = TracerDecayFactor(substep_days, t.half_time);
   }
-#pragma omp parallel for schedule(runtime)
-  for (long r = 1; r <= nrows; ++r) {
-    for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-      if (!IsActive(r, c)) continue;
-      const double direct_mm = (*DirectFlow)[r][c];
-      Head[r][c] = direct_mm / 1000 + (level_scheme ? (*Elevation)[r][c] : 0.0);
-      HeadOld[r][c] = Head[r][c];
-      (*SurfaceStorage)[r][c] = direct_mm;
-      for (int k = 1; k <= TracerCount; ++k) {
-        Matrix& conc = *ConcQD[U(k)];
-        TracerStates[U(k)].Storage[r][c] = conc[r][c] * decay[U(k)];
-        (*SiltingTracerStorage[U(k)])[r][c] = 0;
-        conc[r][c] = 0;
+  BlockShares shares(1, nrows, kSweepBlockRows, omp_get_max_threads());
+#pragma omp parallel
+  for (long b = shares.Next(); b >= 0; b = shares.Next()) {
+    for (long r = shares.Top(b); r <= shares.Bottom(b); ++r) {
+      for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+        if (!IsActive(r, c)) continue;
+        const double direct_mm = (*DirectFlow)[r][c];
+        Head[r][c] = direct_mm / 1000 + (level_scheme ? (*Elevation)[r][c] : 0.0);
+        HeadOld[r][c] = Head[r][c];
+        (*SurfaceStorage)[r][c] = direct_mm;
+        for (int k = 1; k <= TracerCount; ++k) {
+          Matrix& conc = *ConcQD[U(k)];
+          TracerStates[U(k)].Storage[r][c] = conc[r][c] * decay[U(k)];
+          (*SiltingTracerStorage[U(k)])[r][c] = 0;
+          conc[r][c] = 0;
+        }
+        (*DirectFlow)[r][c] = 0;
       }
-      (*DirectFlow)[r][c] = 0;
     }
   }
 }
@@ -148,67 +152,70 @@ void surfaceroutingclass::ZonePass() {
   const std::size_t per_run = 6 * (U(TracerCount) + 1);
   if (ZonePassRows.size() != static_cast<std::size_t>(nrows + 1)) ZonePassRows.assign(static_cast<std::size_t>(nrows + 1), {});
   if (storage_table) storage_table->PrepareRowSums(1, nrows);
+  BlockShares shares(1, nrows, kSweepBlockRows, omp_get_max_threads());
 #pragma omp parallel
   {
     // The open run's sums stay with the thread until the run ends: rows' small sum arrays lie
     // next to each other on the heap, and adding to them cell by cell from several threads would
     // make the threads take cache lines from each other.
     std::vector<double> open_run(per_run);
-#pragma omp for schedule(runtime)
-    for (long r = 1; r <= nrows; ++r) {
-      ZonePassRow& row = ZonePassRows[static_cast<std::size_t>(r)];
-      row.keys.clear();
-      row.sums.clear();
-      const auto close_run = [&] {
-        if (row.keys.size() * per_run > row.sums.size()) row.sums.insert(row.sums.end(), open_run.begin(), open_run.end());
-      };
-      if (storage_table) storage_table->ClearRowSums(r);
-      for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-        if (!IsActive(r, c)) continue;
-        const int b = SubbasinOf(r, c);
-        const int zone = FlowTimes ? static_cast<int>((*FlowTimes)[r][c]) : 1;
-        const double w = CellWeight(r, c);
-        const bool river = IsRiverCell(r, c);
-        const double direct = (*DirectFlow)[r][c];
-        const double inter = (*InterflowGrid)[r][c];
-        for (int k = 1; k <= TracerCount; ++k) {
-          (*SiltingTracerStorage[U(k)])[r][c] = TracerStates[U(k)].Storage[r][c];
-          TracerStates[U(k)].Storage[r][c] = 0;
-          if (river) {
-            Matrix& conc = *ConcQD[U(k)];
-            conc[r][c] = direct > 0 ? conc[r][c] / direct : 0;
+    for (long block = shares.Next(); block >= 0; block = shares.Next()) {
+      for (long r = shares.Top(block); r <= shares.Bottom(block); ++r) {
+        ZonePassRow& row = ZonePassRows[static_cast<std::size_t>(r)];
+        row.keys.clear();
+        row.sums.clear();
+        const auto close_run = [&] {
+          if (row.keys.size() * per_run > row.sums.size())
+            row.sums.insert(row.sums.end(), open_run.begin(), open_run.end());
+        };
+        if (storage_table) storage_table->ClearRowSums(r);
+        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+          if (!IsActive(r, c)) continue;
+          const int b = SubbasinOf(r, c);
+          const int zone = FlowTimes ? static_cast<int>((*FlowTimes)[r][c]) : 1;
+          const double w = CellWeight(r, c);
+          const bool river = IsRiverCell(r, c);
+          const double direct = (*DirectFlow)[r][c];
+          const double inter = (*InterflowGrid)[r][c];
+          for (int k = 1; k <= TracerCount; ++k) {
+            (*SiltingTracerStorage[U(k)])[r][c] = TracerStates[U(k)].Storage[r][c];
+            TracerStates[U(k)].Storage[r][c] = 0;
+            if (river) {
+              Matrix& conc = *ConcQD[U(k)];
+              conc[r][c] = direct > 0 ? conc[r][c] / direct : 0;
+            }
+          }
+          if (storage_table) storage_table->AddRowValue(r, static_cast<int>(c), b, (*SurfaceStorage)[r][c], 1);
+          if (b < 1 || !flow_time_zones) continue;
+          const std::pair<int, int> key{b, std::max(zone, 1)};
+          if (row.keys.empty() || row.keys.back() != key) {
+            close_run();
+            row.keys.push_back(key);
+            std::fill(open_run.begin(), open_run.end(), 0.0);
+          }
+          double* p = open_run.data();
+          p[0] += river ? w * direct * s : 0.0;
+          p[1] += 1;
+          p[2] += w;
+          p[3] += w * inter * s;
+          p[4] += 1;
+          p[5] += w;
+          // Flow-weighted for every tracer: the zone's tracer value (sx over RelCellSum) is then the
+          // concentration of the water it holds, as the zones of the unsaturated zone.
+          for (int k = 1; k <= TracerCount; ++k) {
+            double* q = p + 6 * U(k);
+            const double qd = (*ConcQD[U(k)])[r][c];
+            const double qi = (*ConcQI[U(k)])[r][c];
+            q[0] += river ? w * qd * direct : 0.0;
+            q[1] += direct;
+            q[2] += w * direct;
+            q[3] += w * qi * inter;
+            q[4] += inter;
+            q[5] += w * inter;
           }
         }
-        if (storage_table) storage_table->AddRowValue(r, static_cast<int>(c), b, (*SurfaceStorage)[r][c], 1);
-        if (b < 1 || !flow_time_zones) continue;
-        const std::pair<int, int> key{b, std::max(zone, 1)};
-        if (row.keys.empty() || row.keys.back() != key) {
-          close_run();
-          row.keys.push_back(key);
-          std::fill(open_run.begin(), open_run.end(), 0.0);
-        }
-        double* p = open_run.data();
-        p[0] += river ? w * direct * s : 0.0;
-        p[1] += 1;
-        p[2] += w;
-        p[3] += w * inter * s;
-        p[4] += 1;
-        p[5] += w;
-        // Flow-weighted for every tracer: the zone's tracer value (sx over RelCellSum) is then the
-        // concentration of the water it holds, as the zones of the unsaturated zone.
-        for (int k = 1; k <= TracerCount; ++k) {
-          double* q = p + 6 * U(k);
-          const double qd = (*ConcQD[U(k)])[r][c];
-          const double qi = (*ConcQI[U(k)])[r][c];
-          q[0] += river ? w * qd * direct : 0.0;
-          q[1] += direct;
-          q[2] += w * direct;
-          q[3] += w * qi * inter;
-          q[4] += inter;
-          q[5] += w * inter;
-        }
+        close_run();
       }
-      close_run();
     }
   }
   const double start = omp_get_wtime();

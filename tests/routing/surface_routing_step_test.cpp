@@ -213,7 +213,8 @@ TEST(SurfaceRoutingStep, LevelSchemeKeepsSubbasinsApart) {
 
 // Method 6's first inner sub-step searches the fastest face velocity as it makes the velocities,
 // without writing them: the bound is the one MaxStableTimeStep finds after a full call on the same
-// levels, and the river cells get the same face flows. Cases: water moving on hills (an uphill
+// levels, and the river cells get the same face flows (also from the call between the first and
+// the last inner sub-step, which makes only theirs). Cases: water moving on hills (an uphill
 // face gives negative velocities), on planes tilted toward each of the four faces (the fastest
 // flow crosses that face), and a dry surface (nothing moves: 1e36).
 TEST(SurfaceRoutingStep, LevelSchemeSearchesTheCourantBoundAsItMakesTheVelocities) {
@@ -251,10 +252,16 @@ TEST(SurfaceRoutingStep, LevelSchemeSearchesTheCourantBoundAsItMakesTheVelocitie
     // The sweeps of a further inner sub-step from the levels the step left.
     double change = sr->HeadSweep(10, true);
     while (change > 0.0001) change = sr->HeadSweep(10);
+    // Between the first and the last inner sub-step only the river cells' flows are made.
+    sr->UpdateFlowState(false);
+    std::vector<double> between;
+    for (long c = 1; c <= 8; ++c)
+      for (int j = 0; j <= 8; ++j) between.push_back(sr->Fluxes[9][c][j]);
     const double folded = sr->UpdateFlowStateStableStep();
     std::vector<double> river_fluxes;
     for (long c = 1; c <= 8; ++c)
       for (int j = 0; j <= 8; ++j) river_fluxes.push_back(sr->Fluxes[9][c][j]);
+    EXPECT_EQ(between, river_fluxes);
     sr->UpdateFlowState(true);
     EXPECT_EQ(folded, sr->MaxStableTimeStep());
     if (k.rain_mm > 0) {

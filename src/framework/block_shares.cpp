@@ -4,7 +4,7 @@ BlockShares::BlockShares(long first, long last, long block_rows, int threads)
     : first_(first),
       last_(last),
       block_rows_(std::max(block_rows, 1L)),
-      count_(last >= first ? (last - first) / block_rows_ + 1 : 0),
+      count_(last >= first ? std::max((last - first + 1) / block_rows_, 1L) : 0),
       shares_(static_cast<std::size_t>(std::max(threads, 1))) {
   const auto n = static_cast<long>(shares_.size());
   for (long t = 0; t < n; ++t)

@@ -8,7 +8,8 @@
 #include <vector>
 
 // The rows first..last of a pass over a grid, cut into blocks of block_rows rows (block b starts
-// at first + b * block_rows) and shared among the threads of a parallel region: each thread first
+// at first + b * block_rows; the last block also takes the rows left over, so every block has
+// block_rows rows or more unless there are fewer rows than that) and shared among the threads of a parallel region: each thread first
 // works through its own contiguous share, the same share in every pass over the same rows, so that
 // the rows it wrote in one pass are still in its caches in the next; a thread whose share is done
 // takes blocks from the end of the largest share left, so a slow core holds no pass up. Which
@@ -22,7 +23,7 @@ class BlockShares {
   BlockShares(long first, long last, long block_rows, int threads);
   long Count() const { return count_; }
   long Top(long block) const { return first_ + block * block_rows_; }
-  long Bottom(long block) const { return std::min(last_, Top(block) + block_rows_ - 1); }
+  long Bottom(long block) const { return block + 1 < count_ ? Top(block) + block_rows_ - 1 : last_; }
   // The next block for the calling thread; -1 when none is left.
   long Next() { return Next(omp_get_thread_num()); }
   long Next(int thread);

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "framework/block_boundaries.h"
 #include "framework/block_shares.h"
-#include "framework/ordered_blocks.h"
 #include "framework/row_bounds.h"
 #include "routing/surface_routing_model.h"
 
@@ -277,9 +277,10 @@ double surfaceroutingclass::HeadSweep(double dt_s, bool conductances) {
   // Rows are updated by colour: first the even rows (counted from the first row), reading the odd
   // rows' levels of the previous sweep, then the odd rows, reading the even rows' new levels. So the
   // result does not depend on how rows are shared among threads. Both colours are done in one
-  // pass over blocks of rows that the threads take in order as they become free: an odd row
-  // follows as soon as the even rows on both sides are done, while its rows are still in the
-  // cache. A block starts with an even row; its last row, when odd, needs the first row of the next
+  // pass over blocks of rows: an odd row follows as soon as the even rows on both sides are done,
+  // while its rows are still in the cache. Each thread sweeps its own share of the blocks first,
+  // the same rows as in the other passes over the cells, and then helps with what is left of the
+  // others' shares (see BlockShares). A block starts with an even row; its last row, when odd, needs the first row of the next
   // block, and whichever of the two blocks gets there second sweeps it (a counter per boundary),
   // so no thread waits for another.
   //
@@ -287,17 +288,14 @@ double surfaceroutingclass::HeadSweep(double dt_s, bool conductances) {
   // either is swept, and the sweep of row r reads those of rows r - 1 and r. A block makes those of
   // its rows just before their even row is swept, and those of the row above it (the previous
   // block's last row, swept only after this block's first row) before its first row.
-  //
-  // Each thread sweeps its own share of the blocks first, the same rows as in the other passes
-  // over the cells (see BlockShares), and then helps with what is left of the others' shares.
   BlockShares shares(first, last, kSweepBlockRows, omp_get_max_threads());
   const long blocks = shares.Count();
   const auto odd = [&](long r) { return (r - first) % 2 == 1; };
   const auto bottom_of = [&](long b) { return shares.Bottom(b); };
-  OrderedBlocks order(blocks);
+  BlockBoundaries boundaries(blocks);
   // The second of blocks j and j + 1 to get to their boundary sweeps block j's odd last row.
   const auto arrive = [&](long j, double& thread_largest) {
-    if (!order.SecondAt(j)) return;
+    if (!boundaries.SecondAt(j)) return;
     thread_largest = std::max(thread_largest, sweep_row(bottom_of(j)));
   };
 #pragma omp parallel

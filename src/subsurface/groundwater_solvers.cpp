@@ -7,7 +7,8 @@
 
 #include <omp.h>
 
-#include "framework/ordered_blocks.h"
+#include "framework/block_boundaries.h"
+#include "framework/block_shares.h"
 
 namespace {
 
@@ -254,20 +255,24 @@ GroundwaterRelaxationSolver::Sweep GroundwaterRelaxationSolver::Iterate(const Aq
   }
   const RelaxationSweep sweep(d, k, omega, self_estimate,
                               own_classes.empty() ? L.sweep_class.data() : own_classes.data());
-  // One pass over the grid instead of one per colour. The rows are cut into blocks of about 16, as
-  // many as a multiple of the threads, that the threads take in order as they become free, so a
-  // slower core does fewer blocks. A block walks its rows once: red of row r, then black of row
-  // r - 1, whose red neighbours (rows r - 2 to r) are new by then, while the black cells that red
-  // row r reads (rows r - 1 to r + 1) are still old. Black of a block's last row and of the next
-  // block's first row need the reds of both blocks: whichever of the two blocks gets there second
-  // does those two rows (a counter per boundary), so no thread waits. The heads are those of
-  // sweeping all red cells and then all black cells, whatever the blocks and their order.
+  // One pass over the grid instead of one per colour. The rows are cut into blocks of up to 16
+  // rows, two or more per thread (the last one takes the rows left over), that the threads share:
+  // each thread first does its own contiguous share, the same rows in every sweep, so the rows stay
+  // in its caches from sweep to sweep; then it takes blocks from the end of the largest share
+  // left, so a slower core does fewer blocks. A block walks its rows once: red of row r, then black
+  // of row r - 1, whose red neighbours (rows r - 2 to r) are new by then, while the black cells
+  // that red row r reads (rows r - 1 to r + 1) are still old. Black of a block's last row and of
+  // the next block's first row need the reds of both blocks: whichever of the two blocks gets
+  // there second does those two rows (a counter per boundary), so no thread waits. The heads are
+  // those of sweeping all red cells and then all black cells, whatever the blocks and their order.
+  // Every block but a single one has at least two rows: a block hands over its boundary after its
+  // second red row.
   const long threads = std::max(1, omp_get_max_threads());
-  const long per_thread = (d.nrows + threads * kBlockRows - 1) / (threads * kBlockRows);
-  // Every block has at least two rows: a block hands over its boundary after its second red row.
-  const long blocks = std::clamp(threads * per_thread, 1L, std::max(1L, static_cast<long>(d.nrows) / 2));
-  const auto first_row = [&](long b) { return 1 + d.nrows * b / blocks; };
-  const auto last_row = [&](long b) { return d.nrows * (b + 1) / blocks; };
+  BlockShares shares(1, d.nrows, std::clamp(static_cast<long>(d.nrows) / (2 * threads), 2L, kBlockRows),
+                     static_cast<int>(threads));
+  const long blocks = shares.Count();
+  const auto first_row = [&](long b) { return shares.Top(b); };
+  const auto last_row = [&](long b) { return shares.Bottom(b); };
   // What each row gathers for each colour, summed in row order after the pass, so that the mean
   // relaxation factor does not depend on the threads either. Gathered locally first: neighbouring
   // entries share a cache line.
@@ -277,16 +282,16 @@ GroundwaterRelaxationSolver::Sweep GroundwaterRelaxationSolver::Iterate(const Aq
     sweep.Row(r, colour, p);
     row_partial[2 * static_cast<std::size_t>(r) + static_cast<std::size_t>(colour)] = p;
   };
-  OrderedBlocks order(blocks);
+  BlockBoundaries boundaries(blocks);
   // The second of the two blocks at boundary j (between blocks j and j + 1) sweeps its black rows.
   const auto arrive = [&](long j) {
-    if (!order.SecondAt(j)) return;
+    if (!boundaries.SecondAt(j)) return;
     sweep_row(last_row(j), kBlack);
     sweep_row(last_row(j) + 1, kBlack);
   };
 #pragma omp parallel
   {
-    for (long b = order.Next(); b < blocks; b = order.Next()) {
+    for (long b = shares.Next(); b >= 0; b = shares.Next()) {
       const long first = first_row(b);
       const long last = last_row(b);
       const bool previous = b > 0;

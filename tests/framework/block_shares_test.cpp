@@ -8,7 +8,8 @@
 namespace {
 
 // Every block is handed out exactly once, whatever the number of threads, and the rows of the
-// blocks cover first..last without gaps; cases with fewer blocks than threads and no rows at all.
+// blocks cover first..last without gaps (the last block takes the rows left over); cases with fewer
+// blocks than threads, fewer rows than a block and no rows at all.
 TEST(BlockShares, EveryBlockOnceAndTheRowsCovered) {
   struct Case {
     long first, last, block_rows;
@@ -16,8 +17,8 @@ TEST(BlockShares, EveryBlockOnceAndTheRowsCovered) {
     long blocks;
   };
   const Case cases[] = {
-      {1, 1000, 16, 8, 63}, {1, 1000, 16, 1, 63}, {3, 50, 16, 4, 3},
-      {1, 5, 16, 8, 1},     {1, 0, 16, 4, 0},     {1, 97, 4, 3, 25},
+      {1, 1000, 16, 8, 62}, {1, 1000, 16, 1, 62}, {3, 50, 16, 4, 3},
+      {1, 5, 16, 8, 1},     {1, 0, 16, 4, 0},     {1, 97, 4, 3, 24},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.first) + ".." + std::to_string(k.last) + " in " + std::to_string(k.block_rows) +
@@ -37,6 +38,8 @@ TEST(BlockShares, EveryBlockOnceAndTheRowsCovered) {
     }
     for (long b = 0; b < k.blocks; ++b) EXPECT_EQ(taken[static_cast<std::size_t>(b)], 1) << b;
     for (long r = k.first; r <= k.last; ++r) EXPECT_EQ(row_seen[static_cast<std::size_t>(r)], 1) << r;
+    for (long b = 0; b < k.blocks; ++b)
+      EXPECT_GE(shares.Bottom(b) - shares.Top(b) + 1, std::min(k.block_rows, k.last - k.first + 1)) << b;
   }
 }
 

@@ -63,12 +63,9 @@ TEST(SurfaceRoutingStep, KinematicWaveEquilibriumOnAPlane) {
   SurfaceRoutingWorld w(1, n + 1, "kinematic");
   for (long c = 1; c <= n + 1; ++c) w.elevation[1][c] = (n + 1 - c) * slope * L;
   w.River(1, n + 1);
-  int code = -1;
   const int substeps = 360;  // 10 s
-  auto sr = w.Build(capture, code, substeps);
-  ASSERT_EQ(code, 0);
-  sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
-  ASSERT_EQ(code, 0);
+  auto sr = w.Ready(capture, substeps);
+  ASSERT_TRUE(sr);
   const double rain_mm = rain_ms * 10 * 1000;
   double inflow = 0;
   for (int call = 0; call < 6 * substeps; ++call) {
@@ -103,10 +100,8 @@ TEST(SurfaceRoutingStep, SurfaceWaterIsConserved) {
     s.min_substep_s = 5;
     s.max_substep_s = 300;
     w.WriteSection(s);
-    int code = -1;
-    auto sr = w.Build(capture, code, 4);
-    ASSERT_EQ(code, 0);
-    sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
+    auto sr = w.Ready(capture, 4);
+    ASSERT_TRUE(sr);
     double rain = 0, river = 0;
     for (int call = 0; call < 40; ++call) {
       rain += Rain(w, call < 20 ? 3.0 + call % 3 : 0.0);
@@ -130,10 +125,8 @@ TEST(SurfaceRoutingStep, NoWaterNoFlow) {
   SurfaceRoutingSection s;
   s.max_substep_s = 600;
   w.WriteSection(s);
-  int code = -1;
-  auto sr = w.Build(capture, code, 1);
-  ASSERT_EQ(code, 0);
-  sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
+  auto sr = w.Ready(capture, 1);
+  ASSERT_TRUE(sr);
   Rain(w, 0);
   sr->RunStep(1, 1, 1, 2021);
   EXPECT_EQ(sr->MaxStableTimeStep(), 1e36);
@@ -159,10 +152,8 @@ TEST(SurfaceRoutingStep, LevelSchemeFillsADepressionFlat) {
   s.min_substep_s = 60;
   s.max_substep_s = 600;
   w.WriteSection(s);
-  int code = -1;
-  auto sr = w.Build(capture, code, 1);
-  ASSERT_EQ(code, 0);
-  sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
+  auto sr = w.Ready(capture, 1);
+  ASSERT_TRUE(sr);
   double water = Rain(w, 200);  // 0.2 m on every cell, more than the depth of the bowl
   for (int call = 0; call < 24; ++call) {
     sr->RunStep(1, 1, 1, 2021);
@@ -193,10 +184,8 @@ TEST(SurfaceRoutingStep, LevelSchemeKeepsSubbasinsApart) {
   s.flow_control = 3;
   s.method = 6;
   w.WriteSection(s);
-  int code = -1;
-  auto sr = w.Build(capture, code, 1);
-  ASSERT_EQ(code, 0);
-  sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
+  auto sr = w.Ready(capture, 1);
+  ASSERT_TRUE(sr);
   Rain(w, 50);
   for (long r = 1; r <= 3; ++r)
     for (long c = 4; c <= 6; ++c) w.directflow[r][c] = 0;
@@ -243,10 +232,8 @@ TEST(SurfaceRoutingStep, LevelSchemeSearchesTheCourantBoundAsItMakesTheVelocitie
     SurfaceRoutingSection s;
     s.method = 6;
     w.WriteSection(s);
-    int code = -1;
-    auto sr = w.Build(capture, code, 1);
-    ASSERT_EQ(code, 0);
-    sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
+    auto sr = w.Ready(capture, 1);
+    ASSERT_TRUE(sr);
     Rain(w, k.rain_mm);
     sr->RunStep(1, 1, 1, 2021);
     // The sweeps of a further inner sub-step from the levels the step left.
@@ -286,10 +273,8 @@ TEST(SurfaceRoutingStep, LevelSchemeSingleInnerSubStepLeavesItsVelocities) {
   s.min_substep_s = 3600;
   s.max_substep_s = 3600;
   w.WriteSection(s);
-  int code = -1;
-  auto sr = w.Build(capture, code, 1);
-  ASSERT_EQ(code, 0);
-  sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
+  auto sr = w.Ready(capture, 1);
+  ASSERT_TRUE(sr);
   Rain(w, 20);
   sr->RunStep(1, 1, 1, 2021);
   EXPECT_EQ(sr->SubStepLength, 3600.0);
@@ -317,10 +302,9 @@ Snapshot RunWithThreads(int method, int threads, int rows = 12) {
   s.min_substep_s = 10;
   s.max_substep_s = 300;
   w.WriteSection(s);
-  int code = -1;
-  auto sr = w.Build(capture, code, 2);
-  EXPECT_EQ(code, 0);
-  sr->InitTracerGrids(code, 0, nullptr, &w.registry, 200);
+  auto sr = w.Ready(capture, 2);
+  EXPECT_TRUE(sr);
+  if (!sr) return {};
   Snapshot out;
   for (int call = 0; call < 6; ++call) {
     Rain(w, call < 3 ? 8.0 : 0.0);

@@ -143,6 +143,16 @@ struct SurfaceRoutingWorld {
     return std::make_unique<surfaceroutingclass>(code, capture.log.get(), &registry, 200, "SurfaceRoutingModel",
                                                  control_file, &store, settings, spin_up, nullptr, substeps);
   }
+  // Surface routing built with its tracer grids (no tracers); nullptr when either step returns a
+  // code.
+  std::unique_ptr<surfaceroutingclass> Ready(LogCapture& capture, int substeps = 1) {
+    int code = -1;
+    auto sr = Build(capture, code, substeps);
+    if (code != 0) return nullptr;
+    sr->InitTracerGrids(code, 0, nullptr, &registry, 200);
+    if (code != 0) return nullptr;
+    return sr;
+  }
 };
 
 // A hilly terrain (7 x 9 in the tests that use it) with two pits and a river along the southern row.

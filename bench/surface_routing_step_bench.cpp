@@ -6,7 +6,9 @@
 // the step; step_ms, the whole step; serial_ms, the part of it on the calling thread alone (adding
 // the rows' partial sums of the water sums of method 6 and of the zone pass); cell_passes_ms = step_ms - serial_ms, the parallel
 // passes over the cells; eff_step and eff_cell_passes, the parallel efficiency against the
-// one-thread run of the same method (t1 / (threads x tn), 0 when that run was filtered out); load1,
+// one-thread runs of the same method (t1 / (threads x tn), t1 the median of the one-thread
+// repetitions, 0 when they were filtered out). Each case is repeated five times and reported by
+// mean, median and spread: on a shared machine single runs move by tens of percent. load1,
 // the machine's one-minute load average at the end (the machine may be shared); cpu_ms, the
 // processor time of all threads per step, and eff_cpu, the one-thread processor time over it: on
 // a loaded machine, where the wall times of many threads say little, this still shows how much
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -153,9 +156,25 @@ double ProcessCpuSeconds() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
-std::map<int, StepTimes>& OneThreadTimes() {
-  static std::map<int, StepTimes> times;
+// Every one-thread repetition of each method: the efficiencies are taken against their median, so
+// that one repetition that ran on a slow or shared core does not set the reference.
+std::map<int, std::vector<StepTimes>>& OneThreadTimes() {
+  static std::map<int, std::vector<StepTimes>> times;
   return times;
+}
+
+StepTimes MedianOf(std::vector<StepTimes> runs) {
+  if (runs.empty()) return {};
+  const auto median = [&](double StepTimes::*field) {
+    std::sort(runs.begin(), runs.end(), [&](const StepTimes& a, const StepTimes& b) { return a.*field < b.*field; });
+    const std::size_t n = runs.size();
+    return n % 2 ? runs[n / 2].*field : (runs[n / 2 - 1].*field + runs[n / 2].*field) / 2;
+  };
+  StepTimes m;
+  m.step_ms = median(&StepTimes::step_ms);
+  m.cell_passes_ms = median(&StepTimes::cell_passes_ms);
+  m.cpu_ms = median(&StepTimes::cpu_ms);
+  return m;
 }
 
 double LoadAverage() {
@@ -199,9 +218,8 @@ void BM_SurfaceRoutingStep(benchmark::State& state) {
   }
   const double n = static_cast<double>(state.iterations());
   const StepTimes times{1000 * step_s / n, 1000 * (step_s - serial_s) / n, 1000 * cpu_s / n};
-  if (threads == 1) OneThreadTimes()[method] = times;
-  const auto one = OneThreadTimes().find(method);
-  const StepTimes t1 = one == OneThreadTimes().end() ? StepTimes{} : one->second;
+  if (threads == 1) OneThreadTimes()[method].push_back(times);
+  const StepTimes t1 = MedianOf(OneThreadTimes()[method]);
   state.counters["inner_steps"] = inner_steps;
   state.counters["step_ms"] = times.step_ms;
   state.counters["serial_ms"] = 1000 * serial_s / n;
@@ -235,8 +253,13 @@ void Arguments(benchmark::internal::Benchmark* bench) {
     if (omp_get_num_procs() > 1) bench->Args({method, omp_get_num_procs()});
   }
 }
-BENCHMARK(BM_SurfaceRoutingStep)->Apply(Arguments)->ArgNames({"method", "threads"})->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceRoutingStep)
+    ->Apply(Arguments)
+    ->ArgNames({"method", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SurfaceRoutingCourantSearch)->Apply(Arguments)->ArgNames({"method", "threads"})->UseRealTime()->Unit(
     benchmark::kMillisecond);
 

@@ -304,7 +304,7 @@ class surfaceroutingclass : public teilmodellklasse {
   void EnsureLevelClasses();
   // Rows of a block of the level sweeps and of the passes over the cells of method 6 (even: a
   // block starts with an even row).
-  static constexpr long kSweepBlockRows = 16;
+  static constexpr long kSweepBlockRows = 4;
   std::uint8_t LevelClass(long row, long column) const {
     return LevelCellClass[static_cast<std::size_t>(row * (ncols + 2) + column)];
   }

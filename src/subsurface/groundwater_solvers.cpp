@@ -238,7 +238,7 @@ class RelaxationSweep {
 
 constexpr int kRed = 0;
 constexpr int kBlack = 1;
-constexpr long kBlockRows = 16;
+constexpr long kBlockRows = 4;
 
 }  // namespace
 
@@ -255,18 +255,18 @@ GroundwaterRelaxationSolver::Sweep GroundwaterRelaxationSolver::Iterate(const Aq
   }
   const RelaxationSweep sweep(d, k, omega, self_estimate,
                               own_classes.empty() ? L.sweep_class.data() : own_classes.data());
-  // One pass over the grid instead of one per colour. The rows are cut into blocks of up to 16
-  // rows, two or more per thread (the last one takes the rows left over), that the threads share:
-  // each thread first does its own contiguous share, the same rows in every sweep, so the rows stay
-  // in its caches from sweep to sweep; then it takes blocks from the end of the largest share
-  // left, so a slower core does fewer blocks. A block walks its rows once: red of row r, then black
-  // of row r - 1, whose red neighbours (rows r - 2 to r) are new by then, while the black cells
-  // that red row r reads (rows r - 1 to r + 1) are still old. Black of a block's last row and of
-  // the next block's first row need the reds of both blocks: whichever of the two blocks gets
-  // there second does those two rows (a counter per boundary), so no thread waits. The heads are
-  // those of sweeping all red cells and then all black cells, whatever the blocks and their order.
-  // Every block but a single one has at least two rows: a block hands over its boundary after its
-  // second red row.
+  // One pass over the grid instead of one per colour. The rows are cut into blocks of up to 4 rows
+  // (small blocks leave little to wait for at the end of a sweep), two or more per thread (the
+  // last one takes the rows left over), that the threads share: each thread first does its own
+  // contiguous share, the same rows in every sweep, so the rows stay in its caches from sweep to
+  // sweep; then it takes blocks from the end of the largest share left, so a slower core does
+  // fewer blocks. A block walks its rows once: red of row r, then black of row r - 1, whose red
+  // neighbours (rows r - 2 to r) are new by then, while the black cells that red row r reads (rows
+  // r - 1 to r + 1) are still old. Black of a block's last row and of the next block's first row
+  // need the reds of both blocks: whichever of the two blocks gets there second does those two
+  // rows (a counter per boundary), so no thread waits. The heads are those of sweeping all red
+  // cells and then all black cells, whatever the blocks and their order. Every block but a single
+  // one has at least two rows: a block hands over its boundary after its second red row.
   const long threads = std::max(1, omp_get_max_threads());
   BlockShares shares(1, d.nrows, std::clamp(static_cast<long>(d.nrows) / (2 * threads), 2L, kBlockRows),
                      static_cast<int>(threads));

@@ -113,16 +113,19 @@ double surfaceroutingclass::LevelSchemeRiverInflow(long row, long column, double
 }
 
 void surfaceroutingclass::CollectLevelScheme(double dt_prev_s, bool all_cells, bool rivers_only) {
-  if (rivers_only) {
-#pragma omp parallel for schedule(runtime)
-    for (long r = 1; r <= nrows; ++r)
-      for (const long c : LevelRowRivers[static_cast<std::size_t>(r)]) CollectLevelSchemeCell(r, c, dt_prev_s, all_cells);
-    return;
+  BlockShares shares(1, nrows, kSweepBlockRows, omp_get_max_threads());
+#pragma omp parallel
+  for (long b = shares.Next(); b >= 0; b = shares.Next()) {
+    for (long r = shares.Top(b); r <= shares.Bottom(b); ++r) {
+      if (rivers_only) {
+        for (const long c : LevelRowRivers[static_cast<std::size_t>(r)])
+          CollectLevelSchemeCell(r, c, dt_prev_s, all_cells);
+        continue;
+      }
+      for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
+        if (LevelClass(r, c) & kLevelActive) CollectLevelSchemeCell(r, c, dt_prev_s, all_cells);
+    }
   }
-#pragma omp parallel for schedule(runtime)
-  for (long r = 1; r <= nrows; ++r)
-    for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-      if (LevelClass(r, c) & kLevelActive) CollectLevelSchemeCell(r, c, dt_prev_s, all_cells);
 }
 
 void surfaceroutingclass::SumLevelWater(bool after_flow, double dt_prev_s, std::vector<double>& water,
@@ -368,6 +371,7 @@ double surfaceroutingclass::FlowStatePass(bool all_cells, bool courant) {
     if (a > top) top = a;
   };
   BlockShares shares(first, last, kSweepBlockRows, omp_get_max_threads());
+  BlockShares channel_shares(first, last, kSweepBlockRows, omp_get_max_threads());
 #pragma omp parallel
   {
     double thread_fastest = 0;
@@ -436,35 +440,36 @@ double surfaceroutingclass::FlowStatePass(bool all_cells, bool courant) {
     // Land cells outside the active cells keep the flows and velocities they hold.
     static constexpr int kFaces[4] = {1, 3, 5, 7};
     static constexpr std::uint8_t kOpen[4] = {kLevelOpenN, kLevelOpenE, kLevelOpenS, kLevelOpenW};
-#pragma omp for schedule(runtime)
-    for (long r = first; r <= last; ++r) {
-      for (const long c : LevelRowChannels[static_cast<std::size_t>(r)]) {
-        const std::uint8_t flags = LevelClass(r, c);
-        double* v = Velocity[r][c];
-        double* q = Fluxes[r][c];
-        for (int k = 0; k <= 8; ++k) q[k] = 0;
-        if (all_cells)
-          for (int k = 0; k <= 8; ++k) v[k] = 0;
-        for (int k = 0; k < 4; ++k) {
-          const int j = kFaces[k];
-          const long nr = r + kDirectionRow[j];
-          const long nc = c + kDirectionColumn[j];
-          const std::uint8_t neighbour = LevelClass(nr, nc);
-          if (!(flags & kOpen[k]) || !(neighbour & kLevelLand)) continue;
-          const int opposite = OppositeDirection(j);
-          const bool made = all_cells || !(neighbour & kLevelActive);
-          const double flux = made ? Fluxes[nr][nc][opposite] : LandFaceFlux(nr, nc, opposite);
-          q[j] = flux == nodata ? 0 : flux;
-          if (all_cells) v[j] = Velocity[nr][nc][opposite];
-          if (courant && !(neighbour & kLevelActive)) faster(thread_fastest, Velocity[nr][nc][opposite]);
+    for (long b = channel_shares.Next(); b >= 0; b = channel_shares.Next()) {
+      for (long r = channel_shares.Top(b); r <= channel_shares.Bottom(b); ++r) {
+        for (const long c : LevelRowChannels[static_cast<std::size_t>(r)]) {
+          const std::uint8_t flags = LevelClass(r, c);
+          double* v = Velocity[r][c];
+          double* q = Fluxes[r][c];
+          for (int k = 0; k <= 8; ++k) q[k] = 0;
+          if (all_cells)
+            for (int k = 0; k <= 8; ++k) v[k] = 0;
+          for (int k = 0; k < 4; ++k) {
+            const int j = kFaces[k];
+            const long nr = r + kDirectionRow[j];
+            const long nc = c + kDirectionColumn[j];
+            const std::uint8_t neighbour = LevelClass(nr, nc);
+            if (!(flags & kOpen[k]) || !(neighbour & kLevelLand)) continue;
+            const int opposite = OppositeDirection(j);
+            const bool made = all_cells || !(neighbour & kLevelActive);
+            const double flux = made ? Fluxes[nr][nc][opposite] : LandFaceFlux(nr, nc, opposite);
+            q[j] = flux == nodata ? 0 : flux;
+            if (all_cells) v[j] = Velocity[nr][nc][opposite];
+            if (courant && !(neighbour & kLevelActive)) faster(thread_fastest, Velocity[nr][nc][opposite]);
+          }
+          const double ns = std::fabs(q[1]) + std::fabs(q[5]);
+          const double ew = std::fabs(q[3]) + std::fabs(q[7]);
+          q[0] = std::sqrt(ns * ns + ew * ew);
+          if (!all_cells) continue;
+          const double vns = std::fabs(v[1]) + std::fabs(v[5]);
+          const double vew = std::fabs(v[3]) + std::fabs(v[7]);
+          v[0] = std::sqrt(vns * vns + vew * vew);
         }
-        const double ns = std::fabs(q[1]) + std::fabs(q[5]);
-        const double ew = std::fabs(q[3]) + std::fabs(q[7]);
-        q[0] = std::sqrt(ns * ns + ew * ew);
-        if (!all_cells) continue;
-        const double vns = std::fabs(v[1]) + std::fabs(v[5]);
-        const double vew = std::fabs(v[3]) + std::fabs(v[7]);
-        v[0] = std::sqrt(vns * vns + vew * vew);
       }
     }
 #pragma omp critical(surface_routing_fastest)

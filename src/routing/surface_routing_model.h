@@ -85,9 +85,9 @@ class surfaceroutingclass : public teilmodellklasse {
   double MaxStableTimeStep() const;
   // Method 6: face conductances, one implicit sweep (largest level change [m]), face flows. They use
   // the cell classes of the last call of RunStep (made here when there are none yet). With
-  // all_cells false, UpdateFlowState writes only the fluxes the river cells take over and theirs
-  // (what the water sums read between inner sub-steps); velocities and other land cells' fluxes
-  // keep their values of the last full call.
+  // all_cells false, UpdateFlowState writes only the fluxes of the cells that are not land, made
+  // from the levels (what the water sums read between inner sub-steps); the land cells' velocities
+  // and fluxes keep their values of the last full call.
   void ComputeFaceConductances();
   // With conductances, a row's face conductances are made just before the sweep first changes a
   // level they read: the same values as ComputeFaceConductances before the sweep, in one pass.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/block_shares.h"
 #include "framework/flow_time_zones.h"
 #include "framework/matrix.h"
 #include "framework/row_bounds.h"
@@ -305,6 +306,11 @@ class surfaceroutingclass : public teilmodellklasse {
   // Rows of a block of the level sweeps and of the passes over the cells of method 6 (even: a
   // block starts with an even row).
   static constexpr long kSweepBlockRows = 4;
+  // The blocks of rows first..last, shared among the threads alike in every pass of method 6, so
+  // that a row stays with one thread from pass to pass (see BlockShares).
+  static BlockShares RowShares(long first, long last) {
+    return BlockShares(first, last, kSweepBlockRows, omp_get_max_threads());
+  }
   std::uint8_t LevelClass(long row, long column) const {
     return LevelCellClass[static_cast<std::size_t>(row * (ncols + 2) + column)];
   }

@@ -42,14 +42,15 @@ void surfaceroutingclass::ClassifyLevelSchemeCells() {
     LevelCellClass.assign(cells, kLevelOutside);
     LevelCellSubbasin.assign(cells, 0);
   }
-  if (LevelRowRuns.size() != static_cast<std::size_t>(nrows + 1)) LevelRowRuns.assign(static_cast<std::size_t>(nrows + 1), {});
-  if (LevelRowRivers.size() != static_cast<std::size_t>(nrows + 1))
-    LevelRowRivers.assign(static_cast<std::size_t>(nrows + 1), {});
-  if (LevelRowChannels.size() != static_cast<std::size_t>(nrows + 1))
-    LevelRowChannels.assign(static_cast<std::size_t>(nrows + 1), {});
+  const auto rows = static_cast<std::size_t>(nrows + 1);
+  if (LevelRowRuns.size() != rows) {
+    LevelRowRuns.assign(rows, {});
+    LevelRowRivers.assign(rows, {});
+    LevelRowChannels.assign(rows, {});
+  }
   static constexpr std::uint8_t kOpen[4] = {kLevelOpenN, kLevelOpenE, kLevelOpenS, kLevelOpenW};
   static constexpr int kFace[4] = {1, 3, 5, 7};
-  BlockShares shares(1, nrows, kSweepBlockRows, omp_get_max_threads());
+  BlockShares shares = RowShares(1, nrows);
 #pragma omp parallel
   for (long b = shares.Next(); b >= 0; b = shares.Next()) {
     for (long r = shares.Top(b); r <= shares.Bottom(b); ++r) {
@@ -87,13 +88,12 @@ void surfaceroutingclass::ClassifyLevelSchemeCells() {
 }
 
 double surfaceroutingclass::LevelSchemeRiverInflow(long row, long column, double dt_prev_s) const {
-  const auto U = [](int i) { return static_cast<std::size_t>(i); };
-  const int b = SubbasinOf(row, column);
+  const auto b = static_cast<std::size_t>(SubbasinOf(row, column));
   const double area = CellSizeXOf(row, column) * CellSizeYOf(row, column);
-  if (RiverInflow[U(b)] > 0)
-    return ZoneWaterLoss[U(b)] / RiverInflow[U(b)] * std::fabs(Fluxes[row][column][0]) * 1000 * dt_prev_s / area;
+  if (RiverInflow[b] > 0)
+    return ZoneWaterLoss[b] / RiverInflow[b] * std::fabs(Fluxes[row][column][0]) * 1000 * dt_prev_s / area;
   // No river cell of the subbasin received a face flow: its river cells share the loss equally.
-  if (RiverCells[U(b)] > 0) return ZoneWaterLoss[U(b)] / RiverCells[U(b)];
+  if (RiverCells[b] > 0) return ZoneWaterLoss[b] / RiverCells[b];
   return 0;
 }
 
@@ -113,7 +113,7 @@ double surfaceroutingclass::LevelSchemeRiverInflow(long row, long column, double
 }
 
 void surfaceroutingclass::CollectLevelScheme(double dt_prev_s, bool all_cells, bool rivers_only) {
-  BlockShares shares(1, nrows, kSweepBlockRows, omp_get_max_threads());
+  BlockShares shares = RowShares(1, nrows);
 #pragma omp parallel
   for (long b = shares.Next(); b >= 0; b = shares.Next()) {
     for (long r = shares.Top(b); r <= shares.Bottom(b); ++r) {
@@ -131,7 +131,7 @@ void surfaceroutingclass::CollectLevelScheme(double dt_prev_s, bool all_cells, b
 void surfaceroutingclass::SumLevelWater(bool after_flow, double dt_prev_s, std::vector<double>& water,
                                         bool collect_others, bool all_cells) {
   const long stride = ncols + 2;
-  BlockShares shares(1, nrows, kSweepBlockRows, omp_get_max_threads());
+  BlockShares shares = RowShares(1, nrows);
 #pragma omp parallel
   for (long b = shares.Next(); b >= 0; b = shares.Next()) {
     for (long r = shares.Top(b); r <= shares.Bottom(b); ++r) {
@@ -283,30 +283,29 @@ double surfaceroutingclass::HeadSweep(double dt_s, bool conductances) {
   // pass over blocks of rows: an odd row follows as soon as the even rows on both sides are done,
   // while its rows are still in the cache. Each thread sweeps its own share of the blocks first,
   // the same rows as in the other passes over the cells, and then helps with what is left of the
-  // others' shares (see BlockShares). A block starts with an even row; its last row, when odd, needs the first row of the next
-  // block, and whichever of the two blocks gets there second sweeps it (a counter per boundary),
-  // so no thread waits for another.
+  // others' shares (see BlockShares). A block starts with an even row; its last row, when odd,
+  // needs the first row of the next block, and whichever of the two blocks gets there second
+  // sweeps it (a counter per boundary), so no thread waits for another.
   //
   // Face conductances made in the same pass: row k's read the levels of rows k and k + 1 before
   // either is swept, and the sweep of row r reads those of rows r - 1 and r. A block makes those of
   // its rows just before their even row is swept, and those of the row above it (the previous
   // block's last row, swept only after this block's first row) before its first row.
-  BlockShares shares(first, last, kSweepBlockRows, omp_get_max_threads());
+  BlockShares shares = RowShares(first, last);
   const long blocks = shares.Count();
   const auto odd = [&](long r) { return (r - first) % 2 == 1; };
-  const auto bottom_of = [&](long b) { return shares.Bottom(b); };
   BlockBoundaries boundaries(blocks);
   // The second of blocks j and j + 1 to get to their boundary sweeps block j's odd last row.
   const auto arrive = [&](long j, double& thread_largest) {
     if (!boundaries.SecondAt(j)) return;
-    thread_largest = std::max(thread_largest, sweep_row(bottom_of(j)));
+    thread_largest = std::max(thread_largest, sweep_row(shares.Bottom(j)));
   };
 #pragma omp parallel
   {
     double thread_largest = 0;
     for (long b = shares.Next(); b >= 0; b = shares.Next()) {
       const long top = shares.Top(b);
-      const long bottom = bottom_of(b);
+      const long bottom = shares.Bottom(b);
       for (long r = top; r <= bottom; r += 2) {
         if (conductances) {
           if (r > first) FaceConductanceRow(r - 1);
@@ -370,8 +369,8 @@ double surfaceroutingclass::FlowStatePass(bool all_cells, bool courant) {
     const double a = std::fabs(v);
     if (a > top) top = a;
   };
-  BlockShares shares(first, last, kSweepBlockRows, omp_get_max_threads());
-  BlockShares channel_shares(first, last, kSweepBlockRows, omp_get_max_threads());
+  BlockShares shares = RowShares(first, last);
+  BlockShares channel_shares = RowShares(first, last);
 #pragma omp parallel
   {
     double thread_fastest = 0;

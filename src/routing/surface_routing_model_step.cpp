@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/block_shares.h"
 #include "framework/row_bounds.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_record.h"
@@ -27,7 +26,7 @@ void surfaceroutingclass::InputPass() {
     const TracerRecord& t = Tracers[k];
     if (t.radioactive == 1 && !AllTracerGridsBorrowed) decay[U(k)] = TracerDecayFactor(substep_days, t.half_time);
   }
-  BlockShares shares(1, nrows, kSweepBlockRows, omp_get_max_threads());
+  BlockShares shares = RowShares(1, nrows);
 #pragma omp parallel
   for (long b = shares.Next(); b >= 0; b = shares.Next()) {
     for (long r = shares.Top(b); r <= shares.Bottom(b); ++r) {
@@ -71,6 +70,9 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
   int forced = 0;
   int fit = 0;
   double stable_s = 1e36;  // Courant bound of the first inner sub-step's velocities
+  // Without tracers, nothing reads the velocities between the first and the last inner sub-step,
+  // nor the water between the sums after the flow and the collection.
+  const bool no_tracers_level_scheme = level_scheme && TracerCount == 0;
   while (t < T - MinSubStep / 2) {
     if (level_scheme) {
       // Later inner sub-steps start from the water after the flow of the previous one: the
@@ -80,12 +82,12 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
       double change = HeadSweep(dt, true);
       for (int sweeps = 0; change > 0.0001 && sweeps < 999; ++sweeps) change = HeadSweep(dt);
       // The first inner sub-step feeds the Courant search and the last one is what others see.
-      // Without tracers nothing else reads the velocities in between, so the first one searches
-      // them as it makes them instead of writing them for every cell.
-      if (n == 0 && TracerCount == 0) {
+      // Without tracers the first one searches the velocities as it makes them instead of writing
+      // them for every cell.
+      if (n == 0 && no_tracers_level_scheme) {
         stable_s = UpdateFlowStateStableStep();
       } else {
-        UpdateFlowState(n == 0 || TracerCount > 0 || !(t + dt < T - MinSubStep / 2));
+        UpdateFlowState(TracerCount > 0 || !(t + dt < T - MinSubStep / 2));
       }
     } else {
 #pragma omp parallel for schedule(runtime)
@@ -94,28 +96,25 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
           if (IsActive(r, c)) CellFlow(r, c, n, forced);
     }
     if (n == 0) {
-      const bool searched = level_scheme && TracerCount == 0;
       const InnerSubSteps chosen =
-          ChooseInnerSubStep(T, searched ? stable_s : MaxStableTimeStep(), MinSubStep, MaxSubStep);
+          ChooseInnerSubStep(T, no_tracers_level_scheme ? stable_s : MaxStableTimeStep(), MinSubStep, MaxSubStep);
       dt = chosen.length_s;
       fit = chosen.fit;
-      if (searched && !(t + dt < T - MinSubStep / 2)) UpdateFlowState(true);
+      if (no_tracers_level_scheme && !(t + dt < T - MinSubStep / 2)) UpdateFlowState(true);
     }
     if (n == forced) forced = static_cast<int>(std::floor(n + fit / (T / MaxSubStep)));
     SubStepLength = dt;
     // Only the last inner sub-step leaves surface storage and velocities behind for others to
-    // read; the tracers read them in every one. Without tracers, nothing reads the water between
-    // the sums after the flow and the collection, so the cells other than river cells are
-    // collected in the pass that sums them; the river cells take their share of the loss after.
+    // read; the tracers read them in every one. Without tracers, the cells other than river cells
+    // are collected in the pass that sums them; the river cells take their share of the loss after.
     const bool all_cells = TracerCount > 0 || !(t + dt < T - MinSubStep / 2);
-    const bool collect_in_sums = level_scheme && TracerCount == 0;
     if (level_scheme) {
-      SumLevelWater(true, dt_prev, WaterAfter, collect_in_sums, all_cells);
+      SumLevelWater(true, dt_prev, WaterAfter, no_tracers_level_scheme, all_cells);
       for (int b = 1; b <= ZoneCount; ++b)
         ZoneWaterLoss[U(b)] = std::max(0.0, (WaterBefore[U(b)] - WaterAfter[U(b)]) * 1000);
     }
     ++n;
-    if (collect_in_sums) {
+    if (no_tracers_level_scheme) {
       CollectLevelScheme(dt_prev, all_cells, true);
     } else if (level_scheme) {
       if (TracerCount > 0) LevelSchemeTracers(dt_prev);
@@ -152,7 +151,7 @@ void surfaceroutingclass::ZonePass() {
   const std::size_t per_run = 6 * (U(TracerCount) + 1);
   if (ZonePassRows.size() != static_cast<std::size_t>(nrows + 1)) ZonePassRows.assign(static_cast<std::size_t>(nrows + 1), {});
   if (storage_table) storage_table->PrepareRowSums(1, nrows);
-  BlockShares shares(1, nrows, kSweepBlockRows, omp_get_max_threads());
+  BlockShares shares = RowShares(1, nrows);
 #pragma omp parallel
   {
     // The open run's sums stay with the thread until the run ends: rows' small sum arrays lie
@@ -164,9 +163,9 @@ void surfaceroutingclass::ZonePass() {
         ZonePassRow& row = ZonePassRows[static_cast<std::size_t>(r)];
         row.keys.clear();
         row.sums.clear();
+        // The last key's run is open until the next key or the end of the row.
         const auto close_run = [&] {
-          if (row.keys.size() * per_run > row.sums.size())
-            row.sums.insert(row.sums.end(), open_run.begin(), open_run.end());
+          if (!row.keys.empty()) row.sums.insert(row.sums.end(), open_run.begin(), open_run.end());
         };
         if (storage_table) storage_table->ClearRowSums(r);
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {

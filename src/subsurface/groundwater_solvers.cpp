@@ -271,8 +271,6 @@ GroundwaterRelaxationSolver::Sweep GroundwaterRelaxationSolver::Iterate(const Aq
   BlockShares shares(1, d.nrows, std::clamp(static_cast<long>(d.nrows) / (2 * threads), 2L, kBlockRows),
                      static_cast<int>(threads));
   const long blocks = shares.Count();
-  const auto first_row = [&](long b) { return shares.Top(b); };
-  const auto last_row = [&](long b) { return shares.Bottom(b); };
   // What each row gathers for each colour, summed in row order after the pass, so that the mean
   // relaxation factor does not depend on the threads either. Gathered locally first: neighbouring
   // entries share a cache line.
@@ -286,14 +284,14 @@ GroundwaterRelaxationSolver::Sweep GroundwaterRelaxationSolver::Iterate(const Aq
   // The second of the two blocks at boundary j (between blocks j and j + 1) sweeps its black rows.
   const auto arrive = [&](long j) {
     if (!boundaries.SecondAt(j)) return;
-    sweep_row(last_row(j), kBlack);
-    sweep_row(last_row(j) + 1, kBlack);
+    sweep_row(shares.Bottom(j), kBlack);
+    sweep_row(shares.Bottom(j) + 1, kBlack);
   };
 #pragma omp parallel
   {
     for (long b = shares.Next(); b >= 0; b = shares.Next()) {
-      const long first = first_row(b);
-      const long last = last_row(b);
+      const long first = shares.Top(b);
+      const long last = shares.Bottom(b);
       const bool previous = b > 0;
       for (long r = first; r <= last; ++r) {
         sweep_row(r, kRed);

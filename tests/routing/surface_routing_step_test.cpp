@@ -99,8 +99,7 @@ TEST(SurfaceRoutingStep, SurfaceWaterIsConserved) {
     s.method = method;
     s.min_substep_s = 5;
     s.max_substep_s = 300;
-    w.WriteSection(s);
-    auto sr = w.Ready(capture, 4);
+    auto sr = w.Ready(capture, s, 4);
     ASSERT_TRUE(sr);
     double rain = 0, river = 0;
     for (int call = 0; call < 40; ++call) {
@@ -124,8 +123,7 @@ TEST(SurfaceRoutingStep, NoWaterNoFlow) {
   Hills(w);
   SurfaceRoutingSection s;
   s.max_substep_s = 600;
-  w.WriteSection(s);
-  auto sr = w.Ready(capture, 1);
+  auto sr = w.Ready(capture, s);
   ASSERT_TRUE(sr);
   Rain(w, 0);
   sr->RunStep(1, 1, 1, 2021);
@@ -151,8 +149,7 @@ TEST(SurfaceRoutingStep, LevelSchemeFillsADepressionFlat) {
   s.method = 6;
   s.min_substep_s = 60;
   s.max_substep_s = 600;
-  w.WriteSection(s);
-  auto sr = w.Ready(capture, 1);
+  auto sr = w.Ready(capture, s);
   ASSERT_TRUE(sr);
   double water = Rain(w, 200);  // 0.2 m on every cell, more than the depth of the bowl
   for (int call = 0; call < 24; ++call) {
@@ -183,8 +180,7 @@ TEST(SurfaceRoutingStep, LevelSchemeKeepsSubbasinsApart) {
   SurfaceRoutingSection s;
   s.flow_control = 3;
   s.method = 6;
-  w.WriteSection(s);
-  auto sr = w.Ready(capture, 1);
+  auto sr = w.Ready(capture, s);
   ASSERT_TRUE(sr);
   Rain(w, 50);
   for (long r = 1; r <= 3; ++r)
@@ -231,8 +227,7 @@ TEST(SurfaceRoutingStep, LevelSchemeSearchesTheCourantBoundAsItMakesTheVelocitie
         for (long c = 1; c <= 8; ++c) w.elevation[r][c] = k.elevation(r, c);
     SurfaceRoutingSection s;
     s.method = 6;
-    w.WriteSection(s);
-    auto sr = w.Ready(capture, 1);
+    auto sr = w.Ready(capture, s);
     ASSERT_TRUE(sr);
     Rain(w, k.rain_mm);
     sr->RunStep(1, 1, 1, 2021);
@@ -272,8 +267,7 @@ TEST(SurfaceRoutingStep, LevelSchemeSingleInnerSubStepLeavesItsVelocities) {
   s.method = 6;
   s.min_substep_s = 3600;
   s.max_substep_s = 3600;
-  w.WriteSection(s);
-  auto sr = w.Ready(capture, 1);
+  auto sr = w.Ready(capture, s);
   ASSERT_TRUE(sr);
   Rain(w, 20);
   sr->RunStep(1, 1, 1, 2021);
@@ -301,8 +295,7 @@ Snapshot RunWithThreads(int method, int threads, int rows = 12) {
   s.method = method;
   s.min_substep_s = 10;
   s.max_substep_s = 300;
-  w.WriteSection(s);
-  auto sr = w.Ready(capture, 2);
+  auto sr = w.Ready(capture, s, 2);
   EXPECT_TRUE(sr);
   if (!sr) return {};
   Snapshot out;

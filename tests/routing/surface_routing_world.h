@@ -143,8 +143,12 @@ struct SurfaceRoutingWorld {
     return std::make_unique<surfaceroutingclass>(code, capture.log.get(), &registry, 200, "SurfaceRoutingModel",
                                                  control_file, &store, settings, spin_up, nullptr, substeps);
   }
-  // Surface routing built with its tracer grids (no tracers); nullptr when either step returns a
-  // code.
+  // Surface routing built with its tracer grids (no tracers), from the control file as it stands
+  // or after writing section s into it; nullptr when either step returns a code.
+  std::unique_ptr<surfaceroutingclass> Ready(LogCapture& capture, const SurfaceRoutingSection& s, int substeps = 1) {
+    WriteSection(s);
+    return Ready(capture, substeps);
+  }
   std::unique_ptr<surfaceroutingclass> Ready(LogCapture& capture, int substeps = 1) {
     int code = -1;
     auto sr = Build(capture, code, substeps);

@@ -16,7 +16,10 @@ build:
 # Idle OpenMP threads sleep (OMP_WAIT_POLICY=passive): with the runtime's default they spin
 # between the loops, and on a busy machine the spinning threads take the cores of the working
 # ones (the demo took 2 minutes instead of 8 s at a load of 15 on 8 cores).
-demo: build
+# The demo needs the program alone: building the test programs too would take most of the time.
+demo:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target flumo
 	rm -rf $(BUILD)/demo && cp -r examples/demo $(BUILD)/demo
 	cd $(BUILD)/demo && OMP_WAIT_POLICY=passive ../src/main/flumo control.ini -diagfile:demo_diag.xml
 

@@ -340,6 +340,19 @@ double GroundwaterRowSolver::Solve(const AquiferDomain& d, int k) {
   const Matrix& tx = *L.trans_x;
   const Matrix& ty = *L.trans_y;
   const double dt = d.dt_s;
+  // Every fixed head first, before any segment reads it: a segment takes the head of a fixed
+  // neighbour at either end of the row, and the rows above and below take its old head. Like the
+  // relaxation sweep, the fixed cell holds its head over the whole sub-step (old heads included).
+  const Matrix* fixed = L.fixed_head;
+  if (fixed) {
+#pragma omp parallel for schedule(runtime)
+    for (long r = 1; r <= d.nrows; ++r) {
+      for (long c = 1; c <= d.ncols; ++c) {
+        if (!d.Active(r, c) || !AquiferDomain::Given(fixed, r, c, d.nodata)) continue;
+        h[r][c] = (*L.head_old)[r][c] = (*L.head_oo)[r][c] = (*fixed)[r][c];
+      }
+    }
+  }
   double max_change = 0;
 #pragma omp parallel reduction(max : max_change)
   {
@@ -361,8 +374,7 @@ double GroundwaterRowSolver::Solve(const AquiferDomain& d, int k) {
           ++c;
           continue;
         }
-        if (AquiferDomain::Given(L.fixed_head, r, c, d.nodata)) {
-          h[r][c] = (*L.fixed_head)[r][c];
+        if (AquiferDomain::Given(L.fixed_head, r, c, d.nodata)) {  // set above
           ++c;
           continue;
         }

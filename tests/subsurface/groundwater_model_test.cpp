@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "framework/log_capture.h"
 #include "groundwater_solver_grid.h"
@@ -162,6 +163,54 @@ TEST_F(GroundwaterModel, BalanceOfEveryLayerCloses) {
   EXPECT_DOUBLE_EQ(w.Data("baseflow")[1][1], expected);
   EXPECT_NE(expected, 0);
   EXPECT_LT(w.Data("gw_leakage_1")[3][3], 0) << "the pumped layer draws water down (negative: downward)";
+}
+
+// A confined strip (layer 2, no leakage) between fixed heads of 99.5 m and 97 m that start at 98 m
+// like every other cell, one daily sub-step, in both methods: every other cell's balance closes,
+// the water the fixed cells report giving is what the strip stored, and the two methods agree.
+TEST_F(GroundwaterModel, StripBetweenFixedHeadsBalancesInBothMethods) {
+  constexpr long kCells = 21;
+  constexpr double kStorage = 1e-3;
+  std::vector<double> heads_of_method_1;
+  for (int method : {1, 2}) {
+    GroundwaterWorld w(1, kCells, 2);
+    w.Data("gw_kolmation_1").Fill(0);
+    w.Data("gw_storage_coeff_2").Fill(kStorage);
+    Matrix& fixed = w.Data("gw_boundary_fix_h_2");
+    fixed[1][1] = 99.5;
+    fixed[1][kCells] = 97;
+    GroundwaterSection s;
+    s.layers = 2;
+    s.method = method;
+    s.interval_min = 1440;
+    s.maxiter = 100000;
+    s.maxerror = 1e-13;
+    auto gw = Make(w, s, 1);
+    gw->BeginStep(0, 1, 1, 2021);
+    gw->RunStep(0, 1, 1, 2021);
+    const Matrix& h = w.Data("gw_head_2");
+    const Matrix& h_old = w.Data("gw_head_old_2");
+    const Matrix& balance = w.Data("gw_balance2");
+    double stored_mm = 0, given_mm = 0;
+    for (long c = 1; c <= kCells; ++c) {
+      if (c == 1 || c == kCells) {
+        EXPECT_EQ(h[1][c], fixed[1][c]) << "method " << method;
+        EXPECT_EQ(h_old[1][c], fixed[1][c]) << "method " << method << ": held over the whole sub-step";
+        given_mm += balance[1][c];
+        continue;
+      }
+      EXPECT_NEAR(balance[1][c], 0, 1e-6) << "method " << method << ", column " << c;
+      stored_mm += (h[1][c] - h_old[1][c]) * kStorage * 1000;
+      if (method == 1) {
+        heads_of_method_1.push_back(h[1][c]);
+      } else {
+        EXPECT_NEAR(h[1][c], heads_of_method_1[static_cast<std::size_t>(c - 2)], 1e-8) << "column " << c;
+      }
+    }
+    EXPECT_GT(h[1][2], 98.2) << "method " << method << ": the strip fills from the west";
+    EXPECT_LT(h[1][kCells - 1], 97.8) << "method " << method << ": and drains to the east";
+    EXPECT_NEAR(given_mm, stored_mm, 1e-6) << "method " << method;
+  }
 }
 
 // The control-point file: the header at set-up, a row per sub-step with the heads of the cell and

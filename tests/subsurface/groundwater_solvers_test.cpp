@@ -111,6 +111,60 @@ TEST(GroundwaterSolvers, RelaxationFollowsDupuitUnconfinedFlow) {
   }
 }
 
+// The row solver on the Dupuit cases of the relaxation: sub-steps long enough to be steady, the
+// transmissivities following the heads from sub-step to sub-step; within 2 cm.
+TEST(GroundwaterSolvers, RowSolverFollowsDupuitUnconfinedFlow) {
+  const auto ref = GroundwaterReference();
+  for (const char* name : {"dupuit", "dupuit_recharge"}) {
+    SolverGrid g(1, 51, 1, 10, 1e12);
+    g.SetLayer(1, 1e-4, 20, 20, 0.2, 8);
+    Matrix& fixed = g.Mutable(g.Layer(1).fixed_head);
+    fixed[1][1] = 10;
+    fixed[1][51] = 6;
+    if (std::string(name) == "dupuit_recharge") g.Mutable(g.Layer(1).fixed_flux).Fill(1e-8);
+    for (int s = 0; s < 60; ++s) Substep(g, 1, 2);
+    for (int x : {100, 250, 400}) {
+      const double expected = ref.at(std::string(name) + "_" + std::to_string(x));
+      EXPECT_NEAR((*g.Layer(1).head)[1][x / 10 + 1], expected, 0.02) << name << " at x = " << x << " m";
+    }
+  }
+}
+
+// A confined strip with fixed heads of 30 m at both ends, every cell at 26 m at the start (the
+// fixed cells too): after one daily sub-step the heads are symmetric about the middle, in both
+// methods, and the two methods agree. Each segment of the row solver must see both fixed heads,
+// not the start head of the one it meets at its east end.
+TEST(GroundwaterSolvers, StripBetweenEqualFixedHeadsStaysSymmetric) {
+  constexpr int kCells = 15;
+  std::vector<double> relaxed;
+  for (int method : {1, 2}) {
+    SolverGrid g(1, kCells, 1, 10, 86400);
+    g.SetLayer(1, 1e-4, 10, 0, 0.05, 26);
+    Matrix& fixed = g.Mutable(g.Layer(1).fixed_head);
+    fixed[1][1] = fixed[1][kCells] = 30;
+    GroundwaterTransmissivity::Prepare(g.d, 1);
+    if (method == 1) {
+      Relax(g.d, 1, 1.5, 1e-13, 100000);
+    } else {
+      GroundwaterRowSolver::Solve(g.d, 1);
+    }
+    const Matrix& h = *g.Layer(1).head;
+    EXPECT_EQ(h[1][1], 30) << "method " << method;
+    EXPECT_EQ(h[1][kCells], 30) << "method " << method;
+    for (long c = 1; c <= kCells; ++c) {
+      EXPECT_NEAR(h[1][c], h[1][kCells + 1 - c], 1e-9) << "method " << method << ", column " << c;
+      EXPECT_GT(h[1][c], 26) << "method " << method << ", column " << c;
+      EXPECT_LE(h[1][c], 30) << "method " << method << ", column " << c;
+      if (method == 1) {
+        relaxed.push_back(h[1][c]);
+      } else {
+        EXPECT_NEAR(h[1][c], relaxed[static_cast<std::size_t>(c - 1)], 1e-9) << "column " << c;
+      }
+    }
+    EXPECT_LT(h[1][kCells / 2 + 1], h[1][kCells / 2]) << "the middle is the lowest";
+  }
+}
+
 // A fixed head holds whatever its neighbours do, in both methods; the relaxation also sets its
 // old heads.
 TEST(GroundwaterSolvers, FixedHeadHolds) {

@@ -21,15 +21,42 @@ void SoilColumnSolver::HeatProperties(SoilColumn& c) const {
   soil.HeatCapacity(h.t, h.capacity, h.liquid, h.freezing, c.theta, p.rho_water, p.c_water, p.c_ice_0, p.c_ice_20);
 }
 
+namespace {
+
+// Heat methods from this one on carry heat with the water of the column.
+constexpr int kFirstAdvectiveMethod = 12;
+
+// The water of the column's last internal step as the heat steps see it; in_step: inside the
+// step, whose macropore inflow and water rising from the aquifer are known.
+SoilHeatTransfer::WaterFlow WaterOfTheStep(const SoilColumn& c, bool in_step) {
+  const std::size_t size = static_cast<std::size_t>(c.Layers()) + 1;
+  SoilHeatTransfer::WaterFlow flow;
+  flow.q = std::span<const double>(c.q.data(), size);
+  if (in_step) {
+    flow.macro = std::span<const double>(c.macro.data(), size);
+    flow.rising = std::span<const double>(c.upflow.data(), size);
+  }
+  // Rain carries the air temperature; melt water from a snow cover 0 degC.
+  flow.t_inflow = c.snow_storage_mm > 0 ? 0.0 : c.heat.t_air;
+  return flow;
+}
+
+}  // namespace
+
 void SoilColumnSolver::PlanHeatSteps(SoilColumn& c, int& water_steps) const {
   SoilColumnHeat& h = c.heat;
   const int n = c.Layers();
   std::copy(h.t.begin(), h.t.begin() + n + 1, h.t_start.begin());
   h.blown_up = false;
-  // Trial explicit step over the whole time step; the profile itself stays.
+  // Trial explicit step over the whole time step; the profile itself stays. With advection the
+  // water moves at the interface fluxes it last had (the step's other inflows are not known yet).
   const double whole_s = 60.0 * s_.time_step_min;
   SoilHeatTransfer::HeatFluxes(n, h.t_lower, h.t_air, h.n_factor, h.flux, h.lambda, c.d, h.t);
   SoilHeatTransfer::TemperatureChange(n, h.change, h.flux, c.d, h.capacity, whole_s);
+  if (s_.heat.method >= kFirstAdvectiveMethod) {
+    SoilHeatTransfer::AdvectiveChange(n, whole_s, WaterOfTheStep(c, false), h.t_lower, c.d, h.capacity, h.t,
+                                      h.change);
+  }
   SoilHeatTransfer::UpdateTemperatures(n, h.t_lower, h.t_air, h.t_new, h.t, h.change, h.flux, false);
   int heat_steps = SoilHeatTransfer::HeatSteps(h.t_new[1] - h.t[1], h.t_air, h.t[1], whole_s,
                                                s_.heat.shortest_step_s, s_.heat.longest_step_s);
@@ -61,8 +88,10 @@ void SoilColumnSolver::RunHeatSteps(SoilColumn& c) const {
     } else {
       const double bottom =
           h.flux_boundary ? SoilHeatTransfer::BottomFromFlux(h.t[n], h.flux_lower, c.d[n], h.lambda[n]) : h.t_lower;
+      const SoilHeatTransfer::WaterFlow flow = WaterOfTheStep(c, true);
       SoilHeatTransfer::SolveImplicit(n, h.step_s, h.n_factor, h.t_air, bottom, h.lambda, h.capacity, c.d, h.t, h.a,
-                                      h.b, h.c, h.r, h.x);
+                                      h.b, h.c, h.r, h.x,
+                                      s_.heat.method >= kFirstAdvectiveMethod ? &flow : nullptr);
     }
     if (!SoilHeatTransfer::Plausible(n, h.t)) {
       // The explicit scheme's step rule is no stability criterion: keep the start profile.

@@ -83,11 +83,34 @@ void SoilHeatTransfer::UpdateTemperatures(int n, double t_lower, double t_air, s
   }
 }
 
+void SoilHeatTransfer::AdvectiveChange(int n, double dt_s, const WaterFlow& flow, double t_bottom,
+                                       std::span<const double> dz, std::span<const double> capacity,
+                                       std::span<const double> t, std::span<double> change) {
+  const double dt = std::trunc(dt_s);
+  const bool macropores = flow.macro.size() > static_cast<std::size_t>(n);
+  const bool rising = flow.rising.size() > static_cast<std::size_t>(n);
+  for (int i = 1; i <= n; ++i) {
+    const double w = kWaterHeatCapacity * dt / (dz[i] * capacity[i]);
+    double share = 0;  // entering water over the layer's heat capacity, summed
+    double gain = 0;   // the same, each times (T_in - T_i), K
+    const auto enter = [&](double rate_m_s, double t_in) {
+      if (!(rate_m_s > 0)) return;
+      share += w * rate_m_s;
+      gain += w * rate_m_s * (t_in - t[i]);
+    };
+    enter(-flow.q[i - 1], i == 1 ? flow.t_inflow : t[i - 1]);
+    enter(flow.q[i], i == n ? t_bottom : t[i + 1]);
+    if (macropores) enter(flow.macro[i], flow.t_inflow);
+    if (rising) enter(flow.rising[i], t_bottom);
+    change[i] += gain / std::max(1.0, share);
+  }
+}
+
 void SoilHeatTransfer::SolveImplicit(int n, double dt_s, double n_factor, double t_air, double t_bottom,
                                      std::span<const double> lambda, std::span<const double> capacity,
                                      std::span<const double> dz, std::span<double> t, std::span<double> a,
                                      std::span<double> b, std::span<double> c, std::span<double> r,
-                                     std::span<double> x) {
+                                     std::span<double> x, const WaterFlow* flow) {
   for (int i = 1; i <= n; ++i) {
     const double per_layer = dz[i] * capacity[i];
     a[i] = i >= 2 ? -2 * dt_s * lambda[i - 1] / ((dz[i - 1] + dz[i]) * per_layer) : 0.0;
@@ -101,6 +124,41 @@ void SoilHeatTransfer::SolveImplicit(int n, double dt_s, double n_factor, double
   const double bottom = 2 * dt_s * lambda[n] / (dz[n] * dz[n] * capacity[n]);
   b[n] += bottom;
   r[n] += bottom * t_bottom;
+  if (flow) {
+    // Water entering layer i at rate u (m/s) adds w u (T_in - T_i) to its balance; T_in is a new
+    // temperature of a neighbour (a or c) or a known one (r).
+    const bool macropores = flow->macro.size() > static_cast<std::size_t>(n);
+    const bool rising = flow->rising.size() > static_cast<std::size_t>(n);
+    for (int i = 1; i <= n; ++i) {
+      const double w = kWaterHeatCapacity * dt_s / (dz[i] * capacity[i]);
+      const double from_above = -flow->q[i - 1];
+      if (from_above > 0) {
+        b[i] += w * from_above;
+        if (i == 1) {
+          r[i] += w * from_above * flow->t_inflow;
+        } else {
+          a[i] -= w * from_above;
+        }
+      }
+      const double from_below = flow->q[i];
+      if (from_below > 0) {
+        b[i] += w * from_below;
+        if (i == n) {
+          r[i] += w * from_below * t_bottom;
+        } else {
+          c[i] -= w * from_below;
+        }
+      }
+      if (macropores && flow->macro[i] > 0) {
+        b[i] += w * flow->macro[i];
+        r[i] += w * flow->macro[i] * flow->t_inflow;
+      }
+      if (rising && flow->rising[i] > 0) {
+        b[i] += w * flow->rising[i];
+        r[i] += w * flow->rising[i] * t_bottom;
+      }
+    }
+  }
   // Forward elimination, back substitution (the matrix is diagonally dominant).
   for (int i = 2; i <= n; ++i) {
     const double m = a[i] / b[i - 1];

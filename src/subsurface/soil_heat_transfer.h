@@ -44,12 +44,40 @@ class SoilHeatTransfer {
   static void UpdateTemperatures(int n, double t_lower, double t_air, std::span<double> t_new,
                                  std::span<const double> t, std::span<const double> change,
                                  std::span<const double> flux, bool limit);
+  // Volumetric heat capacity of the water that carries heat between the layers, J/(m3 K).
+  static constexpr double kWaterHeatCapacity = 4187000;
+
+  // The water that carries heat through the column in a heat step (heat methods 12 and above).
+  // Water takes the temperature of where it comes from (upwind): across a face between two layers
+  // that of the layer it leaves; from above the soil (surface infiltration and macropores)
+  // t_inflow; from below the column (across the bottom face, or rising from the aquifer into the
+  // layers) the bottom temperature of the step. Water leaving a layer
+  // (to a neighbour, sideways or to the roots) leaves at the layer's temperature and so does not
+  // change it. A layer receiving the water volume V per m2 changes by
+  // C_w V (T_in - T_i) / (dz_i C_i).
+  struct WaterFlow {
+    std::span<const double> q;      // interface fluxes q[0..n], m/s, positive upward; q[0] the surface
+    std::span<const double> macro;  // macropore inflow into layers 1..n, m/s; empty: none
+    std::span<const double> rising;  // water rising from the aquifer into layers 1..n, m/s; empty: none
+    double t_inflow = 0;            // degC of the water entering from above the soil
+  };
+
+  // Adds the temperature change that the water of a heat step of dt_s seconds (truncated to
+  // whole seconds, as in TemperatureChange) carries into each layer, from the profile t, to
+  // change (explicit). Where the water entering a layer in the step would exceed the layer's heat
+  // capacity, the layer takes at most the mixed temperature of the entering water.
+  static void AdvectiveChange(int n, double dt_s, const WaterFlow& flow, double t_bottom,
+                              std::span<const double> dz, std::span<const double> capacity,
+                              std::span<const double> t, std::span<double> change);
   // One implicit (backward Euler) heat step of dt_s seconds: surface at nf * t_air, bottom at
-  // t_bottom; the tridiagonal system is solved in place of t. a, b, c, r, x are work spans.
+  // t_bottom; the tridiagonal system is solved in place of t. a, b, c, r, x are work spans. With
+  // flow, the water carries heat as well (upwind, implicit in the new temperatures; water from
+  // below the column at t_bottom).
   static void SolveImplicit(int n, double dt_s, double n_factor, double t_air, double t_bottom,
                             std::span<const double> lambda, std::span<const double> capacity,
                             std::span<const double> dz, std::span<double> t, std::span<double> a,
-                            std::span<double> b, std::span<double> c, std::span<double> r, std::span<double> x);
+                            std::span<double> b, std::span<double> c, std::span<double> r, std::span<double> x,
+                            const WaterFlow* flow = nullptr);
   // Number of heat steps of a time step of dt_s seconds: from 1, one more while the top layer's
   // change over the whole step (change_top) exceeds a quarter of the surface difference per step
   // and the step is longer than shortest_s, or while it is longer than longest_s.

@@ -32,7 +32,8 @@ void SoilGroundwaterTable::LayerInterflow(SoilColumn& c, const SoilColumnSetting
   const double krel = soil.RelConductivityFromTheta(j, c.theta_relaxed[j], c.theta_relaxed[j]);
   double lateral = 0;
   if (j < c.gw_level && c.ksat[j] > c.ksat[j + 1]) {
-    lateral = krel * c.ksat[j] * c.d[j] * c.drainage_density * std::min(1.0, c.tan_beta);
+    // A slope factor below 0 (a slope grid with negative values) gives no interflow either.
+    lateral = krel * c.ksat[j] * c.d[j] * c.drainage_density * std::clamp(c.tan_beta, 0.0, 1.0);
   }
   if (tile_drain) {
     const double l = c.drainage_distance_m;
@@ -40,7 +41,8 @@ void SoilGroundwaterTable::LayerInterflow(SoilColumn& c, const SoilColumnSetting
     c.drain[j] = std::min(drainable, drains);
     lateral += c.drain[j];
   }
-  c.interflow[j] = std::min(lateral, drainable);
+  // Interflow only ever leaves the layer: never a source of water.
+  c.interflow[j] = std::max(0.0, std::min(lateral, drainable));
   c.drain[j] = std::min(c.drain[j], c.interflow[j]);
 }
 

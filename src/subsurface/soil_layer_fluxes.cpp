@@ -109,6 +109,15 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       const double k_lower = kr_lower * c.ksat[j + 1];
       if (j < g - 1) {
         k = std::max(k_upper, k_lower);
+      } else if (j == g - 1 && mean_upper >= SoilGroundwaterTable::kSaturated * soil.theta_sat[j] &&
+                 c.heads[j] > c.heads[j + 1]) {
+        // Saturated soil draining into the groundwater layer: the water enters it behind a
+        // saturated front, not at the conductivity of the layer's mean content. With that, a
+        // groundwater layer drained to field capacity (the table at its bottom) under a layer
+        // that infiltration has saturated would take next to nothing, and the column would fill
+        // up above it and never raise its table.
+        const double denominator = c.ksat[j + 1] * c.d[j] + c.ksat[j] * c.d[j + 1];
+        k = denominator > 0 ? c.ksat[j] * c.ksat[j + 1] * (c.d[j] + c.d[j + 1]) / denominator : 0.0;
       } else {
         const double denominator = k_lower * c.d[j] + k_upper * c.d[j + 1];
         k = denominator > 0 ? k_upper * k_lower * (c.d[j] + c.d[j + 1]) / denominator : 0.0;

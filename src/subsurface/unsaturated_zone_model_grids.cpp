@@ -261,11 +261,15 @@ void unsatzonmodellklasse::RegisterFollowingGrids() {
   Balance = matrix(1, nrows, 1, ncols);
   Register(kBalance, &Balance, nullptr, kBalance, 0);
 
-  // The slope in radians (not its tangent), as the column computation expects it.
+  // The slope in radians (not its tangent), as the column computation expects it. A cell without
+  // a slope (nodata: the derived slope found no neighbour with one) keeps 0: no interflow, its
+  // water percolates (see docs/design/subsurface.md).
   TangensBeta = ActiveGrid(0);
   for (long row = 1; row <= nrows; ++row) {
     for (long col = 1; col <= ncols; ++col) {
-      if (IsActiveCell(row, col) && SlopeGrid) TangensBeta[row][col] = (*SlopeGrid)[row][col] * kPi / 180;
+      if (!IsActiveCell(row, col) || !SlopeGrid) continue;
+      const double slope_deg = (*SlopeGrid)[row][col];
+      if (slope_deg != nodata && std::isfinite(slope_deg)) TangensBeta[row][col] = slope_deg * kPi / 180;
     }
   }
   Register(kTangensBeta, &TangensBeta, nullptr, kTangensBeta, 0);

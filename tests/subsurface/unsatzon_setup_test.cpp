@@ -453,6 +453,23 @@ TEST_F(UnsatzonSetUp, ReadModeTwoTakesTheDistanceFromItsFile) {
   EXPECT_EQ((*world_->Entry("groundwater_level")->Data)[2][1], 3);
 }
 
+// A cell whose slope is nodata (a derived slope without neighbours that have one, or a gap in a
+// supplied grid) gets the slope factor 0 (no interflow) instead of the nodata value in radians
+// (-174.5, which made its interflow a source of water); other cells keep their slope.
+TEST_F(UnsatzonSetUp, CellWithoutSlopeGetsNoSlopeFactor) {
+  Matrix& slope = *world_->Entry("slope_angle")->Data;
+  slope[1][1] = UnsatzonWorld::N;
+  slope[2][3] = UnsatzonWorld::N;
+  slope[1][2] = 0;
+  auto m = BuildFixture();
+  ASSERT_EQ(code_, 0) << capture_.Text();
+  const Matrix& factor = *world_->Entry("tangens_beta")->Data;
+  EXPECT_EQ(factor[1][1], 0);
+  EXPECT_EQ(factor[2][3], 0);
+  EXPECT_EQ(factor[1][2], 0);
+  EXPECT_DOUBLE_EQ(factor[2][4], 45 * 3.141592653 / 180);
+}
+
 TEST_F(UnsatzonSetUp, WarmStartReadsWhatAColdStartWrote) {
   auto cold = BuildFixture();
   ASSERT_EQ(code_, 0);

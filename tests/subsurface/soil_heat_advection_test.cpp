@@ -80,11 +80,14 @@ TEST(SoilHeatAdvection, SteadyProfileOfConductionWithVerticalFlow) {
       AdvectionColumn col(n, ref.at("thickness_m"), ref.at("lambda"), ref.at("capacity"),
                           ref.at(std::string(name) + "_flux"));
       for (int i = 1; i <= n; ++i) col.t[i] = t_top + (t_bottom - t_top) * (i - 0.5) / n;
-      // Explicit: 100 s, a quarter of the conduction stability limit of 400 s.
-      const double dt = implicit ? 3600 : 100;
-      double largest_change = 0;
-      for (int s = 0; s < static_cast<int>(2e7 / dt); ++s) {
-        const std::vector<double> before = col.t;
+      // Explicit: 200 s, half the conduction stability limit of 400 s. Until a step changes no
+      // layer by more than 1e-11 K (the slowest mode decays over about 2e5 s: what is left is
+      // below 1e-7 K), within 2e7 s.
+      const double dt = implicit ? 3600 : 200;
+      double largest_change = 1;
+      std::vector<double> before;
+      for (int s = 0; s < static_cast<int>(2e7 / dt) && largest_change > 1e-11; ++s) {
+        before = col.t;
         if (implicit) {
           col.Implicit(dt, t_top, t_bottom);
         } else {
@@ -94,7 +97,7 @@ TEST(SoilHeatAdvection, SteadyProfileOfConductionWithVerticalFlow) {
         for (int i = 1; i <= n; ++i) largest_change = std::max(largest_change, std::fabs(col.t[i] - before[i]));
       }
       const std::string what = std::string(name) + (implicit ? " implicit" : " explicit");
-      EXPECT_LT(largest_change, 1e-9) << what << ": steady";
+      EXPECT_LE(largest_change, 1e-11) << what << ": steady";
       const double tolerance = ref.at(std::string(name) + "_tolerance");
       for (int i = 1; i <= n; ++i) {
         EXPECT_NEAR(col.t[i], ref.at(std::string(name) + "_" + std::to_string(i)), tolerance)

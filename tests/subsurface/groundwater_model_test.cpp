@@ -165,20 +165,39 @@ TEST_F(GroundwaterModel, BalanceOfEveryLayerCloses) {
   EXPECT_LT(w.Data("gw_leakage_1")[3][3], 0) << "the pumped layer draws water down (negative: downward)";
 }
 
-// A confined strip (layer 2, no leakage) between fixed heads of 99.5 m and 97 m that start at 98 m
-// like every other cell, one daily sub-step, in both methods: every other cell's balance closes,
-// the water the fixed cells report giving is what the strip stored, and the two methods agree.
-TEST_F(GroundwaterModel, StripBetweenFixedHeadsBalancesInBothMethods) {
+// A strip in layer 2 (no leakage) between fixed heads that start at the head of every other cell,
+// one daily sub-step, in both methods: every other cell's balance closes, the water the fixed
+// cells report giving plus the recharge is what the strip stored, and the two methods agree.
+// Confined (start 98 m under the top at 92 m, fixed 99.5 m and 97 m), and unconfined with
+// recharge as in the Dupuit case (start 88 m, fixed 89 m and 86.5 m, 1e-8 m/s on every cell
+// between them; layer 1 above is dry).
+struct StripCase {
+  const char* name;
+  double start_m, west_m, east_m;
+  double conductivity, storage, recharge;
+};
+
+class GroundwaterStrip : public GroundwaterModel, public ::testing::WithParamInterface<StripCase> {};
+
+TEST_P(GroundwaterStrip, BalancesInBothMethods) {
+  const StripCase& p = GetParam();
   constexpr long kCells = 21;
-  constexpr double kStorage = 1e-3;
+  constexpr double kDay_s = 86400;
   std::vector<double> heads_of_method_1;
   for (int method : {1, 2}) {
     GroundwaterWorld w(1, kCells, 2);
+    w.Data("groundwater_distance").Fill(p.start_m - 100);
     w.Data("gw_kolmation_1").Fill(0);
-    w.Data("gw_storage_coeff_2").Fill(kStorage);
+    // An unconfined cell of layer 2 stores with the coefficient of layer 1: the same here.
+    for (const char* name : {"gw_storage_coeff_1", "gw_storage_coeff_2"}) w.Data(name).Fill(p.storage);
+    w.Data("gw_k_x_2").Fill(p.conductivity);
+    w.Data("gw_k_y_2").Fill(p.conductivity);
     Matrix& fixed = w.Data("gw_boundary_fix_h_2");
-    fixed[1][1] = 99.5;
-    fixed[1][kCells] = 97;
+    fixed[1][1] = p.west_m;
+    fixed[1][kCells] = p.east_m;
+    if (p.recharge > 0) {
+      for (long c = 2; c < kCells; ++c) w.Data("gw_boundary_fix_q_2")[1][c] = p.recharge;
+    }
     GroundwaterSection s;
     s.layers = 2;
     s.method = method;
@@ -200,18 +219,24 @@ TEST_F(GroundwaterModel, StripBetweenFixedHeadsBalancesInBothMethods) {
         continue;
       }
       EXPECT_NEAR(balance[1][c], 0, 1e-6) << "method " << method << ", column " << c;
-      stored_mm += (h[1][c] - h_old[1][c]) * kStorage * 1000;
+      stored_mm += (h[1][c] - h_old[1][c]) * p.storage * 1000;
+      given_mm += p.recharge * kDay_s * 1000;
       if (method == 1) {
         heads_of_method_1.push_back(h[1][c]);
       } else {
         EXPECT_NEAR(h[1][c], heads_of_method_1[static_cast<std::size_t>(c - 2)], 1e-8) << "column " << c;
       }
     }
-    EXPECT_GT(h[1][2], 98.2) << "method " << method << ": the strip fills from the west";
-    EXPECT_LT(h[1][kCells - 1], 97.8) << "method " << method << ": and drains to the east";
+    EXPECT_GT(h[1][2], p.start_m + 0.2) << "method " << method << ": the strip fills from the west";
+    EXPECT_LT(h[1][kCells - 1], p.start_m - 0.2) << "method " << method << ": and drains to the east";
     EXPECT_NEAR(given_mm, stored_mm, 1e-6) << "method " << method;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(GroundwaterModel, GroundwaterStrip,
+                         ::testing::Values(StripCase{"confined", 98, 99.5, 97, 1e-4, 1e-3, 0},
+                                           StripCase{"unconfined_recharge", 88, 89, 86.5, 2e-2, 0.2, 1e-8}),
+                         [](const ::testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
 
 // The control-point file: the header at set-up, a row per sub-step with the heads of the cell and
 // its neighbours per layer (-8888 off the grid) and the baseflow of the west neighbour, written at

@@ -85,7 +85,7 @@ Totals TenDays(const UniformSoil& p, double offset) {
 // unit in layers 2 and 3, and the dry stress of the roots and the relative conductivity both grow
 // linearly above theta_res; the fluxes move by at most 350 mm per unit offset here (3.5e-5 mm at
 // 1e-7), bounded by 500. Before, giving a layer at theta_res its neighbour's conductivity made
-// them differ by 0.01 to 10 mm whatever the offset. Both iterations converge in every step.
+// them differ by up to 10 mm whatever the offset. Both iterations converge in every step.
 TEST(SoilColumnContinuity, ColumnAtResidualContentContinuesLikeOneJustAbove) {
   constexpr double kFluxPerOffset_mm = 500;
   const double offsets[] = {1e-7, 1e-8, 1e-9};  // m3/m3 above theta_res

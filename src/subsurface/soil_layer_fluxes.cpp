@@ -14,6 +14,9 @@ namespace {
 
 constexpr double kHeadTolerance_m = 0.001;
 constexpr int kMaxHalvings = 50;
+// Water across an interface in one internal step (m) below which the flux limiter's bisection
+// stops refining its factor: 1e-9 mm, far below what the iteration resolves.
+constexpr double kNegligibleWater_m = 1e-12;
 
 double MidHeight(const SoilColumn& c, int j) { return 0.5 * (c.z[j - 1] + c.z[j]); }
 
@@ -101,8 +104,12 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       const double mean_lower = 0.5 * (c.theta_start[j + 1] + c.theta_relaxed[j + 1]) * c.heat.liquid[j + 1];
       double kr_upper = soil.RelConductivityFromTheta(j, mean_upper, mean_upper);
       double kr_lower = soil.RelConductivityFromTheta(j + 1, mean_lower, mean_lower);
-      if (kr_upper <= 0) kr_upper = kr_lower;
-      if (kr_lower <= 0) kr_lower = kr_upper;
+      // The ratio cut comes first, so a layer at or below theta_res (relative conductivity 0)
+      // closes the interface, which is where the cut goes as its content falls to theta_res.
+      // Giving the zero the neighbour's conductivity instead opened the interface fully at
+      // theta_res and left it almost closed 1e-12 above: a state written with six digits did not
+      // continue the run, and the iteration flipped between the two when the mean content of a
+      // layer crossed theta_res.
       if (kr_upper > maxratio * kr_lower) kr_upper = maxratio * kr_lower;
       if (kr_lower > maxratio * kr_upper) kr_lower = maxratio * kr_upper;
       const double k_upper = kr_upper * c.ksat[j];
@@ -159,15 +166,28 @@ double SoilLayerFluxes::LimitLayerFlux(SoilColumn& c, int j, double tau) {
     c.interflow[j] = interflow_j;
     return qj;
   }
-  // Bisection on a common factor of the flux and the interflow until the heads meet.
+  // Bisection on a common factor of the flux and the interflow until the heads meet. It also
+  // ends once the rest of the bracket moves a negligible amount of water: where the order of the
+  // heads is reversed even without this flux there is no meeting point and the factor only
+  // closes in on 0. That is the common case: the heads before the step give a groundwater layer
+  // its table height, the heads after the step its suction head.
+  // Stopped there, the factor is the lower end of the bracket, the last trial that kept the order
+  // (0 when none did).
+  const double water_per_factor_m = (std::fabs(qj) + std::fabs(interflow_j)) * tau;
   double factor = 1.0;
   double step = -0.5;
+  double kept_factor = 0.0;
   for (int trial = 0; trial <= kMaxHalvings; ++trial) {
     factor += step;
     heads_after(factor, h_upper, h_lower);
     if (std::fabs(h_upper - h_lower) <= kHeadTolerance_m) break;
     const bool overshoot = upper_higher ? h_lower > h_upper : h_upper > h_lower;
+    if (!overshoot) kept_factor = factor;
     step = overshoot ? -std::fabs(step) * 0.5 : std::fabs(step) * 0.5;
+    if (std::fabs(step) * water_per_factor_m < kNegligibleWater_m) {
+      factor = kept_factor;
+      break;
+    }
   }
   c.interflow[j] = interflow_j * factor;
   return qj * factor;

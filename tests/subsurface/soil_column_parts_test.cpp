@@ -5,6 +5,7 @@
 #include "soil_column_test_support.h"
 #include "subsurface/root_water_uptake.h"
 #include "subsurface/soil_column.h"
+#include "subsurface/soil_column_settings.h"
 #include "subsurface/soil_infiltration.h"
 #include "subsurface/soil_layer_fluxes.h"
 
@@ -86,6 +87,106 @@ TEST(SoilLayerFluxes, IntegrateOverDepthCases) {
   EXPECT_EQ(SoilLayerFluxes::IntegrateOverDepth(c, 0, 0.3, 0.3, -9999), 1.0);
   EXPECT_EQ(SoilLayerFluxes::IntegrateOverDepth(c, 1, 0, 0, -9999), -9999);
   EXPECT_EQ(SoilLayerFluxes::IntegrateOverDepth(c, 1, -0.01, 0.5, -9999), -9999);
+}
+
+// A moist loam layer above a layer at, below or just above theta_res, one hour: the interface's
+// conductivity follows the dry layer's relative conductivity (cut to maxratio times it) down to 0
+// at theta_res, with the larger of the two (above the layer over the groundwater layer) and with
+// their harmonic mean (next to it), so the dry layer takes nothing or next to nothing, and a layer
+// at theta_res behaves like one 1e-7 above it. A moist layer below conducts.
+TEST(SoilLayerFluxes, InterfaceConductivityIsContinuousAtResidualContent) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 4, 0.1);
+  const double tau_s = 3600;
+  const struct {
+    const char* name;
+    double lower_theta;
+    int gw_level;             // 4: the larger conductivity at interface 1; 2: the harmonic mean
+    double most_water_m;      // |q_1| * tau at most
+    double least_water_m;     // |q_1| * tau at least
+  } cases[] = {
+      {"below theta_res, larger", kLoam.theta_res - 0.01, 4, 0.0, 0.0},
+      {"at theta_res, larger", kLoam.theta_res, 4, 0.0, 0.0},
+      {"1e-7 above, larger", kLoam.theta_res + 1e-7, 4, 1e-9, 0.0},
+      {"at theta_res, harmonic", kLoam.theta_res, 2, 0.0, 0.0},
+      {"1e-7 above, harmonic", kLoam.theta_res + 1e-7, 2, 1e-9, 0.0},
+      {"moist, larger", 0.25, 4, 1.0, 1e-4},
+  };
+  for (const auto& t : cases) {
+    SoilColumn c;
+    MakeColumn(c, soil, 0.3);
+    c.theta[2] = t.lower_theta;
+    c.gw_level = t.gw_level;
+    for (int j = 0; j <= 4; ++j) {
+      c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
+      c.theta_fc[j] = soil.ThetaFromSuction(1, 3.45);
+      c.ksat[j] = kLoam.ksat_m_s;
+    }
+    SoilLayerFluxes::InterfaceHeads(c, 0, 4);
+    SoilLayerFluxes::LayerConductivities(c, SoilColumnSettings{}, 1, 0, 0.0, tau_s);
+    const double water_m = std::fabs(c.q[1]) * tau_s;
+    EXPECT_LE(water_m, t.most_water_m) << t.name;
+    EXPECT_GE(water_m, t.least_water_m) << t.name;
+    EXPECT_LE(c.q[1], 0.0) << t.name;  // downward, into the drier layer
+  }
+}
+
+// Flux limit of interface 1 between two 0.1 m loam layers over one hour: a flux that keeps the order
+// of the heads stays; an upward flux that would oversaturate the upper layer is cut to what fills
+// it; one that would reverse the order is scaled, with the interflow, until the heads after the
+// step meet within 0.001 m; when the order is reversed even without the flux (here the upper
+// layer's head is raised as a groundwater table raises it), no meeting point exists and the flux
+// and the interflow drop to nothing. Heads after the step are computed here from the contents.
+TEST(SoilLayerFluxes, LimitLayerFluxCases) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 3, 0.1);
+  const double tau_s = 3600;
+  enum class Expect { kUnchanged, kFillsUpper, kHeadsMeet, kNothing };
+  const struct {
+    const char* name;
+    double upper, lower;  // contents at the start, m3/m3
+    double q1_m_s;        // flux to limit, positive upward
+    double interflow_m_s;
+    double raise_upper_head_m;
+    Expect expect;
+  } cases[] = {
+      {"keeps order", 0.30, 0.20, -1e-8, 0, 0, Expect::kUnchanged},
+      {"fills the upper layer", 0.42, 0.43, 1e-5, 0, 0, Expect::kFillsUpper},
+      {"would reverse the heads", 0.35, 0.15, -1e-5, 1e-7, 0, Expect::kHeadsMeet},
+      {"reversed without the flux", 0.15, 0.35, -1e-7, 1e-8, 5.0, Expect::kNothing},
+  };
+  for (const auto& t : cases) {
+    SoilColumn c;
+    MakeColumn(c, soil, 0.3);
+    c.theta_start[1] = t.upper;
+    c.theta_start[2] = t.lower;
+    c.theta_start[3] = 0.3;
+    for (int j = 1; j <= 3; ++j) c.heads[j] = 0.5 * (c.z[j - 1] + c.z[j]) - soil.SuctionFromTheta(j, c.theta_start[j]);
+    c.heads[1] += t.raise_upper_head_m;
+    c.q[0] = c.q[2] = 0;
+    c.q[1] = t.q1_m_s;
+    c.interflow[1] = t.interflow_m_s;
+    c.interflow[2] = 0;
+    const double q = SoilLayerFluxes::LimitLayerFlux(c, 1, tau_s);
+    const double upper_after = t.upper + (q - c.interflow[1]) * tau_s / 0.1;
+    const double lower_after = t.lower - q * tau_s / 0.1;
+    const double head_gap_m = (0.1 - soil.SuctionFromTheta(1, upper_after)) + soil.SuctionFromTheta(2, lower_after);
+    switch (t.expect) {
+      case Expect::kUnchanged:
+        EXPECT_EQ(q, t.q1_m_s) << t.name;
+        break;
+      case Expect::kFillsUpper:
+        EXPECT_NEAR(q, (kLoam.theta_sat - t.upper) * 0.1 / tau_s, 1e-18) << t.name;
+        break;
+      case Expect::kHeadsMeet:
+        EXPECT_NEAR(head_gap_m, 0.0, 0.001) << t.name;
+        EXPECT_LT(q, 0.1 * t.q1_m_s) << t.name;  // still a real downward flux
+        EXPECT_NEAR(c.interflow[1] / t.interflow_m_s, q / t.q1_m_s, 1e-12) << t.name;
+        break;
+      case Expect::kNothing:
+        EXPECT_LT(std::fabs(q) * tau_s, 1e-12) << t.name;
+        EXPECT_LT(c.interflow[1] * tau_s, 1e-12) << t.name;
+        break;
+    }
+  }
 }
 
 // Macropores: nothing at the threshold; above it they fill from the deepest macropore layer up.

@@ -1,0 +1,124 @@
+// The soil column near the residual water content: its behaviour is continuous in theta there, so
+// that a state written with a few digits (which turns theta_res + 3e-12 into theta_res) continues
+// as the long run does, and the iteration does not flip between two conductivities.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "soil_column_test_support.h"
+#include "subsurface/soil_column.h"
+#include "subsurface/soil_column_solver.h"
+
+namespace {
+
+using soil_test::MakeEquilibriumColumn;
+using soil_test::MakeSoil;
+using soil_test::UniformSoil;
+
+struct SoilCase {
+  const char* name;
+  UniformSoil soil;
+};
+
+// Carsel and Parrish (1988) loam; the demo basin's sand; Celia, Bouloutas and Zarba (1990).
+const SoilCase kSoils[] = {
+    {"loam", soil_test::kLoam},
+    {"sand", {0.045, 0.43, 14.5, 2.68, 1e-4}},
+    {"celia", soil_test::kCelia},
+};
+
+// Outputs of the column summed over the run, mm.
+struct Totals {
+  double directflow = 0, interflow = 0, baseflow = 0, recharge = 0, evaporation = 0, transpiration = 0,
+         infiltration = 0;
+  int unconverged_steps = 0;
+  std::array<double, 9> theta{};
+};
+
+// Ten days of hourly steps of a column whose layers 2 and 3 start at theta_res + offset between a
+// moist top layer and the moist layers above the groundwater layer 6: dry hours with evaporation
+// and transpiration, two rain events, interflow from the top layer and baseflow.
+Totals TenDays(const UniformSoil& p, double offset) {
+  SoilTypeRecord soil = MakeSoil(p, 8, 0.15);
+  soil.ksat[1] = 3 * p.ksat_m_s;  // interflow from layer 1
+  SoilColumn c;
+  MakeEquilibriumColumn(c, soil, 6);
+  c.theta[1] = soil.ThetaFromSuction(1, 0.5);
+  c.theta[2] = c.theta[3] = p.theta_res + offset;
+  c.q0_mm = 0.05;
+  c.kelsqlat = 0.5;
+  c.drainage_density = 0.002;
+  c.tan_beta = 0.2;
+  c.landuse[0] = LanduseLayerInput{true, 1.0, 3.45, 0.95, 0.2, 0.5, 0.8, 0.0};
+  SoilColumnSettings s;
+  s.time_step_min = 60;
+  s.method = 2;
+  const SoilColumnSolver solver(s);
+  Totals t;
+  for (int hour = 0; hour < 240; ++hour) {
+    const int of_day = hour % 24;
+    const int day = hour / 24;
+    const bool daytime = of_day >= 6 && of_day < 20;
+    c.water_input_mm = (day == 3 || day == 7) && of_day >= 10 && of_day < 16 ? 3.0 : 0.0;
+    c.pot_evaporation_mm = daytime ? 0.05 : 0.0;
+    c.landuse[0].pot_transpiration_mm = daytime ? 0.15 : 0.0;
+    solver.Solve(c);
+    t.directflow += c.directflow;
+    t.interflow += c.interflow_total;
+    t.baseflow += c.baseflow_mm;
+    t.recharge += c.recharge;
+    t.evaporation += c.real_evaporation;
+    t.transpiration += c.real_tr_mm[0];
+    t.infiltration += c.total_infiltration;
+    if (!c.converged) ++t.unconverged_steps;
+  }
+  for (int j = 1; j <= 8; ++j) t.theta[static_cast<std::size_t>(j)] = c.theta[j];
+  return t;
+}
+
+// A column started at theta_res and one started slightly above it give nearly the same fluxes over
+// ten days, and the difference shrinks in proportion to the offset: the column is continuous at
+// theta_res. What is left is its linear response to the extra water: the offset holds 300 mm per
+// unit in layers 2 and 3, and the dry stress of the roots and the relative conductivity both grow
+// linearly above theta_res; the fluxes move by at most 350 mm per unit offset here (3.5e-5 mm at
+// 1e-7), bounded by 500. Before, giving a layer at theta_res its neighbour's conductivity made
+// them differ by up to 10 mm whatever the offset. Both iterations converge in every step.
+TEST(SoilColumnContinuity, ColumnAtResidualContentContinuesLikeOneJustAbove) {
+  constexpr double kFluxPerOffset_mm = 500;
+  const double offsets[] = {1e-7, 1e-8, 1e-9};  // m3/m3 above theta_res
+  for (const SoilCase& soil : kSoils) {
+    const Totals at = TenDays(soil.soil, 0.0);
+    EXPECT_EQ(at.unconverged_steps, 0) << soil.name;
+    // The run is not trivial: water moves.
+    EXPECT_GT(at.infiltration, 1.0) << soil.name;
+    EXPECT_GT(at.transpiration, 1.0) << soil.name;
+    for (double offset : offsets) {
+      const Totals above = TenDays(soil.soil, offset);
+      const double tolerance_mm = kFluxPerOffset_mm * offset;
+      const struct {
+        const char* what;
+        double at, above;
+      } fluxes[] = {
+          {"directflow", at.directflow, above.directflow},
+          {"interflow", at.interflow, above.interflow},
+          {"baseflow", at.baseflow, above.baseflow},
+          {"recharge", at.recharge, above.recharge},
+          {"evaporation", at.evaporation, above.evaporation},
+          {"transpiration", at.transpiration, above.transpiration},
+          {"infiltration", at.infiltration, above.infiltration},
+      };
+      for (const auto& f : fluxes) {
+        EXPECT_NEAR(f.at, f.above, tolerance_mm) << soil.name << " +" << offset << ": " << f.what;
+      }
+      for (std::size_t j = 1; j <= 8; ++j) {
+        EXPECT_NEAR(at.theta[j], above.theta[j], 1e-6) << soil.name << " +" << offset << ": layer " << j;
+      }
+      EXPECT_EQ(above.unconverged_steps, 0) << soil.name << " +" << offset;
+    }
+  }
+}
+
+}  // namespace

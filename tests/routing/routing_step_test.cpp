@@ -204,6 +204,51 @@ TEST(RoutingStep, NetworkBalanceCloses) {
   bench.routing->Release();
 }
 
+// One flood through the channel from subbasin 3 to the outlet 5, from empty channels until they are
+// empty again: whatever the storage constants of main channel and flood plains, and whether the
+// travel time changes with the discharge (3 km) or not (1 m), the water that enters leaves, to
+// rounding. The flood leaves the main channel (bankfull depth 5 cm), so the flood plains' share of
+// the discharge rises and falls again during the flood.
+TEST(RoutingStep, AFloodThroughAChannelLeavesAllItsWater) {
+  struct Case {
+    const char* kh;
+    const char* kv;
+    const char* length;  // m
+  };
+  const std::vector<Case> cases{{"1", "5", "1"},    {"5", "1", "1"},    {"1", "5", "3000"},
+                                {"5", "1", "3000"}, {"3", "3", "3000"}, {"2", "12", "3000"}};
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.kh) + "_" + c.kv + "_" + c.length;
+    RoutingBench bench("flood_" + name);
+    const std::string channel = std::string(": kh = ") + c.kh + ", kv = " + c.kv +
+                                ", Bh = 3, Bv = 20, Th = 0.05, Mh = 25, Mv = 15, I = 0.002, L = " + c.length +
+                                ", AE = 20\n";
+    ASSERT_EQ(bench.Build(Network("TG 5 (AE = 0.07, f = 1)\n  OL 3" + channel, "1 1000 30 4")), 0)
+        << bench.capture.Text();
+    Driver run(bench);
+    run.Init();
+    const wqtab& w = bench.routing->stretches[1]->channels[1].table;
+    const double a3 = run.ZoneFraction(3);
+    double entered = 0;    // mm over the domain
+    double delivered = 0;  // mm over the domain
+    double largest_share = 0;
+    for (int n = 0; n < 600; ++n) {
+      // 12 hours of rising and falling runoff, up to 60 mm per hour: far above bankfull.
+      const double runoff = n < 12 ? 60.0 * std::sin(3.14159265358979 * (n + 0.5) / 12) : 0.0;
+      run.SetRunoff(3, runoff);
+      entered += a3 * runoff;
+      run.Step(n);
+      delivered += run.Routed(5) * run.Fraction(5);
+      largest_share = std::max(largest_share, w.qvzuq[1]);
+    }
+    EXPECT_GT(largest_share, 0.3) << name << ": the flood reaches the flood plains";
+    EXPECT_EQ(w.qvzuq[1], 0.0) << name << ": and leaves them";
+    EXPECT_NEAR(run.Routed(5), 0.0, 1e-12) << name << ": the channel has drained";
+    EXPECT_NEAR(delivered, entered, 1e-9 * entered) << name;
+    bench.routing->Release();
+  }
+}
+
 // Goodness of fit over the shifts -10..+10 against the independent computation: a simulation
 // equal to the observations fits best at shift 0, one late by two steps at shift -2; observed
 // values of 0 and below (and simulations of 0 in the logarithmic sums) are left out. Subbasin 7

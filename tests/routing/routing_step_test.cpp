@@ -368,6 +368,97 @@ TEST(RoutingStep, RestartThroughTheStorageSectionEqualsOneRun) {
   std::filesystem::remove(state);
 }
 
+// The state section of older files: share lines without the flood plains' outflow (and without the
+// last filled position), and no lines of water for irrigation at the end. Each is read; the flood
+// plains then hold the share of the outflow, as the single storage of that layout split it, and the
+// water for irrigation stays as the set-up left it. The current layout gives back what was written,
+// and a cold start leaves the water its initial routings offer.
+TEST(RoutingStep, StorageSectionOfOlderLayoutsIsRead) {
+  const std::string network = "TG 3 (AE = 0.05, f = 1)\n  OL 7" + kValues + "TG 5 (AE = 0.07, f = 1)\n  OL 3" + kValues;
+  auto storm = [](int n) { return 0.2 + 4.0 * std::exp(-0.5 * std::pow((n - 6) / 2.0, 2)); };
+  const std::filesystem::path state = std::filesystem::absolute("routing_layout_state.ftz");
+  const std::string name = state.string();
+  wqtab written;
+  std::vector<double> offered;
+  {
+    RoutingBench bench("layout_first");
+    ASSERT_EQ(bench.Build(Network(network, "1 1000 30 4")), 0) << bench.capture.Text();
+    Driver run(bench);
+    run.SetRunoff(7, storm(0));
+    run.SetRunoff(3, 0.1);
+    run.Init();
+    EXPECT_DOUBLE_EQ((*bench.routing->GetMaxIrrig())[0][static_cast<std::size_t>(run.Index(7))], storm(0))
+        << "the initial routings offer the river water of the tributary";
+    bench.routing->ReadStorageSection(&name, 0);
+    for (int n = 0; n < 7; ++n) {
+      run.SetRunoff(7, storm(n));
+      run.Step(n);
+    }
+    written = bench.routing->stretches[1]->channels[1].table;
+    offered = (*bench.routing->GetMaxIrrig())[0];
+    bench.routing->Release();
+  }
+  ASSERT_GT(written.qvzuq[1], 0.1) << "the flood is on the flood plains at the end of the first part";
+  const std::string text = ReadFile(state);
+  // Keeps the first `keep` numbers of every share line.
+  auto share_lines = [&](int keep) {
+    std::istringstream in(text);
+    std::string out, line;
+    while (std::getline(in, line)) {
+      if (line.find("water for irrigation") != std::string::npos || line.find("(maxirrig") != std::string::npos) {
+        continue;
+      }
+      if (line.find(".qvzuq[") != std::string::npos) {
+        std::istringstream fields(line);
+        std::string kept, word;
+        for (int k = 0; k < keep && fields >> word; ++k) kept += word + " ";
+        line = kept + "(wqtab[local tributary 1].qvzuq[subchannel 1])";
+      }
+      out += line + "\n";
+    }
+    return out;
+  };
+  struct Layout {
+    const char* name;
+    std::string content;
+    bool flood_plains;
+    bool last_filled;
+    bool water;
+  };
+  const std::vector<Layout> layouts{{"current", text, true, true, true},
+                                    {"last filled", share_lines(2), false, true, false},
+                                    {"share", share_lines(1), false, false, false}};
+  for (const Layout& layout : layouts) {
+    std::ofstream(name) << layout.content;
+    RoutingBench bench(std::string("layout_") + layout.name);
+    ASSERT_EQ(bench.Build(Network(network, "1 1000 30 4").Text(), nullptr, 1), 0) << bench.capture.Text();
+    Driver run(bench);
+    run.Init();
+    const wqtab before = bench.routing->stretches[1]->channels[1].table;
+    ASSERT_NO_THROW(bench.routing->ReadStorageSection(&name, 1)) << layout.name << "\n" << bench.capture.Text();
+    const wqtab& w = bench.routing->stretches[1]->channels[1].table;
+    EXPECT_NEAR(w.qvzuq[1], written.qvzuq[1], 1e-5) << layout.name;
+    EXPECT_EQ(w.lastFilled[1], layout.last_filled ? written.lastFilled[1] : before.lastFilled[1]) << layout.name;
+    for (int j = 1; j <= 4; ++j) {
+      const double total = w.Qaus[1][static_cast<std::size_t>(j)];
+      EXPECT_NEAR(total, written.Qaus[1][static_cast<std::size_t>(j)], 1e-5 * total) << layout.name;
+      const double flood = layout.flood_plains ? written.QausFloodPlain[1][static_cast<std::size_t>(j)]
+                                               : written.qvzuq[1] * total;
+      EXPECT_NEAR(w.QausFloodPlain[1][static_cast<std::size_t>(j)], flood, 1e-5 * total) << layout.name << " " << j;
+    }
+    const std::vector<double>& water = (*bench.routing->GetMaxIrrig())[0];
+    for (int code : {3, 5, 7}) {
+      const auto i = static_cast<std::size_t>(run.Index(code));
+      EXPECT_NEAR(water[i], layout.water ? offered[i] : 0.0, 1e-5 * offered[i]) << layout.name << " " << code;
+    }
+    run.SetRunoff(7, storm(7));
+    run.Step(7);
+    EXPECT_GT(run.Routed(5), 0.0) << layout.name;
+    bench.routing->Release();
+  }
+  std::filesystem::remove(state);
+}
+
 // The storage section: a file without it stops with 71, a missing file with 64, read modes 0, 2
 // and 4 read nothing; a stretch whose lines do not match stops with 71 naming the position.
 TEST(RoutingStep, StorageSectionErrors) {

@@ -120,8 +120,8 @@ void routingclass::WriteStorageSection(std::FILE* file) {
       // the uninterrupted run does. A reader that expects the share alone skips them with the comment.
       std::fprintf(file, "%g %d", w.qvzuq[su(s)], w.lastFilled[su(s)]);
       for (int j = 1; j <= K; ++j) std::fprintf(file, " %g", w.QausFloodPlain[su(s)][su(j)]);
-      std::fprintf(file, " (wqtab[local tributary %d].qvzuq[subchannel %d], last filled, flood plain Qaus[1..%d])\n",
-                   i, s, K);
+      std::fprintf(file, " (wqtab[local tributary %d].qvzuq[subchannel %d], last filled, flood plain Qaus[1..%d])\n", i,
+                   s, K);
     }
   };
 

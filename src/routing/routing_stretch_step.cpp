@@ -201,7 +201,8 @@ void routingclass::InitStorages() {
     for (int s = 1; s <= S; ++s) {
       for (int j = 1; j <= K; ++j) w.Qaus[static_cast<std::size_t>(s)][static_cast<std::size_t>(j)] = flow;
       w.qvzuq[static_cast<std::size_t>(s)] = 0;
-      w.lastFilled[static_cast<std::size_t>(s)] = (s - 1) * D + K + std::min(w.delta[static_cast<std::size_t>(row)], D - K);
+      w.lastFilled[static_cast<std::size_t>(s)] =
+          (s - 1) * D + K + std::min(w.delta[static_cast<std::size_t>(row)], D - K);
     }
   }
 }

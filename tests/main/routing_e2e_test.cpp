@@ -124,8 +124,7 @@ TEST(RoutingEndToEnd, DrainedDemoCopiesDeliverTheirRunoffAtTheOutlet) {
     for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
     fs::create_directories(dir / "output" / "grids");
     std::string text = ReadFile(kDemo / "control.ini");
-    text = Replaced(text, "24          # start hour\n1           # start day\n1           # start month",
-                    "24\n10\n8");
+    text = Replaced(text, "24          # start hour\n1           # start day\n1           # start month", "24\n10\n8");
     text = Replaced(text, "24          # end hour\n31          # end day\n12          # end month", "24\n31\n10");
     text = Replaced(text, "1           # routed discharge in m3/s (0: mm)", "0");
     text = Replaced(text, "[irrigation]\n1 ", "[irrigation]\n0 ");

@@ -442,8 +442,8 @@ TEST(RoutingStep, StorageSectionOfOlderLayoutsIsRead) {
     for (int j = 1; j <= 4; ++j) {
       const double total = w.Qaus[1][static_cast<std::size_t>(j)];
       EXPECT_NEAR(total, written.Qaus[1][static_cast<std::size_t>(j)], 1e-5 * total) << layout.name;
-      const double flood = layout.flood_plains ? written.QausFloodPlain[1][static_cast<std::size_t>(j)]
-                                               : written.qvzuq[1] * total;
+      const double flood =
+          layout.flood_plains ? written.QausFloodPlain[1][static_cast<std::size_t>(j)] : written.qvzuq[1] * total;
       EXPECT_NEAR(w.QausFloodPlain[1][static_cast<std::size_t>(j)], flood, 1e-5 * total) << layout.name << " " << j;
     }
     const std::vector<double>& water = (*bench.routing->GetMaxIrrig())[0];

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "routing/routing_stretch.h"
 
 class DescriptionStream;
+class StorageContentFile;
 
 // Discharge routing of the runoff of every subbasin through the routing stretches to the outlets.
 // Its section is "[routing_model]": four value lines, the gauge pairs, the R-square offset and the
@@ -164,6 +166,12 @@ class abflussmodellklasse : public teilmodellklasse {
   double SimulatedValue(int i) const;
   // The "[routing_model]" section of the storage content file ("storage.ftz" without a name).
   virtual void WriteStorageSection();
+  // The section's last lines: the river and reservoir water for irrigation (maxirrig and
+  // maxirrigFromReservoirs) that the routing of the last step left for the next step's irrigation.
+  // A file that ends the section with the stretches (the older layout) leaves them as they are;
+  // other counts than this run's stop with code 71.
+  void WriteIrrigationWater(std::FILE* f) const;
+  void ReadIrrigationWater(StorageContentFile& file, const std::string& path);
   // Logs the mismatch of a value of the storage content file and throws 72.
   [[noreturn]] virtual void StorageMismatchError(const std::string& label, double control, double stored);
   static constexpr int kStorageOpenError = 64;

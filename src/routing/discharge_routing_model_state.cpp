@@ -40,7 +40,46 @@ void abflussmodellklasse::ReadStorageSection(const std::string* file_name, int r
     throw kStorageSectionMissing;
   }
   for (int s = 1; s <= stretchCount; ++s) stretches[su(s)]->ReadStorageSection(file, path);
+  ReadIrrigationWater(file, path);
   file.Close();
+}
+
+void abflussmodellklasse::WriteIrrigationWater(std::FILE* f) const {
+  const int n = Subbasins.count;
+  std::fprintf(f, "%d %d (water for irrigation: tracers + 1, subbasins)\n", TracerCount + 1, n);
+  auto write = [&](const PerTracerArray& water, const char* name) {
+    for (int k = 0; k <= TracerCount; ++k) {
+      for (int i = 1; i <= n; ++i) std::fprintf(f, "%g ", water[su(k)][su(i)]);
+      std::fprintf(f, "(%s[%d][1..%d])\n", name, k, n);
+    }
+  };
+  write(MaxIrrig, "maxirrig");
+  write(MaxIrrigFromReservoirs, "maxirrigFromReservoirs");
+}
+
+void abflussmodellklasse::ReadIrrigationWater(StorageContentFile& file, const std::string& path) {
+  // A file of the older layout ends the section with the stretches: the water stays as the set-up
+  // left it.
+  int tracers = 0;
+  if (!file.ReadInteger(tracers)) return;
+  const int n = Subbasins.count;
+  int count = 0;
+  auto mismatch = [&] {
+    *logger << "FATAL: error reading the water for irrigation in file " << path << " (" << TracerCount + 1
+            << " tracers and " << n << " subbasins expected)"
+            << "[end-entry]";
+    throw kStorageSectionMissing;
+  };
+  if (!file.ReadInteger(count) || tracers != TracerCount + 1 || count != n) mismatch();
+  file.SkipRestOfLine();
+  for (PerTracerArray* water : {&MaxIrrig, &MaxIrrigFromReservoirs}) {
+    for (int k = 0; k <= TracerCount; ++k) {
+      for (int i = 1; i <= n; ++i) {
+        if (!file.ReadNumber((*water)[su(k)][su(i)])) mismatch();
+      }
+      file.SkipRestOfLine();
+    }
+  }
 }
 
 void abflussmodellklasse::WriteStorageSection() {
@@ -65,6 +104,7 @@ void abflussmodellklasse::WriteStorageSection() {
   std::FILE* f = file.Handle();
   std::fprintf(f, "[%s]\n", kSection);
   for (int s = 1; s <= stretchCount; ++s) stretches[su(s)]->WriteStorageSection(f);
+  WriteIrrigationWater(f);
   std::fprintf(f, "\n");
   file.Close();
 }

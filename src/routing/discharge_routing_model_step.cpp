@@ -128,7 +128,17 @@ void abflussmodellklasse::InitRouting() {
   for (int pass = 0; pass < passes; ++pass) {
     saved = routedFlow;
     CopyToSubIntervals();
-    for (int s = 1; s <= stretchCount; ++s) stretches[su(s)]->Route(0, 0, 0, 0);
+    // The last pass leaves the river and reservoir water for irrigation, which the first step uses
+    // as every later step uses that of the step before.
+    const bool last = pass == passes - 1;
+    if (last) {
+      for (std::vector<double>& water : MaxIrrig) std::fill(water.begin(), water.end(), 0.0);
+    }
+    for (int s = 1; s <= stretchCount; ++s) {
+      stretches[su(s)]->offerInitialRiverWater = last;
+      stretches[su(s)]->Route(0, 0, 0, 0);
+      stretches[su(s)]->offerInitialRiverWater = false;
+    }
     *logger << ".";
     for (int k = 0; k <= TracerCount; ++k) {
       for (int i = 1; i <= n; ++i) routedFlow[su(k)][su(i)] = saved[su(k)][su(i)];

@@ -174,6 +174,20 @@ class routingclass : public modelobject {
   // Length of a sub-channel's block in the translation buffer: delta[1] + K.
   int BlockLength(int i) const;
 
+  // Translation of sub-channel block base+1.. of index x by d sub-intervals: the channel work array's
+  // inflow lands on the buffer, the buffer moves one step on, and positions base+1..base+K hold the
+  // block's outflow. last is the last position holding water before; returns it after. No water is
+  // made or lost: a slower inflow is stretched over the gap behind the water before it, a faster one
+  // adds to the water it catches up with.
+  int Translate(std::size_t x, int base, int d, int last, int D);
+  // Water of the channel work array's inflow (mm per step) between from and to, in sub-intervals
+  // from the start of the step (sub-interval j spans j-1..j).
+  double InflowBetween(double from, double to) const;
+  // Retention of sub-channel s of channel i: the block's outflow passes the main channel and the
+  // flood plains, two linear storages per sub-interval slot; the result goes to the channel work
+  // array.
+  void Retain(int i, int s, std::size_t x, int base);
+
   // Creates the outflow at the TG outlet and the channel work array (ntr + 1 by K + 1).
   void AllocateOutletFlow(int k_sub);
   // The abstractions and then the reservoirs, in series, at the TG outlet (end of Route).
@@ -241,4 +255,7 @@ class routingclass : public modelobject {
   const std::vector<int>* gaugeColumn = nullptr;
   PerTracerArray* maxirrig = nullptr;
   PerTracerArray* maxirrigFromReservoirs = nullptr;
+  // Set by the driver for its last initialisation pass: that pass offers the river and reservoir
+  // water it routes to irrigation (without taking any demand), as every step does.
+  bool offerInitialRiverWater = false;
 };

@@ -115,11 +115,13 @@ void routingclass::WriteStorageSection(std::FILE* file) {
     for (int s = 1; s <= static_cast<int>(w.subChannels); ++s) {
       for (int j = 1; j <= K; ++j) std::fprintf(file, "%g ", w.Qaus[su(s)][su(j)]);
       std::fprintf(file, " (wqtab[local tributary %d].Qaus[subchannel %d][1..%d])\n", i, s, K);
-      // The last filled buffer position follows the flow share: without it a continued run would not
-      // fill the gap a faster flow leaves as the uninterrupted run does. A reader that expects the
-      // share alone skips it with the comment.
-      std::fprintf(file, "%g %d (wqtab[local tributary %d].qvzuq[subchannel %d])\n", w.qvzuq[su(s)],
-                   w.lastFilled[su(s)], i, s);
+      // The last buffer position holding water and the flood plains' part of Qaus follow the flow
+      // share: without them a continued run would not land its water or empty its two storages as
+      // the uninterrupted run does. A reader that expects the share alone skips them with the comment.
+      std::fprintf(file, "%g %d", w.qvzuq[su(s)], w.lastFilled[su(s)]);
+      for (int j = 1; j <= K; ++j) std::fprintf(file, " %g", w.QausFloodPlain[su(s)][su(j)]);
+      std::fprintf(file, " (wqtab[local tributary %d].qvzuq[subchannel %d], last filled, flood plain Qaus[1..%d])\n", i,
+                   s, K);
     }
   };
 
@@ -193,10 +195,16 @@ void routingclass::ReadStorageSection(StorageContentFile& file, const std::strin
       for (int j = 1; j <= K; ++j) read_double(w.Qaus[su(s)][su(j)]);
       file.SkipRestOfLine();
       read_double(w.qvzuq[su(s)]);
+      // Older files end the line with the share, or with the share and the last filled position;
+      // their flood plains then hold the share of the outflow, as the single storage split it.
       int last = 0;
-      const int lowest = (s - 1) * BlockLength(i) + 1;
-      const int highest = static_cast<int>((*auxiliaryFlow)[0][su(ChannelIndex(i))].size()) - 1;
-      if (file.ReadInteger(last) && last >= lowest && last <= highest) w.lastFilled[su(s)] = last;
+      const int base = (s - 1) * BlockLength(i);
+      if (file.ReadInteger(last) && last >= base + K && last <= base + BlockLength(i)) w.lastFilled[su(s)] = last;
+      bool flood_read = true;
+      for (int j = 1; j <= K && flood_read; ++j) flood_read = file.ReadNumber(w.QausFloodPlain[su(s)][su(j)]);
+      if (!flood_read) {
+        for (int j = 1; j <= K; ++j) w.QausFloodPlain[su(s)][su(j)] = w.qvzuq[su(s)] * w.Qaus[su(s)][su(j)];
+      }
       file.SkipRestOfLine();
       position += 2;
     }

@@ -38,6 +38,92 @@ int routingclass::BlockLength(int i) const {
   return (w.delta.size() > 1 ? w.delta[1] : 0) + subIntervals;
 }
 
+double routingclass::InflowBetween(double from, double to) const {
+  const std::vector<double>& water = channelWork[0];
+  double sum = 0;
+  for (int j = std::max(1, static_cast<int>(from) + 1); j <= subIntervals && j - 1 < to; ++j) {
+    const double lo = std::max(from, static_cast<double>(j - 1));
+    const double hi = std::min(to, static_cast<double>(j));
+    if (hi > lo) sum += water[static_cast<std::size_t>(j)] * (hi - lo);
+  }
+  return sum;
+}
+
+int routingclass::Translate(std::size_t x, int base, int d, int last, int D) {
+  TranslationBuffers& B = *auxiliaryFlow;
+  const std::vector<std::vector<double>>& W = channelWork;
+  const int K = subIntervals;
+  auto su = [](int v) { return static_cast<std::size_t>(v); };
+  const int p = base + K + 1 + d;  // where the first new sub-interval lands
+  int end = p + K - 1;             // last position holding water once the step's inflow has landed
+  if (p > last + 1) {
+    // The step's water travels slower than the water before it and would land behind a gap: it is
+    // stretched over the gap and its own positions, its volume kept (sub-interval j covers j-1..j of
+    // the step, position m of the M positions the share m..m+1 of K/M).
+    const int first = last + 1;
+    const int M = end - first + 1;
+    const double scale = static_cast<double>(K) / M;
+    for (int m = 0; m < M; ++m) {
+      const auto q = su(first + m);
+      B[0][x][q] = InflowBetween(m * scale, (m + 1) * scale);
+      const int source = std::min(K, 1 + static_cast<int>((m + 0.5) * scale));
+      for (int k = 1; k <= ntr; ++k) B[su(k)][x][q] = W[su(k)][su(source)];
+    }
+  } else {
+    // Water that travels as fast or faster lands on its own positions; where the water before it is
+    // still on its way there, both arrive together.
+    for (int j = 1; j <= K; ++j) {
+      const auto q = su(p + j - 1);
+      if (p + j - 1 <= last) {
+        const double old_water = B[0][x][q];
+        for (int k = 1; k <= ntr; ++k) {
+          B[su(k)][x][q] = WeightedMean(B[su(k)][x][q], W[su(k)][su(j)], old_water, W[0][su(j)]);
+        }
+        B[0][x][q] = old_water + W[0][su(j)];
+      } else {
+        for (int k = 0; k <= ntr; ++k) B[su(k)][x][q] = W[su(k)][su(j)];
+      }
+    }
+    end = std::max(end, last);
+  }
+  // One step on: positions base+1 .. base+K hold the sub-channel's outflow of the step.
+  for (int k = 0; k <= ntr; ++k) {
+    std::vector<double>& buffer = B[su(k)][x];
+    const double decay = k >= 1 ? tracers[k].RoutingDecayFactor : 1.0;
+    for (int q = base + 1; q <= base + D; ++q) {
+      buffer[su(q)] = buffer[su(q + K)];
+      if (k >= 1) buffer[su(q)] *= decay;
+    }
+  }
+  return end - K;
+}
+
+void routingclass::Retain(int i, int s, std::size_t x, int base) {
+  wqtab& w = channels[static_cast<std::size_t>(i)].table;
+  const double ch = channels[static_cast<std::size_t>(i)].kh;
+  const double cf = channels[static_cast<std::size_t>(i)].kv;
+  const std::vector<double>& in_flow = (*auxiliaryFlow)[0][x];
+  std::vector<double>& out_flow = channelWork[0];
+  auto su = [](int v) { return static_cast<std::size_t>(v); };
+  const int K = subIntervals;
+  double largest = in_flow[su(base + 1)];
+  for (int j = 2; j <= K; ++j) largest = std::max(largest, in_flow[su(base + j)]);
+  // The flood plains take their share of the step's inflow; each storage empties by its own factor.
+  // With out = (1-c) in + c prev a storage holds c/(1-c) out, so every slot closes its balance.
+  const double share = w.floodShare[su(TableRow(i, largest))];
+  std::vector<double>& total = w.Qaus[su(s)];
+  std::vector<double>& flood = w.QausFloodPlain[su(s)];
+  for (int j = 1; j <= K; ++j) {
+    const double in = in_flow[su(base + j)];
+    const double main_out = (1 - ch) * (1 - share) * in + ch * (total[su(j)] - flood[su(j)]);
+    const double flood_out = (1 - cf) * share * in + cf * flood[su(j)];
+    out_flow[su(j)] = main_out + flood_out;
+    total[su(j)] = out_flow[su(j)];
+    flood[su(j)] = flood_out;
+  }
+  w.qvzuq[su(s)] = share;
+}
+
 double routingclass::MaxOverSubintervals(const std::vector<double>& x) const {
   double m = x.size() > 1 ? x[1] : 0.0;
   for (int j = 2; j <= subIntervals && j < static_cast<int>(x.size()); ++j) m = std::max(m, x[static_cast<std::size_t>(j)]);
@@ -110,10 +196,13 @@ void routingclass::InitStorages() {
     const int row = TableRow(i, flow);
     const int D = BlockLength(i);
     const int S = static_cast<int>(w.subChannels);
+    // The flood plains start empty: the whole outflow is the main channel's.
+    w.QausFloodPlain.assign(w.Qaus.size(), std::vector<double>(static_cast<std::size_t>(K) + 2, 0.0));
     for (int s = 1; s <= S; ++s) {
       for (int j = 1; j <= K; ++j) w.Qaus[static_cast<std::size_t>(s)][static_cast<std::size_t>(j)] = flow;
       w.qvzuq[static_cast<std::size_t>(s)] = 0;
-      w.lastFilled[static_cast<std::size_t>(s)] = (s - 1) * D + K + w.delta[static_cast<std::size_t>(row)];
+      w.lastFilled[static_cast<std::size_t>(s)] =
+          (s - 1) * D + K + std::min(w.delta[static_cast<std::size_t>(row)], D - K);
     }
   }
 }
@@ -124,9 +213,12 @@ void routingclass::Route(std::int64_t year, std::int64_t month, std::int64_t day
   (void)hour;
   const bool initialisation = month < 1;
   const bool irrigation = irrigationDemand != nullptr && !initialisation;
+  // River water is offered to irrigation in every step, and in the initialisation pass the driver
+  // marks, so that the first step of a cold start finds the water of the initial routings as every
+  // later step finds that of the step before. Only a step takes the demand.
+  const bool offer = maxirrig != nullptr && (irrigation || (initialisation && offerInitialRiverWater));
   PerTracerArray& R = *routedFlow;
   SubIntervalFlow& Qin = *subIntervalFlow;
-  TranslationBuffers& B = *auxiliaryFlow;
   std::vector<std::vector<double>>& W = channelWork;
   std::vector<std::vector<double>>& O = outletFlow;
   const int K = subIntervals;
@@ -138,17 +230,21 @@ void routingclass::Route(std::int64_t year, std::int64_t month, std::int64_t day
   const std::vector<double>& fraction = (*abfrel)[0];
   const std::vector<double>& factor = (*abfrel)[1];
   auto demand = [&](std::size_t x) { return (*irrigationDemand)[x].cell_count; };   // mm per step
-  auto demand_area = [&](std::size_t x) { return (*irrigationDemand)[x].area_fraction; };
+  // Area fraction of a subbasin: the demand records copy it from the ranked zones.
+  auto demand_area = [&](std::size_t x) {
+    return irrigationDemand ? (*irrigationDemand)[x].area_fraction : subbasins->zones[x].area_fraction;
+  };
   auto su = [](int v) { return static_cast<std::size_t>(v); };
 
   // River water for irrigation: the first stretch that meets a subbasin offers its inflow and
   // takes the demand from it, as far as there is water.
-  if (irrigation) {
+  if (offer) {
     for (int i = 1; i <= nOL + nSUMTRIB; ++i) {
       for (int xi : ServedIndices(i)) {
         const auto x = su(xi);
         if ((*maxirrig)[0][x] != 0) continue;
         for (int k = 0; k <= ntr; ++k) (*maxirrig)[su(k)][x] = Qin[su(k)][1][x];
+        if (!irrigation) continue;
         for (int j = 1; j <= K; ++j) Qin[0][su(j)][x] = std::max(0.0, Qin[0][su(j)][x] - demand(x));
       }
     }
@@ -219,49 +315,15 @@ void routingclass::Route(std::int64_t year, std::int64_t month, std::int64_t day
     const int S = static_cast<int>(w.subChannels);
     const int D = BlockLength(i);
     for (int s = S; s >= 1; --s) {
-      const int d = w.delta[su(TableRow(i, MaxOverSubintervals(W[0])))];
+      // The water stays in its block: a travel time above that of the smallest discharge (the block's
+      // length) would land it in the next sub-channel's block.
+      const int d = std::min(w.delta[su(TableRow(i, MaxOverSubintervals(W[0])))], D - K);
       for (int k = 1; k <= ntr; ++k) {
         tracers[k].RoutingDecayFactor = DecayOver(d * dt / K / 60 / 24, tracers[k].half_time);
       }
       const int base = (s - 1) * D;
-      const int p = base + K + 1 + d;  // where the first new sub-interval lands
-      const int last = w.lastFilled[su(s)];
-      if (p > last + 1) {
-        // A faster flow leaves a gap behind the water already on its way: fill it with the smaller of
-        // the last buffered and the first new value.
-        const bool keep_last = B[0][x][su(last)] < W[0][1];
-        for (int k = 0; k <= ntr; ++k) fillValue[su(k)] = keep_last ? B[su(k)][x][su(last)] : W[su(k)][1];
-        for (int q = last + 1; q <= p - 1; ++q) {
-          for (int k = 0; k <= ntr; ++k) B[su(k)][x][su(q)] = fillValue[su(k)];
-        }
-      }
-      for (int k = 0; k <= ntr; ++k) {
-        std::vector<double>& buffer = B[su(k)][x];
-        for (int j = 1; j <= K; ++j) buffer[su(p + j - 1)] = W[su(k)][su(j)];
-        const double decay = k >= 1 ? tracers[k].RoutingDecayFactor : 1.0;
-        for (int q = base + 1; q <= base + D; ++q) {
-          buffer[su(q)] = buffer[su(q + K)];
-          if (k >= 1) buffer[su(q)] *= decay;
-        }
-      }
-      w.lastFilled[su(s)] = p - 1;
-
-      // Retention: main channel and flood plains, each a linear storage per sub-interval slot.
-      double largest = B[0][x][su(base + 1)];
-      for (int j = 2; j <= K; ++j) largest = std::max(largest, B[0][x][su(base + j)]);
-      const double share = w.floodShare[su(TableRow(i, largest))];
-      const double previous_share = w.qvzuq[su(s)];
-      const double ch = channel.kh;
-      const double cf = channel.kv;
-      for (int j = 1; j <= K; ++j) {
-        const double in = B[0][x][su(base + j)];
-        const double prev = w.Qaus[su(s)][su(j)];
-        const double out = (1 - ch) * (1 - share) * in + ch * (1 - previous_share) * prev + (1 - cf) * share * in +
-                           cf * previous_share * prev;
-        W[0][su(j)] = out;
-        w.Qaus[su(s)][su(j)] = out;
-      }
-      w.qvzuq[su(s)] = share;
+      w.lastFilled[su(s)] = Translate(x, base, d, w.lastFilled[su(s)], D);
+      Retain(i, s, x, base);
     }
 
     // Outlet: the channel's outflow over the stretch's basin (mm over A / f).
@@ -296,12 +358,14 @@ void routingclass::Route(std::int64_t year, std::int64_t month, std::int64_t day
   for (int k = 1; k <= ntr; ++k) R[su(k)][t] = O[su(k)][0];
 
   // Irrigation at the outlet: offered once, the demand taken as far as there is water.
-  if (irrigation && (*maxirrig)[0][t] == 0 && demand_area(t) > 0) {
+  if (offer && (*maxirrig)[0][t] == 0 && demand_area(t) > 0) {
     (*maxirrig)[0][t] = fraction[t] / demand_area(t) * R[0][t] / f;
     for (int k = 1; k <= ntr; ++k) (*maxirrig)[su(k)][t] = R[su(k)][t];
-    const double u = demand_area(t) / fraction[t] * demand(t) * f;
-    for (int j = 1; j <= K; ++j) Qin[0][su(j)][t] = std::max(0.0, Qin[0][su(j)][t] - u);
-    R[0][t] = std::max(0.0, R[0][t] - u);
+    if (irrigation) {
+      const double u = demand_area(t) / fraction[t] * demand(t) * f;
+      for (int j = 1; j <= K; ++j) Qin[0][su(j)][t] = std::max(0.0, Qin[0][su(j)][t] - u);
+      R[0][t] = std::max(0.0, R[0][t] - u);
+    }
   }
 
   RouteMembers(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), static_cast<int>(hour));
@@ -370,12 +434,10 @@ void routingclass::RouteMembers(int year, int month, int day, int hour) {
     for (int k = 0; k <= ntr; ++k) {
       for (int j = 1; j <= K; ++j) Qin[su(k)][su(j)][t] = R[su(k)][t];
     }
-    if (!initialisation) {
-      if (m == nSP && maxirrigFromReservoirs) {
-        (*maxirrigFromReservoirs)[0][t] = ConvertToMM(reservoir.state[0] / 60 / dt, area, dt);
-        for (int k = 1; k <= ntr; ++k) (*maxirrigFromReservoirs)[su(k)][t] = reservoir.state[su(k)];
-      }
-      reservoir.BufferRow(year, month, day, hour);
+    if ((!initialisation || offerInitialRiverWater) && m == nSP && maxirrigFromReservoirs) {
+      (*maxirrigFromReservoirs)[0][t] = ConvertToMM(reservoir.state[0] / 60 / dt, area, dt);
+      for (int k = 1; k <= ntr; ++k) (*maxirrigFromReservoirs)[su(k)][t] = reservoir.state[su(k)];
     }
+    if (!initialisation) reservoir.BufferRow(year, month, day, hour);
   }
 }

@@ -26,4 +26,7 @@ struct wqtab {
   std::vector<int> lastFilled;            // per sub-channel: last buffer position holding water
   std::vector<double> qvzuq;              // per sub-channel: flood-plain share of the previous step
   std::vector<std::vector<double>> Qaus;  // [sub-channel 0..S+1][sub-interval 0..K+1], retention outflow
+  // The flood plains' part of Qaus, same shape: main channel and flood plains are two linear storages
+  // per sub-interval slot, each with its own outflow; the main channel's is Qaus minus this.
+  std::vector<std::vector<double>> QausFloodPlain;
 };

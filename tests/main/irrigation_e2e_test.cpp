@@ -133,4 +133,66 @@ TEST(IrrigationEndToEnd, WithoutRoutingTheRunStopsWithCode60) {
       << run.console;
 }
 
+// The irrigated demo over days first..last of April; warm: read mode 1, from the state files of a
+// first part copied into the working directory (the soil's state grids written at the end).
+std::string Period(int first, int last, bool warm) {
+  std::string text = Control();
+  text = Replaced(text, "24          # start hour\n1           # start day", "24\n" + std::to_string(first));
+  text = Replaced(text, "24          # end hour\n30          # end day", "24\n" + std::to_string(last));
+  for (const char* grid : {"hgeo.stack", "gwtheta.asc", "baseflow.asc"}) {
+    text = Replaced(text, std::string(grid) + "\n0\n", std::string(grid) + "\n3\n");
+  }
+  if (warm) text = Replaced(text, "0                      # read mode: cold start", "1");
+  return text;
+}
+
+// The river water that irrigation takes from the rivers comes from the routing of the step before.
+// A run continued on 10 April (an irrigation date) from the state of 1 to 9 April finds the water
+// the long run's routing of 9 April left, through the routing's state section, and irrigates as
+// the long run does that day; a run that starts cold on 10 April irrigates with the water of its
+// initial routings.
+TEST(IrrigationEndToEnd, FirstStepIrrigatesWithTheRiverWaterOfTheStepBefore) {
+  const FlumoRun whole = RunIrrigated("split_whole", Period(1, 12, false), "2");
+  ASSERT_EQ(whole.exit_status, 0) << whole.console;
+  const FlumoRun first = RunIrrigated("split_first", Period(1, 9, false), "2");
+  ASSERT_EQ(first.exit_status, 0) << first.console;
+  const fs::path dir = FreshDir("irrigation_e2e_split_second");
+  for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
+  fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
+  fs::create_directories(dir / "output" / "grids");
+  // The state files of the first part are read from the working directory.
+  for (const auto& entry : fs::directory_iterator(first.dir / "output")) {
+    if (entry.is_regular_file()) fs::copy(entry.path(), dir / entry.path().filename());
+  }
+  WriteFile(dir / "control.ini", Period(10, 12, true));
+  FlumoRun second;
+  {
+    ScopedEnv env{{"OMP_NUM_THREADS", "2"}};
+    second = RunFlumo(dir, "control.ini");
+  }
+  ASSERT_EQ(second.exit_status, 0) << second.console;
+  EXPECT_EQ(second.console.find("routing the initialization discharges"), std::string::npos)
+      << "the routing continues from its state";
+
+  const auto long_rows = TableValues(whole.File("output/irrigation_sw.tab"));
+  const auto part_rows = TableValues(second.File("output/irrigation_sw.tab"));
+  ASSERT_EQ(long_rows.size(), 12u);
+  ASSERT_EQ(part_rows.size(), 3u);
+  const std::vector<double>& long_day = long_rows[9];  // 10 April
+  const std::vector<double>& part_day = part_rows[0];
+  ASSERT_EQ(long_day.size(), part_day.size());
+  EXPECT_GT(long_day.back(), 0.0) << "the long run irrigates on 10 April";
+  for (std::size_t c = 0; c < long_day.size(); ++c) {
+    EXPECT_NEAR(part_day[c], long_day[c], 1e-5 * long_day[c] + 1e-4) << "column " << c;
+  }
+
+  const FlumoRun cold = RunIrrigated("cold_on_a_date", Period(10, 11, false), "2");
+  ASSERT_EQ(cold.exit_status, 0) << cold.console;
+  const auto cold_rows = TableValues(cold.File("output/irrigation_sw.tab"));
+  ASSERT_EQ(cold_rows.size(), 2u);
+  for (std::size_t c = 0; c < cold_rows[0].size(); ++c) {
+    EXPECT_GT(cold_rows[0][c], 0.0) << "a cold start irrigates on its first day, column " << c;
+  }
+}
+
 }  // namespace

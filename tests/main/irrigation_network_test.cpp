@@ -77,9 +77,10 @@ TEST(IrrigationNetwork, EachTributaryPaysItsOwnWithdrawal) {
   ASSERT_EQ(downstream[static_cast<std::size_t>(i7)], i5);
   ASSERT_EQ(downstream[static_cast<std::size_t>(i3)], i5);
 
-  // Hour 1: no river water offered yet; routing offers the tributaries' runoff for hour 2.
+  // Hour 1: the initial routings offered the tributaries' runoff; 7 asks 2 mm and gets its 1 mm.
+  // Routing offers it again for hour 2.
   irrigation.RunStep(1, 1, 1, 2021);
-  EXPECT_EQ(amounts[1][1], 0.0);
+  EXPECT_DOUBLE_EQ(amounts[1][1], 1.0);
   routing.RunStep(1, 1, 1, 2021);
   const PerTracerArray& maxirrig = *routing.GetMaxIrrig();
   ASSERT_DOUBLE_EQ(maxirrig[0][static_cast<std::size_t>(i7)], 1.0);

@@ -107,4 +107,67 @@ TEST(RoutingEndToEnd, DemoRoutesItsRunoffToTheOutletAtAnyThreadCount) {
   }
 }
 
+// Copies of the demo that drain dry: rain from 10 August 2000 to the end of the month, none after;
+// no baseflow and no interflow, so the runoff handed to the routing ends with the rain's direct
+// runoff; channels that leave their bed (bankfull depth 1 cm), so the flood plains carry a share
+// that rises and falls with every flood. Whatever the storage constants of main channel and flood
+// plains, by the end of October the outlet has delivered the runoff handed to the routing (the
+// routed-discharge table in mm over the basin against surface routing's basin mean), within 0.1 %.
+TEST(RoutingEndToEnd, DrainedDemoCopiesDeliverTheirRunoffAtTheOutlet) {
+  struct Case {
+    const char* kh;  // h
+    const char* kv;
+  };
+  for (const Case c : {Case{"1", "5"}, Case{"1", "1"}, Case{"5", "5"}}) {
+    const std::string name = std::string("drained_") + c.kh + "_" + c.kv;
+    const fs::path dir = FreshDir("routing_e2e_" + name);
+    for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
+    fs::create_directories(dir / "output" / "grids");
+    std::string text = ReadFile(kDemo / "control.ini");
+    text = Replaced(text, "24          # start hour\n1           # start day\n1           # start month", "24\n10\n8");
+    text = Replaced(text, "24          # end hour\n31          # end day\n12          # end month", "24\n31\n10");
+    text = Replaced(text, "1           # routed discharge in m3/s (0: mm)", "0");
+    text = Replaced(text, "[irrigation]\n1 ", "[irrigation]\n0 ");
+    text = Replaced(text, "1 1 1                  # channel network density", "0 0 0");
+    text = Replaced(text, "1 1 1                  # QB-Red.Faktor, maximum baseflow", "0 0 0");
+    const std::string constants = std::string("kh = ") + c.kh + ", kv = " + c.kv;
+    text = Replaced(text, "OL 7 kh = 6, kv = 24, Bh = 4, Bv = 40, Th = 0.6,",
+                    "OL 7 " + constants + ", Bh = 4, Bv = 40, Th = 0.01,");
+    text = Replaced(text, "OL 3 kh = 8, kv = 30, Bh = 6, Bv = 60, Th = 0.8,",
+                    "OL 3 " + constants + ", Bh = 6, Bv = 60, Th = 0.01,");
+    WriteFile(dir / "control.ini", text);
+    // No rain from September on.
+    std::istringstream in(ReadFile(kDemo / "stations" / "precipitation.txt"));
+    std::string rain, line;
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      int year = 0, month = 0;
+      if (fields >> year >> month && year == 2000 && month >= 9) {
+        int day = 0, hour = 0;
+        fields >> day >> hour;
+        line = "2000 " + std::to_string(month) + " " + std::to_string(day) + " " + std::to_string(hour);
+        for (double v; fields >> v;) line += " 0.0";
+      }
+      rain += line + "\n";
+    }
+    WriteFile(dir / "stations" / "precipitation.txt", rain);
+
+    const ScopedEnv env{{"OMP_NUM_THREADS", "2"}, {"OMP_WAIT_POLICY", "passive"}};
+    const FlumoRun run = RunFlumo(dir, "control.ini");
+    ASSERT_EQ(run.exit_status, 0) << name << run.console;
+    const std::vector<std::vector<double>> runoff = DataRows(run.File("output/qgsr.tab"));
+    const std::vector<std::vector<double>> routed = DataRows(run.File("output/routed_discharge.tab"));
+    ASSERT_EQ(runoff.size(), 83u) << name;
+    ASSERT_EQ(routed.size(), runoff.size()) << name;
+    double handed = 0, delivered = 0;  // mm over the basin
+    for (std::size_t n = 0; n < runoff.size(); ++n) {
+      handed += runoff[n][7];     // the basin mean
+      delivered += routed[n][5];  // the outlet, subbasin 5
+    }
+    EXPECT_GT(handed, 1.0) << name;
+    EXPECT_EQ(runoff.back()[7], 0.0) << name << ": the runoff has ended";
+    EXPECT_NEAR(delivered / handed, 1.0, 1e-3) << name << ": " << delivered << " of " << handed << " mm";
+  }
+}
+
 }  // namespace

@@ -204,6 +204,51 @@ TEST(RoutingStep, NetworkBalanceCloses) {
   bench.routing->Release();
 }
 
+// One flood through the channel from subbasin 3 to the outlet 5, from empty channels until they are
+// empty again: whatever the storage constants of main channel and flood plains, and whether the
+// travel time changes with the discharge (3 km) or not (1 m), the water that enters leaves, to
+// rounding. The flood leaves the main channel (bankfull depth 5 cm), so the flood plains' share of
+// the discharge rises and falls again during the flood.
+TEST(RoutingStep, AFloodThroughAChannelLeavesAllItsWater) {
+  struct Case {
+    const char* kh;
+    const char* kv;
+    const char* length;  // m
+  };
+  const std::vector<Case> cases{{"1", "5", "1"},    {"5", "1", "1"},    {"1", "5", "3000"},
+                                {"5", "1", "3000"}, {"3", "3", "3000"}, {"2", "12", "3000"}};
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.kh) + "_" + c.kv + "_" + c.length;
+    RoutingBench bench("flood_" + name);
+    const std::string channel = std::string(": kh = ") + c.kh + ", kv = " + c.kv +
+                                ", Bh = 3, Bv = 20, Th = 0.05, Mh = 25, Mv = 15, I = 0.002, L = " + c.length +
+                                ", AE = 20\n";
+    ASSERT_EQ(bench.Build(Network("TG 5 (AE = 0.07, f = 1)\n  OL 3" + channel, "1 1000 30 4")), 0)
+        << bench.capture.Text();
+    Driver run(bench);
+    run.Init();
+    const wqtab& w = bench.routing->stretches[1]->channels[1].table;
+    const double a3 = run.ZoneFraction(3);
+    double entered = 0;    // mm over the domain
+    double delivered = 0;  // mm over the domain
+    double largest_share = 0;
+    for (int n = 0; n < 600; ++n) {
+      // 12 hours of rising and falling runoff, up to 60 mm per hour: far above bankfull.
+      const double runoff = n < 12 ? 60.0 * std::sin(3.14159265358979 * (n + 0.5) / 12) : 0.0;
+      run.SetRunoff(3, runoff);
+      entered += a3 * runoff;
+      run.Step(n);
+      delivered += run.Routed(5) * run.Fraction(5);
+      largest_share = std::max(largest_share, w.qvzuq[1]);
+    }
+    EXPECT_GT(largest_share, 0.3) << name << ": the flood reaches the flood plains";
+    EXPECT_EQ(w.qvzuq[1], 0.0) << name << ": and leaves them";
+    EXPECT_NEAR(run.Routed(5), 0.0, 1e-12) << name << ": the channel has drained";
+    EXPECT_NEAR(delivered, entered, 1e-9 * entered) << name;
+    bench.routing->Release();
+  }
+}
+
 // Goodness of fit over the shifts -10..+10 against the independent computation: a simulation
 // equal to the observations fits best at shift 0, one late by two steps at shift -2; observed
 // values of 0 and below (and simulations of 0 in the logarithmic sums) are left out. Subbasin 7
@@ -318,6 +363,97 @@ TEST(RoutingStep, RestartThroughTheStorageSectionEqualsOneRun) {
       EXPECT_NEAR(run.Routed(5), long_run[static_cast<std::size_t>(n)], 2e-5 * long_run[static_cast<std::size_t>(n)])
           << "step " << n;
     }
+    bench.routing->Release();
+  }
+  std::filesystem::remove(state);
+}
+
+// The state section of older files: share lines without the flood plains' outflow (and without the
+// last filled position), and no lines of water for irrigation at the end. Each is read; the flood
+// plains then hold the share of the outflow, as the single storage of that layout split it, and the
+// water for irrigation stays as the set-up left it. The current layout gives back what was written,
+// and a cold start leaves the water its initial routings offer.
+TEST(RoutingStep, StorageSectionOfOlderLayoutsIsRead) {
+  const std::string network = "TG 3 (AE = 0.05, f = 1)\n  OL 7" + kValues + "TG 5 (AE = 0.07, f = 1)\n  OL 3" + kValues;
+  auto storm = [](int n) { return 0.2 + 4.0 * std::exp(-0.5 * std::pow((n - 6) / 2.0, 2)); };
+  const std::filesystem::path state = std::filesystem::absolute("routing_layout_state.ftz");
+  const std::string name = state.string();
+  wqtab written;
+  std::vector<double> offered;
+  {
+    RoutingBench bench("layout_first");
+    ASSERT_EQ(bench.Build(Network(network, "1 1000 30 4")), 0) << bench.capture.Text();
+    Driver run(bench);
+    run.SetRunoff(7, storm(0));
+    run.SetRunoff(3, 0.1);
+    run.Init();
+    EXPECT_DOUBLE_EQ((*bench.routing->GetMaxIrrig())[0][static_cast<std::size_t>(run.Index(7))], storm(0))
+        << "the initial routings offer the river water of the tributary";
+    bench.routing->ReadStorageSection(&name, 0);
+    for (int n = 0; n < 7; ++n) {
+      run.SetRunoff(7, storm(n));
+      run.Step(n);
+    }
+    written = bench.routing->stretches[1]->channels[1].table;
+    offered = (*bench.routing->GetMaxIrrig())[0];
+    bench.routing->Release();
+  }
+  ASSERT_GT(written.qvzuq[1], 0.1) << "the flood is on the flood plains at the end of the first part";
+  const std::string text = ReadFile(state);
+  // Keeps the first `keep` numbers of every share line.
+  auto share_lines = [&](int keep) {
+    std::istringstream in(text);
+    std::string out, line;
+    while (std::getline(in, line)) {
+      if (line.find("water for irrigation") != std::string::npos || line.find("(maxirrig") != std::string::npos) {
+        continue;
+      }
+      if (line.find(".qvzuq[") != std::string::npos) {
+        std::istringstream fields(line);
+        std::string kept, word;
+        for (int k = 0; k < keep && fields >> word; ++k) kept += word + " ";
+        line = kept + "(wqtab[local tributary 1].qvzuq[subchannel 1])";
+      }
+      out += line + "\n";
+    }
+    return out;
+  };
+  struct Layout {
+    const char* name;
+    std::string content;
+    bool flood_plains;
+    bool last_filled;
+    bool water;
+  };
+  const std::vector<Layout> layouts{{"current", text, true, true, true},
+                                    {"last filled", share_lines(2), false, true, false},
+                                    {"share", share_lines(1), false, false, false}};
+  for (const Layout& layout : layouts) {
+    std::ofstream(name) << layout.content;
+    RoutingBench bench(std::string("layout_") + layout.name);
+    ASSERT_EQ(bench.Build(Network(network, "1 1000 30 4").Text(), nullptr, 1), 0) << bench.capture.Text();
+    Driver run(bench);
+    run.Init();
+    const wqtab before = bench.routing->stretches[1]->channels[1].table;
+    ASSERT_NO_THROW(bench.routing->ReadStorageSection(&name, 1)) << layout.name << "\n" << bench.capture.Text();
+    const wqtab& w = bench.routing->stretches[1]->channels[1].table;
+    EXPECT_NEAR(w.qvzuq[1], written.qvzuq[1], 1e-5) << layout.name;
+    EXPECT_EQ(w.lastFilled[1], layout.last_filled ? written.lastFilled[1] : before.lastFilled[1]) << layout.name;
+    for (int j = 1; j <= 4; ++j) {
+      const double total = w.Qaus[1][static_cast<std::size_t>(j)];
+      EXPECT_NEAR(total, written.Qaus[1][static_cast<std::size_t>(j)], 1e-5 * total) << layout.name;
+      const double flood =
+          layout.flood_plains ? written.QausFloodPlain[1][static_cast<std::size_t>(j)] : written.qvzuq[1] * total;
+      EXPECT_NEAR(w.QausFloodPlain[1][static_cast<std::size_t>(j)], flood, 1e-5 * total) << layout.name << " " << j;
+    }
+    const std::vector<double>& water = (*bench.routing->GetMaxIrrig())[0];
+    for (int code : {3, 5, 7}) {
+      const auto i = static_cast<std::size_t>(run.Index(code));
+      EXPECT_NEAR(water[i], layout.water ? offered[i] : 0.0, 1e-5 * offered[i]) << layout.name << " " << code;
+    }
+    run.SetRunoff(7, storm(7));
+    run.Step(7);
+    EXPECT_GT(run.Routed(5), 0.0) << layout.name;
     bench.routing->Release();
   }
   std::filesystem::remove(state);

@@ -1,5 +1,6 @@
 #include "meteo/interpolator_inputs.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "framework/diagnostics_log.h"
@@ -61,12 +62,21 @@ void InterpolatorInputs::CheckSameStations(const StationFile& first, const Stati
 
 void InterpolatorInputs::OpenStationFiles(const std::vector<StationFileName>& files) {
   stationFiles_.clear();
+  scans_.clear();
   stationFiles_.reserve(files.size());
   for (const StationFileName& f : files) {
     StationFile& file = stationFiles_.emplace_back(log_, name, f.fileName, f.additionalColumns, nodata);
     file.ReadStationDescription();
     if (stationFiles_.size() > 1) CheckSameStations(stationFiles_.front(), file);
     file.FindStartDate(startDate);
+    // The interpolator is finished when one of its files ends: the later files are read no further
+    // than the first one's data.
+    const std::int64_t until = scans_.empty() ? endKey : std::min(endKey, DateKey(scans_.front().lastDate));
+    const std::size_t fields = 4 + static_cast<std::size_t>(file.additionalColumns) +
+                               static_cast<std::size_t>(std::max(file.stationCount, 0));
+    scans_.push_back(
+        ScanRecordLines(*log_, name, file.fileName, file.startPosition(), file.startLine(), until, fields));
+    if (scans_.size() > 1) CheckSameStep(scans_.front(), scans_.back());
   }
   if (!stationFiles_.empty()) currentDate = stationFiles_.front().fileDate;
 }
@@ -82,6 +92,23 @@ void InterpolatorInputs::OpenGridList(const StationFileName& list) {
   gridList_->ReadStationDescription();
   gridList_->FindStartDateGridList(startDate);
   currentDate = gridList_->fileDate;
+  scans_.push_back(ScanRecordLines(*log_, name, gridList_->fileName, gridList_->startPosition(),
+                                   gridList_->startLine(), endKey,
+                                   5 + static_cast<std::size_t>(gridList_->additionalColumns)));
+}
+
+void InterpolatorInputs::CheckSameStep(const RecordScan& first, const RecordScan& other) const {
+  // Both begin at the start date and are in step on their own: with one step their dates agree
+  // at every record, with two they part at the record after the start.
+  if (first.stepMinutes == 0 || other.stepMinutes == 0 || first.stepMinutes == other.stepMinutes) return;
+  *log_ << "FATAL: error reading date from stationfiles:";
+  for (const RecordScan* s : {&first, &other}) {
+    *log_ << "\nfile " << s->fileName << ": YYYY=" << s->secondDate.year << ", MM=" << s->secondDate.month
+          << ", DD=" << s->secondDate.day << ", HH=" << s->secondDate.hour;
+  }
+  *log_ << "\n"
+        << "[end-entry]";
+  throw 73;
 }
 
 void InterpolatorInputs::CheckStationDates() const {

@@ -19,6 +19,8 @@ class RecordStepCheck {
   // Code 49 naming file_name, the line and both dates when date is not one step after the
   // record before.
   void Check(DiagnosticsLog& log, const std::string& file_name, std::int64_t line_number, const ModelDate& date);
+  // Minutes between the first two records checked; 0 until then.
+  std::int64_t StepMinutes() const { return stepMinutes_; }
 
  private:
   bool havePrevious_ = false;

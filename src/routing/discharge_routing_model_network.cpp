@@ -13,6 +13,8 @@ namespace {
 
 // Characters that end the "&" codes behind the main code of a SUMTRIB element.
 const char* const kAmpersandEnd = " (k";
+// Characters of a description shown in a message.
+constexpr std::size_t kShownDescription = 200;
 
 }  // namespace
 
@@ -45,6 +47,7 @@ void abflussmodellklasse::BuildNetwork() {
     throw kDescriptionEnd;
   }
   CheckForCycles();
+  CheckUpstreamFirst();
 }
 
 int abflussmodellklasse::TributaryIndex(int code, int number, const char* kind, const std::string& tail) {
@@ -108,7 +111,9 @@ void abflussmodellklasse::BuildStretch(const std::string& text, int number) {
           ? Subbasins.code_map[static_cast<std::size_t>(tg_code)]
           : 0;
   if (tg_index < 1 || tg_index > Subbasins.count) {
-    *logger << "FATAL: there is no subbasin with code " << tg_code << "[end-entry]";
+    *logger << "FATAL: there is no subbasin with code " << tg_code << "\n(routing description " << number << ": \""
+            << text.substr(0, kShownDescription) << (text.size() > kShownDescription ? " ..." : "") << "\")"
+            << "[end-entry]";
     throw kBadCode;
   }
   double tg_area = 0;
@@ -313,6 +318,28 @@ void abflussmodellklasse::ParseInflows(DescriptionStream& d, routingclass& stret
     ReadChannelValues(d, values, number, "ZL", inflow);
     stretch.SetChannelParams(element, inflow, std::vector<int>(tributaryList.begin(), tributaryList.end()),
                              SubIntervals, observedInflowMode, values, qSpecMin, qSpecMax, tableIntervals);
+  }
+}
+
+void abflussmodellklasse::CheckUpstreamFirst() {
+  const std::vector<int>& downstream = RoutingTarget[1];
+  const std::vector<int>& stretch_of = RoutingTarget[2];
+  for (int index = 1; index <= Subbasins.count; ++index) {
+    const auto i = static_cast<std::size_t>(index);
+    const int own = stretch_of[i];
+    const int into = downstream[i];
+    if (own <= 0 || into <= 0) continue;
+    const int receiving = stretch_of[static_cast<std::size_t>(into)];
+    if (receiving <= 0 || receiving > own) continue;
+    const long code = static_cast<long>(Subbasins.zones[i].zone_code);
+    const long tg = static_cast<long>(Subbasins.zones[static_cast<std::size_t>(into)].zone_code);
+    // Routed first, the receiving stretch would take the tributary's outflow of the step before.
+    *logger << "FATAL: routing description " << receiving << " (TG " << tg << ") takes the outflow of subbasin "
+            << code << ", but the routing description of " << code << " (description " << own << ", TG " << code
+            << ") comes after it: upstream descriptions come first in [" << ModuleName
+            << "]. Move the description of TG " << code << " before that of TG " << tg << "."
+            << "[end-entry]";
+    throw kBadCode;
   }
 }
 

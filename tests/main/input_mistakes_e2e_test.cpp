@@ -99,6 +99,10 @@ TEST(InputMistakesEndToEnd, EachMistakeStopsWithItsCodeNamingWhereItIs) {
        {"error in control file, value in [unsatzon_tuning]: line " +
         std::to_string(LineOf(ReadFile(kDemo / "control.ini"), "max_error")) +
         " holds \"0,00001\", a number with a decimal comma; write it with a decimal point"}},
+      {"routing_value_decimal_comma",
+       [](const fs::path& d) { Edit(d, "control.ini", "L = 2200, AE", "L = 2200,5, AE"); }, 17,
+       {"error in control file, routing description 1: value 9 of OL 7 is written \"2200,5\", a number with a "
+        "decimal comma; write it with a decimal point"}},
       {"porosity_in_percent",
        [](const fs::path& d) { Edit(d, "control.ini", "300 1  0.43 0.078", "300 1  43 0.078"); }, 30,
        {"soil type 1 (loam), all layers: theta_sat = 43 lies outside 0 .. 1"}},

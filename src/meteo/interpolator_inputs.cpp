@@ -7,6 +7,10 @@
 
 namespace {
 
+// A text regression record: date and eleven numbers; years up to 999 get 1900 added.
+constexpr std::size_t kRegressionFields = 15;
+constexpr std::int64_t kRegressionYearsFrom1900 = 1000;
+
 constexpr const char* kRule = "-----------------------------------------------------------------------------";
 
 std::string DateText(const ModelDate& d) {
@@ -85,6 +89,27 @@ void InterpolatorInputs::OpenRegressionFile(const std::string& file_name) {
   regressionFile_ = std::make_unique<RegressionFile>(log_, name, file_name, nodata);
   regressionFile_->OpenRegressionFile(startDate);
   currentDate = regressionFile_->fileDate;
+  // With station files (method 3) the regression file is read no further than their data.
+  const std::int64_t until = scans_.empty() ? endKey : std::min(endKey, DateKey(scans_.front().lastDate));
+  const RegressionFile& r = *regressionFile_;
+  scans_.push_back(r.textForm ? ScanRecordLines(*log_, name, r.fileName, r.startPosition(), r.startLine(), until,
+                                                kRegressionFields, kRegressionYearsFrom1900)
+                              : ScanBinaryRecords(*log_, name, r.fileName, r.startPosition(), until,
+                                                  RegressionFile::kBinaryRecordBytes));
+  // Method 3 takes a regression record with every station record: of another step, their dates
+  // part at the record after the start, where the run would stop with code 52.
+  if (method != 3 || scans_.size() < 2) return;
+  const RecordScan& stations = scans_.front();
+  const RecordScan& regression = scans_.back();
+  if (stations.stepMinutes == 0 || regression.stepMinutes == 0 || stations.stepMinutes == regression.stepMinutes)
+    return;
+  *log_ << "FATAL: " << kRule << "\nerror in date column of " << name << " for IDW*Regress \n\n"
+        << "Date from station/regress file " << stations.fileName << ":\n"
+        << DateText(stations.secondDate) << "\n\nbut date from regres file " << regression.fileName << ":\n"
+        << DateText(regression.secondDate) << "\n\n"
+        << kRule << "\n"
+        << "[end-entry]";
+  throw 52;
 }
 
 void InterpolatorInputs::OpenGridList(const StationFileName& list) {

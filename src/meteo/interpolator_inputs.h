@@ -51,9 +51,10 @@ class InterpolatorInputs {
   bool IsFinished() const { return finished; }
   void GetActualDate(std::int64_t& hour, std::int64_t& day, std::int64_t& month, std::int64_t& year) const;
 
-  // The dates of every station file and grid list over the run's period, read once when they are
-  // opened (a missing or repeated record, or a file cut in the middle of a record, stops the run
-  // there with code 49 before any step): one scan per file, in the order of the files.
+  // The dates of every station file, regression file and grid list over the run's period, read
+  // once when they are opened (a missing or repeated record, or a file cut in the middle of a
+  // record, stops the run there with code 49 before any step): one scan per file, in the order in
+  // which they are opened.
   const std::vector<RecordScan>& RecordScans() const { return scans_; }
 
   // Station files 1 and 2 are StationFiles()[0] and [1].

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
@@ -46,7 +47,7 @@ void LogDate(DiagnosticsLog& log, const ModelDate& d) {
 
 RecordScan ScanRecordLines(DiagnosticsLog& log, const std::string& interpolator, const std::string& file_name,
                            std::int64_t start_position, std::int64_t start_line, std::int64_t end_key,
-                           std::size_t fields_per_record) {
+                           std::size_t fields_per_record, std::int64_t years_from_1900) {
   RecordScan scan;
   scan.interpolator = interpolator;
   scan.fileName = file_name;
@@ -76,7 +77,7 @@ RecordScan ScanRecordLines(DiagnosticsLog& log, const std::string& interpolator,
     if (!ParseRecordDate(fields, date)) break;  // the data end here, as in the run
     CheckRecordDateRange(log, file_name, line_number, date);
     if (date.year == 0 && date.month == 0 && date.day == 0) break;  // end marker
-    if (date.year < 100) date.year += 1900;
+    if (date.year < years_from_1900) date.year += 1900;
     steps.Check(log, file_name, line_number, date);
     if (scan.lastLine > 0 && steps.StepMinutes() > 0 && scan.stepMinutes == 0) {
       scan.stepMinutes = steps.StepMinutes();
@@ -85,6 +86,44 @@ RecordScan ScanRecordLines(DiagnosticsLog& log, const std::string& interpolator,
     scan.lastDate = date;
     scan.lastLine = line_number;
     scan.lastLineText = line;
+    if (DateKey(date) >= end_key) {
+      scan.reachesEnd = true;
+      break;
+    }
+  }
+  return scan;
+}
+
+RecordScan ScanBinaryRecords(DiagnosticsLog& log, const std::string& interpolator, const std::string& file_name,
+                             std::int64_t start_position, std::int64_t end_key, std::size_t record_bytes) {
+  RecordScan scan;
+  scan.interpolator = interpolator;
+  scan.fileName = file_name;
+  CtrlCIgnored no_ctrl_c;
+  FilePtr file(std::fopen(file_name.c_str(), "rb"));
+  if (!file || !SeekFilePosition(file.get(), start_position)) {
+    log << "FATAL: error opening regression file " << file_name << " in binary mode"
+        << "[end-entry]";
+    throw kRecordError;
+  }
+  RecordStepCheck steps;
+  std::int64_t record_number = start_position / static_cast<std::int64_t>(record_bytes);
+  std::vector<unsigned char> bytes(record_bytes);
+  while (std::fread(bytes.data(), 1, record_bytes, file.get()) == record_bytes) {
+    ++record_number;
+    std::int64_t fields[4];
+    std::memcpy(fields, bytes.data(), sizeof fields);  // little-endian on the target
+    ModelDate date{fields[3], fields[2], fields[1], fields[0]};
+    CheckRecordDateRange(log, file_name, record_number, date, "record");
+    if (date.year == 0 && date.month == 0 && date.day == 0) break;  // end marker
+    if (date.year <= 999) date.year += 1900;
+    steps.Check(log, file_name, record_number, date, "record");
+    if (scan.lastLine > 0 && steps.StepMinutes() > 0 && scan.stepMinutes == 0) {
+      scan.stepMinutes = steps.StepMinutes();
+      scan.secondDate = date;
+    }
+    scan.lastDate = date;
+    scan.lastLine = record_number;
     if (DateKey(date) >= end_key) {
       scan.reachesEnd = true;
       break;
@@ -114,8 +153,13 @@ void CheckRecordsEndTogether(DiagnosticsLog& log, const std::vector<RecordScan>&
     const RecordScan& s = *end;
     if (DateKey(s.lastDate) == DateKey(longest->lastDate)) continue;
     log << "FATAL: the data of " << s.interpolator << " end before those of " << longest->interpolator
-        << ": the last record of " << s.fileName << " within the run's period is line " << s.lastLine << " (\""
-        << Shown(s.lastLineText) << "\"), of ";
+        << ": the last record of " << s.fileName << " within the run's period is ";
+    if (s.lastLineText.empty()) {
+      log << "record " << s.lastLine;
+    } else {
+      log << "line " << s.lastLine << " (\"" << Shown(s.lastLineText) << "\")";
+    }
+    log << ", of ";
     LogDate(log, s.lastDate);
     log << ", but " << longest->fileName << " goes on to ";
     LogDate(log, longest->lastDate);

@@ -28,9 +28,17 @@ struct RecordScan {
 // is not one time step after the one before it, when a date lies outside the valid ranges, and
 // when the file ends in the middle of a record (its last line has no line end and fewer than
 // fields_per_record fields: the file was cut short).
+// Years below years_from_1900 get 1900 added (100 for station files and grid lists, 1000 for
+// regression files).
 RecordScan ScanRecordLines(DiagnosticsLog& log, const std::string& interpolator, const std::string& file_name,
                            std::int64_t start_position, std::int64_t start_line, std::int64_t end_key,
-                           std::size_t fields_per_record);
+                           std::size_t fields_per_record, std::int64_t years_from_1900 = 100);
+
+// The same for a binary regression file: records of record_bytes from byte 0, each beginning with
+// year, month, day and hour as little-endian 64-bit integers; the start record at start_position.
+// Places are counted in records from 1; a partial record at the end ends the data.
+RecordScan ScanBinaryRecords(DiagnosticsLog& log, const std::string& interpolator, const std::string& file_name,
+                             std::int64_t start_position, std::int64_t end_key, std::size_t record_bytes);
 
 // The inputs of all interpolators must end together: the run takes the model date from the first
 // and stops when every interpolator is finished, so one whose data end before another's would

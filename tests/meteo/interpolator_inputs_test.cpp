@@ -100,19 +100,37 @@ TEST_F(InterpolatorInputsTest, TheSecondStationFileMustDescribeTheSameStations) 
 }
 
 TEST_F(InterpolatorInputsTest, StationAndRegressionDatesMustAgree) {
-  InterpolatorInputs in = Inputs(3);
+  // Up to hour 2 the files agree.
+  InterpolatorInputs in = Inputs(3, ModelDate{2, 1, 1, 2000});
   in.OpenStationFiles({Station("stations_residuals.txt")});
   in.OpenRegressionFile(MeteoFixture("regression_hourly.txt"));
   EXPECT_EQ(in.Regression()->coefficients.a[1], 10);
   in.ReadNextRecord();
   EXPECT_EQ(in.currentDate, (ModelDate{2, 1, 1, 2000}));
   EXPECT_EQ(in.Regression()->coefficients.a[1], 11);
-  EXPECT_EQ(CodeOf([&] { in.ReadNextRecord(); }), 52);
+
+  // Over a longer run the regression file misses hour 3: found when it is opened.
+  InterpolatorInputs longer = Inputs(3);
+  longer.OpenStationFiles({Station("stations_residuals.txt")});
+  EXPECT_EQ(CodeOf([&] { longer.OpenRegressionFile(MeteoFixture("regression_hourly.txt")); }), 49);
+  EXPECT_TRUE(FatalLogged("line 4 of " + MeteoFixture("regression_hourly.txt") +
+                          ": the record of 1.1.2000 4 h is not one time step (60 minutes) after the record before "
+                          "it, of 1.1.2000 2 h"))
+      << Console();
+
+  // A regression file in steps of two hours parts from the hourly station file at its second record.
+  const std::string two_hourly =
+      Write("regression_two_hourly.txt",
+            "jr mo two-hourly\n2000 1 1 1 10 -0.0065 500 9 -0.004 1500 8 -0.003 -9999 0 0\n"
+            "2000 1 1 3 11 -0.0065 500 9 -0.004 1500 8 -0.003 -9999 0 0\n");
+  InterpolatorInputs parting = Inputs(3);
+  parting.OpenStationFiles({Station("stations_residuals.txt")});
+  EXPECT_EQ(CodeOf([&] { parting.OpenRegressionFile(two_hourly); }), 52);
   EXPECT_TRUE(FatalLogged(kRule +
                           "\nerror in date column of temperature for IDW*Regress \n\nDate from station/regress "
                           "file " +
-                          MeteoFixture("stations_residuals.txt") + ":\n1.1.2000 3 h\n\nbut date from regres file " +
-                          MeteoFixture("regression_hourly.txt") + ":\n1.1.2000 4 h\n\n" + kRule + "\n"))
+                          MeteoFixture("stations_residuals.txt") + ":\n1.1.2000 2 h\n\nbut date from regres file " +
+                          two_hourly + ":\n1.1.2000 3 h\n\n" + kRule + "\n"))
       << Console();
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,31 @@ TEST_F(RecordScanTest, GapsAndCutFilesStopWithTheirLine) {
   }
   // A gap after the end date is never reached.
   EXPECT_EQ(CodeOf([&] { Scan("2000 1 1 1 1\n2000 1 1 2 2\n2000 1 1 4 4\n", {2, 1, 1, 2000}); }), 0);
+}
+
+// Binary regression records: 120 bytes, the date as four little-endian 64-bit integers first.
+TEST_F(RecordScanTest, BinaryRecordsAreCountedByRecord) {
+  const auto records = [&](const std::vector<std::array<std::int64_t, 4>>& dates) {
+    std::string bytes;
+    for (const auto& d : dates) {
+      std::string record(120, '\0');
+      std::memcpy(record.data(), d.data(), sizeof(std::int64_t) * 4);
+      bytes += record;
+    }
+    return Write("regression.bin", bytes);
+  };
+  const std::string in_step = records({{2000, 1, 1, 1}, {2000, 1, 1, 2}, {2000, 1, 1, 3}, {0, 0, 0, 0}});
+  const RecordScan scan = ScanBinaryRecords(*log_, "temperature", in_step, 0, DateKey(2000, 1, 2, 0), 120);
+  EXPECT_EQ(scan.stepMinutes, 60);
+  EXPECT_EQ(scan.lastDate, (ModelDate{3, 1, 1, 2000}));
+  EXPECT_EQ(scan.lastLine, 3);
+  EXPECT_FALSE(scan.reachesEnd) << "the end marker ends the data";
+
+  const std::string gap = records({{2000, 1, 1, 1}, {2000, 1, 1, 2}, {2000, 1, 1, 4}});
+  EXPECT_EQ(CodeOf([&] { ScanBinaryRecords(*log_, "temperature", gap, 0, DateKey(2000, 1, 2, 0), 120); }), 49);
+  EXPECT_TRUE(FatalLogged("record 3 of " + gap +
+                          ": the record of 1.1.2000 4 h is not one time step (60 minutes) after the record before it"))
+      << Console();
 }
 
 TEST_F(RecordScanTest, InputsMustEndTogether) {

@@ -66,6 +66,11 @@ struct GeneralSettings {
   // [model_time]
   ModelDate Start;
   ModelDate End;
+  // Minutes between two records of the first meteorological input, which set the model's time
+  // step; 0 while unknown (before the interpolators are built, or a period of one record). The
+  // run object sets it after building the interpolators, so every submodel can check its time
+  // interval against it.
+  double ModelStepMinutes = 0;
 
   // Parameter tables (entry 0 holds the count in its code). Owned by the set-up object.
   const std::vector<LanduseRecord>* LanduseTable = nullptr;

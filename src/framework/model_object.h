@@ -110,6 +110,9 @@ class modelobject : public memory_handling {
   virtual void ReadGrid(const std::string& file_name, Matrix& target, int fill_code, bool allocate, bool verbose,
                         double default_value, bool report_fills, bool whole_grid, int unused = 0,
                         bool halo = false);
+  // Code 21 with a message saying so when path names a directory, which the readers would
+  // otherwise open and find in no known format.
+  void RefuseDirectory(const std::string& path) const;
   // Writes cells of levels 0..levels of every cell of rows 1..nrows.
   virtual void WriteStack(const std::string& file_name, const Matrix3D& stack, int levels, bool text,
                           bool double_precision);

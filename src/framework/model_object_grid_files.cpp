@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,7 +268,25 @@ void LogGeometryMismatch(modelobject& o, const std::string& path, const char* cl
             << o.xllcorner << " " << h[2] << "\n"
             << o.yllcorner << " " << h[3] << "\n"
             << o.cellsize << " " << h[4] << "\n"
-            << o.nodata << " " << h[5] << "[end-entry]";
+            << o.nodata << " " << h[5];
+  // Then in words what differs, file by file.
+  const struct {
+    const char* name;
+    double model;
+    double file;
+    bool differs;
+  } fields[] = {{"ncols", static_cast<double>(o.ncols), h[0], std::floor(h[0]) != o.ncols},
+                {"nrows", static_cast<double>(o.nrows), h[1], std::floor(h[1]) != o.nrows},
+                {"xllcorner", o.xllcorner, h[2], std::floor(o.xllcorner) != h[2]},
+                {"yllcorner", o.yllcorner, h[3], std::floor(o.yllcorner) != h[3]},
+                {"cellsize", o.cellsize, h[4], h[4] != o.cellsize},
+                {"nodata_value", o.nodata, h[5], h[5] > o.nodata}};
+  for (const auto& f : fields) {
+    if (!f.differs) continue;
+    *o.logger << "\n" << f.name << " is " << f.file << " in " << path << " but " << f.model << " in the zone grid "
+              << zone_file;
+  }
+  *o.logger << "[end-entry]";
 }
 
 // Replaces nodata cells of the domain (fill code 1: from the nearest valid cell of the values as
@@ -505,12 +524,22 @@ void ReadAsciiHeader(modelobject& o, TextCursor& text, const std::string& path) 
 
 }  // namespace
 
+void modelobject::RefuseDirectory(const std::string& path) const {
+  std::error_code error;
+  if (!std::filesystem::is_directory(path, error)) return;
+  *logger << "FATAL: error opening " << path << ": it is a directory, not a grid file (in " << ModuleName
+          << "); give the path of the file itself"
+          << "[end-entry]";
+  throw 21;
+}
+
 void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fill_code, bool allocate, bool verbose,
                            double default_value, bool report_fills, bool /*whole_grid*/, int /*unused*/,
                            bool /*halo*/) {
   SigintGuard sigint(false);
   std::string path = file_name;
   PrependPath(InitialStateDirectory, path);
+  RefuseDirectory(path);
   FilePtr file = OpenWithRetries(*logger, path);
 
   const FileStart start(file.get());
@@ -689,6 +718,7 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
   SigintGuard sigint(false);
   std::string path = file_name;
   PrependPath(InitialStateDirectory, path);
+  RefuseDirectory(path);
   FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     *logger << "FATAL: error opening " << path << "[end-entry]";

@@ -59,6 +59,8 @@ teilmodellklasse::teilmodellklasse(DiagnosticsLog* log, const std::string& modul
   ReadValue(file, "%d", &FlowControlParameter, "flow control parameter for ");
   ReadValue(file, "%lf", &TimeInterval, "time interval for ");
 
+  CheckTimeInterval(settings.ModelStepMinutes);
+
   min_to_int_end_hours = min_to_int_end / 60;
   if (min_to_int_end / 60 > TimeInterval / 60 + 0.00001) {
     *logger << "FATAL: \n-------- error --------\n\nthe time step " << TimeInterval
@@ -84,6 +86,27 @@ teilmodellklasse::teilmodellklasse(DiagnosticsLog* log, const std::string& modul
       throw 11;
     }
   }
+}
+
+void teilmodellklasse::CheckTimeInterval(double model_step_min) {
+  const std::string section = "[" + ModuleName + "]";
+  // A negative interval is refused also in a section that is off (it would otherwise be taken
+  // for one shorter than min_to_int_end); 0 only matters where the submodel runs.
+  if (TimeInterval < 0 || (FlowControlParameter != 0 && !(TimeInterval > 0 && std::isfinite(TimeInterval)))) {
+    *logger << "FATAL: error in control file, " << section << ": the time interval must be positive (here "
+            << TimeInterval << " minutes)"
+            << "[end-entry]";
+    throw 17;
+  }
+  if (FlowControlParameter == 0 || !(model_step_min > 0)) return;
+  // The submodel runs once per model step, in whole sub-steps of it or over whole steps.
+  const auto whole = [](double ratio) { return ratio >= 1 && std::fabs(ratio - std::round(ratio)) <= 1e-9 * ratio; };
+  if (whole(model_step_min / TimeInterval) || whole(TimeInterval / model_step_min)) return;
+  *logger << "FATAL: error in control file, " << section << ": the time interval of " << TimeInterval
+          << " minutes is neither a whole divisor nor a whole multiple of the model's time step of " << model_step_min
+          << " minutes (the distance between the records of the meteorological input)"
+          << "[end-entry]";
+  throw 17;
 }
 
 teilmodellklasse::~teilmodellklasse() {

@@ -100,6 +100,11 @@ class teilmodellklasse : public modelobject {
 
   // Whether a progress line is due at this hour of the meteorological data.
   bool ProgressDue(std::int64_t hour) const;
+  // Code 17 naming the section and the value: a negative time interval, one of 0 (or not a
+  // number) in a submodel that is on, and, when the model step is known (model_step_min > 0),
+  // an interval of a submodel that is on which is neither a whole divisor nor a whole multiple
+  // of the model step.
+  void CheckTimeInterval(double model_step_min);
   const DaylightSplit& Daylight() const { return Solar.Daylight(); }
   bool IsOff() const { return FlowControlParameter == 0; }
 

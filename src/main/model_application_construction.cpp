@@ -9,6 +9,8 @@
 
 #include "framework/diagnostics_log.h"
 #include "main/model_application.h"
+#include "meteo/record_scan.h"
+#include "setup/lake_grid_check.h"
 
 namespace {
 
@@ -94,6 +96,7 @@ void ModellApplication::BuildComponents(int argc, char** argv) {
   MeteoNames = Settings.MeteoNames;
   LastSetupGridIndex = Settings.GridCount + 2;
   Defaults->ReadSpinUpAndCreateHRUs(SpinUp, doTemperaturePreSpinUp, repeatCnt, Hrus);
+  WarnIfLakesHaveNoGrid(logger, ExpandedControlFilePath, *Grids);
 
   BuildInterpolators();
 
@@ -175,6 +178,21 @@ void ModellApplication::BuildInterpolators() {
     // Irrigation amounts are given only where irrigation happens: no warning about far stations.
     if (name.find("irrigation_amounts") != std::string::npos) interpolator_m.SetWarnings(0);
     interpolator_m.SetReady(1);
+  }
+
+  // The dates of every input were read over the run's period when it was opened; they must end
+  // together, and the records of the first input set the model step the submodels run in.
+  std::vector<RecordScan> scans;
+  for (int m = 1; m <= n; ++m) {
+    const meteointerpol& interpolator = *Interpolators[static_cast<std::size_t>(m)];
+    if (!interpolator.HasInputs()) continue;
+    const std::vector<RecordScan>& own = interpolator.Inputs().RecordScans();
+    scans.insert(scans.end(), own.begin(), own.end());
+  }
+  CheckRecordsEndTogether(*logger, scans);
+  if (n >= 1 && Interpolators[1]->HasInputs()) {
+    const std::vector<RecordScan>& first = Interpolators[1]->Inputs().RecordScans();
+    if (!first.empty()) Settings.ModelStepMinutes = static_cast<double>(first.front().stepMinutes);
   }
 }
 

@@ -52,6 +52,7 @@ class GridListFile {
   bool IsOpen() const { return list_ != nullptr; }
   std::int64_t readPosition() const { return readPosition_; }
   std::int64_t startPosition() const { return startPosition_; }
+  std::int64_t startLine() const { return startLine_; }  // line number of the start record, from 1
 
   const std::string name;
   const std::string fileName;

@@ -1,10 +1,15 @@
 #include "meteo/interpolator_inputs.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "framework/diagnostics_log.h"
 
 namespace {
+
+// A text regression record: date and eleven numbers; years up to 999 get 1900 added.
+constexpr std::size_t kRegressionFields = 15;
+constexpr std::int64_t kRegressionYearsFrom1900 = 1000;
 
 constexpr const char* kRule = "-----------------------------------------------------------------------------";
 
@@ -61,12 +66,21 @@ void InterpolatorInputs::CheckSameStations(const StationFile& first, const Stati
 
 void InterpolatorInputs::OpenStationFiles(const std::vector<StationFileName>& files) {
   stationFiles_.clear();
+  scans_.clear();
   stationFiles_.reserve(files.size());
   for (const StationFileName& f : files) {
     StationFile& file = stationFiles_.emplace_back(log_, name, f.fileName, f.additionalColumns, nodata);
     file.ReadStationDescription();
     if (stationFiles_.size() > 1) CheckSameStations(stationFiles_.front(), file);
     file.FindStartDate(startDate);
+    // The interpolator is finished when one of its files ends: the later files are read no further
+    // than the first one's data.
+    const std::int64_t until = scans_.empty() ? endKey : std::min(endKey, DateKey(scans_.front().lastDate));
+    const std::size_t fields = 4 + static_cast<std::size_t>(file.additionalColumns) +
+                               static_cast<std::size_t>(std::max(file.stationCount, 0));
+    scans_.push_back(
+        ScanRecordLines(*log_, name, file.fileName, file.startPosition(), file.startLine(), until, fields));
+    if (scans_.size() > 1) CheckSameStep(scans_.front(), scans_.back());
   }
   if (!stationFiles_.empty()) currentDate = stationFiles_.front().fileDate;
 }
@@ -75,6 +89,27 @@ void InterpolatorInputs::OpenRegressionFile(const std::string& file_name) {
   regressionFile_ = std::make_unique<RegressionFile>(log_, name, file_name, nodata);
   regressionFile_->OpenRegressionFile(startDate);
   currentDate = regressionFile_->fileDate;
+  // With station files (method 3) the regression file is read no further than their data.
+  const std::int64_t until = scans_.empty() ? endKey : std::min(endKey, DateKey(scans_.front().lastDate));
+  const RegressionFile& r = *regressionFile_;
+  scans_.push_back(r.textForm ? ScanRecordLines(*log_, name, r.fileName, r.startPosition(), r.startLine(), until,
+                                                kRegressionFields, kRegressionYearsFrom1900)
+                              : ScanBinaryRecords(*log_, name, r.fileName, r.startPosition(), until,
+                                                  RegressionFile::kBinaryRecordBytes));
+  // Method 3 takes a regression record with every station record: of another step, their dates
+  // part at the record after the start, where the run would stop with code 52.
+  if (method != 3 || scans_.size() < 2) return;
+  const RecordScan& stations = scans_.front();
+  const RecordScan& regression = scans_.back();
+  if (stations.stepMinutes == 0 || regression.stepMinutes == 0 || stations.stepMinutes == regression.stepMinutes)
+    return;
+  *log_ << "FATAL: " << kRule << "\nerror in date column of " << name << " for IDW*Regress \n\n"
+        << "Date from station/regress file " << stations.fileName << ":\n"
+        << DateText(stations.secondDate) << "\n\nbut date from regres file " << regression.fileName << ":\n"
+        << DateText(regression.secondDate) << "\n\n"
+        << kRule << "\n"
+        << "[end-entry]";
+  throw 52;
 }
 
 void InterpolatorInputs::OpenGridList(const StationFileName& list) {
@@ -82,6 +117,23 @@ void InterpolatorInputs::OpenGridList(const StationFileName& list) {
   gridList_->ReadStationDescription();
   gridList_->FindStartDateGridList(startDate);
   currentDate = gridList_->fileDate;
+  scans_.push_back(ScanRecordLines(*log_, name, gridList_->fileName, gridList_->startPosition(),
+                                   gridList_->startLine(), endKey,
+                                   5 + static_cast<std::size_t>(gridList_->additionalColumns)));
+}
+
+void InterpolatorInputs::CheckSameStep(const RecordScan& first, const RecordScan& other) const {
+  // Both begin at the start date and are in step on their own: with one step their dates agree
+  // at every record, with two they part at the record after the start.
+  if (first.stepMinutes == 0 || other.stepMinutes == 0 || first.stepMinutes == other.stepMinutes) return;
+  *log_ << "FATAL: error reading date from stationfiles:";
+  for (const RecordScan* s : {&first, &other}) {
+    *log_ << "\nfile " << s->fileName << ": YYYY=" << s->secondDate.year << ", MM=" << s->secondDate.month
+          << ", DD=" << s->secondDate.day << ", HH=" << s->secondDate.hour;
+  }
+  *log_ << "\n"
+        << "[end-entry]";
+  throw 73;
 }
 
 void InterpolatorInputs::CheckStationDates() const {

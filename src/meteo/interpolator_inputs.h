@@ -7,6 +7,7 @@
 
 #include "framework/model_date.h"
 #include "meteo/grid_list_file.h"
+#include "meteo/record_scan.h"
 #include "meteo/regression_file.h"
 #include "meteo/station_file.h"
 
@@ -50,6 +51,12 @@ class InterpolatorInputs {
   bool IsFinished() const { return finished; }
   void GetActualDate(std::int64_t& hour, std::int64_t& day, std::int64_t& month, std::int64_t& year) const;
 
+  // The dates of every station file, regression file and grid list over the run's period, read
+  // once when they are opened (a missing or repeated record, or a file cut in the middle of a
+  // record, stops the run there with code 49 before any step): one scan per file, in the order in
+  // which they are opened.
+  const std::vector<RecordScan>& RecordScans() const { return scans_; }
+
   // Station files 1 and 2 are StationFiles()[0] and [1].
   std::vector<StationFile>& StationFiles() { return stationFiles_; }
   const std::vector<StationFile>& StationFiles() const { return stationFiles_; }
@@ -69,9 +76,13 @@ class InterpolatorInputs {
   bool UsesStationFiles() const { return method == 1 || (method >= 3 && method <= 8) || method >= 10; }
   void CheckSameStations(const StationFile& first, const StationFile& second) const;
   void CheckStationDates() const;
+  // Code 73, as CheckStationDates, when two station files of the interpolator have records of
+  // different steps (found when they are opened, before any step).
+  void CheckSameStep(const RecordScan& first, const RecordScan& other) const;
 
   DiagnosticsLog* log_;
   std::vector<StationFile> stationFiles_;
+  std::vector<RecordScan> scans_;
   std::unique_ptr<RegressionFile> regressionFile_;
   std::unique_ptr<GridListFile> gridList_;
 };

@@ -94,6 +94,7 @@ class meteointerpol : public modelobject {
   void SetRegressionParameters(int index, const double (&intercepts)[4], const double (&slopes)[4], double zup);
 
   const InterpolatorInputs& Inputs() const { return *inputs_; }
+  bool HasInputs() const { return inputs_ != nullptr; }
   InterpolatorInputs& Inputs() { return *inputs_; }
   const Matrix& ResultGrid() const { return ResultGrid_; }
   const StationGeometry* Geometry() const { return geometry_.get(); }

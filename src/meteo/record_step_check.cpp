@@ -13,9 +13,9 @@ void LogDate(DiagnosticsLog& log, const ModelDate& d) {
 }  // namespace
 
 void CheckRecordDateRange(DiagnosticsLog& log, const std::string& file_name, std::int64_t line_number,
-                          const ModelDate& date) {
+                          const ModelDate& date, const char* unit) {
   if (DateFieldsInRange(date)) return;
-  log << "FATAL: line " << line_number << " of " << file_name << " holds the date " << date.year << " " << date.month
+  log << "FATAL: " << unit << " " << line_number << " of " << file_name << " holds the date " << date.year << " " << date.month
       << " " << date.day << " " << date.hour << " (year month day hour); a record needs a year from 0 to "
       << kMaxRecordYear << ", a month from 0 to 12, a day from 0 to 31 and an hour from 0 to 24"
       << "[end-entry]";
@@ -23,13 +23,13 @@ void CheckRecordDateRange(DiagnosticsLog& log, const std::string& file_name, std
 }
 
 void RecordStepCheck::Check(DiagnosticsLog& log, const std::string& file_name, std::int64_t line_number,
-                            const ModelDate& date) {
+                            const ModelDate& date, const char* unit) {
   const std::int64_t minutes = DateMinutes(date);
   if (havePrevious_) {
     const std::int64_t distance = minutes - previousMinutes_;
     const bool in_step = stepMinutes_ == 0 ? distance > 0 : distance == stepMinutes_;
     if (!in_step) {
-      log << "FATAL: line " << line_number << " of " << file_name << ": the record of ";
+      log << "FATAL: " << unit << " " << line_number << " of " << file_name << ": the record of ";
       LogDate(log, date);
       log << " is not one time step";
       if (stepMinutes_ > 0) log << " (" << stepMinutes_ << " minutes)";

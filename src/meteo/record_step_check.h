@@ -18,7 +18,11 @@ class RecordStepCheck {
 
   // Code 49 naming file_name, the line and both dates when date is not one step after the
   // record before.
-  void Check(DiagnosticsLog& log, const std::string& file_name, std::int64_t line_number, const ModelDate& date);
+  // unit names what line_number counts ("record" for a binary file).
+  void Check(DiagnosticsLog& log, const std::string& file_name, std::int64_t line_number, const ModelDate& date,
+             const char* unit = "line");
+  // Minutes between the first two records checked; 0 until then.
+  std::int64_t StepMinutes() const { return stepMinutes_; }
 
  private:
   bool havePrevious_ = false;
@@ -30,4 +34,4 @@ class RecordStepCheck {
 // Code 49 naming file_name and the line when a record's date fields lie outside
 // DateFieldsInRange (a year such as 99999999999999 would overflow the date key).
 void CheckRecordDateRange(DiagnosticsLog& log, const std::string& file_name, std::int64_t line_number,
-                          const ModelDate& date);
+                          const ModelDate& date, const char* unit = "line");

@@ -57,6 +57,7 @@ class StationFile {
   std::int64_t cacheIndex() const { return cacheIndex_; }
   std::int64_t readPosition() const { return readPosition_; }
   std::int64_t startPosition() const { return startPosition_; }
+  std::int64_t startLine() const { return startLine_; }  // line number of the start record, from 1
 
   const std::string name;
   const std::string fileName;

@@ -198,6 +198,9 @@ class abflussmodellklasse : public teilmodellklasse {
   int TributaryIndex(int code, int number, const char* kind, const std::string& tail);
   void LinkTributary(int index, int tg_index, int number);
   void CheckForCycles();
+  // Stretches route in control-file order, so a subbasin with its own stretch must be described
+  // before the stretch it flows into: code 41 naming both descriptions otherwise.
+  void CheckUpstreamFirst();
   void CreateStatistics();
   void OpenObservedFile();
   void CheckInternalInflows();

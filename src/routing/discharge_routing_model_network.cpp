@@ -1,9 +1,11 @@
 // The second pass over the routing descriptions: one routing stretch per description, its channels
 // and inflows, and the network arrays (routing order, downstream links, stretch of every TG).
+#include <cctype>
 #include <sstream>
 
 #include "framework/diagnostics_log.h"
 #include "framework/general_settings.h"
+#include "framework/text_tools.h"
 #include "framework/text_file_reading.h"
 #include "routing/description_stream.h"
 #include "routing/discharge_routing_model.h"
@@ -13,6 +15,24 @@ namespace {
 
 // Characters that end the "&" codes behind the main code of a SUMTRIB element.
 const char* const kAmpersandEnd = " (k";
+// Characters of a description shown in a message.
+constexpr std::size_t kShownDescription = 200;
+
+// Code 17 when the number just read from d is followed directly by a comma and a digit: "L = 2200,5"
+// would be read as 2200 ("kh = 6, kv = 24" and "kh = 6,kv" are separators).
+void RefuseCommaInDescription(DiagnosticsLog& log, const DescriptionStream& d, int number, const std::string& what) {
+  const std::string& text = d.Text();
+  const std::size_t at = d.Position();
+  if (!DecimalCommaFollows(text.c_str() + at)) return;
+  std::size_t begin = at;
+  while (begin > 0 && text[begin - 1] != ' ' && text[begin - 1] != '=') --begin;
+  std::size_t end = at + 1;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  log << "FATAL: error in control file, routing description " << number << ": " << what << " is written \""
+      << text.substr(begin, end - begin) << "\", a number with a decimal comma; write it with a decimal point"
+      << "[end-entry]";
+  throw 17;
+}
 
 }  // namespace
 
@@ -45,6 +65,7 @@ void abflussmodellklasse::BuildNetwork() {
     throw kDescriptionEnd;
   }
   CheckForCycles();
+  CheckUpstreamFirst();
 }
 
 int abflussmodellklasse::TributaryIndex(int code, int number, const char* kind, const std::string& tail) {
@@ -83,6 +104,8 @@ void abflussmodellklasse::ReadChannelValues(DescriptionStream& d, ChannelGeometr
               << "[end-entry]";
       throw kBadCode;
     }
+    RefuseCommaInDescription(*logger, d, number,
+                       "value " + std::to_string(k + 1) + " of " + kind + " " + std::to_string(code));
   }
 }
 
@@ -108,17 +131,23 @@ void abflussmodellklasse::BuildStretch(const std::string& text, int number) {
           ? Subbasins.code_map[static_cast<std::size_t>(tg_code)]
           : 0;
   if (tg_index < 1 || tg_index > Subbasins.count) {
-    *logger << "FATAL: there is no subbasin with code " << tg_code << "[end-entry]";
+    *logger << "FATAL: there is no subbasin with code " << tg_code << "\n(routing description " << number << ": \""
+            << text.substr(0, kShownDescription) << (text.size() > kShownDescription ? " ..." : "") << "\")"
+            << "[end-entry]";
     throw kBadCode;
   }
   double tg_area = 0;
   double tg_factor = 0;
-  if (!d.NextValue(tg_area) || !d.NextValue(tg_factor)) {
+  const std::string tg_what = "a value of TG " + std::to_string(tg_code);
+  const bool area_read = d.NextValue(tg_area);
+  if (area_read) RefuseCommaInDescription(*logger, d, number, tg_what);
+  if (!area_read || !d.NextValue(tg_factor)) {
     *logger << "FATAL: routing description " << number << ": the two values of TG " << tg_code
             << " not found (each a number after a \"=\")"
             << "[end-entry]";
     throw kBadCode;
   }
+  RefuseCommaInDescription(*logger, d, number, tg_what);
   // Both divide the outflow at the outlet when it is converted to m3/s.
   if (!(tg_area > 0) || !(tg_factor > 0)) {
     *logger << "FATAL: routing description " << number << ": TG " << tg_code << ": the area (" << tg_area
@@ -313,6 +342,28 @@ void abflussmodellklasse::ParseInflows(DescriptionStream& d, routingclass& stret
     ReadChannelValues(d, values, number, "ZL", inflow);
     stretch.SetChannelParams(element, inflow, std::vector<int>(tributaryList.begin(), tributaryList.end()),
                              SubIntervals, observedInflowMode, values, qSpecMin, qSpecMax, tableIntervals);
+  }
+}
+
+void abflussmodellklasse::CheckUpstreamFirst() {
+  const std::vector<int>& downstream = RoutingTarget[1];
+  const std::vector<int>& stretch_of = RoutingTarget[2];
+  for (int index = 1; index <= Subbasins.count; ++index) {
+    const auto i = static_cast<std::size_t>(index);
+    const int own = stretch_of[i];
+    const int into = downstream[i];
+    if (own <= 0 || into <= 0) continue;
+    const int receiving = stretch_of[static_cast<std::size_t>(into)];
+    if (receiving <= 0 || receiving > own) continue;
+    const long code = static_cast<long>(Subbasins.zones[i].zone_code);
+    const long tg = static_cast<long>(Subbasins.zones[static_cast<std::size_t>(into)].zone_code);
+    // Routed first, the receiving stretch would take the tributary's outflow of the step before.
+    *logger << "FATAL: routing description " << receiving << " (TG " << tg << ") takes the outflow of subbasin "
+            << code << ", but the routing description of " << code << " (description " << own << ", TG " << code
+            << ") comes after it: upstream descriptions come first in [" << ModuleName
+            << "]. Move the description of TG " << code << " before that of TG " << tg << "."
+            << "[end-entry]";
+    throw kBadCode;
   }
 }
 

@@ -198,6 +198,7 @@ void defaultini::ReadGridHeader(int& columns, int& rows, double& xll, double& yl
                                 double& nodata_value) {
   std::string path = (*Store)[1].FileName.value_or("");
   PrependPath(InitialStateDirectory, path);
+  RefuseDirectory(path);
   double h[kHeaderValues] = {};
   {
     IgnoreCtrlC();

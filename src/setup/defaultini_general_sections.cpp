@@ -78,6 +78,7 @@ void defaultini::ReadOutputIntervalKeys(std::FILE* file) {
   for (;;) {
     // The key lines end at the end of the file (a last line without a line end is not used),
     // at an empty line and at a line too long to be read at once.
+    const long line_start = std::ftell(file);
     if (!std::fgets(buffer, sizeof buffer, file) || std::feof(file)) break;
     std::string line = buffer;
     line.erase(0, line.find_first_not_of(" \t"));
@@ -96,6 +97,8 @@ void defaultini::ReadOutputIntervalKeys(std::FILE* file) {
     const std::string value_text = equals == std::string::npos ? std::string() : line.substr(equals + 1);
     const bool is_switch = std::strcmp(key, "WriteAsciiGrids") == 0 || std::strcmp(key, "WriteDoubleGrids") == 0;
     if (is_switch) {
+      // Only the switches: a directory name may hold a comma between digits.
+      RefuseDecimalComma(file, line_start, line, "[output_interval] " + std::string(key));
       int flag = -1;
       if (std::sscanf(value_text.c_str(), "%d", &flag) != 1 || (flag != 0 && flag != 1)) {
         *logger << ("FATAL: error in control file, [output_interval]: " + std::string(key) +

@@ -125,6 +125,16 @@ Scheme ParseScheme(DiagnosticsLog& log, const int (&days_per_month)[13], const s
       IrrigationRuleError(log, rule_number);
     }
     if (ScanAt(text, AfterKey(text, kEvery, after_mm), "%ld", &s.step_days) != 1) IrrigationRuleError(log, rule_number);
+    // The dates of a rule come back every year: a step longer than a year would fold the later
+    // dates back into the year and irrigate on each of them every year. Whole years keep the date.
+    if (s.repeats > 1 && s.step_days > year_days && s.step_days % year_days != 0) {
+      log << "FATAL: irrigation type " << rule_number << ": \"" << s.repeats << " times every " << s.step_days
+          << " days\" needs a step shorter than the " << year_days
+          << " days of a year (or whole years), as the dates of a rule come back every year: the later dates "
+             "would be folded into the same year"
+          << "[end-entry]";
+      IrrigationRuleError(log, rule_number);
+    }
   } else {
     log << "FATAL: none of the keywords \"to\" or \"times\" could be found!\n"
         << "[end-entry]";

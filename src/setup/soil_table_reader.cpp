@@ -14,6 +14,7 @@
 #include "framework/model_object.h"
 #include "framework/text_tools.h"
 #include "framework/text_file_reading.h"
+#include "setup/soil_value_ranges.h"
 
 namespace {
 
@@ -95,6 +96,21 @@ bool ParseInt(const std::string& token, int& value) {
 std::string FromFirstBrace(const std::string& text) {
   const std::size_t brace = text.find('{');
   return brace == std::string::npos ? text : text.substr(brace);
+}
+
+// Logs the FATAL entry of a value outside its physical range and fails the entry; horizon 0
+// stands for every layer of a one-line entry.
+void RequireSoilValueRanges(DiagnosticsLog* log, const SoilTypeRecord& r, int horizon, const SoilHorizonValues& v) {
+  const std::string refused = SoilValueOutOfRange(v);
+  if (refused.empty()) return;
+  *log << "FATAL: soil type " << r.code << " (" << r.name << "), ";
+  if (horizon > 0) {
+    *log << "horizon " << horizon;
+  } else {
+    *log << "all layers";
+  }
+  *log << ": " << refused << "[end-entry]";
+  throw EntryFailure{};
 }
 
 // Reads the keys of one block entry into a record.
@@ -335,6 +351,7 @@ void SoilTableReader::ParseLegacyEntry(const std::string& line, SoilTypeRecord& 
     next_double(r.maxratio);
     next_double(r.KRecessionLegacy);
     const double recession = r.KRecessionLegacy;
+    RequireSoilValueRanges(log_, r, 0, SoilHorizonValues{sat, res, k, a, n, t});
     // Layers 1 and 2 are always written.
     if (r.LayerCount < 2 || r.LayerCount > kMaxLayerCount) {
       *log_ << "FATAL: soil type " << r.code << ": a one-line soil entry needs from 2 to " << kMaxLayerCount
@@ -418,6 +435,13 @@ void SoilTableReader::ParseBlockEntry(const std::string& text, SoilTypeRecord& r
     p.ReadHorizonList("alpha", r.alpha);
     p.ReadHorizonList("Par_n", r.Par_n);
     p.ReadHorizonList("thickness", r.thickness);
+    for (int h = 1, first = 1; h <= r.HorizonCount; first += r.LayersPerHorizon[static_cast<std::size_t>(h)], ++h) {
+      if (r.LayersPerHorizon[static_cast<std::size_t>(h)] < 1) continue;
+      const auto l = static_cast<std::size_t>(first);
+      RequireSoilValueRanges(log_, r, h,
+                             SoilHorizonValues{r.theta_sat[l], r.theta_res[l], r.ksat[l], r.alpha[l], r.Par_n[l],
+                                               r.thickness[l]});
+    }
 
     r.EvapMaxDepth = p.ReadSingleValueOr("EvapMaxDepth", r.thickness[1]);
     r.ThicknessScaling = p.ReadSingleValueOr("ThicknessScaling", 1.0);

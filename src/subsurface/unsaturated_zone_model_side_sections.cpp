@@ -87,10 +87,13 @@ void unsatzonmodellklasse::ReadTuning() {
     std::string line;
     for (;;) {
       line.clear();
+      const long line_start = std::ftell(file);
       int c = 0;
       while ((c = std::fgetc(file)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
       // A last line without a line end ends the section unread.
       if (c == EOF) break;
+      // "max_error = 0,00001" would be read as 0.
+      RefuseDecimalComma(file, line_start, line, "value in [unsatzon_tuning]");
       if (!ApplyTuningLine(line, max_error, max_iterations)) break;
     }
   }

@@ -115,6 +115,45 @@ TEST_F(SubmodelFrame, TimeIntervalAgainstMinToIntEnd) {
   EXPECT_TRUE(Logged("parameter set to 1440 or $time\n\n-------- error --------\n"));
 }
 
+// A time interval must be positive, and when the model step is known (the distance between the
+// meteorological records) a whole divisor or a whole multiple of it.
+TEST_F(SubmodelFrame, TimeIntervalMustBePositiveAndFitTheModelStep) {
+  const struct {
+    const char* module;
+    double model_step_min;  // 0: not known
+    int code;
+    const char* message;  // of the FATAL entry, when code is 17
+  } cases[] = {
+      {"test_model", 0, 0, ""},
+      {"test_model", 1440, 0, ""},  // 24 sub-steps of a day
+      {"test_model", 60, 0, ""},
+      {"daily_model", 60, 0, ""},  // one step of 24 model steps
+      {"fifty_minute_model", 0, 0, ""},
+      {"fifty_minute_model", 1440, 17,
+       "error in control file, [fifty_minute_model]: the time interval of 50 minutes is neither a whole divisor nor a "
+       "whole multiple of the model's time step of 1440 minutes (the distance between the records of the "
+       "meteorological input)"},
+      {"hourly_model", 60, 17, "[hourly_model]: the time interval of 60.9 minutes is neither"},
+      {"zero_model", 0, 17, "error in control file, [zero_model]: the time interval must be positive (here 0 minutes)"},
+      {"negative_model", 1440, 17,
+       "error in control file, [negative_model]: the time interval must be positive (here -1440 minutes)"},
+      {"off_zero_model", 1440, 0, ""},
+      {"off_negative_model", 0, 17,
+       "error in control file, [off_negative_model]: the time interval must be positive (here -60 minutes)"},
+  };
+  for (const auto& c : cases) {
+    world_.settings.ModelStepMinutes = c.model_step_min;
+    capture_.console.str("");
+    EXPECT_EQ(CodeOfMaking(c.module), c.code) << c.module << " " << c.model_step_min;
+    if (c.code != 0) EXPECT_TRUE(Logged(c.message)) << capture_.Text();
+  }
+  // A negative interval is not taken for one shorter than min_to_int_end.
+  world_.settings.min_to_int_end = 60;
+  capture_.console.str("");
+  EXPECT_EQ(CodeOfMaking("negative_model"), 17);
+  EXPECT_FALSE(Logged("min_to_int_end"));
+}
+
 TEST_F(SubmodelFrame, ProgressLinesAtTheReportHours) {
   std::set<int> all;
   for (int h = 0; h <= 24; ++h) all.insert(h);

@@ -322,14 +322,15 @@ TEST(InterpolationEndToEnd, MistakesStopWithTheirCodeAndKeepTheEarlierRows) {
     std::string fatal;  // words of the first FATAL entry
     std::size_t rows;   // table rows kept
   } cases[] = {
-      // No record of 29 June, hour 12: the run stops after the step of hour 11 (35 steps).
+      // No record of 29 June, hour 12: the dates are read over the run's period at set-up, so the
+      // run stops before its first step.
       {"missing_record",
        Control(),
        {{"precipitation.txt", Replaced(precipitation, "99 6 29 12 0.9 1.8 2.7 0.3\n", "")}},
        49,
        "line 41 of stations/precipitation.txt: the record of 29.6.1999 13 h is not one time step (60 minutes) "
        "after the record before it, of 29.6.1999 11 h",
-       35},
+       0},
       // Lines are those of the user's file, comment lines included.
       {"decimal_comma", Replaced(Control(), "1           # start hour", "1,5         # start hour"), {}, 17,
        "error in control file, starting hour in : line 29 holds", 0},

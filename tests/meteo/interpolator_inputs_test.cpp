@@ -22,7 +22,8 @@ class InterpolatorInputsTest : public MeteoTest {
 };
 
 TEST_F(InterpolatorInputsTest, StationFilesAdvanceTogetherUntilARecordIsMissing) {
-  InterpolatorInputs in = Inputs(6);
+  // A run that ends at hour 3 never reaches the record the gradient file is missing.
+  InterpolatorInputs in = Inputs(6, ModelDate{3, 1, 1, 2000});
   in.OpenStationFiles({Station("stations_residuals.txt"), Station("stations_gradients.txt")});
   EXPECT_EQ(in.currentDate, kStart);
   in.ReadNextRecord();
@@ -30,8 +31,16 @@ TEST_F(InterpolatorInputsTest, StationFilesAdvanceTogetherUntilARecordIsMissing)
   EXPECT_EQ(in.currentDate, (ModelDate{3, 1, 1, 2000}));
   EXPECT_EQ(in.StationFiles()[0].stationValue[2], 6);
   EXPECT_EQ(in.StationFiles()[1].stationValue[2], -0.006);
-  // The gradient file skips hour 4: it stops there, at its own line, before the dates are compared.
-  EXPECT_EQ(CodeOf([&] { in.ReadNextRecord(); }), 49);
+  in.ReadNextRecord();
+  EXPECT_TRUE(in.IsFinished());
+
+  // Over a longer run the gradient file skips hour 4: the files stop at their opening, at the
+  // gradient file's own line, before any step.
+  InterpolatorInputs longer = Inputs(6);
+  EXPECT_EQ(CodeOf([&] {
+              longer.OpenStationFiles({Station("stations_residuals.txt"), Station("stations_gradients.txt")});
+            }),
+            49);
   EXPECT_TRUE(FatalLogged("line 9 of " + MeteoFixture("stations_gradients.txt") +
                           ": the record of 1.1.2000 5 h is not one time step (60 minutes) after the record before "
                           "it, of 1.1.2000 3 h"))
@@ -45,8 +54,8 @@ TEST_F(InterpolatorInputsTest, StationFilesOfDifferentStepsStopWhereTheirDatesDi
             "two-hourly\nYY MM DD HH 500 1500\nYY MM DD HH 100 200\nYY MM DD HH 300 400\nYY MM DD HH "
             "s1 s2\n2000 1 1 1 1 2\n2000 1 1 3 3 4\n2000 1 1 5 3 4\n");
   InterpolatorInputs in = Inputs(6);
-  in.OpenStationFiles({Station("stations_residuals.txt"), {two_hourly, 0}});
-  EXPECT_EQ(CodeOf([&] { in.ReadNextRecord(); }), 73);
+  // Found when the files are opened: their second records part.
+  EXPECT_EQ(CodeOf([&] { in.OpenStationFiles({Station("stations_residuals.txt"), {two_hourly, 0}}); }), 73);
   // One FATAL entry holds the date of every file.
   EXPECT_TRUE(FatalLogged("error reading date from stationfiles:\nfile " + MeteoFixture("stations_residuals.txt") +
                           ": YYYY=2000, MM=1, DD=1, HH=2\nfile " + two_hourly + ": YYYY=2000, MM=1, DD=1, HH=3\n"))
@@ -91,19 +100,37 @@ TEST_F(InterpolatorInputsTest, TheSecondStationFileMustDescribeTheSameStations) 
 }
 
 TEST_F(InterpolatorInputsTest, StationAndRegressionDatesMustAgree) {
-  InterpolatorInputs in = Inputs(3);
+  // Up to hour 2 the files agree.
+  InterpolatorInputs in = Inputs(3, ModelDate{2, 1, 1, 2000});
   in.OpenStationFiles({Station("stations_residuals.txt")});
   in.OpenRegressionFile(MeteoFixture("regression_hourly.txt"));
   EXPECT_EQ(in.Regression()->coefficients.a[1], 10);
   in.ReadNextRecord();
   EXPECT_EQ(in.currentDate, (ModelDate{2, 1, 1, 2000}));
   EXPECT_EQ(in.Regression()->coefficients.a[1], 11);
-  EXPECT_EQ(CodeOf([&] { in.ReadNextRecord(); }), 52);
+
+  // Over a longer run the regression file misses hour 3: found when it is opened.
+  InterpolatorInputs longer = Inputs(3);
+  longer.OpenStationFiles({Station("stations_residuals.txt")});
+  EXPECT_EQ(CodeOf([&] { longer.OpenRegressionFile(MeteoFixture("regression_hourly.txt")); }), 49);
+  EXPECT_TRUE(FatalLogged("line 4 of " + MeteoFixture("regression_hourly.txt") +
+                          ": the record of 1.1.2000 4 h is not one time step (60 minutes) after the record before "
+                          "it, of 1.1.2000 2 h"))
+      << Console();
+
+  // A regression file in steps of two hours parts from the hourly station file at its second record.
+  const std::string two_hourly =
+      Write("regression_two_hourly.txt",
+            "jr mo two-hourly\n2000 1 1 1 10 -0.0065 500 9 -0.004 1500 8 -0.003 -9999 0 0\n"
+            "2000 1 1 3 11 -0.0065 500 9 -0.004 1500 8 -0.003 -9999 0 0\n");
+  InterpolatorInputs parting = Inputs(3);
+  parting.OpenStationFiles({Station("stations_residuals.txt")});
+  EXPECT_EQ(CodeOf([&] { parting.OpenRegressionFile(two_hourly); }), 52);
   EXPECT_TRUE(FatalLogged(kRule +
                           "\nerror in date column of temperature for IDW*Regress \n\nDate from station/regress "
                           "file " +
-                          MeteoFixture("stations_residuals.txt") + ":\n1.1.2000 3 h\n\nbut date from regres file " +
-                          MeteoFixture("regression_hourly.txt") + ":\n1.1.2000 4 h\n\n" + kRule + "\n"))
+                          MeteoFixture("stations_residuals.txt") + ":\n1.1.2000 2 h\n\nbut date from regres file " +
+                          two_hourly + ":\n1.1.2000 3 h\n\n" + kRule + "\n"))
       << Console();
 }
 

@@ -336,6 +336,11 @@ TEST(IrrigationTableReader, MalformedRulesStopWith29) {
       {"huge_tabcnt.ini", "for irrigation code 1 month[2] or day[2] or amount[2] could not be read\n\n"},
       {"huge_repeats.ini", "irrigation type 1: 200000000 times is more than the 365 days of a year\n"
                            "irrigation description for irrigation type 1 is wrong " + kHelp + "\n"},
+      // Folded into the year, the dates 400 and 800 days on would come every year.
+      {"step_over_a_year.ini",
+       "irrigation type 1: \"3 times every 400 days\" needs a step shorter than the 365 days of a year (or whole "
+       "years), as the dates of a rule come back every year: the later dates would be folded into the same year\n"
+       "irrigation description for irrigation type 1 is wrong " + kHelp + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -346,7 +351,9 @@ TEST(IrrigationTableReader, MalformedRulesStopWith29) {
   }
 }
 
-// A step beyond any year once overflowed the day offset; a repeat count needs no offset.
+// A step beyond any year once overflowed the day offset; a repeat count needs no offset. The step
+// is the largest whole number of years a long holds (longer steps that are no whole years are
+// refused).
 TEST(IrrigationTableReader, AStepOfTheLargestLongGivesOneDatePerRepeat) {
   SetupObject setup("huge_step.ini");
   IrrigationTable table;

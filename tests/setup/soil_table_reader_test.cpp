@@ -370,6 +370,32 @@ TEST(SoilTableReader, MalformedEntriesStopWithTheirCodeAndQuoteTheEntry) {
        true},
       {"six fractions", true, Block("GrainSizeDist = 0.5 0.3 0.2 0 0 0;"), 29,
        "soil type 12: \"GrainSizeDist\" needs seven fractions (sand, silt, clay, stones1..4), found 6\n", true},
+      // Values outside their physical range name the soil, the horizon and the value.
+      {"porosity in percent", false, "5 loam 25 35 0.00001 300 1 43 0.078 3.6 1.56 5 0.5 1000 0.5", 30,
+       "soil type 5 (loam), all layers: theta_sat = 43 lies outside 0 .. 1 (water content at saturation as a "
+       "fraction of the volume, such as 0.43, not a percentage)\n",
+       true},
+      {"van Genuchten n of 1", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1 5 0.5 1000 0.5", 30,
+       "soil type 5 (loam), all layers: Par_n = 1 is not greater than 1 (van Genuchten n)\n", true},
+      {"porosity in percent in the second horizon", true, Block("layers = 2 3; theta_sat = 0.4 43;"), 29,
+       "soil type 12 (test), horizon 2: theta_sat = 43 lies outside 0 .. 1 (water content at saturation as a "
+       "fraction of the volume, such as 0.43, not a percentage)\n",
+       true},
+      {"negative residual water content", true, Block("theta_res = -0.1;"), 29,
+       "soil type 12 (test), horizon 1: theta_res = -0.1 lies outside 0 .. 1 (residual water content as a fraction "
+       "of the volume, not a percentage)\n",
+       true},
+      {"residual water content at saturation", true, Block("theta_res = 0.4;"), 29,
+       "soil type 12 (test), horizon 1: theta_res = 0.4 is not below theta_sat (the residual water content must be "
+       "smaller than theta_sat = 0.4)\n",
+       true},
+      {"conductivity 0", true, Block("ksat = 0;"), 29,
+       "soil type 12 (test), horizon 1: ksat = 0 is not greater than 0 (saturated hydraulic conductivity, m/s)\n",
+       true},
+      {"negative alpha", true, Block("alpha = -2;"), 29,
+       "soil type 12 (test), horizon 1: alpha = -2 is not greater than 0 (van Genuchten alpha, 1/m)\n", true},
+      {"layers of no thickness", true, Block("thickness = 0;"), 29,
+       "soil type 12 (test), horizon 1: thickness = 0 is not greater than 0 (layer thickness, m)\n", true},
   };
   for (const MalformedCase& c : cases) {
     CapturedLog log("malformed");

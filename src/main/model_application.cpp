@@ -166,7 +166,7 @@ void ModellApplication::ReportProgress() {
   const double share = total > 0 ? 100.0 * static_cast<double>(progress_.steps) / static_cast<double>(total) : 100.0;
   char percent[16];
   std::snprintf(percent, sizeof percent, "%.0f", share);
-  *logger << "INFO: step " << static_cast<long long>(progress_.steps) << " of " << static_cast<long long>(total)
+  *logger << "step " << static_cast<long long>(progress_.steps) << " of " << static_cast<long long>(total)
           << " (" << percent << " %) done, " << static_cast<long>(ActDate.day) << "." << static_cast<long>(ActDate.month)
           << "." << static_cast<long>(ActDate.year);
   // From the second simulated day on, the time left at the pace so far.
@@ -184,14 +184,17 @@ void ModellApplication::ReportEnd() {
   if (progress_.steps == 0) return;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress_.wall_start).count();
   std::error_code error;
-  const std::string folder = Settings.DefaultOutputDirectory.empty() ? std::string(".") : Settings.DefaultOutputDirectory;
+  // The output directory is a prefix of the names written: its folder stands up to the last '/'.
+  const std::string& prefix = Settings.DefaultOutputDirectory;
+  const std::size_t slash = prefix.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : prefix.substr(0, slash + 1);
   std::filesystem::path absolute = std::filesystem::absolute(folder, error).lexically_normal();
   if (absolute.has_parent_path() && !absolute.has_filename()) absolute = absolute.parent_path();
   const auto date = [](const ModelDate& d) {
     return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year) + " " +
            std::to_string(d.hour) + ". h";
   };
-  *logger << "INFO: run ended: simulated " << date(progress_.first) << " to " << date(progress_.last) << " ("
+  *logger << "run ended: simulated " << date(progress_.first) << " to " << date(progress_.last) << " ("
           << static_cast<long long>(progress_.steps) << " steps) in " << DurationText(wall)
           << " wall time; outputs in " << (error ? folder : absolute.string()) << "[end-entry]";
 }

@@ -161,7 +161,8 @@ class ModellApplication : public memory_handling {
   // file and special output, so that a run killed without warning loses at most one month.
   void FlushAtNewMonth();
   // After each step: counts it and, after the last step of a simulated day, logs how far the run
-  // is (step k of n, percentage) and, from the second day on, the expected time left.
+  // is (step k of n, percentage) and, from the second day on, the expected time left (a DEBUG
+  // entry, as the progress lines of the submodels; the end line too).
   void ReportProgress();
   // The last line of a run that ended normally or after a menu answer or signal: the simulated
   // period, the wall time and the output folder.

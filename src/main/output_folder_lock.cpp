@@ -42,9 +42,12 @@ std::string Now() {
 
 }  // namespace
 
-void OutputFolderLock::Acquire(const std::string& folder, const std::string& control_file, DiagnosticsLog& log) {
+void OutputFolderLock::Acquire(const std::string& prefix, const std::string& control_file, DiagnosticsLog& log) {
   Release();
-  const std::string shown = folder.empty() ? std::string(".") : folder;
+  // The output directory is a prefix of the names written ("output/run1_" writes "output/run1_x"):
+  // its folder is what stands up to the last '/'.
+  const std::size_t slash = prefix.rfind('/');
+  const std::string shown = slash == std::string::npos ? std::string(".") : prefix.substr(0, slash + 1);
   std::string path = shown;
   if (path.back() != '/') path += '/';
   path += kFileName;

@@ -19,10 +19,11 @@ class OutputFolderLock {
   OutputFolderLock(const OutputFolderLock&) = delete;
   OutputFolderLock& operator=(const OutputFolderLock&) = delete;
 
-  // Takes the folder (empty: the working directory) for the run of control_file. When another
-  // process holds it: a FATAL entry naming the folder and that process (its id, control file and
-  // start as written in the lock file), code 108. A lock file that cannot be created: code 26.
-  void Acquire(const std::string& folder, const std::string& control_file, DiagnosticsLog& log);
+  // Takes the folder of the output prefix (what stands up to its last '/'; the working directory
+  // when there is none) for the run of control_file. When another process holds it: a FATAL entry
+  // naming the folder and that process (its id, control file and start as written in the lock
+  // file), code 108. A lock file that cannot be created: code 26.
+  void Acquire(const std::string& prefix, const std::string& control_file, DiagnosticsLog& log);
   // Removes the lock file and lets the folder go; nothing when not held.
   void Release();
   bool Held() const { return fd_ >= 0; }

@@ -116,6 +116,14 @@ std::map<std::string, std::string> Tables(const fs::path& folder) {
   return tables;
 }
 
+// Every file below a folder (its path relative to the folder) with its content.
+std::map<std::string, std::string> AllFiles(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = ReadFile(e.path());
+  return files;
+}
+
 void ExpectWellFormedDiag(const fs::path& file) {
   std::vector<DiagLine> lines;
   EXPECT_EQ(ParseDiagXml(ReadFile(file), lines), "") << file;
@@ -308,9 +316,11 @@ TEST(RunFaultsEndToEnd, SetUpFailureLeavesTheEarlierOutputsAndSaysWhyOnStandardE
       << good.console;
   EXPECT_NE(good.console.find(" wall time; outputs in " + (dir / "output").string() + "\n"), std::string::npos)
       << good.console;
-  const auto before = Tables(dir / "output");
-  ASSERT_GE(before.size(), 10u);
-  const std::string state = ReadFile(dir / "output" / "state.txt_0");
+  // Tables, point files, grids and the storage content file of the good run.
+  const auto before = AllFiles(dir / "output");
+  ASSERT_GE(Tables(dir / "output").size(), 10u);
+  ASSERT_TRUE(before.count("theta.txt") && before.count("state.txt_0"));
+  ASSERT_GT(before.at("theta.txt").size(), 100u);
 
   struct Case {
     const char* name;
@@ -341,8 +351,12 @@ TEST(RunFaultsEndToEnd, SetUpFailureLeavesTheEarlierOutputsAndSaysWhyOnStandardE
     EXPECT_NE(err.find("FATAL: Program aborted with exit code " + std::to_string(code) + "\n"), std::string::npos)
         << err;
     ExpectWellFormedDiag(dir / "failed.xml");
-    EXPECT_EQ(Tables(dir / "output"), before);
-    EXPECT_EQ(ReadFile(dir / "output" / "state.txt_0"), state);
+    const auto after = AllFiles(dir / "output");
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [file, text] : before) {
+      ASSERT_TRUE(after.count(file)) << file;
+      EXPECT_EQ(after.at(file), text) << file;
+    }
     EXPECT_FALSE(fs::exists(dir / "output" / "flumo.lock"));
   }
 }

@@ -12,8 +12,41 @@ struct DiagLine {
   bool operator==(const DiagLine&) const = default;
 };
 
+// True when text is well-formed UTF-8 (no stray bytes, no overlong forms, no surrogates, nothing
+// above U+10FFFF), as the declaration of a diagnostics file promises.
+inline bool IsUtf8(const std::string& text) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = b(i);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + n > text.size() || b(i + 1) < lo || b(i + 1) > hi) return false;
+    for (std::size_t k = 2; k < n; ++k)
+      if ((b(i + k) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
 // Parses a diagnostics file in the PI "Diag" 1.2 layout the program writes and checks that it is
-// well-formed: the XML declaration, the root element with namespace and schema location, the start
+// well-formed: valid UTF-8, the XML declaration, the root element with namespace and schema location, the start
 // line, one <line> element per line with a properly escaped description, the finish line and the
 // closing tag as the last line. On success fills lines with the entries between start and finish
 // line and returns an empty text; otherwise returns what is wrong.
@@ -27,6 +60,7 @@ inline std::string ParseDiagXml(const std::string& xml, std::vector<DiagLine>& l
       "http://fews.wldelft.nl/schemas/version1.0/pi-schemas/pi_diag.xsd\">",
   };
   if (xml.empty() || xml.back() != '\n') return "file does not end with a line break";
+  if (!IsUtf8(xml)) return "file is not valid UTF-8";
   std::vector<std::string> text;
   std::istringstream in(xml);
   for (std::string l; std::getline(in, l);) text.push_back(l);

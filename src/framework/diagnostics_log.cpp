@@ -53,7 +53,13 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
 DiagnosticsLog::DiagnosticsLog() : DiagnosticsLog("", DIAG_DEBUG) {}
 
 DiagnosticsLog::DiagnosticsLog(const std::string& file_name, int max_level)
-    : DiagnosticsLog(file_name, max_level, std::cout) {}
+    : DiagnosticsLog(file_name, max_level, std::cout, std::cerr) {}
+
+DiagnosticsLog::DiagnosticsLog(const std::string& file_name, int max_level, std::ostream& console,
+                               std::ostream& errors)
+    : DiagnosticsLog(file_name, max_level, console) {
+  errors_ = &errors;
+}
 
 DiagnosticsLog::DiagnosticsLog(const std::string& file_name, int max_level, std::ostream& console)
     : console_(&console), max_level_(max_level) {
@@ -115,7 +121,47 @@ std::string DiagnosticsLog::EscapeXml(const std::string& text) {
   ReplaceAll(s, "\"", "&quot;");
   // XML comments forbid "--" runs inside; shorten every run of dashes to two.
   for (std::size_t pos; (pos = s.find("---")) != std::string::npos;) s.erase(pos, 1);
+  // Control characters other than the tab may not stand in an XML document at all.
+  for (char& c : s) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = '?';
+  }
   return s;
+}
+
+std::string DiagnosticsLog::AsUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char b = byte(i);
+    // Length of a well-formed sequence starting here (0: none): no overlong forms, no surrogates,
+    // nothing above U+10FFFF.
+    std::size_t length = 0;
+    if (b < 0x80) {
+      length = 1;
+    } else if (b >= 0xC2 && b <= 0xF4) {
+      const std::size_t need = b < 0xE0 ? 2 : (b < 0xF0 ? 3 : 4);
+      if (i + need <= text.size()) {
+        bool ok = true;
+        for (std::size_t k = 1; k < need; ++k) ok = ok && (byte(i + k) & 0xC0) == 0x80;
+        const unsigned char second = byte(i + 1);
+        if (b == 0xE0 && second < 0xA0) ok = false;
+        if (b == 0xED && second > 0x9F) ok = false;
+        if (b == 0xF0 && second < 0x90) ok = false;
+        if (b == 0xF4 && second > 0x8F) ok = false;
+        if (ok) length = need;
+      }
+    }
+    if (length > 0) {
+      out.append(text, i, length);
+      i += length;
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+      ++i;
+    }
+  }
+  return out;
 }
 
 void DiagnosticsLog::BeginLine() {
@@ -124,7 +170,7 @@ void DiagnosticsLog::BeginLine() {
 }
 
 DiagnosticsLog& DiagnosticsLog::operator<<(const char* chunk_text) {
-  const std::string chunk = chunk_text ? chunk_text : "";
+  const std::string chunk = AsUtf8(chunk_text ? chunk_text : "");
   const bool ends = chunk.find(kEndMarker) != std::string::npos;
 
   // Console copy: without prefix and without the end marker.
@@ -149,6 +195,10 @@ DiagnosticsLog& DiagnosticsLog::operator<<(const char* chunk_text) {
   }
   if (found) {
     current_level_ = found->level;
+    // A new level inside an entry that went to the error stream begins a line of its own there.
+    if (to_errors_) *errors_ << '\n';
+    to_errors_ = errors_ != nullptr && current_level_ <= DIAG_ERROR;
+    if (to_errors_) *errors_ << found->text;
     rest.erase(0, std::strlen(found->text));
     if (!entry_start_ && !suppressed_ && FileOk() && !closed_) {
       file_ << "\"/>\n";
@@ -157,10 +207,14 @@ DiagnosticsLog& DiagnosticsLog::operator<<(const char* chunk_text) {
     entry_start_ = true;
     suppressed_ = current_level_ == DIAG_SKIP || current_level_ > max_level_;
   } else {
-    if (entry_start_) current_level_ = DIAG_DEBUG;
+    if (entry_start_) {
+      current_level_ = DIAG_DEBUG;
+      to_errors_ = false;
+    }
     suppressed_ = current_level_ > max_level_;
   }
   if (entry_start_) BeginLine();
+  if (to_errors_ && !console.empty()) *errors_ << console;
 
   pending_ = EscapeXml(rest);
   if (ends && pending_.size() >= kEndMarkerLength) {
@@ -171,6 +225,11 @@ DiagnosticsLog& DiagnosticsLog::operator<<(const char* chunk_text) {
   if (ends) {
     *console_ << '\n';
     console_->flush();
+    if (to_errors_) {
+      *errors_ << '\n';
+      errors_->flush();
+      to_errors_ = false;
+    }
     if (!suppressed_ && FileOk() && !closed_) {
       file_ << '\n';
       file_.flush();
@@ -187,6 +246,7 @@ template <typename T>
 DiagnosticsLog& DiagnosticsLog::InsertValue(const T& value) {
   *console_ << value;
   if (entry_start_) {
+    to_errors_ = false;
     current_level_ = DIAG_DEBUG;
     suppressed_ = max_level_ < DIAG_DEBUG;
     BeginLine();
@@ -194,6 +254,7 @@ DiagnosticsLog& DiagnosticsLog::InsertValue(const T& value) {
     suppressed_ = current_level_ > max_level_;
   }
   pending_.clear();
+  if (to_errors_) *errors_ << value;
   if (!suppressed_ && FileOk() && !closed_) file_ << value;
   return *this;
 }
@@ -205,6 +266,9 @@ DiagnosticsLog& DiagnosticsLog::operator<<(unsigned int value) { return InsertVa
 DiagnosticsLog& DiagnosticsLog::operator<<(unsigned long value) { return InsertValue(value); }
 DiagnosticsLog& DiagnosticsLog::operator<<(double value) { return InsertValue(value); }
 DiagnosticsLog& DiagnosticsLog::operator<<(float value) { return InsertValue(value); }
-DiagnosticsLog& DiagnosticsLog::operator<<(char value) { return InsertValue(value); }
+DiagnosticsLog& DiagnosticsLog::operator<<(char value) {
+  if (static_cast<unsigned char>(value) < 0x80) return InsertValue(value);
+  return *this << AsUtf8(std::string(1, value));
+}
 DiagnosticsLog& DiagnosticsLog::operator<<(const void* value) { return InsertValue(value); }
 DiagnosticsLog& DiagnosticsLog::operator<<(decltype(std::setw(0)) width) { return InsertValue(width); }

@@ -10,16 +10,21 @@ enum DiagLevel { DIAG_FATAL = 0, DIAG_ERROR = 1, DIAG_WARNING = 2, DIAG_INFO = 3
 
 // The single logger of the program. Every entry goes to the console in full (without level
 // prefix and end marker) and, up to the maximum level, as one <line> element to an XML file
-// in the FEWS PI "Diag" 1.2 layout. An entry is a chain of insertions ended by a chunk that
-// ends with "[end-entry]". Not thread-safe: callers inside parallel loops serialise whole entries.
+// in the FEWS PI "Diag" 1.2 layout. FATAL and ERROR entries also go to the error stream (standard
+// error), there with their level prefix, so that a failed run says why where scripts look for it.
+// Every text is written as UTF-8: a byte that does not belong to a valid UTF-8 sequence is taken
+// as a Latin-1 character. An entry is a chain of insertions ended by a chunk that ends with
+// "[end-entry]". Not thread-safe: callers inside parallel loops serialise whole entries.
 class DiagnosticsLog {
  public:
   // Default file name "Flumo_Diag.xml", maximum level DEBUG.
   DiagnosticsLog();
   // An empty file name means "Flumo_Diag.xml". Throws 320 when no file can be created.
   DiagnosticsLog(const std::string& file_name, int max_level);
-  // Same, with another stream as the console (used by tests).
+  // Same, with another stream as the console and no error stream (used by tests).
   DiagnosticsLog(const std::string& file_name, int max_level, std::ostream& console);
+  // Same, with other streams as the console and the error stream (used by tests).
+  DiagnosticsLog(const std::string& file_name, int max_level, std::ostream& console, std::ostream& errors);
   ~DiagnosticsLog();
   DiagnosticsLog(const DiagnosticsLog&) = delete;
   DiagnosticsLog& operator=(const DiagnosticsLog&) = delete;
@@ -48,6 +53,9 @@ class DiagnosticsLog {
 
   // The escaped form of a text chunk as it goes into the XML file.
   static std::string EscapeXml(const std::string& text);
+  // text with every byte outside a valid UTF-8 sequence turned into the UTF-8 form of that byte
+  // taken as Latin-1 (0xB4, the acute accent, becomes 0xC2 0xB4).
+  static std::string AsUtf8(const std::string& text);
 
  private:
   void Open(const std::string& file_name);
@@ -60,6 +68,8 @@ class DiagnosticsLog {
   int process_count_ = 1;
   std::ofstream file_;
   std::ostream* console_;
+  std::ostream* errors_ = nullptr;  // FATAL and ERROR entries, with their prefix
+  bool to_errors_ = false;          // the entry's current level goes to the error stream
   bool entry_start_ = true;
   bool suppressed_ = false;
   int current_level_ = 0;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+class zonalstatistic;
 
 // One entry of the OutputRegistry: the latest row of one statistics table. The arrays belong to the
 // writer that registered the entry and live as long as that writer; all arrays are 1-based.
@@ -41,6 +44,25 @@ class OutputRegistry {
   // True when index lies below size and below the entries held and its entry is free.
   bool IsFree(int index, int size) const;
 
+  // While deferring, a writer that writes its header keeps it (AddDeferredTable) and its file is
+  // created only by CreateTableFiles, which the run calls once its whole set-up has succeeded: a
+  // run that fails at set-up leaves the tables of an earlier run as they were.
+  void DeferTableFiles() { defer_ = true; }
+  bool DefersTableFiles() const { return defer_; }
+  void AddDeferredTable(zonalstatistic* table);
+  void ForgetDeferredTable(zonalstatistic* table);
+  // Creates the files of the deferred tables in the order their headers were written, then the
+  // other deferred files (CreateHeaderFile) in their order, and ends deferring; a table file that
+  // cannot be created stops with code 15, another file with the code of its owner.
+  void CreateTableFiles();
+  // Creates (empties) path with its header line(s) now or, while deferring, after the set-up: the
+  // file is then only tried for appending now, which leaves what it holds. fail logs the owner's
+  // FATAL entry and throws its code; it is called when the file cannot be opened or written.
+  void CreateHeaderFile(const std::string& path, const std::string& header, const std::function<void()>& fail);
+
  private:
   std::vector<RegistryEntry> entries_;
+  bool defer_ = false;
+  std::vector<zonalstatistic*> deferred_;
+  std::vector<std::function<void()>> deferred_files_;
 };

@@ -51,9 +51,7 @@ routstatistic::routstatistic(int& error_code, DiagnosticsLog* log, const Matrix*
 
 int routstatistic::WriteHeader(const std::string& name, const std::string& text, OutputRegistry* registry, int size) {
   if (IsOff()) return 0;
-  IgnoreCtrlC();
-  OpenFile("wt");
-  std::FILE* f = file_.get();
+  std::FILE* f = BeginHeader();
 
   int result = -1;
   const int index = registry ? registry->FirstFree(size) : -1;
@@ -103,8 +101,7 @@ int routstatistic::WriteHeader(const std::string& name, const std::string& text,
   }
   std::fputs("\n", f);
 
-  CloseFile();
-  RestoreCtrlC();
+  EndHeader(registry);
   return result;
 }
 

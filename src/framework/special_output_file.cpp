@@ -1,5 +1,7 @@
 #include "framework/special_output_file.h"
 
+#include "framework/flush_announcement.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -108,7 +110,7 @@ void SpecialOutputFile::WriteStep(std::int64_t hour, std::int64_t day, std::int6
 void SpecialOutputFile::WriteRows() {
   RowWriteGuard guard;
   if (owner_.ProcessNumber == 0) {
-    *logger_ << "write " << file_name_ << "[end-entry]";
+    if (FlushAnnounced()) *logger_ << "write " << file_name_ << "[end-entry]";
     FilePtr f(std::fopen(file_name_.c_str(), "a+"));
     if (!f) {
       *logger_ << "FATAL: \nerror opening file " << file_name_ << "[end-entry]";

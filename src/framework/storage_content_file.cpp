@@ -1,18 +1,153 @@
 #include "framework/storage_content_file.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <map>
 
 #include "framework/diagnostics_log.h"
 #include "framework/text_file_reading.h"
 
+namespace {
+
+// One target of the transaction: whether its temporary file is complete so far, and why not.
+struct PendingTarget {
+  bool created = false;  // the temporary file is ours (never remove what someone else put there)
+  bool failed = false;
+  std::string reason;
+};
+
+struct WriteTransaction {
+  bool active = false;
+  std::map<std::string, PendingTarget> targets;  // by target path, in a fixed order
+};
+
+WriteTransaction& Transaction() {
+  static WriteTransaction transaction;
+  return transaction;
+}
+
+std::string ErrorText(int error) { return error != 0 ? std::string(std::strerror(error)) : "unknown error"; }
+
+// Copies the whole file from to the new file to; true on success.
+bool CopyFile(const std::string& from, const std::string& to) {
+  FilePtr in(std::fopen(from.c_str(), "rb"));
+  if (!in) return false;
+  FilePtr out(std::fopen(to.c_str(), "wb"));
+  if (!out) return false;
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;) {
+    if (std::fwrite(buffer, 1, n, out.get()) != n) return false;
+  }
+  const bool read_ok = std::ferror(in.get()) == 0;
+  return std::fclose(out.release()) == 0 && read_ok;
+}
+
+}  // namespace
+
 bool StorageContentFile::OpenForReading(const std::string& path) {
+  Close();
   file_.reset(std::fopen(path.c_str(), "r"));
   return file_ != nullptr;
 }
 
 bool StorageContentFile::OpenForWriting(const std::string& path, bool append) {
-  file_.reset(std::fopen(path.c_str(), append ? "a" : "w"));
-  return file_ != nullptr;
+  Close();
+  WriteTransaction& t = Transaction();
+  if (!t.active) {
+    file_.reset(std::fopen(path.c_str(), append ? "a" : "w"));
+    return file_ != nullptr;
+  }
+  const std::string temporary = TemporaryPath(path);
+  const bool known = t.targets.count(path) > 0;
+  PendingTarget& target = t.targets[path];
+  if (target.failed) return false;
+  errno = 0;
+  if (append && !known) {
+    // The first section written to this target appends to what it holds: start from a copy.
+    std::FILE* existing = std::fopen(path.c_str(), "rb");
+    if (existing) {
+      std::fclose(existing);
+      target.created = true;
+      if (!CopyFile(path, temporary)) {
+        target.failed = true;
+        target.reason = "copying it to " + temporary + " failed: " + ErrorText(errno);
+        return false;
+      }
+    }
+  }
+  file_.reset(std::fopen(temporary.c_str(), append ? "a" : "w"));
+  if (!file_) {
+    target.failed = true;
+    target.reason = "cannot create " + temporary + ": " + ErrorText(errno);
+    return false;
+  }
+  target.created = true;
+  writing_target_ = path;
+  return true;
+}
+
+void StorageContentFile::Close() {
+  if (writing_target_.empty()) {
+    file_.reset();
+    return;
+  }
+  std::FILE* f = file_.release();
+  errno = 0;
+  const bool written = f && std::ferror(f) == 0;
+  const int write_error = errno;
+  errno = 0;
+  const bool closed = f && std::fclose(f) == 0;
+  const int close_error = errno;
+  WriteTransaction& t = Transaction();
+  auto it = t.targets.find(writing_target_);
+  if (it != t.targets.end() && !it->second.failed && (!written || !closed)) {
+    it->second.failed = true;
+    it->second.reason = "writing " + TemporaryPath(writing_target_) +
+                        " failed: " + ErrorText(!written ? write_error : close_error);
+  }
+  writing_target_.clear();
+}
+
+void StorageContentFile::BeginWrites() {
+  WriteTransaction& t = Transaction();
+  t.active = true;
+  t.targets.clear();
+}
+
+void StorageContentFile::CommitWrites(DiagnosticsLog& log) {
+  WriteTransaction& t = Transaction();
+  int code = 0;
+  for (auto& [path, target] : t.targets) {
+    const std::string temporary = TemporaryPath(path);
+    if (!target.failed) {
+      errno = 0;
+      if (std::rename(temporary.c_str(), path.c_str()) == 0) continue;
+      target.failed = true;
+      target.reason = "renaming " + temporary + " to it failed: " + ErrorText(errno);
+    }
+    if (target.created) std::remove(temporary.c_str());
+    std::FILE* old = std::fopen(path.c_str(), "r");
+    const bool has_old = old != nullptr;
+    if (old) std::fclose(old);
+    log << "FATAL: the storage content file " << path << " could not be written (" << target.reason << "); "
+        << (has_old ? "it still holds the state of an earlier run, not the state at the end of this run"
+                    : "no state of this run was written")
+        << "[end-entry]";
+    if (code == 0) code = target.reason.rfind("cannot create", 0) == 0 ? kCreateError : kWriteError;
+  }
+  t.targets.clear();
+  t.active = false;
+  if (code != 0) throw code;
+}
+
+void StorageContentFile::DiscardWrites() {
+  WriteTransaction& t = Transaction();
+  for (const auto& [path, target] : t.targets) {
+    if (target.created) std::remove(TemporaryPath(path).c_str());
+  }
+  t.targets.clear();
+  t.active = false;
 }
 
 bool StorageContentFile::FindSection(const std::string& word) {

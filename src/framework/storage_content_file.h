@@ -12,16 +12,33 @@ class DiagnosticsLog;
 // lines that end with a comment in parentheses, then an empty line. Each submodel writes and
 // reads its own section through one of these; the file frame (section search, the agreement
 // rule of values that also stand in the control file, the mismatch report) is shared.
+//
+// Writing at the end of a run is one transaction (BeginWrites .. CommitWrites): every section goes
+// to a temporary file beside the target ("<target>.writing"), and the target is replaced by it only
+// when every section of every submodel is complete. A failure (file not created, disk full,
+// closing failed) is FATAL and leaves the target as it was, never half written. Outside such a
+// transaction (tests of one section) sections are written to the target directly.
 class StorageContentFile {
  public:
   static constexpr int kMismatchCode = 71;
+  static constexpr int kCreateError = 26;  // the temporary file could not be created
+  static constexpr int kWriteError = 18;   // writing, closing or renaming failed
   static constexpr std::size_t kLineLength = 1200;  // longest line read while searching, characters
+  static constexpr const char* kTemporarySuffix = ".writing";
+
+  StorageContentFile() = default;
+  ~StorageContentFile() { Close(); }
+  StorageContentFile(const StorageContentFile&) = delete;
+  StorageContentFile& operator=(const StorageContentFile&) = delete;
 
   // Opens path for reading; false when it cannot be opened.
   bool OpenForReading(const std::string& path);
   // Opens path for appending when append, else creates it anew; false when it cannot be opened.
+  // Inside a transaction the temporary file of path is opened instead (appending to a target that
+  // no section has been written to yet starts from a copy of the target, as appending to it would).
   bool OpenForWriting(const std::string& path, bool append);
-  void Close() { file_.reset(); }
+  // Closes the file; inside a transaction a failed write or close marks the target as failed.
+  void Close();
   bool IsOpen() const { return file_ != nullptr; }
   // The open stream, for the value lines of a section (fprintf / fscanf).
   std::FILE* Handle() const { return file_.get(); }
@@ -44,6 +61,18 @@ class StorageContentFile {
   [[noreturn]] static void ReportMismatch(DiagnosticsLog& log, const std::string& prefix, const std::string& label,
                                           double control, double stored);
 
+  // Starts the transaction of the sections written at the end of a run (one run at a time).
+  static void BeginWrites();
+  // Moves every complete temporary file over its target. A target that failed (or whose rename
+  // fails) gets a FATAL entry naming it; its temporary file is removed and the code of the first
+  // failure is thrown once every target has been handled. Ends the transaction.
+  static void CommitWrites(DiagnosticsLog& log);
+  // Ends the transaction without touching any target: the temporary files are removed.
+  static void DiscardWrites();
+  // The temporary file of a target.
+  static std::string TemporaryPath(const std::string& target) { return target + kTemporarySuffix; }
+
  private:
   FilePtr file_;
+  std::string writing_target_;  // target of the temporary file open for writing (transaction only)
 };

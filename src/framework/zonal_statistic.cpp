@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include "framework/diagnostics_log.h"
+#include "framework/flush_announcement.h"
 #include "framework/matrix.h"
 #include "framework/model_object.h"
 #include "framework/output_registry.h"
@@ -120,7 +124,9 @@ zonalstatistic::zonalstatistic(int& error_code, DiagnosticsLog* log, const Matri
   }
 }
 
-zonalstatistic::~zonalstatistic() = default;
+zonalstatistic::~zonalstatistic() {
+  if (deferred_in_) deferred_in_->ForgetDeferredTable(this);
+}
 
 // Weighted value sum / weight sum; 0 for a zone without cells (and for cells whose weights sum to 0,
 // which would otherwise print "nan").
@@ -154,8 +160,10 @@ void zonalstatistic::PrintValue(std::FILE* file, double value) const {
 
 void zonalstatistic::FlushBuffer() {
   if (IsOff() || rows_in_buffer_ == 0) return;
+  if (header_pending_) CreateTableFile();
   IgnoreCtrlC();
-  *logger_ << "write " << table_path_;
+  const bool announced = FlushAnnounced();
+  if (announced) *logger_ << "write " << table_path_;
   OpenFile("a+");
   for (std::int64_t r = 0; r < rows_in_buffer_; ++r) {
     const RowDate& d = row_dates_[static_cast<std::size_t>(r)];
@@ -166,9 +174,11 @@ void zonalstatistic::FlushBuffer() {
     std::fputc('\n', file_.get());
   }
   CloseFile();
-  *logger_ << "(" << static_cast<long long>((8 * row_value_count_ + 32) * rows_in_buffer_) << " of "
-           << static_cast<long long>(kBufferBytes) << " buffer-bytes)"
-           << "[end-entry]";
+  if (announced) {
+    *logger_ << "(" << static_cast<long long>((8 * row_value_count_ + 32) * rows_in_buffer_) << " of "
+             << static_cast<long long>(kBufferBytes) << " buffer-bytes)"
+             << "[end-entry]";
+  }
   ArmCtrlC();
   rows_in_buffer_ = 0;
   row_value_count_ = 0;
@@ -332,11 +342,44 @@ void zonalstatistic::EndStep(std::int64_t year, std::int64_t month, std::int64_t
   }
 }
 
-int zonalstatistic::WriteHeader(const std::string& name, const std::string& text, OutputRegistry* registry, int size) {
-  if (IsOff()) return -1;
+std::FILE* zonalstatistic::BeginHeader() {
+  header_stream_ = open_memstream(&header_buffer_, &header_size_);
+  if (!header_stream_) throw std::bad_alloc();
+  return header_stream_;
+}
+
+void zonalstatistic::EndHeader(OutputRegistry* registry) {
+  std::fclose(header_stream_);
+  header_stream_ = nullptr;
+  header_.assign(header_buffer_, header_size_);
+  std::free(header_buffer_);
+  header_buffer_ = nullptr;
+  header_pending_ = true;
+  if (!deferred_in_ && registry && registry->DefersTableFiles()) {
+    registry->AddDeferredTable(this);
+    deferred_in_ = registry;
+  }
+  if (!deferred_in_) CreateTableFile();
+}
+
+void zonalstatistic::CreateTableFile() {
+  if (deferred_in_) {
+    deferred_in_->ForgetDeferredTable(this);
+    deferred_in_ = nullptr;
+  }
+  if (!header_pending_) return;
+  header_pending_ = false;
   IgnoreCtrlC();
   OpenFile("wt");
-  std::FILE* f = file_.get();
+  std::fwrite(header_.data(), 1, header_.size(), file_.get());
+  CloseFile();
+  RestoreCtrlC();
+  header_.clear();
+}
+
+int zonalstatistic::WriteHeader(const std::string& name, const std::string& text, OutputRegistry* registry, int size) {
+  if (IsOff()) return -1;
+  std::FILE* f = BeginHeader();
 
   const int index = registry ? registry->FirstFree(size) : -1;
   if (index >= 0) {
@@ -370,8 +413,7 @@ int zonalstatistic::WriteHeader(const std::string& name, const std::string& text
   zone_codes_[column] = 0;
   area_fractions_[column] = 1.0;
 
-  CloseFile();
-  RestoreCtrlC();
+  EndHeader(registry);
   return index;
 }
 

@@ -81,6 +81,10 @@ class zonalstatistic {
   virtual int WriteHeader(const std::string& name, const std::string& text, OutputRegistry* registry, int size);
   // Appends pending rows and frees the buffers. The registry arrays stay valid until destruction.
   virtual void Release();
+  // Creates (or empties) the table file with the header lines WriteHeader composed, when that is
+  // still to be done (the registry deferred it); code 15 when the file cannot be created.
+  void CreateTableFile();
+  bool TableFilePending() const { return header_pending_; }
 
   int Ready() const { return ready_; }
   int Mode() const { return mode_; }
@@ -119,6 +123,10 @@ class zonalstatistic {
   static double ZoneMean(const ZoneRecord& z);
   // Row completed: the step counter restarts and a full buffer is flushed.
   void FinishRow();
+  // The header lines are composed in memory: BeginHeader gives the stream to print them to,
+  // EndHeader keeps them and creates the file now or, while the registry defers, later.
+  std::FILE* BeginHeader();
+  void EndHeader(OutputRegistry* registry);
   // Prints the value of a table row.
   void PrintValue(std::FILE* file, double value) const;
   void FreeBuffers();
@@ -157,6 +165,12 @@ class zonalstatistic {
   std::string table_path_;
   std::string output_directory_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, &std::fclose};
+  std::FILE* header_stream_ = nullptr;  // open between BeginHeader and EndHeader
+  char* header_buffer_ = nullptr;
+  std::size_t header_size_ = 0;
+  std::string header_;                    // the header lines of a file still to be created
+  bool header_pending_ = false;
+  OutputRegistry* deferred_in_ = nullptr;  // registry holding this table on its deferred list
   double last_value_ = 0;  // last domain value computed
   int step_counter_ = 0;   // steps begun since the last completed row
 

@@ -1,7 +1,9 @@
 #include "main/model_application.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -9,7 +11,9 @@
 #include <thread>
 
 #include "framework/diagnostics_log.h"
+#include "framework/flush_announcement.h"
 #include "framework/signal_control.h"
+#include "main/signal_handlers.h"
 
 namespace {
 constexpr const char* kSemaphoreFile = "Flumo_ZEV_temporary_semaphore.file";
@@ -41,6 +45,7 @@ void ModellApplication::init(DiagnosticsLog* log, int argc, char** argv, int con
     CouplingInterval = 'I';
     ControlFilePath = argv[control_file_position];
     BuildComponents(argc, argv);
+    Registry->CreateTableFiles();
     *logger << "end of initialization reached..." << "[end-entry]";
     ready = 1;
   } catch (int code) {
@@ -50,18 +55,23 @@ void ModellApplication::init(DiagnosticsLog* log, int argc, char** argv, int con
 }
 
 int ModellApplication::run() {
+  progress_ = RunProgress{};
+  progress_.wall_start = std::chrono::steady_clock::now();
   try {
     int r = 1;  // pass through the time range
     StartSpinUp();
+    progress_.loop_start = std::chrono::steady_clock::now();
     while (StepFinished == 0) {
       CheckCtrlC();
       ReadModelDate();
+      FlushAtNewMonth();
       StepWork();
       // The range ends once every interpolator is finished; without interpolators after one step.
       StepFinished = 1;
       for (std::size_t j = 1; j < Interpolators.size(); ++j) {
         if (!Interpolators[j]->IsFinished()) StepFinished = 0;
       }
+      ReportProgress();
       EndOfPass(r);
     }
   } catch (int code) {
@@ -77,7 +87,39 @@ int ModellApplication::run() {
 void ModellApplication::CheckCtrlC() {
   const int state = CtrlCState;
   CtrlCState = 0;
+  const int signal_number = TerminationSignal;
+  if (signal_number != 0) {
+    // Ending by a signal is ending by the menu answer 1, without asking: nothing buffered is lost.
+    if (!termination_logged_) {
+      termination_logged_ = true;
+      *logger << "WARNING: " << (signal_number == SIGHUP ? "SIGHUP" : "SIGTERM")
+              << " received: the run ends after this step as with Ctrl-C answer 1, writing all grids, tables and "
+                 "the state"
+              << "[end-entry]";
+    }
+    EndAfterThisStep();
+    ArmCtrlC();
+    return;
+  }
   if (state == 1) CtrlCMenu(MenuInput());
+}
+
+void ModellApplication::EndAfterThisStep() {
+  // The interpolators and submodels take the current date as their end date.
+  for (std::size_t j = 1; j < Interpolators.size(); ++j) Interpolators[j]->SetEndDateToActual();
+  if (Interpolators.size() > 1) ReadModelDate();
+  const ModelDate& d = ActDate;
+  for (modelobject* component :
+       {static_cast<modelobject*>(RadiationCorrection.get()), static_cast<modelobject*>(Superposition.get()),
+        static_cast<modelobject*>(Evapotranspiration.get()), static_cast<modelobject*>(Snow.get()),
+        static_cast<modelobject*>(Interception.get()), static_cast<modelobject*>(SiltingUp.get()),
+        static_cast<modelobject*>(Irrigation.get()), static_cast<modelobject*>(Unsatzon.get()),
+        static_cast<modelobject*>(SurfaceRouting.get()), static_cast<modelobject*>(Groundwater.get()),
+        static_cast<modelobject*>(Routing.get()), static_cast<modelobject*>(Defaults.get()),
+        static_cast<modelobject*>(SpecialOutput.get())}) {
+    if (component) component->SetEndDate(d.year, d.month, d.day, d.hour);
+  }
+  CtrlCState = 99;
 }
 
 void ModellApplication::ReadModelDate() {
@@ -86,6 +128,88 @@ void ModellApplication::ReadModelDate() {
   } else {
     ActDate = ModelDate{-9999, -9999, -9999, -9999};
   }
+}
+
+void ModellApplication::FlushAtNewMonth() {
+  const ModelDate before = previous_step_date_;
+  previous_step_date_ = ActDate;
+  if (before.month < 0 || before.month == ActDate.month) return;
+  {
+    QuietFlushScope quiet;
+    FlushForMenu();
+  }
+  *logger << "tables, point files and special output written up to " << static_cast<long>(before.day) << "."
+          << static_cast<long>(before.month) << "." << static_cast<long>(before.year) << " "
+          << static_cast<long>(before.hour) << ". h" << "[end-entry]";
+}
+
+void ModellApplication::ReportProgress() {
+  ++progress_.steps;
+  if (progress_.steps == 1) progress_.first = ActDate;
+  progress_.last = ActDate;
+  ModelDate next = ActDate;
+  const bool has_next = StepFinished == 0 && Interpolators.size() > 1;
+  if (has_next) Interpolators[1]->GetActualDate(next.hour, next.day, next.month, next.year);
+  // The step length, from the first two records.
+  if (progress_.steps == 1 && has_next && DateFieldsInRange(next) && DateFieldsInRange(ActDate)) {
+    progress_.step_minutes = DateMinutes(next) - DateMinutes(ActDate);
+  }
+  // One line per simulated day, after its last step.
+  if (has_next && next.day == ActDate.day && next.month == ActDate.month && next.year == ActDate.year) return;
+
+  std::int64_t total = progress_.steps;
+  if (has_next && progress_.step_minutes > 0 && DateFieldsInRange(Settings.End) && DateFieldsInRange(progress_.first)) {
+    const std::int64_t per_pass = (DateMinutes(Settings.End) - DateMinutes(progress_.first)) / progress_.step_minutes + 1;
+    const std::int64_t passes = SpinUp == 1 && repeatCnt > 1 ? repeatCnt : 1;
+    total = std::max<std::int64_t>(per_pass * passes, progress_.steps);
+  }
+  const double share = total > 0 ? 100.0 * static_cast<double>(progress_.steps) / static_cast<double>(total) : 100.0;
+  char percent[16];
+  std::snprintf(percent, sizeof percent, "%.0f", share);
+  *logger << "step " << static_cast<long long>(progress_.steps) << " of " << static_cast<long long>(total)
+          << " (" << percent << " %) done, " << static_cast<long>(ActDate.day) << "." << static_cast<long>(ActDate.month)
+          << "." << static_cast<long>(ActDate.year);
+  // From the second simulated day on, the time left at the pace so far.
+  const bool second_day = !(ActDate.day == progress_.first.day && ActDate.month == progress_.first.month &&
+                            ActDate.year == progress_.first.year);
+  if (second_day && progress_.steps < total) {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress_.loop_start).count();
+    const double left = elapsed / static_cast<double>(progress_.steps) * static_cast<double>(total - progress_.steps);
+    *logger << ", about " << DurationText(left) << " left";
+  }
+  *logger << "[end-entry]";
+}
+
+void ModellApplication::ReportEnd() {
+  if (progress_.steps == 0) return;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress_.wall_start).count();
+  std::error_code error;
+  // The output directory is a prefix of the names written: its folder stands up to the last '/'.
+  const std::string& prefix = Settings.DefaultOutputDirectory;
+  const std::size_t slash = prefix.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : prefix.substr(0, slash + 1);
+  std::filesystem::path absolute = std::filesystem::absolute(folder, error).lexically_normal();
+  if (absolute.has_parent_path() && !absolute.has_filename()) absolute = absolute.parent_path();
+  const auto date = [](const ModelDate& d) {
+    return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year) + " " +
+           std::to_string(d.hour) + ". h";
+  };
+  *logger << "run ended: simulated " << date(progress_.first) << " to " << date(progress_.last) << " ("
+          << static_cast<long long>(progress_.steps) << " steps) in " << DurationText(wall)
+          << " wall time; outputs in " << (error ? folder : absolute.string()) << "[end-entry]";
+}
+
+std::string ModellApplication::DurationText(double seconds) {
+  const long long s = static_cast<long long>(seconds + 0.5);
+  char text[64];
+  if (s >= 3600) {
+    std::snprintf(text, sizeof text, "%lld h %02lld min", s / 3600, (s % 3600) / 60);
+  } else if (s >= 60) {
+    std::snprintf(text, sizeof text, "%lld min %02lld s", s / 60, s % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld s", s);
+  }
+  return text;
 }
 
 std::istream& ModellApplication::MenuInput() { return menu_input_ ? *menu_input_ : std::cin; }
@@ -99,24 +223,9 @@ void ModellApplication::CtrlCMenu(std::istream& in) {
   const int choice = (!word.empty() && word[0] >= '0' && word[0] <= '9') ? word[0] - '0' : 0;
   CtrlCState = choice;
   switch (choice) {
-    case 1: {
-      // The interpolators and submodels take the current date as their end date.
-      for (std::size_t j = 1; j < Interpolators.size(); ++j) Interpolators[j]->SetEndDateToActual();
-      if (Interpolators.size() > 1) ReadModelDate();
-      const ModelDate& d = ActDate;
-      for (modelobject* component :
-           {static_cast<modelobject*>(RadiationCorrection.get()), static_cast<modelobject*>(Superposition.get()),
-            static_cast<modelobject*>(Evapotranspiration.get()), static_cast<modelobject*>(Snow.get()),
-            static_cast<modelobject*>(Interception.get()), static_cast<modelobject*>(SiltingUp.get()),
-            static_cast<modelobject*>(Irrigation.get()), static_cast<modelobject*>(Unsatzon.get()),
-            static_cast<modelobject*>(SurfaceRouting.get()), static_cast<modelobject*>(Groundwater.get()),
-            static_cast<modelobject*>(Routing.get()), static_cast<modelobject*>(Defaults.get()),
-            static_cast<modelobject*>(SpecialOutput.get())}) {
-        if (component) component->SetEndDate(d.year, d.month, d.day, d.hour);
-      }
-      CtrlCState = 99;
+    case 1:
+      EndAfterThisStep();
       break;
-    }
     case 2:
       *logger << "WARNING: program manually killed by pressing Ctrl-C and selecting 2!" << "[end-entry]";
       logger->Close();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include "framework/output_registry.h"
 #include "framework/special_output.h"
 #include "framework/tracer_record.h"
+#include "main/output_folder_lock.h"
 #include "meteo/meteo_interpolator.h"
 #include "meteo/precipitation_correction.h"
 #include "meteo/radiation_correction.h"
@@ -110,6 +112,10 @@ class ModellApplication : public memory_handling {
   bool InterceptionFirst = false;  // interception runs before snow (method above 10)
   DumpOptions Dump;
 
+  // The run's claim on its output folder, from the reading of the general sections to the end of
+  // the run (declared before the components, so it is let go only after all of them are gone).
+  OutputFolderLock FolderLock;
+
   // The grids and statistics tables of the run, shared by every component.
   std::unique_ptr<GridStore> Grids;
   std::unique_ptr<OutputRegistry> Registry;
@@ -145,8 +151,23 @@ class ModellApplication : public memory_handling {
   void WireRunoffAndRouting();
   // Start of run: the pre-spin-up and whether any step is made.
   void StartSpinUp();
-  // Ctrl-C check at the start of a step: opens the menu when Ctrl-C was pressed.
+  // Ctrl-C check at the start of a step: opens the menu when Ctrl-C was pressed; after SIGTERM or
+  // SIGHUP ends the run after this step without asking.
   void CheckCtrlC();
+  // Menu answer 1: the interpolators and submodels take the current date as their end date, so the
+  // run ends after this step with all outputs written (CtrlCState 99).
+  void EndAfterThisStep();
+  // At the first step of a new simulated month: appends the buffered rows of every table, point
+  // file and special output, so that a run killed without warning loses at most one month.
+  void FlushAtNewMonth();
+  // After each step: counts it and, after the last step of a simulated day, logs how far the run
+  // is (step k of n, percentage) and, from the second day on, the expected time left (a DEBUG
+  // entry, as the progress lines of the submodels; the end line too).
+  void ReportProgress();
+  // The last line of a run that ended normally or after a menu answer or signal: the simulated
+  // period, the wall time and the output folder.
+  void ReportEnd();
+  static std::string DurationText(double seconds);
   // Model date of the step from the current record of interpolator 1 (-9999 without one).
   void ReadModelDate();
   // The work of one step, from the coupling start to the next record of every interpolator.
@@ -165,6 +186,16 @@ class ModellApplication : public memory_handling {
   std::istream& MenuInput();
 
   std::istream* menu_input_ = nullptr;  // standard input unless a test supplies one
+  bool termination_logged_ = false;     // the signal that ends the run has been reported
+  struct RunProgress {
+    std::int64_t steps = 0;         // steps computed
+    std::int64_t step_minutes = 0;  // between the first two records; 0 while unknown
+    ModelDate first;                // date of the first step
+    ModelDate last;                 // date of the last step computed
+    std::chrono::steady_clock::time_point wall_start;  // start of run()
+    std::chrono::steady_clock::time_point loop_start;  // start of the first step
+  } progress_;
+  ModelDate previous_step_date_{-1, -1, -1, -1};  // date of the step before, -1 before the first
 
   friend class ModellApplicationTest;
 };

@@ -82,13 +82,20 @@ void ModellApplication::BuildComponents(int argc, char** argv) {
   }
   Registry = std::make_unique<OutputRegistry>(OutputRegistry::kEntries);
   RegistryCapacity = OutputRegistry::kCapacity;
+  // The statistics tables are created (emptied) only once the whole set-up has succeeded (init).
+  Registry->DeferTableFiles();
 
   Defaults = Construct(*logger, "defaults", kOtherConstructorFailure, [&] {
     return std::make_unique<defaultini>(code, logger, ControlFilePath, Registry.get(), RegistryCapacity,
                                         defaultini::kModelVariant, Grids.get());
   });
   CheckCode(code);
-  for (bool done = false; !done;) Defaults->InitStep(done);
+  for (bool done = false; !done;) {
+    Defaults->InitStep(done);
+    // The first step reads the general sections: from then on the output folder is known, and
+    // nothing has been written into it yet.
+    if (!FolderLock.Held()) FolderLock.Acquire(Defaults->DefaultOutputDirectory, ControlFilePath, *logger);
+  }
   Defaults->InitGridStatistics();
   Defaults->HandOverSettings(Settings);
   Defaults->SetReady(1);

@@ -1,6 +1,7 @@
 // End of the run: flushing the buffered outputs, the state sections of the storage content file
 // and the release of every component, each in its fixed order.
 #include "framework/diagnostics_log.h"
+#include "framework/storage_content_file.h"
 #include "main/model_application.h"
 
 void ModellApplication::FlushForMenu() {
@@ -72,10 +73,13 @@ void ModellApplication::ClearMemory() {
     *logger << "o.k.\n" << "[end-entry]";
     *logger << "deleting modules..." << "[end-entry]";
   } catch (int code) {
+    StorageContentFile::DiscardWrites();
     *logger << "FATAL: Exception in Modellapplication::ClearMemory() caught!" << "[end-entry]";
     throw code;
   }
   DeleteComponents();
+  FolderLock.Release();
+  ReportEnd();
 }
 
 void ModellApplication::ReleaseComponents() {
@@ -92,7 +96,9 @@ void ModellApplication::ReleaseComponents() {
   }
 
   // The state sections of the storage content file: routing creates the file, the unsaturated
-  // zone appends when routing wrote before it, surface routing when either did, snow always.
+  // zone appends when routing wrote before it, surface routing when either did, snow always. The
+  // file replaces the one of an earlier run only once every section is complete.
+  StorageContentFile::BeginWrites();
   bool append = false;
   if (Routing) {
     Routing->Release();
@@ -113,6 +119,7 @@ void ModellApplication::ReleaseComponents() {
         static_cast<modelobject*>(Defaults.get())}) {
     if (component) component->Release();
   }
+  StorageContentFile::CommitWrites(*logger);
   TracerCount = 0;
   Tracers = nullptr;
 }

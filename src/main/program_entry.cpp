@@ -89,6 +89,8 @@ int FlumoMain(int argc, char** argv) {
       InstallRunSignalHandlers();
       exit_code = app->run();
       app->ClearMemory();
+      // A run ended by SIGTERM or SIGHUP: the program was asked to end, so no further run starts.
+      if (TerminationSignal != 0) break;
     }
   } catch (int code) {
     CurrentApplication = nullptr;

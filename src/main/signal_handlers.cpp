@@ -9,6 +9,7 @@
 #include "main/model_application.h"
 
 ModellApplication* volatile CurrentApplication = nullptr;
+volatile std::sig_atomic_t TerminationSignal = 0;
 
 namespace {
 // Only async-signal-safe output inside handlers.
@@ -37,6 +38,13 @@ void OnCtrlC(int signal_number) {
   WriteConsole("\nCntr-C pressed! please wait...\n\n");
 }
 
+void OnTermination(int signal_number) {
+  if (TerminationSignal != 0) return;
+  TerminationSignal = signal_number;
+  WriteConsole(signal_number == SIGHUP ? "\nSIGHUP received! the run ends after this step, please wait...\n\n"
+                                       : "\nSIGTERM received! the run ends after this step, please wait...\n\n");
+}
+
 void OnFloatingPointError(int signal_number) {
   siginfo_t info{};
   info.si_code = SI_USER;
@@ -51,4 +59,10 @@ void InstallRunSignalHandlers() {
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   sigaction(SIGFPE, &action, nullptr);
+  struct sigaction termination {};
+  termination.sa_handler = OnTermination;
+  termination.sa_flags = SA_RESTART;
+  sigemptyset(&termination.sa_mask);
+  sigaction(SIGTERM, &termination, nullptr);
+  sigaction(SIGHUP, &termination, nullptr);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+
 class ModellApplication;
 
 // The run in progress; null between runs so that a signal never reaches a discarded object.
@@ -9,7 +11,15 @@ extern ModellApplication* volatile CurrentApplication;
 // from the handler would repeat the fault for ever, so the run stops.
 constexpr int kExitHardwareFpe = 107;
 
+// The signal (SIGTERM or SIGHUP) that asked the program to end, 0 while none did. The run in
+// progress takes it as the Ctrl-C answer "end after this step" at the start of its next step, and
+// the program starts no further run.
+extern volatile std::sig_atomic_t TerminationSignal;
+
 void OnCtrlC(int signal_number);
+// Handler of SIGTERM and SIGHUP: records the first of them in TerminationSignal.
+void OnTermination(int signal_number);
 void OnFloatingPointError(int signal_number);
-// Installs OnCtrlC for SIGINT and OnFloatingPointError for SIGFPE.
+// Installs OnCtrlC for SIGINT, OnFloatingPointError for SIGFPE and OnTermination for SIGTERM and
+// SIGHUP.
 void InstallRunSignalHandlers();

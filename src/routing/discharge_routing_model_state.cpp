@@ -90,12 +90,12 @@ void abflussmodellklasse::WriteStorageSection() {
   StorageContentFile file;
   if (!file.OpenForWriting(path, false)) {
     if (named) {
-      *logger << "WARNING: couldn\xB4t open file \"" << path
-              << "\" \n(model version doesn\xB4t support this feature or write access error)"
+      *logger << "WARNING: couldn\u00b4t open file \"" << path
+              << "\" \n(model version doesn\u00b4t support this feature or write access error)"
               << "[end-entry]";
     } else {
-      *logger << "WARNING: couldn\xB4t open file " << path
-              << " \n(no filename was given or model version \ndoesn\xB4t support this feature or the current user has "
+      *logger << "WARNING: couldn\u00b4t open file " << path
+              << " \n(no filename was given or model version \ndoesn\u00b4t support this feature or the current user has "
                  "no write access)"
               << "[end-entry]";
     }

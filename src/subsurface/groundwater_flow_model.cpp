@@ -343,7 +343,7 @@ void gwflowclass::MakeControlPointFile() {
   std::FILE* f = std::fopen(controlPointFile.c_str(), "w");
   if (!f) {
     *logger << "FATAL: error opening file for gw-fluxes (single point) \n-> check disk space or user rights\n"
-            << "[end-entry]";
+            << controlPointFile << "[end-entry]";
     throw kControlPointCreateError;
   }
   std::fprintf(f, "YY\tMM\tDD\tHH\tcontrol_point_fluxes[%d][%d]", controlRow, controlColumn);

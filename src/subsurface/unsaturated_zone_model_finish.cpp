@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/diagnostics_log.h"
+#include "framework/flush_announcement.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
 #include "framework/signal_control.h"
@@ -21,7 +22,8 @@ std::size_t U(std::int64_t i) { return static_cast<std::size_t>(i); }
 void unsatzonmodellklasse::FlushPointFile(const std::string& path, PointBuffer& buffer, int first, int last) {
   if (buffer.LineCount <= 0) return;
   IgnoreCtrlC();
-  *logger << "write " << path << "[end-entry]";
+  const bool announced = FlushAnnounced();
+  if (announced) *logger << "write " << path << "[end-entry]";
   FilePtr file(std::fopen(path.c_str(), "a+"));
   if (!file) {
     *logger << "FATAL: \nerror opening file " << path << "[end-entry]";
@@ -38,8 +40,10 @@ void unsatzonmodellklasse::FlushPointFile(const std::string& path, PointBuffer& 
     std::fprintf(file.get(), "\n");
   }
   file.reset();
-  *logger << "(" << static_cast<long>((8 * LayerCount + 32) * buffer.LineCount) << " of "
-          << static_cast<long>(PointBuffer::kBufferBytes) << " buffer-bytes)" << "[end-entry]";
+  if (announced) {
+    *logger << "(" << static_cast<long>((8 * LayerCount + 32) * buffer.LineCount) << " of "
+            << static_cast<long>(PointBuffer::kBufferBytes) << " buffer-bytes)" << "[end-entry]";
+  }
   buffer.LineCount = 0;
   ArmCtrlC();
 }

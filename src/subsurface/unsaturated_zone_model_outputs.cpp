@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/diagnostics_log.h"
+#include "framework/output_registry.h"
 #include "framework/grid_store.h"
 #include "framework/model_object.h"
 #include "framework/row_bounds.h"
@@ -113,13 +114,17 @@ void unsatzonmodellklasse::MakePointFiles() {
     if (f.file == kPointTemperature && HeatSwitch <= 0) continue;
     const std::string& name = PointFileNames[f.file];
     PointBuffers[f.file].Allocate(name, f.values);
-    FilePtr out(std::fopen(name.c_str(), "wt"));
-    const bool written = out && std::fputs(f.header.c_str(), out.get()) >= 0;
-    const bool closed = out && std::fclose(out.release()) == 0;
-    if (!written || !closed) {
-      *logger << "FATAL: error opening file for " << f.what << " \n-> check disk space or user rights"
-              << "[end-entry]";
+    const std::string what = f.what;
+    const auto fail = [this, name, what] {
+      *logger << "FATAL: error opening file for " << what << " \n-> check disk space or user rights"
+              << ": " << name << "[end-entry]";
       throw kPointFileError;
+    };
+    // Emptied with its header only once the run's set-up has succeeded.
+    if (Registry) {
+      Registry->CreateHeaderFile(name, f.header, fail);
+    } else {
+      OutputRegistry().CreateHeaderFile(name, f.header, fail);
     }
   }
 }

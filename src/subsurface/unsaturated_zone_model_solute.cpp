@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/diagnostics_log.h"
+#include "framework/output_registry.h"
 #include "framework/grid_store.h"
 #include "framework/riverflow_record.h"
 #include "framework/soil_type_record.h"
@@ -129,12 +130,16 @@ void unsatzonmodellklasse::MakeSolutePointFile(int k) {
   for (int j = 1; j <= LayerCount; ++j) header += "[" + std::to_string(j) + "]\t";
   header += "\n";
   SolutePoints[U(k)].Allocate(name, LayerCount + 1);
-  std::FILE* file = std::fopen(name, "wt");
-  const bool written = file && std::fputs(header.c_str(), file) >= 0;
-  const bool closed = file && std::fclose(file) == 0;
-  if (!written || !closed) {
-    *logger << "FATAL: error opening tracer concentration file " << name << "[end-entry]";
+  const std::string path = name;
+  const auto fail = [this, path] {
+    *logger << "FATAL: error opening tracer concentration file " << path << "[end-entry]";
     throw kTracerPointFileError;
+  };
+  // Emptied with its header only once the run's set-up has succeeded.
+  if (Registry) {
+    Registry->CreateHeaderFile(path, header, fail);
+  } else {
+    OutputRegistry().CreateHeaderFile(path, header, fail);
   }
 }
 

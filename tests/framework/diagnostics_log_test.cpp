@@ -116,6 +116,7 @@ TEST(DiagnosticsLogEscape, Table) {
       {"--", "--"},
       {"a---b--c----d", "a--b--c--d"},
       {"", ""},
+      {"a\tb\x01" "c\rd", "a\tb?c?d"},  // control characters cannot stand in XML; the tab can
   };
   for (const Case& c : cases) EXPECT_EQ(DiagnosticsLog::EscapeXml(c.in), c.out) << c.in;
 }
@@ -231,6 +232,54 @@ TEST(DiagnosticsLogFile, NoFileAtAllThrows320) {
   const std::string text = console.str();
   EXPECT_NE(text.find("error opening diagnostics output file no_such_dir/run.xml\n"), std::string::npos);
   EXPECT_TRUE(text.ends_with("(mpi-rank  0) Error opening diagnostics output file Flumo_Diag.xml\n")) << text;
+}
+
+// Every text is written as UTF-8: valid sequences stay, any other byte is taken as Latin-1.
+TEST(DiagnosticsLogUtf8, BytesOutsideUtf8AreTakenAsLatin1) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"couldn\xB4t", "couldn\xC2\xB4t"},          // the acute accent of a Latin-1 text
+      {"couldn\xC2\xB4t", "couldn\xC2\xB4t"},      // already UTF-8
+      {"\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},      // a three-byte sequence
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // a four-byte sequence
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},          // an overlong form is two Latin-1 bytes
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},  // a surrogate
+      {"end \xE2\x82", "end \xC3\xA2\xC2\x82"},  // a sequence cut by the end of the text
+      {"\xFF", "\xC3\xBF"},
+      {"plain", "plain"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DiagnosticsLog::AsUtf8(c.in), c.out) << c.in;
+}
+
+TEST_F(DiagnosticsLogTest, LatinOneMessageLeavesTheFileUtf8) {
+  Open(DIAG_DEBUG, "log_utf8");
+  log() << "WARNING: couldn\xB4t open file \"" << std::string("st\xE4te.txt") << "\"" << "[end-entry]";
+  log() << "char " << '\xB4' << "[end-entry]";
+  EXPECT_EQ(console_.str(), "couldn\u00b4t open file \"st\u00e4te.txt\"\nchar \u00b4\n");
+  EXPECT_EQ(Finish(), (Lines{{2, "couldn\u00b4t open file &quot;st\u00e4te.txt&quot;"}, {4, "char \u00b4"}}));
+}
+
+// FATAL and ERROR entries also reach the error stream, there with their prefix, whatever the level
+// filter of the file; other entries do not. A level change inside an entry starts a new line there.
+TEST(DiagnosticsLogErrors, FatalAndErrorEntriesGoToTheErrorStreamWithTheirPrefix) {
+  ScopedTestCwd cwd("log_errors");
+  std::ostringstream console, errors;
+  {
+    DiagnosticsLog log("diag.xml", DIAG_FATAL, console, errors);
+    log << "FATAL: error opening " << std::string("a.txt") << " code " << 21 << "[end-entry]";
+    log << "WARNING: w" << "[end-entry]";
+    log << "ERROR: e" << 1.5 << "[end-entry]";
+    log << "INFO: i" << "[end-entry]";
+    log << "plain " << 3 << "[end-entry]";
+    log << 7 << " number first" << "[end-entry]";
+    log << "WARNING: w2 " << "FATAL: f2 " << "INFO: i2" << "[end-entry]";
+    log << "FATAL: \nusage: x\n" << "[end-entry]";
+  }
+  EXPECT_EQ(errors.str(), "FATAL: error opening a.txt code 21\nERROR: e1.5\nFATAL: f2 \nFATAL: \nusage: x\n\n");
+  EXPECT_EQ(console.str(),
+            "error opening a.txt code 21\nw\ne1.5\ni\nplain 3\n7 number first\nw2 f2 i2\n\nusage: x\n\n");
 }
 
 }  // namespace

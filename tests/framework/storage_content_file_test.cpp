@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "log_capture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -86,6 +88,97 @@ TEST(StorageContentFile, MismatchIsFatalWithBothValuesAndCode71) {
                                 "value in actual control is:   4\nbut value in storage file is: 3\nFlumo throws..."),
             std::string::npos)
       << capture.Text();
+}
+
+// Sections written at the end of a run: the target is replaced only when every section is complete.
+// Writers create or append as they would without the transaction, so the file reads the same.
+TEST(StorageContentFileTransaction, TargetIsReplacedWholeOnlyAtTheCommit) {
+  ScopedTestCwd cwd("scf_commit");
+  WriteFile("state.txt_0", "old state\n");
+  LogCapture capture;
+  StorageContentFile::BeginWrites();
+  const auto section = [](const char* text, bool append) {
+    StorageContentFile file;
+    ASSERT_TRUE(file.OpenForWriting("state.txt_0", append));
+    std::fputs(text, file.Handle());
+  };
+  section("[routing_model]\n1 (a)\n\n", false);
+  section("[unsatzon_model]\n2 (b)\n\n", true);
+  EXPECT_EQ(ReadFile("state.txt_0"), "old state\n");  // untouched until every section is written
+  StorageContentFile::CommitWrites(*capture.log);
+  EXPECT_EQ(ReadFile("state.txt_0"), "[routing_model]\n1 (a)\n\n[unsatzon_model]\n2 (b)\n\n");
+  EXPECT_FALSE(std::filesystem::exists("state.txt_0.writing"));
+
+  // A first section that appends starts from what the target holds, as appending to it would.
+  StorageContentFile::BeginWrites();
+  section("[snow_model]\n3 (c)\n\n", true);
+  StorageContentFile::CommitWrites(*capture.log);
+  EXPECT_EQ(ReadFile("state.txt_0"), "[routing_model]\n1 (a)\n\n[unsatzon_model]\n2 (b)\n\n[snow_model]\n3 (c)\n\n");
+  EXPECT_EQ(capture.Text().find("FATAL"), std::string::npos) << capture.Text();
+}
+
+// A target whose temporary file cannot be created, or whose writing fails (a full disk: /dev/full
+// in place of the temporary file), is FATAL naming it at the commit; the earlier file stays as it
+// was and no other writer of the run reaches it.
+TEST(StorageContentFileTransaction, FailedTargetIsFatalAndKeepsTheEarlierFile) {
+  struct Case {
+    const char* name;
+    std::function<void()> block;  // makes the temporary file of state.txt_0 unusable
+    int code;
+    const char* reason;
+    bool left;  // the thing in the way is still there: it was never opened as the temporary file
+  } cases[] = {
+      {"folder in the way", [] { std::filesystem::create_directory("state.txt_0.writing"); }, 26,
+       "cannot create state.txt_0.writing: Is a directory", true},
+      {"disk full", [] { std::filesystem::create_symlink("/dev/full", "state.txt_0.writing"); }, 18,
+       "writing state.txt_0.writing failed: No space left on device", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTestCwd cwd("scf_failed");
+    WriteFile("state.txt_0", "old state\n");
+    c.block();
+    LogCapture capture;
+    StorageContentFile::BeginWrites();
+    {
+      StorageContentFile file;
+      if (file.OpenForWriting("state.txt_0", false)) std::fputs("[routing_model]\n", file.Handle());
+    }
+    {
+      StorageContentFile file;
+      EXPECT_FALSE(file.OpenForWriting("state.txt_0", true));
+    }
+    EXPECT_EQ(CodeThrown([&] { StorageContentFile::CommitWrites(*capture.log); }), c.code);
+    EXPECT_EQ(ReadFile("state.txt_0"), "old state\n");
+    EXPECT_NE(capture.Text().find(std::string("the storage content file state.txt_0 could not be written (") +
+                                  c.reason + "); it still holds the state of an earlier run"),
+              std::string::npos)
+        << capture.Text();
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status("state.txt_0.writing")), c.left);
+  }
+}
+
+// A failure elsewhere at the end of the run discards the transaction: the earlier file stays and the
+// temporary file goes.
+TEST(StorageContentFileTransaction, DiscardLeavesTheEarlierFile) {
+  ScopedTestCwd cwd("scf_discard");
+  WriteFile("state.txt_0", "old state\n");
+  StorageContentFile::BeginWrites();
+  {
+    StorageContentFile file;
+    ASSERT_TRUE(file.OpenForWriting("state.txt_0", false));
+    std::fputs("[routing_model]\n", file.Handle());
+  }
+  StorageContentFile::DiscardWrites();
+  EXPECT_EQ(ReadFile("state.txt_0"), "old state\n");
+  EXPECT_FALSE(std::filesystem::exists("state.txt_0.writing"));
+  // Outside a transaction a section goes to its target at once.
+  {
+    StorageContentFile file;
+    ASSERT_TRUE(file.OpenForWriting("state.txt_0", false));
+    std::fputs("new\n", file.Handle());
+  }
+  EXPECT_EQ(ReadFile("state.txt_0"), "new\n");
 }
 
 }  // namespace

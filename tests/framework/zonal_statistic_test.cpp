@@ -321,6 +321,51 @@ TEST(OutputRegistry, WritersTakeFirstFreeEntries) {
   EXPECT_TRUE(std::filesystem::exists(t.Path("c.txt")));
 }
 
+// While the registry defers, writing a header creates no file: the table of an earlier run stays as
+// it was until the run's set-up has succeeded and the registry creates every file (in header order),
+// and a writer that goes before that (a failed set-up) never touches its file. A full buffer or a
+// flush before that creates the file first.
+TEST(OutputRegistry, DeferredTablesAreCreatedOnlyWhenTheRegistrySaysSo) {
+  LogDir t("registry_deferred");
+  WriteFile(t.Path("a.txt"), "earlier run\n");
+  WriteFile(t.Path("gone.txt"), "earlier run\n");
+  OutputRegistry registry;
+  registry.DeferTableFiles();
+  auto zones_a = ThreeZones();
+  auto zones_b = ThreeZones();
+  auto zones_gone = ThreeZones();
+  int code = -1;
+  zonalstatistic a(code, t.log.get(), nullptr, 0, 0, zones_a, 3, 2001, 5, t.Path("a.txt"), "", {});
+  zonalstatistic b(code, t.log.get(), nullptr, 0, 0, zones_b, 3, 1001, 5, t.Path("b.txt"), "", {});
+  EXPECT_EQ(a.WriteHeader("temperature", "(default)", &registry, OutputRegistry::kCapacity), 0);
+  EXPECT_EQ(b.WriteHeader("precipitation", "(default)", &registry, OutputRegistry::kCapacity), 1);
+  {
+    zonalstatistic gone(code, t.log.get(), nullptr, 0, 0, zones_gone, 3, 2001, 5, t.Path("gone.txt"), "", {});
+    gone.WriteHeader("x", "y", &registry, OutputRegistry::kCapacity);
+    EXPECT_TRUE(gone.TableFilePending());
+  }
+  EXPECT_EQ(ReadFile(t.Path("a.txt")), "earlier run\n");
+  EXPECT_FALSE(std::filesystem::exists(t.Path("b.txt")));
+  EXPECT_EQ(*registry[0].name, "temperature_submodel:(default)");  // registered at once
+
+  // A flush before the registry creates the files writes the header first.
+  b.BeginStep();
+  b.AddValue(1, 1, 1, 2.0, 1.0);
+  b.EndStep(2002, 1, 15, 12);
+  b.FlushBuffer();
+  EXPECT_EQ(ReadFile(t.Path("b.txt")), "YY\tMM\tDD\tHH\ttot_average\nprecipitation_submodel:(default)\n--\t--\t--\t--\t1."
+                                       "0000\n2002\t 1\t15\t12\t2.00000\n");
+
+  registry.CreateTableFiles();
+  EXPECT_FALSE(registry.DefersTableFiles());
+  EXPECT_EQ(ReadFile(t.Path("a.txt")),
+            "YY\tMM\tDD\tHH\t\"3\"\t\"5\"\t\"7\"\ttot_average\ntemperature_submodel:(default)\n"
+            "--\t--\t--\t--\t0.2000000\t0.3000000\t0.5000000\t1.0000\n");
+  EXPECT_NE(ReadFile(t.Path("b.txt")).find("2002\t 1\t15\t12"), std::string::npos);  // not emptied again
+  EXPECT_EQ(ReadFile(t.Path("gone.txt")), "earlier run\n");
+  EXPECT_FALSE(a.TableFilePending());
+}
+
 // Row sums: rows added in any order (as threads finish them) give the table of AddValue in row
 // order; a row left uncleared keeps its sums into the next step; a writer that is off ignores them.
 TEST(ZonalStatistic, RowSumsGiveTheTableOfCellsAddedInRowOrder) {

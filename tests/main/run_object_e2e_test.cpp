@@ -267,7 +267,9 @@ class ConsoleSession {
       if (chdir(dir.c_str()) != 0) _exit(126);
       dup2(to_child[0], STDIN_FILENO);
       dup2(from_child[1], STDOUT_FILENO);
-      dup2(from_child[1], STDERR_FILENO);
+      // Standard error repeats the FATAL and ERROR entries of the console: kept out of it here.
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, STDERR_FILENO);
       for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
       signal(SIGINT, SIG_DFL);
       sigset_t none;

@@ -25,7 +25,9 @@ class SignalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ = TestDir("sig_" + name);
+    // The run takes its output folder (the working directory here): one of its own per test.
+    cwd_ = std::make_unique<ScopedTestCwd>("sig_" + name);
+    dir_ = cwd_->Dir();
     log_ = std::make_unique<DiagnosticsLog>((dir_ / "diag.xml").string(), DIAG_DEBUG, console_);
     // The run reads its grids relative to the working directory: name them with full paths, in a
     // copy beside which the derived grids are written.
@@ -46,9 +48,13 @@ class SignalTest : public ::testing::Test {
     CurrentApplication = nullptr;
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGFPE, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    TerminationSignal = 0;
     RegisterCtrlCHandler(nullptr);
   }
 
+  std::unique_ptr<ScopedTestCwd> cwd_;
   std::ostringstream console_;
   std::filesystem::path dir_;
   std::unique_ptr<DiagnosticsLog> log_;
@@ -89,6 +95,22 @@ TEST_F(SignalTest, CtrlCOpensTheMenuAtTheNextStep) {
   app_.SetMenuInput(&in);
   EXPECT_EQ(app_.run(), 99);
   EXPECT_EQ(CurrentSigintHandler(), OnCtrlC);
+}
+
+// SIGTERM (or SIGHUP) is the menu answer 1 without the menu: the run ends after the next step with
+// status 99 and reads no answer; a second signal changes nothing.
+TEST_F(SignalTest, TerminationSignalEndsTheRunWithoutAsking) {
+  ::testing::internal::CaptureStdout();
+  std::raise(SIGTERM);
+  std::raise(SIGHUP);
+  EXPECT_EQ(TerminationSignal, SIGTERM);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\nSIGTERM received! the run ends after this step, please wait...\n\n");
+  std::istringstream in("0");
+  app_.SetMenuInput(&in);
+  EXPECT_EQ(app_.run(), 99);
+  EXPECT_EQ(in.tellg(), 0);  // no menu was shown
+  EXPECT_NE(console_.str().find("SIGTERM received: the run ends after this step as with Ctrl-C answer 1"),
+            std::string::npos);
 }
 
 TEST_F(SignalTest, FloatingPointErrorIsReportedOnce) {

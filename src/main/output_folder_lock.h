@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+class DiagnosticsLog;
+
+// The claim of one run on its output folder: the lock file "flumo.lock" in the folder, held open
+// with an exclusive advisory lock for the whole run and removed at its end. Two runs writing into
+// one folder would interleave every table and the run log; the second one stops instead, before it
+// writes anything there. The lock dies with its process, so a killed run leaves at most a file that
+// the next run takes over.
+class OutputFolderLock {
+ public:
+  static constexpr int kFolderInUse = 108;
+  static constexpr const char* kFileName = "flumo.lock";
+
+  OutputFolderLock() = default;
+  ~OutputFolderLock() { Release(); }
+  OutputFolderLock(const OutputFolderLock&) = delete;
+  OutputFolderLock& operator=(const OutputFolderLock&) = delete;
+
+  // Takes the folder of the output prefix (what stands up to its last '/'; the working directory
+  // when there is none) for the run of control_file. When another process holds it: a FATAL entry
+  // naming the folder and that process (its id, control file and start as written in the lock
+  // file), code 108. A lock file that cannot be created: code 26.
+  void Acquire(const std::string& prefix, const std::string& control_file, DiagnosticsLog& log);
+  // Removes the lock file and lets the folder go; nothing when not held.
+  void Release();
+  bool Held() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};

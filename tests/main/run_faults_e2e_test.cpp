@@ -1,0 +1,364 @@
+// Faults of a whole run on copies of the demo basin: a run ended by SIGTERM or SIGHUP keeps every
+// finished step and writes its state; a storage content file that cannot be written is FATAL and
+// leaves the earlier file as it was; two runs on one output folder; a set-up failure leaves the
+// outputs of the earlier run; a point file that cannot be opened is named. After each of them the
+// diagnostics file is well-formed UTF-8, FATAL entries stand on standard error, and the console
+// says how far the run got.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "diag_xml.h"
+#include "e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+}
+
+// The demo's control text ending on day.month (24 h) of 2000.
+std::string DemoControl(int day, int month) {
+  std::string text = ReadFile(kDemo / "control.ini");
+  Replace(text, "24          # end hour\n31          # end day\n12          # end month",
+          "24          # end hour\n" + std::to_string(day) + "          # end day\n" + std::to_string(month) +
+              "          # end month");
+  return text;
+}
+
+// A copy of the demo's inputs in a fresh folder, with control.ini from text.
+fs::path DemoCopy(const std::string& name, const std::string& control) {
+  const fs::path dir = FreshDir("run_faults_" + name);
+  for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
+  fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
+  fs::create_directories(dir / "output" / "grids");
+  WriteFile(dir / "control.ini", control);
+  return dir;
+}
+
+// Two threads that sleep while they wait: the machine running the tests is shared.
+ScopedEnv QuietThreads() { return ScopedEnv{{"OMP_NUM_THREADS", "2"}, {"OMP_WAIT_POLICY", "passive"}}; }
+
+// flumo started in the background in dir, its standard output and error in files.
+struct BackgroundRun {
+  pid_t pid = -1;
+  fs::path dir;
+  std::string tag;
+
+  BackgroundRun(const fs::path& run_dir, const std::string& args, const std::string& name) : dir(run_dir), tag(name) {
+    pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      const int out = open((name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open((name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int in = open("/dev/null", O_RDONLY);
+      dup2(out, 1);
+      dup2(err, 2);
+      dup2(in, 0);
+      execl("/bin/sh", "sh", "-c", ("exec '" FLUMO_EXE "' " + args).c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  std::string Out() const { return ReadFile(dir / (tag + ".out")); }
+  std::string Err() const { return ReadFile(dir / (tag + ".err")); }
+  // Waits until the console holds text (true) or the run has ended (false).
+  bool WaitFor(const std::string& text) const {
+    for (int i = 0; i < 60000; ++i) {
+      if (Out().find(text) != std::string::npos) return true;
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) return Out().find(text) != std::string::npos;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // Exit status (-1 when killed by a signal).
+  int Wait() {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+// The rows of a table: date fields and values, up to the first line that is no data row.
+std::vector<std::string> DataLines(const std::string& table) {
+  std::vector<std::string> rows;
+  std::istringstream in(table);
+  std::string line;
+  for (int i = 0; i < 3 && std::getline(in, line); ++i) {
+  }
+  while (std::getline(in, line) && !line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+    rows.push_back(line);
+  return rows;
+}
+
+// Every statistics table of a folder by name.
+std::map<std::string, std::string> Tables(const fs::path& folder) {
+  std::map<std::string, std::string> tables;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".tab") tables[e.path().filename().string()] = ReadFile(e.path());
+  return tables;
+}
+
+// Every file below a folder (its path relative to the folder) with its content.
+std::map<std::string, std::string> AllFiles(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = ReadFile(e.path());
+  return files;
+}
+
+void ExpectWellFormedDiag(const fs::path& file) {
+  std::vector<DiagLine> lines;
+  EXPECT_EQ(ParseDiagXml(ReadFile(file), lines), "") << file;
+}
+
+// SIGTERM (or SIGHUP) in the middle of the run: the run ends after the step in progress and the
+// one that follows, as with the Ctrl-C answer 1 (status 99); every table holds every step up to the
+// last one computed, and they and the storage content file are those of a run that was to end on
+// that day. The diagnostics file is closed.
+TEST(RunFaultsEndToEnd, TerminationSignalEndsTheRunAfterAStepWithEverythingWritten) {
+  const ScopedEnv env = QuietThreads();
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGHUP");
+    const std::string name = sig == SIGTERM ? "term" : "hup";
+    const fs::path dir = DemoCopy(name, DemoControl(31, 12));
+    BackgroundRun run(dir, "control.ini -diagfile:diag.xml", "run");
+    ASSERT_TRUE(run.WaitFor("step 6 of 366")) << run.Out();
+    kill(run.pid, sig);
+    ASSERT_EQ(run.Wait(), 99) << run.Out();
+    const std::string out = run.Out();
+    EXPECT_NE(out.find(std::string(sig == SIGTERM ? "SIGTERM" : "SIGHUP") +
+                       " received: the run ends after this step as with Ctrl-C answer 1"),
+              std::string::npos)
+        << out;
+    ExpectWellFormedDiag(dir / "diag.xml");
+    EXPECT_FALSE(fs::exists(dir / "output" / "flumo.lock"));
+
+    // Rows of consecutive days from 1 January to the last step, in every table.
+    const std::vector<std::string> routed = DataLines(ReadFile(dir / "output" / "routed_discharge.tab"));
+    ASSERT_GE(routed.size(), 7u);
+    ASSERT_LT(routed.size(), 366u);
+    const int last_day = static_cast<int>(routed.size());
+    for (int d = 0; d < last_day; ++d)
+      EXPECT_TRUE(routed[d].starts_with("2000\t 1\t" + std::string(d + 1 < 10 ? " " : "") + std::to_string(d + 1)))
+          << routed[d];
+    // Daily tables hold every step; a table of yearly rows has none yet.
+    const auto tables = Tables(dir / "output");
+    int daily = 0;
+    for (const auto& [file, text] : tables) {
+      const std::size_t rows = DataLines(text).size();
+      if (rows > 0) ++daily;
+      EXPECT_TRUE(rows == 0 || rows == routed.size()) << file << ": " << rows;
+    }
+    EXPECT_GE(daily, 20);
+    EXPECT_NE(out.find("run ended: simulated 1.1.2000 24. h to " + std::to_string(last_day) + ".1.2000 24. h (" +
+                       std::to_string(last_day) + " steps)"),
+              std::string::npos)
+        << out;
+
+    // A run that was to end on that day writes the same tables and the same state.
+    const fs::path same = DemoCopy(name + "_planned", DemoControl(last_day, 1));
+    const FlumoRun planned = RunFlumo(same, "control.ini -diagfile:diag.xml");
+    ASSERT_EQ(planned.exit_status, 0) << planned.console;
+    EXPECT_EQ(ReadFile(dir / "output" / "state.txt_0"), ReadFile(same / "output" / "state.txt_0"));
+    EXPECT_NE(ReadFile(dir / "output" / "state.txt_0").find("[unsatzon_model]"), std::string::npos);
+    const auto planned_tables = Tables(same / "output");
+    for (const auto& [file, text] : tables) {
+      ASSERT_TRUE(planned_tables.count(file)) << file;
+      EXPECT_EQ(text, planned_tables.at(file)) << file;
+    }
+    for (const char* grid : {"grids/snowstorage_solid.asc", "grids/interception_storage.asc"}) {
+      if (fs::exists(same / "output" / grid)) {
+        EXPECT_EQ(ReadFile(dir / "output" / grid), ReadFile(same / "output" / grid)) << grid;
+      }
+    }
+  }
+}
+
+// A killed run (SIGKILL, no chance to flush) keeps the rows of every finished month: the tables
+// are appended to at the first step of each new month.
+TEST(RunFaultsEndToEnd, KilledRunKeepsTheRowsOfEveryFinishedMonth) {
+  const ScopedEnv env = QuietThreads();
+  const fs::path dir = DemoCopy("kill", DemoControl(31, 12));
+  BackgroundRun run(dir, "control.ini -diagfile:diag.xml", "run");
+  ASSERT_TRUE(run.WaitFor("step 33 of 366")) << run.Out();
+  kill(run.pid, SIGKILL);
+  run.Wait();
+  int daily = 0;
+  for (const auto& [file, text] : Tables(dir / "output")) {
+    const std::vector<std::string> rows = DataLines(text);
+    if (rows.empty()) continue;  // a table of yearly rows
+    ++daily;
+    ASSERT_GE(rows.size(), 31u) << file;
+    EXPECT_TRUE(rows[30].starts_with("2000\t 1\t31")) << file << ": " << rows[30];
+  }
+  EXPECT_GE(daily, 20);
+}
+
+// The storage content file that cannot be written: a FATAL entry naming it (also on standard
+// error), a status other than 0, no temporary file left, and the file of the earlier run exactly
+// as it was. Variants: the temporary name taken by a folder (always), a full filesystem and a
+// read-only one (where the test may mount a small tmpfs in a namespace of its own).
+TEST(RunFaultsEndToEnd, StateFileThatCannotBeWrittenIsFatalAndKeepsTheEarlierOne) {
+  const ScopedEnv env = QuietThreads();
+  std::string control = DemoControl(3, 1);
+  Replace(control, "state.txt              # storage content file", "state/state.txt        # storage content file");
+  const std::string earlier = "[routing_model]\nthe state of an earlier run\n";
+  const bool namespaces = std::system("unshare -rm true >/dev/null 2>&1") == 0;
+
+  struct Variant {
+    const char* name;
+    const char* prepare;  // shell commands run in output/ before flumo, in the run's own namespace
+    bool needs_namespace;
+  } variants[] = {
+      {"blocked", "mkdir -p state/state.txt_0.writing", false},
+      {"full",
+       "mount -t tmpfs -o size=16k tmpfs state && cp ../earlier.txt state/state.txt_0 && "
+       "(cat /dev/zero > state/filler 2>/dev/null; true)",
+       true},
+      {"readonly", "mount -t tmpfs -o size=64k tmpfs state && cp ../earlier.txt state/state.txt_0 && mount -o remount,ro state",
+       true},
+  };
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    if (v.needs_namespace && !namespaces) {
+      std::cout << "[  SKIPPED ] variant " << v.name << ": no user and mount namespace here\n";
+      continue;
+    }
+    const fs::path dir = DemoCopy(std::string("state_") + v.name, control);
+    fs::create_directories(dir / "output" / "state");
+    WriteFile(dir / "earlier.txt", earlier);
+    WriteFile(dir / "output" / "state" / "state.txt_0", earlier);
+    const std::string script = std::string("cd output && ") + v.prepare +
+                               " && cd .. && '" FLUMO_EXE "' control.ini -diagfile:diag.xml > run.out 2> run.err; "
+                               "status=$?; cat output/state/state.txt_0 > state.after 2>/dev/null; "
+                               "ls output/state > listing.after; exit $status";
+    WriteFile(dir / "run.sh", script);
+    const std::string command =
+        "cd '" + dir.string() + "' && " + (v.needs_namespace ? "unshare -rm sh run.sh" : "sh run.sh");
+    const int status = std::system(command.c_str());
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string out = ReadFile(dir / "run.out");
+    EXPECT_TRUE(code == 18 || code == 26) << code << "\n" << out;
+    const std::string fatal = "FATAL: the storage content file output/state/state.txt_0 could not be written";
+    EXPECT_NE(ReadFile(dir / "run.err").find(fatal), std::string::npos) << ReadFile(dir / "run.err");
+    EXPECT_NE(out.find("it still holds the state of an earlier run"), std::string::npos) << out;
+    EXPECT_EQ(ReadFile(dir / "state.after"), earlier);
+    EXPECT_EQ(ReadFile(dir / "listing.after").find("state.txt_0.writing\n") != std::string::npos,
+              std::string(v.name) == "blocked");
+    // The routing's warning carries an acute accent: the file must stay UTF-8.
+    EXPECT_NE(out.find("couldn\u00b4t open file"), std::string::npos) << out;
+    ExpectWellFormedDiag(dir / "diag.xml");
+  }
+}
+
+// A second run on the output folder of a run in progress stops at once, naming the folder and the
+// process that holds it, and writes nothing there: the first run's tables come out whole. Once the
+// first run has ended the folder is free again.
+TEST(RunFaultsEndToEnd, SecondRunOnAFolderInUseStopsBeforeWritingAnything) {
+  const ScopedEnv env = QuietThreads();
+  const fs::path dir = DemoCopy("two_runs", DemoControl(31, 12));
+  BackgroundRun first(dir, "control.ini -diagfile:first.xml", "first");
+  ASSERT_TRUE(first.WaitFor("step 3 of 366")) << first.Out();
+  BackgroundRun second(dir, "control.ini -diagfile:second.xml", "second");
+  EXPECT_EQ(second.Wait(), 108) << second.Out();
+  EXPECT_NE(second.Err().find("FATAL: the output folder output/ is in use by another run (process " +
+                              std::to_string(first.pid) + ";control file control.ini;started "),
+            std::string::npos)
+      << second.Err();
+  ExpectWellFormedDiag(dir / "second.xml");
+  kill(first.pid, SIGTERM);
+  ASSERT_EQ(first.Wait(), 99) << first.Out();
+  const std::vector<std::string> routed = DataLines(ReadFile(dir / "output" / "routed_discharge.tab"));
+  for (std::size_t d = 0; d < routed.size(); ++d)
+    EXPECT_TRUE(routed[d].starts_with("2000\t 1\t" + std::string(d + 1 < 10 ? " " : "") + std::to_string(d + 1)))
+        << routed[d];
+  for (const auto& [file, text] : Tables(dir / "output")) {
+    const std::size_t rows = DataLines(text).size();
+    EXPECT_TRUE(rows == 0 || rows == routed.size()) << file << ": " << rows;
+  }
+  EXPECT_FALSE(fs::exists(dir / "output" / "flumo.lock"));
+
+  WriteFile(dir / "control.ini", DemoControl(2, 1));
+  const FlumoRun third = RunFlumo(dir, "control.ini -diagfile:third.xml");
+  EXPECT_EQ(third.exit_status, 0) << third.console;
+}
+
+// Runs that fail at set-up leave every output of the earlier good run byte for byte, say why on
+// standard error with the level prefix, and keep the diagnostics file well-formed; a point file that
+// cannot be opened is named.
+TEST(RunFaultsEndToEnd, SetUpFailureLeavesTheEarlierOutputsAndSaysWhyOnStandardError) {
+  const ScopedEnv env = QuietThreads();
+  const fs::path dir = DemoCopy("setup_failure", DemoControl(3, 1));
+  const FlumoRun good = RunFlumo(dir, "control.ini -diagfile:good.xml");
+  ASSERT_EQ(good.exit_status, 0) << good.console;
+  EXPECT_NE(good.console.find("step 1 of 3 (33 %) done, 1.1.2000\n"), std::string::npos) << good.console;
+  EXPECT_NE(good.console.find("step 2 of 3 (67 %) done, 2.1.2000, about "), std::string::npos) << good.console;
+  EXPECT_NE(good.console.find("run ended: simulated 1.1.2000 24. h to 3.1.2000 24. h (3 steps) in "),
+            std::string::npos)
+      << good.console;
+  EXPECT_NE(good.console.find(" wall time; outputs in " + (dir / "output").string() + "\n"), std::string::npos)
+      << good.console;
+  // Tables, point files, grids and the storage content file of the good run.
+  const auto before = AllFiles(dir / "output");
+  ASSERT_GE(Tables(dir / "output").size(), 10u);
+  ASSERT_TRUE(before.count("theta.txt") && before.count("state.txt_0"));
+  ASSERT_GT(before.at("theta.txt").size(), 100u);
+
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+    int code;
+    const char* fatal;  // on standard error
+  } cases[] = {
+      {"point file", "theta.txt\n", "no_such_folder/theta.txt\n", 62,
+       "FATAL: error opening file for soil theta (single point) \n-> check disk space or user rights: "
+       "output/no_such_folder/theta.txt"},
+      // The routing is built late in the set-up, after every other table writer.
+      {"routing description", "  OL 3 kh = 8", "  OL 99 kh = 8", -1, "FATAL: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string control = DemoControl(3, 1);
+    Replace(control, c.from, c.to);
+    WriteFile(dir / "control.ini", control);
+    const std::string command = "cd '" + dir.string() + "' && '" FLUMO_EXE
+                                "' control.ini -diagfile:failed.xml > failed.out 2> failed.err";
+    const int status = std::system(command.c_str());
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_NE(code, 0);
+    if (c.code > 0) EXPECT_EQ(code, c.code);
+    const std::string err = ReadFile(dir / "failed.err");
+    EXPECT_NE(err.find(c.fatal), std::string::npos) << err;
+    EXPECT_NE(err.find("FATAL: Program aborted with exit code " + std::to_string(code) + "\n"), std::string::npos)
+        << err;
+    ExpectWellFormedDiag(dir / "failed.xml");
+    const auto after = AllFiles(dir / "output");
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [file, text] : before) {
+      ASSERT_TRUE(after.count(file)) << file;
+      EXPECT_EQ(after.at(file), text) << file;
+    }
+    EXPECT_FALSE(fs::exists(dir / "output" / "flumo.lock"));
+  }
+}
+
+}  // namespace

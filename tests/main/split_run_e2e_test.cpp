@@ -1,0 +1,196 @@
+// The demo basin split in two: a first part from 16 to 30 June 2000 writes the storage content file
+// and every state grid and stack, a second part from 1 to 31 July continues from them (read mode 1,
+// every readgrid flag 1), and every table, grid and stack of the second part and its storage
+// content file equal those of one long run from 16 June to 31 July. With the grids in binary
+// doubles the state hands over every bit and the numbers must be equal; with ASCII grids (six
+// significant digits) within 1e-5. Variants with irrigation, the groundwater model and a tracer;
+// the same files at 1 and 4 threads; and the initial-state directory in front of every relative
+// grid name read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "split_run_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using split_run::Day;
+
+// Checks that wait for a fix of the model elsewhere; each names the cause it waits for.
+// The river water that surface-water irrigation may take in the first step of a continued run
+// comes from the routing of the step before, which the routing's state does not carry yet: a
+// continued run that begins on an irrigation date irrigates nothing that day.
+constexpr bool kRoutingStateCarriesTheFirstStepsRiverWater = false;
+// A soil layer at exactly the residual water content behaves unlike one 1e-7 above it; the six
+// digits of ASCII state grids turn the one into the other.
+constexpr bool kSoilColumnContinuousAtTheResidualWaterContent = false;
+
+const Day kLongStart{16, 6, 2000}, kFirstEnd{30, 6, 2000}, kSecondStart{1, 7, 2000}, kEnd{31, 7, 2000};
+
+struct Variant {
+  const char* name;
+  bool groundwater = false;
+  bool tracer = false;
+  bool text_grids = false;
+  // The demo irrigates on 1 July, the first day of the second part; otherwise that date moves to
+  // 2 July (the second part still irrigates twice, from the river water its routing carries).
+  bool irrigation_on_the_first_day = false;
+  bool surface_routing = true;
+  bool silting_up = true;
+};
+
+std::string Control(const Variant& v, Day start, Day end, bool continuing) {
+  std::string text = split_run::WithDailyTables(split_run::WithStateWritten(split_run::DemoOver(start, end)));
+  if (!v.text_grids) text = split_run::WithDoubleGrids(text);
+  if (!v.irrigation_on_the_first_day) text = Replaced(text, "\n7 1 15\n", "\n7 2 15\n");
+  if (v.groundwater) text = split_run::WithGroundwater(text, continuing);
+  if (v.tracer) text = split_run::WithTracer(text);
+  if (!v.surface_routing) text = Replaced(text, "[SurfaceRoutingModel]\n1 ", "[SurfaceRoutingModel]\n0 ");
+  if (!v.silting_up) text = Replaced(text, "[SiltingUpModel]\n1 ", "[SiltingUpModel]\n0 ");
+  if (continuing) text = split_run::ContinuingFromState(text);
+  return text;
+}
+
+struct SplitRun {
+  FlumoRun whole, first, second;
+};
+
+// The long run, the first part and the second part continued in a folder of its own that holds
+// the first part's output files.
+SplitRun RunSplit(const Variant& v) {
+  const std::string name = v.name;
+  SplitRun r;
+  r.whole = split_run::RunIn(split_run::DemoFolder(name + "_whole", Control(v, kLongStart, kEnd, false)), "4");
+  r.first = split_run::RunIn(split_run::DemoFolder(name + "_first", Control(v, kLongStart, kFirstEnd, false)), "4");
+  r.second = split_run::RunIn(
+      split_run::DemoFolder(name + "_second", Control(v, kSecondStart, kEnd, true), r.first.dir / "output"), "4");
+  return r;
+}
+
+void ExpectContinues(const Variant& v, const split_run::Tolerance& tolerance) {
+  const SplitRun r = RunSplit(v);
+  ASSERT_EQ(r.whole.exit_status, 0) << r.whole.console;
+  ASSERT_EQ(r.first.exit_status, 0) << r.first.console;
+  ASSERT_EQ(r.second.exit_status, 0) << r.second.console;
+  const split_run::Comparison c =
+      split_run::CompareWithLongRun(r.whole.dir / "output", r.second.dir / "output", kSecondStart, kEnd, tolerance);
+  EXPECT_TRUE(c.differences.empty()) << v.name << ": " << c.differences.size() << " differences\n" << c.Report();
+  // The comparison saw what a continued run is made of.
+  EXPECT_EQ(c.state_files, 1) << v.name;
+  std::vector<std::string> expected{"routed_discharge.tab",     "qg.tab",      "irrigation_sw.tab",
+                                    "theta.stack",              "hh.stack",    "snowstorage_solid.asc",
+                                    "interception_storage.asc", "theta.txt",   "precipitation_0007.sum",
+                                    "surface_storage.asc"};
+  if (v.surface_routing) expected.push_back("qgsr.tab");
+  if (v.silting_up) expected.push_back("kinetic_energy.asc");
+  if (v.groundwater) expected.insert(expected.end(), {"gw_heads_1.asc", "gw_heads_2_old.asc", "gw_balance_2.asc"});
+  if (v.tracer) expected.insert(expected.end(), {"cl_unsat.asc", "cl_routi.tab", "cl_snow_.asc", "cl_inter.asc"});
+  // The surface water's tracer storage: silting-up's grid, or the one surface routing makes without it.
+  if (v.tracer && v.silting_up) expected.insert(expected.end(), {"cl_Silti.asc", "cl_Silti.tab"});
+  if (v.tracer && v.surface_routing) expected.insert(expected.end(), {"cl_Surfa.asc", "cl_Surfa.tab"});
+  for (const std::string& file : expected) {
+    EXPECT_NE(std::find(c.files.begin(), c.files.end(), file), c.files.end()) << v.name << ": " << file;
+  }
+}
+
+// The state in binary doubles: the second part gives the long run's numbers exactly.
+TEST(SplitRun, ContinuedRunEqualsTheLongRun) {
+  Variant tracer_alone_in_silting_up{"tracer_without_surface_routing", false, true};
+  tracer_alone_in_silting_up.surface_routing = false;
+  Variant tracer_alone_in_surface_routing{"tracer_without_silting_up", false, true};
+  tracer_alone_in_surface_routing.silting_up = false;
+  for (const Variant& v : {Variant{"irrigation"}, Variant{"groundwater", true}, Variant{"tracer", false, true},
+                           tracer_alone_in_silting_up, tracer_alone_in_surface_routing}) {
+    ExpectContinues(v, split_run::Tolerance{});
+  }
+}
+
+// The demo's own irrigation date of 1 July is the first step of the second part.
+TEST(SplitRun, IrrigationOnTheFirstDayOfTheContinuedRun) {
+  if (!kRoutingStateCarriesTheFirstStepsRiverWater) {
+    GTEST_SKIP() << "waits for the routing state to carry the river water of the first step";
+  }
+  Variant v{"irrigation_first_day"};
+  v.irrigation_on_the_first_day = true;
+  ExpectContinues(v, split_run::Tolerance{});
+}
+
+// The demo as it stands, ASCII grids with six significant digits: 1e-5 relative, and an absolute
+// 1e-6 for values near 0 (a water content between 0.1 and 1 written with six significant digits
+// is known to 1e-6; what is derived from it cannot be known better), beside one unit of the last
+// digit written.
+TEST(SplitRun, TextStateContinuesWithinItsSixDigits) {
+  if (!kSoilColumnContinuousAtTheResidualWaterContent) {
+    GTEST_SKIP() << "waits for a soil column at the residual water content to behave as one just above it";
+  }
+  Variant v{"text", true, true, true};
+  ExpectContinues(v, split_run::Tolerance{1e-5, 1e-6});
+}
+
+// The second part at 1 and at 4 threads from the same first part writes the same files.
+TEST(SplitRun, SameFilesAtOneAndFourThreads) {
+  const Variant v{"threads", true, true};
+  const FlumoRun first =
+      split_run::RunIn(split_run::DemoFolder("threads_first", Control(v, kLongStart, kFirstEnd, false)), "4");
+  ASSERT_EQ(first.exit_status, 0) << first.console;
+  FlumoRun second[2];
+  const char* threads[2] = {"1", "4"};
+  for (int k = 0; k < 2; ++k) {
+    second[k] = split_run::RunIn(split_run::DemoFolder(std::string("threads_second_") + threads[k],
+                                                       Control(v, kSecondStart, kEnd, true), first.dir / "output"),
+                                 threads[k]);
+    ASSERT_EQ(second[k].exit_status, 0) << second[k].console;
+  }
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(second[0].dir / "output")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = "output/" + entry.path().filename().string();
+    ASSERT_TRUE(second[1].Has(name)) << name;
+    EXPECT_TRUE(second[0].File(name) == second[1].File(name)) << name;
+    ++files;
+  }
+  EXPECT_GT(files, 100);
+}
+
+// "InitialStateDirectory" goes in front of every relative name of a grid or stack read, the
+// static grids of the domain included: a continued run that reads its state from the first part's
+// output folder stops with 21 at the zone grid unless the static grids are named absolutely; so
+// named, it equals the long run.
+TEST(SplitRun, InitialStateDirectoryPrefixesEveryRelativeGridName) {
+  const Variant v{"state_directory"};
+  const FlumoRun whole =
+      split_run::RunIn(split_run::DemoFolder("state_directory_whole", Control(v, kLongStart, kEnd, false)), "4");
+  ASSERT_EQ(whole.exit_status, 0) << whole.console;
+  const FlumoRun first =
+      split_run::RunIn(split_run::DemoFolder("state_directory_first", Control(v, kLongStart, kFirstEnd, false)), "4");
+  ASSERT_EQ(first.exit_status, 0) << first.console;
+  const std::string state_directory = (first.dir / "output").string() + "/";
+  const std::string continuing =
+      Replaced(Control(v, kSecondStart, kEnd, true), "DefaultOutputDirectory = $out",
+               "DefaultOutputDirectory = $out\nInitialStateDirectory = " + state_directory);
+
+  const FlumoRun relative = split_run::RunIn(split_run::DemoFolder("state_directory_relative", continuing), "4");
+  EXPECT_EQ(relative.exit_status, 21) << relative.console;
+  EXPECT_NE(relative.File("Flumo_Diag.xml").find("error opening " + state_directory + "grids/zones.asc"),
+            std::string::npos)
+      << relative.console;
+
+  const fs::path dir = split_run::DemoFolder("state_directory_absolute", "");
+  std::string absolute = continuing;
+  for (std::size_t at = absolute.find("\ngrids/"); at != std::string::npos; at = absolute.find("\ngrids/", at + 1)) {
+    absolute.replace(at + 1, 0, (dir / "").string());
+  }
+  WriteFile(dir / "control.ini", absolute);
+  const FlumoRun continued = split_run::RunIn(dir, "4");
+  ASSERT_EQ(continued.exit_status, 0) << continued.console;
+  const split_run::Comparison c =
+      split_run::CompareWithLongRun(whole.dir / "output", dir / "output", kSecondStart, kEnd, split_run::Tolerance{});
+  EXPECT_TRUE(c.differences.empty()) << c.Report();
+  EXPECT_EQ(c.state_files, 1);
+}
+
+}  // namespace

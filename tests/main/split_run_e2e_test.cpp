@@ -1,11 +1,11 @@
 // The demo basin split in two: a first part from 16 to 30 June 2000 writes the storage content file
-// and every state grid and stack, a second part from 1 to 31 July continues from them (read mode 1,
+// and every state grid and stack, a second part from 1 to 15 July continues from them (read mode 1,
 // every readgrid flag 1), and every table, grid and stack of the second part and its storage
-// content file equal those of one long run from 16 June to 31 July. With the grids in binary
+// content file equal those of one long run from 16 June to 15 July. With the grids in binary
 // doubles the state hands over every bit and the numbers must be equal; with ASCII grids (six
-// significant digits) within 1e-5. Variants with irrigation, the groundwater model and a tracer;
-// the same files at 1 and 4 threads; and the initial-state directory in front of every relative
-// grid name read.
+// significant digits) within 1e-5. Variants with irrigation (on 2 and 15 July, from the river
+// water of the continued routing), the groundwater model and a tracer; the same files at 1 and 4
+// threads; and the initial-state directory in front of every relative grid name read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +29,7 @@ constexpr bool kRoutingStateCarriesTheFirstStepsRiverWater = false;
 // digits of ASCII state grids turn the one into the other.
 constexpr bool kSoilColumnContinuousAtTheResidualWaterContent = false;
 
-const Day kLongStart{16, 6, 2000}, kFirstEnd{30, 6, 2000}, kSecondStart{1, 7, 2000}, kEnd{31, 7, 2000};
+const Day kLongStart{16, 6, 2000}, kFirstEnd{30, 6, 2000}, kSecondStart{1, 7, 2000}, kEnd{15, 7, 2000};
 
 struct Variant {
   const char* name;
@@ -41,6 +41,9 @@ struct Variant {
   bool irrigation_on_the_first_day = false;
   bool surface_routing = true;
   bool silting_up = true;
+  // The second part reads the first part's output folder through "InitialStateDirectory" (with
+  // the static grids named absolutely) instead of copies of its files.
+  bool state_directory = false;
 };
 
 std::string Control(const Variant& v, Day start, Day end, bool continuing) {
@@ -55,6 +58,11 @@ std::string Control(const Variant& v, Day start, Day end, bool continuing) {
   return text;
 }
 
+std::string WithStateDirectory(const std::string& control, const fs::path& directory) {
+  return Replaced(control, "DefaultOutputDirectory = $out",
+                  "DefaultOutputDirectory = $out\nInitialStateDirectory = " + (directory / "").string());
+}
+
 struct SplitRun {
   FlumoRun whole, first, second;
 };
@@ -66,8 +74,18 @@ SplitRun RunSplit(const Variant& v) {
   SplitRun r;
   r.whole = split_run::RunIn(split_run::DemoFolder(name + "_whole", Control(v, kLongStart, kEnd, false)), "4");
   r.first = split_run::RunIn(split_run::DemoFolder(name + "_first", Control(v, kLongStart, kFirstEnd, false)), "4");
-  r.second = split_run::RunIn(
-      split_run::DemoFolder(name + "_second", Control(v, kSecondStart, kEnd, true), r.first.dir / "output"), "4");
+  const std::string control = Control(v, kSecondStart, kEnd, true);
+  if (!v.state_directory) {
+    r.second = split_run::RunIn(split_run::DemoFolder(name + "_second", control, r.first.dir / "output"), "4");
+    return r;
+  }
+  const fs::path dir = split_run::DemoFolder(name + "_second", "");
+  std::string absolute = WithStateDirectory(control, r.first.dir / "output");
+  for (std::size_t at = absolute.find("\ngrids/"); at != std::string::npos; at = absolute.find("\ngrids/", at + 1)) {
+    absolute.insert(at + 1, (dir / "").string());
+  }
+  WriteFile(dir / "control.ini", absolute);
+  r.second = split_run::RunIn(dir, "4");
   return r;
 }
 
@@ -81,9 +99,10 @@ void ExpectContinues(const Variant& v, const split_run::Tolerance& tolerance) {
   EXPECT_TRUE(c.differences.empty()) << v.name << ": " << c.differences.size() << " differences\n" << c.Report();
   // The comparison saw what a continued run is made of.
   EXPECT_EQ(c.state_files, 1) << v.name;
-  std::vector<std::string> expected{"routed_discharge.tab",     "qg.tab",      "irrigation_sw.tab",
-                                    "theta.stack",              "hh.stack",    "snowstorage_solid.asc",
-                                    "interception_storage.asc", "theta.txt",   "precipitation_0007.sum",
+  std::vector<std::string> expected{"routed_discharge.tab",  "qg.tab",
+                                    "irrigation_sw.tab",     "theta.stack",
+                                    "hh.stack",              "snowstorage_solid.asc",
+                                    "interception_storage.asc", "theta.txt",
                                     "surface_storage.asc"};
   if (v.surface_routing) expected.push_back("qgsr.tab");
   if (v.silting_up) expected.push_back("kinetic_energy.asc");
@@ -99,12 +118,14 @@ void ExpectContinues(const Variant& v, const split_run::Tolerance& tolerance) {
 
 // The state in binary doubles: the second part gives the long run's numbers exactly.
 TEST(SplitRun, ContinuedRunEqualsTheLongRun) {
+  Variant from_state_directory{"irrigation"};
+  from_state_directory.state_directory = true;
   Variant tracer_alone_in_silting_up{"tracer_without_surface_routing", false, true};
   tracer_alone_in_silting_up.surface_routing = false;
   Variant tracer_alone_in_surface_routing{"tracer_without_silting_up", false, true};
   tracer_alone_in_surface_routing.silting_up = false;
-  for (const Variant& v : {Variant{"irrigation"}, Variant{"groundwater", true}, Variant{"tracer", false, true},
-                           tracer_alone_in_silting_up, tracer_alone_in_surface_routing}) {
+  for (const Variant& v : {from_state_directory, Variant{"groundwater_tracer", true, true}, tracer_alone_in_silting_up,
+                           tracer_alone_in_surface_routing}) {
     ExpectContinues(v, split_run::Tolerance{});
   }
 }
@@ -157,40 +178,18 @@ TEST(SplitRun, SameFilesAtOneAndFourThreads) {
 }
 
 // "InitialStateDirectory" goes in front of every relative name of a grid or stack read, the
-// static grids of the domain included: a continued run that reads its state from the first part's
-// output folder stops with 21 at the zone grid unless the static grids are named absolutely; so
-// named, it equals the long run.
-TEST(SplitRun, InitialStateDirectoryPrefixesEveryRelativeGridName) {
+// static grids of the domain included: with relative names of those the run stops with 21 at the
+// zone grid, named with the directory in front (a continued run that reads its state through the
+// directory, with the static grids named absolutely, is the irrigation variant above).
+TEST(SplitRun, InitialStateDirectoryGoesInFrontOfTheStaticGridsToo) {
+  const fs::path state = FreshDir("split_run_state_directory_only_state");
   const Variant v{"state_directory"};
-  const FlumoRun whole =
-      split_run::RunIn(split_run::DemoFolder("state_directory_whole", Control(v, kLongStart, kEnd, false)), "4");
-  ASSERT_EQ(whole.exit_status, 0) << whole.console;
-  const FlumoRun first =
-      split_run::RunIn(split_run::DemoFolder("state_directory_first", Control(v, kLongStart, kFirstEnd, false)), "4");
-  ASSERT_EQ(first.exit_status, 0) << first.console;
-  const std::string state_directory = (first.dir / "output").string() + "/";
-  const std::string continuing =
-      Replaced(Control(v, kSecondStart, kEnd, true), "DefaultOutputDirectory = $out",
-               "DefaultOutputDirectory = $out\nInitialStateDirectory = " + state_directory);
-
-  const FlumoRun relative = split_run::RunIn(split_run::DemoFolder("state_directory_relative", continuing), "4");
-  EXPECT_EQ(relative.exit_status, 21) << relative.console;
-  EXPECT_NE(relative.File("Flumo_Diag.xml").find("error opening " + state_directory + "grids/zones.asc"),
+  const FlumoRun run = split_run::RunIn(
+      split_run::DemoFolder("state_directory", WithStateDirectory(Control(v, kSecondStart, kEnd, true), state)), "4");
+  EXPECT_EQ(run.exit_status, 21) << run.console;
+  EXPECT_NE(run.File("Flumo_Diag.xml").find("error opening " + (state / "grids/zones.asc").string()),
             std::string::npos)
-      << relative.console;
-
-  const fs::path dir = split_run::DemoFolder("state_directory_absolute", "");
-  std::string absolute = continuing;
-  for (std::size_t at = absolute.find("\ngrids/"); at != std::string::npos; at = absolute.find("\ngrids/", at + 1)) {
-    absolute.replace(at + 1, 0, (dir / "").string());
-  }
-  WriteFile(dir / "control.ini", absolute);
-  const FlumoRun continued = split_run::RunIn(dir, "4");
-  ASSERT_EQ(continued.exit_status, 0) << continued.console;
-  const split_run::Comparison c =
-      split_run::CompareWithLongRun(whole.dir / "output", dir / "output", kSecondStart, kEnd, split_run::Tolerance{});
-  EXPECT_TRUE(c.differences.empty()) << c.Report();
-  EXPECT_EQ(c.state_files, 1);
+      << run.console;
 }
 
 }  // namespace

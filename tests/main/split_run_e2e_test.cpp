@@ -148,7 +148,8 @@ TEST(SplitRun, TextStateContinuesWithinItsSixDigits) {
   if (!kSoilColumnContinuousAtTheResidualWaterContent) {
     GTEST_SKIP() << "waits for a soil column at the residual water content to behave as one just above it";
   }
-  Variant v{"text", true, true, true};
+  Variant v{"text"};
+  v.text_grids = true;
   ExpectContinues(v, split_run::Tolerance{1e-5, 1e-6});
 }
 

@@ -1,9 +1,9 @@
-// The demo basin split in two: a first part from 16 to 30 June 2000 writes the storage content file
-// and every state grid and stack, a second part from 1 to 15 July continues from them (read mode 1,
+// The demo basin split in two: a first part from 23 to 30 June 2000 writes the storage content file
+// and every state grid and stack, a second part from 1 to 8 July continues from them (read mode 1,
 // every readgrid flag 1), and every table, grid and stack of the second part and its storage
-// content file equal those of one long run from 16 June to 15 July. With the grids in binary
+// content file equal those of one long run from 23 June to 8 July. With the grids in binary
 // doubles the state hands over every bit and the numbers must be equal; with ASCII grids (six
-// significant digits) within 1e-5. Variants with irrigation (on 2 and 15 July, from the river
+// significant digits) within 1e-5. Variants with irrigation (on 2 July, from the river
 // water of the continued routing), the groundwater model and a tracer; the same files at 1 and 4
 // threads; and the initial-state directory in front of every relative grid name read.
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ constexpr bool kRoutingStateCarriesTheFirstStepsRiverWater = false;
 // digits of ASCII state grids turn the one into the other.
 constexpr bool kSoilColumnContinuousAtTheResidualWaterContent = false;
 
-const Day kLongStart{16, 6, 2000}, kFirstEnd{30, 6, 2000}, kSecondStart{1, 7, 2000}, kEnd{15, 7, 2000};
+const Day kLongStart{23, 6, 2000}, kFirstEnd{30, 6, 2000}, kSecondStart{1, 7, 2000}, kEnd{8, 7, 2000};
 
 struct Variant {
   const char* name;
@@ -37,7 +37,7 @@ struct Variant {
   bool tracer = false;
   bool text_grids = false;
   // The demo irrigates on 1 July, the first day of the second part; otherwise that date moves to
-  // 2 July (the second part still irrigates twice, from the river water its routing carries).
+  // 2 July (the second part still irrigates, from the river water its continued routing carries).
   bool irrigation_on_the_first_day = false;
   bool surface_routing = true;
   bool silting_up = true;

@@ -49,7 +49,7 @@ void abflussmodellklasse::WriteIrrigationWater(std::FILE* f) const {
   std::fprintf(f, "%d %d (water for irrigation: tracers + 1, subbasins)\n", TracerCount + 1, n);
   auto write = [&](const PerTracerArray& water, const char* name) {
     for (int k = 0; k <= TracerCount; ++k) {
-      for (int i = 1; i <= n; ++i) std::fprintf(f, "%g ", water[su(k)][su(i)]);
+      for (int i = 1; i <= n; ++i) std::fprintf(f, "%.17g ", water[su(k)][su(i)]);
       std::fprintf(f, "(%s[%d][1..%d])\n", name, k, n);
     }
   };

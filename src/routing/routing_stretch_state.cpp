@@ -106,20 +106,20 @@ void routingclass::WriteStorageSection(std::FILE* file) {
   auto write_values = [&](int k, int x, int length) {
     const std::vector<double>& buffer = (*auxiliaryFlow)[su(k)][su(x)];
     for (int p = 1; p <= length; ++p) {
-      std::fprintf(file, "%g ", buffer[su(p)]);
+      std::fprintf(file, "%.17g ", buffer[su(p)]);
       if (p % 10 == 0) std::fprintf(file, "\n");
     }
   };
   auto write_retention = [&](int i) {
     const wqtab& w = channels[su(i)].table;
     for (int s = 1; s <= static_cast<int>(w.subChannels); ++s) {
-      for (int j = 1; j <= K; ++j) std::fprintf(file, "%g ", w.Qaus[su(s)][su(j)]);
+      for (int j = 1; j <= K; ++j) std::fprintf(file, "%.17g ", w.Qaus[su(s)][su(j)]);
       std::fprintf(file, " (wqtab[local tributary %d].Qaus[subchannel %d][1..%d])\n", i, s, K);
       // The last buffer position holding water and the flood plains' part of Qaus follow the flow
       // share: without them a continued run would not land its water or empty its two storages as
       // the uninterrupted run does. A reader that expects the share alone skips them with the comment.
-      std::fprintf(file, "%g %d", w.qvzuq[su(s)], w.lastFilled[su(s)]);
-      for (int j = 1; j <= K; ++j) std::fprintf(file, " %g", w.QausFloodPlain[su(s)][su(j)]);
+      std::fprintf(file, "%.17g %d", w.qvzuq[su(s)], w.lastFilled[su(s)]);
+      for (int j = 1; j <= K; ++j) std::fprintf(file, " %.17g", w.QausFloodPlain[su(s)][su(j)]);
       std::fprintf(file, " (wqtab[local tributary %d].qvzuq[subchannel %d], last filled, flood plain Qaus[1..%d])\n", i,
                    s, K);
     }
@@ -136,9 +136,9 @@ void routingclass::WriteStorageSection(std::FILE* file) {
       write_retention(i);
       if (riverflowTable && su(y) < riverflowTable->size()) {
         const riverflow_table& rec = (*riverflowTable)[su(y)];
-        for (int k = 0; k <= ntr; ++k) std::fprintf(file, "%lg ", rec.flow_mm[su(k)]);
+        for (int k = 0; k <= ntr; ++k) std::fprintf(file, "%.17g ", rec.flow_mm[su(k)]);
         std::fprintf(file, "(riverflow_table[%d].flow_mm[%d])\n", y, ntr + 1);
-        std::fprintf(file, "%lg %lg (riverflow_table[%d].flowm3s/speed\n", rec.flowm3s, rec.speed, y);
+        std::fprintf(file, "%.17g %.17g (riverflow_table[%d].flowm3s/speed\n", rec.flowm3s, rec.speed, y);
       }
     }
   }
@@ -156,7 +156,7 @@ void routingclass::WriteStorageSection(std::FILE* file) {
   }
   std::fprintf(file, "%d (number of reservoirs)\n", nSP);
   for (int m = 1; m <= nSP; ++m) {
-    for (int k = 0; k <= ntr; ++k) std::fprintf(file, "%lg ", reservoirs[su(m)].state[su(k)]);
+    for (int k = 0; k <= ntr; ++k) std::fprintf(file, "%.17g ", reservoirs[su(m)].state[su(k)]);
     std::fprintf(file, " (reservoir %d)\n", m);
   }
   std::fprintf(file, "\n\n");

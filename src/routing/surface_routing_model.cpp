@@ -335,6 +335,7 @@ TracerGridState* surfaceroutingclass::InitTracerGrids(int& out_code, int n, Trac
   ConcQI.assign(k_size, nullptr);
   SiltingTracerStorage.assign(k_size, nullptr);
   CreatedTracerGrid.assign(k_size, 0);
+  BorrowedTracerGrid.assign(k_size, 0);
   CreatedTracerData.clear();
   CreatedTracerData.resize(k_size);
   AllTracerGridsBorrowed = true;
@@ -351,12 +352,20 @@ TracerGridState* surfaceroutingclass::InitTracerGrids(int& out_code, int n, Trac
       if (const int found = FindGrid(name, false)) {
         SiltingTracerStorage[uk] = (*Store)[found].Data;
         CreatedTracerGrid[uk] = -1;
+        BorrowedTracerGrid[uk] = found;
       } else {
         CreatedTracerData[uk] = std::make_unique<Matrix>(NewGrid(0, nodata));
         SiltingTracerStorage[uk] = CreatedTracerData[uk].get();
         const int index = NextFreeEntry();
         const TracerGridState* own = uk < TracerStates.size() ? &TracerStates[uk] : nullptr;
         const int own_index = own ? own->StorageIndex : 0;
+        // The created grid is written under the file name of the own storage grid, which the common
+        // set-up has just read back when the run continues: the surface water's tracer state.
+        if (ReadGridFlag == 1 && own && !own->Storage.Empty()) {
+          Matrix& created = *SiltingTracerStorage[uk];
+          for (long row = 1; row <= nrows; ++row)
+            for (long col = 1; col <= ncols; ++col) created[row][col] = own->Storage[row][col];
+        }
         const std::string file = own_index > 0 ? (*Store)[own_index].FileName.value_or(name) : name;
         const int code = own_index > 0 ? (*Store)[own_index].WriteMode + 10 * (*Store)[own_index].TensDigit : 0;
         RegisterGrid(index, file, SiltingTracerStorage[uk], nullptr, 1, name, code, 1, nrows);

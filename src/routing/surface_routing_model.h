@@ -195,6 +195,9 @@ class surfaceroutingclass : public teilmodellklasse {
   // or created here, store entry or -1 when borrowed).
   std::vector<Matrix*> ConcQD, ConcQI, SiltingTracerStorage;
   std::vector<int> CreatedTracerGrid;
+  // Store entry of a borrowed silting-up tracer storage, 0 when it was created here. Surface routing
+  // changes that grid last in a step, so it updates its output (the state a continued run reads).
+  std::vector<int> BorrowedTracerGrid;
   std::vector<std::unique_ptr<Matrix>> CreatedTracerData;
   bool AllTracerGridsBorrowed = true;
   // Method 6: per tracer and subbasin, [k * (N + 1) + b], the tracer load and the water that

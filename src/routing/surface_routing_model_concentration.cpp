@@ -155,6 +155,12 @@ void surfaceroutingclass::ConcentrateRunoff(std::int64_t hour, std::int64_t day,
     }
     if (state.Statistics) state.Statistics->EndStep(year, month, day, hour);
     if (U(k) < CreatedTracerGrid.size() && CreatedTracerGrid[U(k)] > 0) UpdateOutputGrids(CreatedTracerGrid[U(k)], 1, 0);
+    // A borrowed silting-up storage holds the surface water's tracer state after this step; the own
+    // storage grid (0 between steps) is written as well, since a continued run reads it back.
+    if (U(k) < BorrowedTracerGrid.size() && BorrowedTracerGrid[U(k)] > 0) {
+      UpdateOutputGrids(BorrowedTracerGrid[U(k)], 1, 0);
+      if (state.StorageIndex > 0) UpdateOutputGrids(state.StorageIndex, 1, 0);
+    }
   }
   if (!OwnGridIndices.empty()) {
     WriteGridAtInterval(OwnGridIndices[0]);

@@ -99,14 +99,14 @@ void surfaceroutingclass::WriteStorageSection(bool append) {
       std::fprintf(f, "%d %d (zone %d and maxzeit)\n", z, zones, z);
       for (int k = 1; k <= zones; ++k) {
         const ZoneFZT& d = zoneFZT_QD.Zones(t, z)[U(k)];
-        std::fprintf(f, "%lg %lg %lg %lg %lg (zoneFZT_QD.n/.sx/.zonenwert/.rel/.RelCellSum)\n", d.n, d.sx, d.zonenwert,
+        std::fprintf(f, "%.17g %.17g %.17g %.17g %.17g (zoneFZT_QD.n/.sx/.zonenwert/.rel/.RelCellSum)\n", d.n, d.sx, d.zonenwert,
                      d.rel, d.RelCellSum);
         const ZoneFZT& i = zoneFZT_QI.Zones(t, z)[U(k)];
-        std::fprintf(f, "%lg %lg %lg %lg %lg (zoneFZT_QI.n/.sx/.zonenwert/.rel/.RelCellSum)\n", i.n, i.sx, i.zonenwert,
+        std::fprintf(f, "%.17g %.17g %.17g %.17g %.17g (zoneFZT_QI.n/.sx/.zonenwert/.rel/.RelCellSum)\n", i.n, i.sx, i.zonenwert,
                      i.rel, i.RelCellSum);
       }
-      std::fprintf(f, "%g (QDd[%d][%d])\n", QDd.empty() ? 0.0 : QDd[U(t)][U(z)], t, z);
-      std::fprintf(f, "%g (QIi[%d][%d])\n", QIi.empty() ? 0.0 : QIi[U(t)][U(z)], t, z);
+      std::fprintf(f, "%.17g (QDd[%d][%d])\n", QDd.empty() ? 0.0 : QDd[U(t)][U(z)], t, z);
+      std::fprintf(f, "%.17g (QIi[%d][%d])\n", QIi.empty() ? 0.0 : QIi[U(t)][U(z)], t, z);
     }
   }
   std::fprintf(f, "\n");

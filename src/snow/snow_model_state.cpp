@@ -124,9 +124,9 @@ void schneemodellklasse::WriteStorageSection(bool append) {
     return HasGlacierStorages() ? storage[static_cast<std::size_t>(i)] : 0.0;
   };
   for (int i = 1; i <= n; ++i) {
-    std::fprintf(out, "%d\t%lf(TG code and Qice_slr value)\n", i, value(Qice_els, i));
-    std::fprintf(out, "%d\t%lf(TG code and Qfirn_slr value)\n", i, value(Qfirn_els, i));
-    std::fprintf(out, "%d\t%lf(TG code and Qsnow_slr value)\n", i, value(Qsnow_els, i));
+    std::fprintf(out, "%d\t%.17g(TG code and Qice_slr value)\n", i, value(Qice_els, i));
+    std::fprintf(out, "%d\t%.17g(TG code and Qfirn_slr value)\n", i, value(Qfirn_els, i));
+    std::fprintf(out, "%d\t%.17g(TG code and Qsnow_slr value)\n", i, value(Qsnow_els, i));
   }
   if (DynamicGlaciers()) {
     // Full precision: the next run continues the volumes exactly.

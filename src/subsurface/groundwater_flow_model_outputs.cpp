@@ -63,7 +63,10 @@ TracerGridState* gwflowclass::InitTracerGrids(int& out_code, int n, TracerRecord
             }
           }
         }
-        RegisterOwn(file, &storage, name, tracer.gridcode);
+        const int index = RegisterOwn(file, &storage, name, tracer.gridcode);
+        // Whether the store holds the state of an earlier run: the unsaturated zone seeds layer 1
+        // from its columns only where it does not.
+        (*Store)[index].ReadCode = gridReadParameter == 1 ? 1 : 0;
         MakeLayerTracerTable(i, k, registry, capacity);
       }
       char flux[200];

@@ -416,6 +416,7 @@ class unsatzonmodellklasse : public teilmodellklasse {
   std::vector<Matrix> ConcQB;               // 1..T concentration of the cell's baseflow of the sub-step
   std::vector<Matrix*> SoluteInput;         // 1..T concentration of the water reaching the soil; not owned
   std::vector<Matrix*> GwTracerStore;       // 1..T groundwater layer 1 (groundwater model on); not owned
+  std::vector<bool> GwTracerStoreRead;      // 1..T: that store holds the state an earlier run wrote
   // Surface water of silting-up and surface routing, 1..T, bound at the first step (surface routing
   // is built after this submodel): the concentration of the water left on the surface
   // ("concstor_tracer_<k>_SiltingUpModel"), of silting-up's direct runoff ("concflux_tracer_<k>_

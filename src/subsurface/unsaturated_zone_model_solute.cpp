@@ -109,10 +109,13 @@ void unsatzonmodellklasse::InitSoluteGrids(OutputRegistry* registry, int capacit
     }
     ConcQB[U(k)] = ActiveGrid(0);
   }
+  GwTracerStoreRead.assign(U(n) + 1, false);
   if (GroundwaterSwitch) {
     for (int k = 1; k <= n; ++k) {
-      GwTracerStore[U(k)] =
-          (*Store)[GridIndex("concstor_tracer_" + std::to_string(k) + "_layer_1_groundwater_flow")].Data;
+      const GridEntry& store =
+          (*Store)[GridIndex("concstor_tracer_" + std::to_string(k) + "_layer_1_groundwater_flow")];
+      GwTracerStore[U(k)] = store.Data;
+      GwTracerStoreRead[U(k)] = store.ReadCode == 1;
     }
   }
   ShowTopLayerConcentration(true);
@@ -168,7 +171,9 @@ void unsatzonmodellklasse::ShowTopLayerConcentration(bool at_set_up) {
         }
         if (at_set_up && tracer.max_conc > 0) value = std::min(value, tracer.max_conc);
         top[row][col] = value;
-        if (at_set_up && GwTracerStore[U(k)]) (*GwTracerStore[U(k)])[row][col] = value;
+        // A fresh groundwater store starts from the columns' groundwater layer; one the groundwater
+        // model read from the file of an earlier run keeps that state.
+        if (at_set_up && GwTracerStore[U(k)] && !GwTracerStoreRead[U(k)]) (*GwTracerStore[U(k)])[row][col] = value;
       }
     }
   }
@@ -310,6 +315,7 @@ void unsatzonmodellklasse::ReleaseSoluteGrids() {
   }
   SoluteInput.clear();
   GwTracerStore.clear();
+  GwTracerStoreRead.clear();
   SurfaceWaterConc.clear();
   SiltingDirectConc.clear();
   InfiltratingConc.clear();

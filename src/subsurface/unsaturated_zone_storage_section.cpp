@@ -13,7 +13,7 @@ void WriteLine(std::FILE* f, int n, const std::vector<double>& values, const cha
 }
 
 void WriteZone(std::FILE* f, const ZoneFZT& z, const char* name) {
-  std::fprintf(f, "%lg %lg %lg %lg %lg (%s.n/.sx/.zonenwert/.rel/.RelCellSum)\n", z.n, z.sx, z.zonenwert, z.rel,
+  std::fprintf(f, "%.17g %.17g %.17g %.17g %.17g (%s.n/.sx/.zonenwert/.rel/.RelCellSum)\n", z.n, z.sx, z.zonenwert, z.rel,
                z.RelCellSum, name);
 }
 
@@ -41,8 +41,8 @@ void UnsatzonStorageSection::Write(std::FILE* f) const {
         WriteZone(f, qd_zones->Zones(t, j)[U(k)], "zoneFZT_QD");
         WriteZone(f, qi_zones->Zones(t, j)[U(k)], "zoneFZT_QI");
       }
-      std::fprintf(f, "%g (QDd[%d][%d])\n", (*qdd)[U(t)][U(j)], t, j);
-      std::fprintf(f, "%g (QIi[%d][%d])\n", (*qii)[U(t)][U(j)], t, j);
+      std::fprintf(f, "%.17g (QDd[%d][%d])\n", (*qdd)[U(t)][U(j)], t, j);
+      std::fprintf(f, "%.17g (QIi[%d][%d])\n", (*qii)[U(t)][U(j)], t, j);
     }
   }
   std::fprintf(f, "\n");

@@ -100,6 +100,9 @@ void siltingupclass::RunStep(std::int64_t hour, std::int64_t day, std::int64_t m
     TracerGridState& state = TracerStates[static_cast<std::size_t>(t)];
     if (state.Statistics) state.Statistics->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
     if (state.FluxIndex > 0) UpdateOutputGrids(state.FluxIndex, 1, 0);
+    // The tracer storage is the state a continued run reads back. With surface routing on, surface
+    // routing changes it later in the step and writes it then.
+    if (!SurfaceRoutingPresent && state.StorageIndex > 0) UpdateOutputGrids(state.StorageIndex, 1, 0);
   }
 }
 

@@ -461,11 +461,11 @@ TEST_F(SnowTest, StateSection) {
   const std::string file = (cwd_.Dir() / "storage.ftz").string();
   const std::string expected =
       "[snow_model]\n3 (number of subasins)\n"
-      "1\t0.000000(TG code and Qice_slr value)\n1\t0.000000(TG code and Qfirn_slr value)\n"
-      "1\t0.000000(TG code and Qsnow_slr value)\n2\t0.000000(TG code and Qice_slr value)\n"
-      "2\t0.000000(TG code and Qfirn_slr value)\n2\t0.000000(TG code and Qsnow_slr value)\n"
-      "3\t0.000000(TG code and Qice_slr value)\n3\t0.000000(TG code and Qfirn_slr value)\n"
-      "3\t0.000000(TG code and Qsnow_slr value)\n\n";
+      "1\t0(TG code and Qice_slr value)\n1\t0(TG code and Qfirn_slr value)\n"
+      "1\t0(TG code and Qsnow_slr value)\n2\t0(TG code and Qice_slr value)\n"
+      "2\t0(TG code and Qfirn_slr value)\n2\t0(TG code and Qsnow_slr value)\n"
+      "3\t0(TG code and Qice_slr value)\n3\t0(TG code and Qfirn_slr value)\n"
+      "3\t0(TG code and Qsnow_slr value)\n\n";
   // Read mode 0: nothing read, the section appended at release once ready.
   {
     WriteFile(file, "[routing_model]\n");

@@ -70,7 +70,7 @@ TEST_F(UnsatzonStorage, SectionIsWrittenInItsFrame) {
   auto u = Unsatzon();
   ASSERT_EQ(u->StorageFileName, "storage.ftz_0");
   ASSERT_EQ(Init(*u), 0);
-  u->QDd[0][2] = 1.23456789;  // six significant digits are written
+  u->QDd[0][2] = 1.23456789;  // the storages are written so that they read back exactly
   u->QIi[0][3] = 0.5;
   u->WriteStorageSection(false);
   const std::string zone = "0 0 0 1 0 (zoneFZT_Q";
@@ -86,7 +86,7 @@ TEST_F(UnsatzonStorage, SectionIsWrittenInItsFrame) {
       "0.1 0.1 0.1 (surface runoff fraction of snowmelt)\n"
       "0 (number of tracers)\n"
       "0 (0=runoff, 1...9 = tracers)\n";
-  const char* storages[3][2] = {{"0", "0"}, {"1.23457", "0"}, {"0", "0.5"}};
+  const char* storages[3][2] = {{"0", "0"}, {"1.2345678899999999", "0"}, {"0", "0.5"}};
   for (int j = 1; j <= 3; ++j) {
     const std::string n = std::to_string(j);
     expected += n + " 1 (zone " + n + " and maxzeit)\n";
@@ -131,7 +131,7 @@ TEST_F(UnsatzonStorage, MismatchRulesOfTheSection) {
        "reading number of tracers"},
       {"other flow-time grid", replaced("2 3 (zone 2 and maxzeit)", "2 4 (zone 2 and maxzeit)"), 0.01, 71,
        "error in storage file content reading maxzeit of actual subbasin"},
-      {"zone line cut short", replaced("0 0 1 0.333333 3 (zoneFZT_QD", "0 0 1 (zoneFZT_QD"), 0.01, 71,
+      {"zone line cut short", replaced("0 0 1 0.33333333333333331 3 (zoneFZT_QD", "0 0 1 (zoneFZT_QD"), 0.01, 71,
        "reading number of fields for zonal statistics QD"},
       {"no section", "[routing_model]\n1 (x)\n\n", 0.01, 71,
        "error locking for the section [unsatzon_model] in storage.ftz_0"},

@@ -139,6 +139,13 @@ struct Tolerance {
   double relative = 0;
   // Absolute, in the unit of the file, for values near 0.
   double floor = 0;
+  // Files whose values follow the state less closely than its own precision, with their floor.
+  std::map<std::string, double> floor_of_file;
+
+  Tolerance For(const std::string& file) const {
+    const auto it = floor_of_file.find(file);
+    return it == floor_of_file.end() ? *this : Tolerance{relative, it->second, {}};
+  }
 };
 
 // A number as written, with the unit of its last written digit ("0.00063" -> 1e-5, "1.2e-07" ->
@@ -309,7 +316,7 @@ struct Comparison {
 // names) and the storage content file must agree value by value. Files only one of the runs wrote
 // are differences too.
 inline Comparison CompareWithLongRun(const fs::path& long_output, const fs::path& part_output, Day from, Day to,
-                                     const Tolerance& tolerance) {
+                                     const Tolerance& all_files_tolerance) {
   Comparison c;
   auto note = [&](const std::string& file, const std::string& what) {
     c.differences.push_back(file + ": " + what);
@@ -340,6 +347,7 @@ inline Comparison CompareWithLongRun(const fs::path& long_output, const fs::path
       continue;
     }
     c.files.push_back(name);
+    const Tolerance tolerance = all_files_tolerance.For(name);
     const auto grid_a = GridValues(a), grid_b = GridValues(b);
     if (grid_a || grid_b) {
       ++c.grids;

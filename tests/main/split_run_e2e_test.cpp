@@ -20,15 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using split_run::Day;
 
-// Checks that wait for a fix of the model elsewhere; each names the cause it waits for.
-// The river water that surface-water irrigation may take in the first step of a continued run
-// comes from the routing of the step before, which the routing's state does not carry yet: a
-// continued run that begins on an irrigation date irrigates nothing that day.
-constexpr bool kRoutingStateCarriesTheFirstStepsRiverWater = false;
-// A soil layer at exactly the residual water content behaves unlike one 1e-7 above it; the six
-// digits of ASCII state grids turn the one into the other.
-constexpr bool kSoilColumnContinuousAtTheResidualWaterContent = false;
-
 const Day kLongStart{23, 6, 2000}, kFirstEnd{30, 6, 2000}, kSecondStart{1, 7, 2000}, kEnd{8, 7, 2000};
 
 struct Variant {
@@ -132,9 +123,6 @@ TEST(SplitRun, ContinuedRunEqualsTheLongRun) {
 
 // The demo's own irrigation date of 1 July is the first step of the second part.
 TEST(SplitRun, IrrigationOnTheFirstDayOfTheContinuedRun) {
-  if (!kRoutingStateCarriesTheFirstStepsRiverWater) {
-    GTEST_SKIP() << "waits for the routing state to carry the river water of the first step";
-  }
   Variant v{"irrigation_first_day"};
   v.irrigation_on_the_first_day = true;
   ExpectContinues(v, split_run::Tolerance{});
@@ -145,12 +133,14 @@ TEST(SplitRun, IrrigationOnTheFirstDayOfTheContinuedRun) {
 // is known to 1e-6; what is derived from it cannot be known better), beside one unit of the last
 // digit written.
 TEST(SplitRun, TextStateContinuesWithinItsSixDigits) {
-  if (!kSoilColumnContinuousAtTheResidualWaterContent) {
-    GTEST_SKIP() << "waits for a soil column at the residual water content to behave as one just above it";
-  }
   Variant v{"text"};
   v.text_grids = true;
-  ExpectContinues(v, split_run::Tolerance{1e-5, 1e-6});
+  // Two outputs follow the water contents more steeply than 1e-6: the hydraulic heads, since the
+  // suction of a layer near saturation changes with an unbounded slope in its water content (a
+  // water content known to 1e-6 fixes such a head to a few cm only: 0.1 m), and the groundwater
+  // recharge per step, a water content change times a layer of up to 0.1 m and more (1e-4 mm).
+  split_run::Tolerance tolerance{1e-5, 1e-6, {{"hh.stack", 0.1}, {"gwn.tab", 1e-4}}};
+  ExpectContinues(v, tolerance);
 }
 
 // The second part at 1 and at 4 threads from the same first part writes the same files.

@@ -35,7 +35,7 @@ class defaultini : public modelobject {
   // or disk.
   static constexpr std::size_t kMaxExpandedLine = 1048576;
   static constexpr std::size_t kMaxSymbolBytes = 16 * kMaxExpandedLine;
-  static constexpr std::size_t kMaxExpandedCopy = 256 * kMaxExpandedLine;
+  static constexpr std::size_t kMaxExpandedCopy = 64 * kMaxExpandedLine;
   // Zone and region limits of the ranking.
   static constexpr int kMaxZoneCode = 32767;
   static constexpr int kMaxZones = 16000;

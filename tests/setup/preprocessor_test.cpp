@@ -182,6 +182,24 @@ TEST(PreprocessControlFile, ExpansionsBeyondOneMegabyteStop) {
   EXPECT_EQ(p.Run(symbols + "x = " + hundred_times("$c") + "\n"), 17);
   EXPECT_NE(p.bench.Console().find("symbol $c expands the line beyond 1048576 characters at line 4:\n x = "),
             std::string::npos);
+
+  // Values of up to 1 MB each, but many of them: all values together hold at most 16 MB, and the
+  // expanded copy at most 64 MB.
+  std::string nine_times;
+  for (int i = 0; i < 9; ++i) nine_times += "$c;";
+  std::string many_symbols = symbols;
+  for (int k = 1; k <= 17; ++k) {
+    many_symbols += "$set $d" + std::to_string(k) + " = " + std::to_string(k) + nine_times + "\n";
+  }
+  EXPECT_EQ(p.Run(many_symbols), 17);
+  EXPECT_NE(p.bench.Console().find("the values of the symbols up to $d17 hold more than 16777216 characters at line 20:"),
+            std::string::npos);
+  std::string many_lines = symbols;
+  for (int k = 1; k <= 70; ++k) many_lines += "x = " + nine_times + "\n";
+  EXPECT_EQ(p.Run(many_lines), 17);
+  EXPECT_NE(p.bench.Console().find("the expanded copy " + p.bench.Path("control.ini") +
+                                   ".$$$ grows beyond 67108864 characters at line 71:"),
+            std::string::npos);
 }
 
 TEST(PreprocessControlFile, FailuresStopWithTheirCodes) {

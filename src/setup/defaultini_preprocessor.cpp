@@ -73,12 +73,16 @@ std::string& defaultini::SubstituteSymbols(std::string& text, int line_number, c
   if (text.find("$set") != std::string::npos) return text;
 
   int replacements = 0;
-  for (std::size_t dollar; (dollar = text.find('$')) != std::string::npos;) {
+  // The text before the first '$' holds none, and a value is put where its name stood: so the
+  // search goes on from there (a value may begin with a symbol), not from the start of the line.
+  for (std::size_t dollar = 0; (dollar = text.find('$', dollar)) != std::string::npos;) {
+    // The name runs up to a blank, a ";" or a "//" join, whichever comes first.
     std::size_t end = dollar;
-    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-    std::string token = text.substr(dollar, end - dollar);
-    if (const std::size_t join = token.find("//"); join != std::string::npos) token.erase(join);
-    if (const std::size_t semicolon = token.find(';'); semicolon != std::string::npos) token.erase(semicolon);
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != ';' &&
+           text.compare(end, 2, "//") != 0) {
+      ++end;
+    }
+    const std::string token = text.substr(dollar, end - dollar);
 
     const Symbol* match = nullptr;
     for (std::size_t i = 0; i < count && i < symbols.size(); ++i) {
@@ -99,7 +103,7 @@ std::string& defaultini::SubstituteSymbols(std::string& text, int line_number, c
                       " characters",
                   line_number, text.substr(0, 1200));
     }
-    const std::size_t at = text.find(match->name);
+    const std::size_t at = text.find(match->name, dollar);
     text.replace(at, match->name.size(), match->value);
   }
 

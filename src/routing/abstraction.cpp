@@ -138,8 +138,8 @@ void AL_class::ReadModus(int n, DescriptionStream& description, const ModelDate&
     }
     // A column outside the file would read as missing in every step.
     if (!column_in_range || inputColumn >= inputTable->ColumnCount()) {
-      *log << "FATAL: abstraction " << number << ": column " << column << " is not a value column of "
-           << inputFileName << " (value columns 0 to " << static_cast<long>(inputTable->ColumnCount() - 1)
+      *log << "FATAL: abstraction " << number << ": column " << column << " is not a value column of " << inputFileName
+           << " (value columns 0 to " << static_cast<long>(inputTable->ColumnCount() - 1)
            << " after year, month, day and hour)"
            << "[end-entry]";
       throw kStartNotFound;

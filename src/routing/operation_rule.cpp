@@ -83,8 +83,8 @@ void OperationRule::Read(std::FILE* file, const std::string& token, DiagnosticsL
   // Every count and day is checked as a number before it becomes an int.
   const auto whole_in = [](double v, double low, double high) { return v >= low && v <= high && v == std::floor(v); };
   if (!NumberTokens(line, numbers) || numbers.empty() || !whole_in(numbers[0], 1, kMaxRows)) {
-    fail(": the first line \"" + line + "\" must hold the row count (1 to " + std::to_string(static_cast<long>(kMaxRows)) +
-         ") and the fix days, numbers only");
+    fail(": the first line \"" + line + "\" must hold the row count (1 to " +
+         std::to_string(static_cast<long>(kMaxRows)) + ") and the fix days, numbers only");
   }
   ruleRows = static_cast<int>(numbers[0]);
   ruleTables = numbers.size() > 1 ? static_cast<int>(numbers.size()) - 1 : 1;

@@ -99,9 +99,9 @@ std::string& defaultini::SubstituteSymbols(std::string& text, int line_number, c
     }
     // Symbols that name each other many times grow a line by powers: it is bounded as it grows.
     if (text.size() - match->name.size() + match->value.size() > kMaxExpandedLine) {
-      SymbolError("symbol " + match->name + " expands the line beyond " + std::to_string(kMaxExpandedLine) +
-                      " characters",
-                  line_number, text.substr(0, 1200));
+      SymbolError(
+          "symbol " + match->name + " expands the line beyond " + std::to_string(kMaxExpandedLine) + " characters",
+          line_number, text.substr(0, 1200));
     }
     const std::size_t at = text.find(match->name, dollar);
     text.replace(at, match->name.size(), match->value);
@@ -197,9 +197,9 @@ void defaultini::PreprocessControlFile(const std::string& control_file_path, std
     if (line.size() > 1 && line[1] == '$') continue;  // a definition
     copy_bytes += line.size() - 1;
     if (copy_bytes > kMaxExpandedCopy) {
-      SymbolError("the expanded copy " + expanded_path + " grows beyond " + std::to_string(kMaxExpandedCopy) +
-                      " characters",
-                  line_number, line.substr(0, 1200));
+      SymbolError(
+          "the expanded copy " + expanded_path + " grows beyond " + std::to_string(kMaxExpandedCopy) + " characters",
+          line_number, line.substr(0, 1200));
     }
     if (line.size() > 1) std::fwrite(line.data() + 1, 1, line.size() - 1, out.get());
     for (std::size_t k = 1; k < line.size(); ++k) {

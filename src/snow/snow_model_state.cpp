@@ -101,8 +101,7 @@ void schneemodellklasse::ReadGlacierList(std::FILE* in, const std::string& path)
       if (!known_subbasin) {
         *logger << "subbasin " << subbasin << " is no subbasin of zonegrid_soilmodel";
       } else {
-        *logger << "volume " << old_volume << " and area " << old_area
-                << " must be finite numbers of 0 or more";
+        *logger << "volume " << old_volume << " and area " << old_area << " must be finite numbers of 0 or more";
       }
       *logger << "[end-entry]";
       throw StorageContentFile::kMismatchCode;

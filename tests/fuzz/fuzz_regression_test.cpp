@@ -92,8 +92,8 @@ TEST(FuzzRegression, RoutingNetworkWritesNothingOutsideItsFolder) {
   EXPECT_EQ(written, (std::vector<std::string>{input.string(), (outside / "sub").string()}));
   EXPECT_EQ(fs::current_path(), cwd);
   EXPECT_EQ(std::distance(fs::directory_iterator(cwd), fs::directory_iterator{}), before);
-  EXPECT_FALSE(fs::exists(fs::temp_directory_path() /
-                          ("flumo_fuzz_" + std::to_string(::getpid()) + "_routing_network.d")));
+  EXPECT_FALSE(
+      fs::exists(fs::temp_directory_path() / ("flumo_fuzz_" + std::to_string(::getpid()) + "_routing_network.d")));
   fs::remove_all(outside);
 }
 

@@ -69,9 +69,9 @@ int BuildRoutingNetwork(const std::string& path) {
   RiverflowTable riverflow(4);
   return CodeOf([&] {
     int code = 0;
-    routing = std::make_unique<abflussmodellklasse>(code, &q.log, &world.registry, 200, "routing_model",
-                                                    "control.ini", &world.store, world.settings, 0, nullptr, zones,
-                                                    1, tracers.data(), read_mode);
+    routing = std::make_unique<abflussmodellklasse>(code, &q.log, &world.registry, 200, "routing_model", "control.ini",
+                                                    &world.store, world.settings, 0, nullptr, zones, 1, tracers.data(),
+                                                    read_mode);
     if (code != 0) throw code;
     routing->SetRunoffInput(&runoff);
     routing->InitLakeModel(false);

@@ -180,10 +180,18 @@ TEST(ChannelGeometry, ChannelsBeyondAYearOrAMillionValuesStop) {
   };
   const std::vector<Case> cases{
       // 100 km of river, two table rows of nearly one discharge: 1e8 m take thousands of hours.
-      {"length 1e8 m", {2, 5, 3, 20, 0.5, 25, 15, 0.002, 1e8, 20}, 1.001, 60, 4,
+      {"length 1e8 m",
+       {2, 5, 3, 20, 0.5, 25, 15, 0.002, 1e8, 20},
+       1.001,
+       60,
+       4,
        "length 1e+08 m, slope 0.002, velocity "},
       // 5000 km at about 1 m/s in one-minute steps of 100000 sub-intervals: billions of positions.
-      {"5e6 m in 100000 sub-intervals", {2, 5, 3, 20, 0.5, 25, 15, 0.002, 5e6, 100000}, 1.000000000000001, 1, 100000,
+      {"5e6 m in 100000 sub-intervals",
+       {2, 5, 3, 20, 0.5, 25, 15, 0.002, 5e6, 100000},
+       1.000000000000001,
+       1,
+       100000,
        "use fewer sub-intervals (fourth value of the third line of the routing section)"},
   };
   for (const Case& c : cases) {

@@ -125,8 +125,7 @@ TEST(RoutingConstruction, FailuresStopWithTheirCodeAndNameTheItem) {
       // AL and SP: a word containing them counts as an element.
       {"abstraction", Describing(kTG3 + "  OL 7 (CALIBRATED)" + kValues), 44,
        "the modus \"2,\" is not supported for abstraction 0"},
-      {"reservoir", Describing(kTG3 + "  SP 2 file = sp.out" + kValues), 35,
-       "for reservoir 2: no \"V0 =\" found!"},
+      {"reservoir", Describing(kTG3 + "  SP 2 file = sp.out" + kValues), 35, "for reservoir 2: no \"V0 =\" found!"},
   };
   for (const FailureCase& c : cases) {
     RoutingBench bench(std::string("failure_") + c.name);

@@ -170,8 +170,8 @@ TEST(PreprocessControlFile, ExpansionsBeyondOneMegabyteStop) {
     return value;
   };
   // $b 1 KB, $c 110 KB, $d would be 11 MB.
-  const std::string symbols = "$set $a = xxxxxxxxxx\n$set $b = " + hundred_times("$a") +
-                              "\n$set $c = " + hundred_times("$b") + "\n";
+  const std::string symbols =
+      "$set $a = xxxxxxxxxx\n$set $b = " + hundred_times("$a") + "\n$set $c = " + hundred_times("$b") + "\n";
   ASSERT_EQ(p.Run(symbols + "$c\n"), 0);
   EXPECT_EQ(p.Copy().size(), 100 * 1101 + 1) << "110 KB stay allowed";
   EXPECT_EQ(p.Run(symbols + "$set $d = " + hundred_times("$c") + "\n"), 17);
@@ -192,8 +192,9 @@ TEST(PreprocessControlFile, ExpansionsBeyondOneMegabyteStop) {
     many_symbols += "$set $d" + std::to_string(k) + " = " + std::to_string(k) + nine_times + "\n";
   }
   EXPECT_EQ(p.Run(many_symbols), 17);
-  EXPECT_NE(p.bench.Console().find("the values of the symbols up to $d17 hold more than 16777216 characters at line 20:"),
-            std::string::npos);
+  EXPECT_NE(
+      p.bench.Console().find("the values of the symbols up to $d17 hold more than 16777216 characters at line 20:"),
+      std::string::npos);
   std::string many_lines = symbols;
   for (int k = 1; k <= 70; ++k) many_lines += "x = " + nine_times + "\n";
   EXPECT_EQ(p.Run(many_lines), 17);

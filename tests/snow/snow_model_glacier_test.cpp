@@ -334,7 +334,8 @@ TEST_F(GlacierTest, StateSectionGlacierListRefusesNonsense) {
   const std::string file = (cwd_.Dir() / "storage.ftz").string();
   std::string head = "[snow_model]\n3 (number of subasins)\n";
   for (int i = 1; i <= 3; ++i) {
-    for (const char* what : {"ice", "firn", "snow"}) head += std::to_string(i) + "\t0.5(TG code and Q" + what + "_slr value)\n";
+    for (const char* what : {"ice", "firn", "snow"})
+      head += std::to_string(i) + "\t0.5(TG code and Q" + what + "_slr value)\n";
   }
   struct Case {
     std::string line;
@@ -343,11 +344,13 @@ TEST_F(GlacierTest, StateSectionGlacierListRefusesNonsense) {
   };
   const std::vector<Case> cases{
       {"99 5 0.1 0.01", 0, ""},
-      {"99 99999 1e300 -5", 71, "reading glacier 99 (line 1 of 1 of the glacier list) in " + file +
-                                    ": subbasin 99999 is no subbasin of zonegrid_soilmodel"},
+      {"99 99999 1e300 -5", 71,
+       "reading glacier 99 (line 1 of 1 of the glacier list) in " + file +
+           ": subbasin 99999 is no subbasin of zonegrid_soilmodel"},
       {"1 4 0.1 0.01", 71, "subbasin 4 is no subbasin"},
-      {"1 7 inf 0.01", 71, "reading glacier 1 (line 1 of 1 of the glacier list) in " + file +
-                               ": volume inf and area 0.01 must be finite numbers of 0 or more"},
+      {"1 7 inf 0.01", 71,
+       "reading glacier 1 (line 1 of 1 of the glacier list) in " + file +
+           ": volume inf and area 0.01 must be finite numbers of 0 or more"},
       {"2 3 0.1 -5", 71, "volume 0.1 and area -5 must be finite"},
       {"2 3 nan 0.1", 71, "volume nan and area 0.1"},
   };

@@ -12,7 +12,7 @@ set -eu
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
 FUZZ_JOBS=${FUZZ_JOBS:-4}
-FUZZ_READERS=${FUZZ_READERS:-"grid stack gif station_file grid_list landuse_table multilayer_landuse_table soil_table irrigation_table control_values expression"}
+FUZZ_READERS=${FUZZ_READERS:-"grid stack gif station_file grid_list landuse_table multilayer_landuse_table soil_table irrigation_table control_values expression routing_network operation_rule snow_state unsatzon_state preprocessor"}
 # A reader may allocate the grids of a large model, never gigabytes for a file of a few bytes.
 FUZZ_MALLOC_LIMIT_MB=${FUZZ_MALLOC_LIMIT_MB:-512}
 
@@ -44,19 +44,33 @@ seeds() {
     irrigation_table) echo tests/fixtures/irrigation/*.ini ;;
     control_values) echo ;;
     expression) echo ;;
+    routing_network) echo tests/fixtures/routing/network.ini tests/fixtures/routing/e2e_routing_section.txt \
+      tests/fixtures/fuzz_models/routing_*.ini ;;
+    operation_rule) echo ;;
+    snow_state) echo ;;
+    unsatzon_state) echo ;;
+    preprocessor) echo tests/fixtures/setup/*.ini ;;
   esac
 }
 
+# The pieces of a run work in a folder of their own, which they make the working directory while
+# an input runs: the corpus and the findings are named by absolute paths, so that libFuzzer writes
+# them where they belong even when an input stops it there.
+case "$FUZZ_BUILD" in
+  /*) build_dir=$FUZZ_BUILD ;;
+  *) build_dir=$PWD/$FUZZ_BUILD ;;
+esac
+
 for reader in $FUZZ_READERS; do
-  corpus="$FUZZ_BUILD/corpus/$reader"
-  findings="$FUZZ_BUILD/findings/$reader"
+  corpus="$build_dir/corpus/$reader"
+  findings="$build_dir/findings/$reader"
   mkdir -p "$corpus" "$findings"
   for seed in $(seeds "$reader") tests/fixtures/fuzz/"$reader"/*; do
     [ -f "$seed" ] && cp "$seed" "$corpus/"
   done
   echo "fuzzing $reader for $FUZZ_SECONDS s"
   # Crash, leak, timeout and out-of-memory inputs are written to the findings folder.
-  "$FUZZ_BUILD/tests/fuzz/fuzz_$reader" "$corpus" -max_total_time="$FUZZ_SECONDS" \
+  "$build_dir/tests/fuzz/fuzz_$reader" "$corpus" -max_total_time="$FUZZ_SECONDS" \
     -malloc_limit_mb="$FUZZ_MALLOC_LIMIT_MB" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$findings/" || echo "fuzz_$reader stopped with a finding: see $findings"
 done

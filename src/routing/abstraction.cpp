@@ -105,7 +105,9 @@ void AL_class::ReadModus(int n, DescriptionStream& description, const ModelDate&
     inputFileName = CutAtBracket(word);
     double column = 0;
     if (!description.NextValue(column)) column = -1;
-    inputColumn = static_cast<int>(column);
+    // Checked as a number first: a column beyond the range of int has no value to convert to.
+    const bool column_in_range = column >= 0 && column < static_cast<double>(kMaxInputColumn);
+    inputColumn = column_in_range ? static_cast<int>(column) : -1;
     if (!description.NextWord(word)) word.clear();
     fileName = CutAtBracket(word);
 
@@ -135,9 +137,9 @@ void AL_class::ReadModus(int n, DescriptionStream& description, const ModelDate&
       if (y == start.year && m == start.month && d == start.day && h == start.hour) break;
     }
     // A column outside the file would read as missing in every step.
-    if (inputColumn < 0 || inputColumn >= inputTable->ColumnCount()) {
-      *log << "FATAL: abstraction " << number << ": column " << inputColumn << " is not a value column of "
-           << inputFileName << " (value columns 0 to " << static_cast<long>(inputTable->ColumnCount() - 1)
+    if (!column_in_range || inputColumn >= inputTable->ColumnCount()) {
+      *log << "FATAL: abstraction " << number << ": column " << column << " is not a value column of " << inputFileName
+           << " (value columns 0 to " << static_cast<long>(inputTable->ColumnCount() - 1)
            << " after year, month, day and hour)"
            << "[end-entry]";
       throw kStartNotFound;

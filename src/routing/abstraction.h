@@ -31,6 +31,7 @@ class AL_class {
   static constexpr int kUnknownModus = 44;
   static constexpr int kFileError = 37;
   static constexpr int kStartNotFound = 38;
+  static constexpr int kMaxInputColumn = 100000;  // value columns of a "from_file" table, from 0
   static constexpr double kMissing = -9998;  // time-series values at or below are missing
 
   // Keeps what the stretch hands over: area [km2] and area factor of the stretch, time step [min].

@@ -152,7 +152,32 @@ void ChannelGeometry::BuildTable(double time_step_min, int k_sub, DiagnosticsLog
         << "[end-entry]";
     throw kImpossibleChannel;
   }
+  // A channel the water takes longer than a year to pass is almost surely a unit mistake (length in
+  // mm, slope in per mille); the routing's initialisation would run that long in model steps.
+  const double t_slowest = std::max(t_first, t_last);
+  if (t_slowest > kMaxTravelTime) {
+    log << "FATAL: " << name << ": a travel time of " << t_slowest << " h (length " << L << " m, slope "
+        << sqrtI * sqrtI << ", velocity " << std::min(w.v[1], w.v[static_cast<std::size_t>(n) + 1])
+        << " m/s) is longer than a year (" << kMaxTravelTime
+        << " h); check length, slope and the units of the channel values in the routing description"
+        << "[end-entry]";
+    throw kImpossibleChannel;
+  }
   const int s = SubChannelCount(t_first, t_last, time_step_min);
+  // Sizes as numbers before any conversion: the retention table holds S + 2 rows of K + 2 values, the
+  // translation buffer E + K positions, with E = (largest travel time in sub-intervals + K) * S.
+  double delta_max = 0;
+  for (int r = 1; r <= n + 1; ++r) delta_max = std::max(delta_max, w.t[r] / s / time_step_min * 60 * k_sub);
+  const double retention_values = (static_cast<double>(s) + 2) * (static_cast<double>(k_sub) + 2);
+  const double buffer_positions = (std::floor(delta_max) + k_sub) * s + k_sub;
+  if (retention_values > kMaxChannelValues || buffer_positions > kMaxChannelValues) {
+    log << "FATAL: " << name << ": " << s << " sub-channels of " << k_sub << " sub-intervals each would need "
+        << std::max(retention_values, buffer_positions) << " values per tracer (at most " << kMaxChannelValues
+        << "); use fewer sub-intervals (fourth value of the third line of the routing section) or a longer time "
+           "interval, or check length and slope of the channel"
+        << "[end-entry]";
+    throw kImpossibleChannel;
+  }
   w.subChannels = s;
   try {
     w.Qaus.assign(static_cast<std::size_t>(s) + 2, std::vector<double>(static_cast<std::size_t>(k_sub) + 2, 0.0));

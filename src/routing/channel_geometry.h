@@ -25,6 +25,10 @@ class ChannelGeometry {
   // More sub-channels than this stop the set-up: the translation buffers would hold millions of
   // positions per channel (the values describe no channel the routing can carry).
   static constexpr int kMaxSubChannels = 10000;
+  // Travel times beyond a year (h), and channels whose retention table or translation buffer would
+  // hold more values than this per tracer, stop the set-up as well.
+  static constexpr double kMaxTravelTime = 8760;
+  static constexpr double kMaxChannelValues = 1000000;
   static constexpr int kImpossibleChannel = 41;
 
   // Stores the values, replacing each that is not greater than 0 by its default, and the table
@@ -34,8 +38,9 @@ class ChannelGeometry {
   // Builds the table for a model step of time_step_min minutes split into k_sub sub-intervals.
   // Afterwards kh and kv hold the retention factors exp(-1/kh) and exp(-1/kv) of one
   // sub-interval. Allocation failures log "memory allocation error <number>" and throw 1; travel
-  // times that are not finite or need more than kMaxSubChannels sub-channels log a FATAL entry
-  // naming the channel (name) and throw 41.
+  // times that are not finite, need more than kMaxSubChannels sub-channels or exceed
+  // kMaxTravelTime, and tables or buffers beyond kMaxChannelValues log a FATAL entry naming the
+  // channel (name) and throw 41.
   void BuildTable(double time_step_min, int k_sub, DiagnosticsLog& log, const std::string& name = "channel");
 
   // Table row (1..N+1) of a discharge of x mm per step of time_step_min minutes.

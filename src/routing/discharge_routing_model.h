@@ -40,6 +40,10 @@ class abflussmodellklasse : public teilmodellklasse {
   // tables and buffers of millions of entries.
   static constexpr double kMaxTableIntervals = 100000;
   static constexpr int kMaxSubIntervals = 100000;
+  // Bounds of the initialisation routing: its passes, and the buffer positions and retention values
+  // they move together (a few seconds of work).
+  static constexpr double kMaxInitialPasses = 1000000;
+  static constexpr double kMaxInitialisationWork = 4e9;
 
   // zones: the unsaturated zone's ranked zone list; tracer_count and tracers: records 0..count;
   // read_mode: read mode of the storage content file. out_code receives 0 or the code of a failed

@@ -337,6 +337,17 @@ void abflussmodellklasse::ParseInflows(DescriptionStream& d, routingclass& stret
               << "[end-entry]";
       throw kBadInflow;
     }
+    // The water column counts the four date columns; beyond the bound the block of rows the inflow
+    // table reserves would overflow, and a date column or a negative one reads as missing for ever.
+    if (mode == routingclass::kExtern &&
+        (column < routingclass::kFirstInflowColumn || column > routingclass::kMaxInflowColumn)) {
+      *logger << "FATAL: error in control file, [" << ModuleName << "], routing description " << number << " (TG "
+              << stretch.tgCode << "): inflow " << inflow << " from " << file_name << ": column " << column
+              << " (the water column is counted over the whole row with year, month, day and hour, so it must be "
+              << routingclass::kFirstInflowColumn << " to " << routingclass::kMaxInflowColumn << ")"
+              << "[end-entry]";
+      throw kSectionError;
+    }
     stretch.SetInflow(element, inflow, mode, file_name, start_row, value, column, StartDate);
     ChannelGeometry::Values values{};
     ReadChannelValues(d, values, number, "ZL", inflow);

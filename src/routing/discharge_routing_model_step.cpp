@@ -109,19 +109,32 @@ void abflussmodellklasse::InitRouting() {
   CheckInternalInflows();
   for (int s = 1; s <= stretchCount; ++s) stretches[su(s)]->InitStorages();
 
-  // As many initial routings as the slowest path through the network takes, in whole hours.
-  int hours = 0;
+  // As many initial routings as the slowest path through the network takes, in whole hours. The
+  // tables bound every travel time (a year at most), but not the product of the passes with the
+  // values they move: beyond a budget the passes are cut, so that set-up always ends in seconds.
+  double hours = 0;
+  double work_per_pass = 0;  // buffer positions and retention values moved by one pass
   for (int s = 1; s <= stretchCount; ++s) {
     const routingclass& stretch = *stretches[su(s)];
-    int slowest = 0;
+    double slowest = 0;
     for (int i = 1; i <= stretch.ChannelCount(); ++i) {
-      const std::vector<double>& t = stretch.channels[su(i)].table.t;
-      if (t.size() > 1) slowest = std::max(slowest, static_cast<int>(t[1]));
+      const wqtab& w = stretch.channels[su(i)].table;
+      if (w.t.size() > 1) slowest = std::max(slowest, std::floor(w.t[1]));
+      work_per_pass += (static_cast<double>(TracerCount) + 1) *
+                       (w.storageElements + (static_cast<double>(w.subChannels) + 1) * SubIntervals);
     }
     hours += slowest;
   }
-  const int passes = std::max(1, static_cast<int>(std::ceil(hours * 60.0 / TimeInterval)));
+  const double needed = std::max(1.0, std::ceil(hours * 60.0 / TimeInterval));
+  const double affordable = std::max(1.0, std::floor(kMaxInitialisationWork / std::max(1.0, work_per_pass)));
+  const int passes = static_cast<int>(std::min({needed, affordable, static_cast<double>(kMaxInitialPasses)}));
   if (StateReadMode != 0) return;
+  if (passes < needed) {
+    *logger << "WARNING: the initialization routing would need " << needed << " passes (" << hours
+            << " h of travel time in steps of " << TimeInterval << " min); only " << passes
+            << " are made, so the channels may start below their steady flow"
+            << "[end-entry]";
+  }
 
   *logger << "routing the initialization discharges (" << passes << " times)";
   PerTracerArray saved = routedFlow;

@@ -1,7 +1,9 @@
 #include "routing/operation_rule.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string_view>
 
 #include "framework/diagnostics_log.h"
@@ -78,8 +80,11 @@ void OperationRule::Read(std::FILE* file, const std::string& token, DiagnosticsL
   if (!ReadLine(file, line, kLineLength) || line.find('[') != std::string::npos) {
     fail(" ends before its first line (row count and fix days)");
   }
-  if (!NumberTokens(line, numbers) || numbers.empty() || numbers[0] != static_cast<int>(numbers[0]) || numbers[0] < 1) {
-    fail(": the first line \"" + line + "\" must hold the row count (1 or more) and the fix days, numbers only");
+  // Every count and day is checked as a number before it becomes an int.
+  const auto whole_in = [](double v, double low, double high) { return v >= low && v <= high && v == std::floor(v); };
+  if (!NumberTokens(line, numbers) || numbers.empty() || !whole_in(numbers[0], 1, kMaxRows)) {
+    fail(": the first line \"" + line + "\" must hold the row count (1 to " +
+         std::to_string(static_cast<long>(kMaxRows)) + ") and the fix days, numbers only");
   }
   ruleRows = static_cast<int>(numbers[0]);
   ruleTables = numbers.size() > 1 ? static_cast<int>(numbers.size()) - 1 : 1;
@@ -89,11 +94,20 @@ void OperationRule::Read(std::FILE* file, const std::string& token, DiagnosticsL
   if (S == 1) {
     fixDays[1] = 1;
   } else {
-    for (int s = 1; s <= S; ++s) fixDays[su(s)] = static_cast<int>(numbers[su(s)]);
+    for (int s = 1; s <= S; ++s) {
+      if (!whole_in(numbers[su(s)], 0, kLastFixDay)) {
+        std::ostringstream day;
+        day << numbers[su(s)];
+        fail(": fix day " + std::to_string(s) + " (" + day.str() + ") must be a day of the year, a whole number 0 to " +
+             std::to_string(kLastFixDay));
+      }
+      fixDays[su(s)] = static_cast<int>(numbers[su(s)]);
+    }
   }
 
-  keyColumn.assign(su(R) + 1, 0.0);
-  seasonColumns.assign(su(S) + 1, std::vector<double>(su(R) + 1, 0.0));
+  // The table grows with the rows read, so a count the section does not hold allocates nothing.
+  keyColumn.assign(1, 0.0);
+  seasonColumns.assign(su(S) + 1, std::vector<double>(1, 0.0));
   for (int r = 1; r <= R; ++r) {
     // A section that ends early would leave rows unset: it is refused rather than guessed.
     if (!ReadLine(file, line, kLineLength) || line.find('[') != std::string::npos) {
@@ -102,8 +116,8 @@ void OperationRule::Read(std::FILE* file, const std::string& token, DiagnosticsL
     if (!NumberTokens(line, numbers) || numbers.size() < su(S) + 1) {
       fail(": row " + std::to_string(r) + " \"" + line + "\" must hold " + std::to_string(S + 1) + " numbers");
     }
-    keyColumn[su(r)] = numbers[0];
-    for (int s = 1; s <= S; ++s) seasonColumns[su(s)][su(r)] = numbers[su(s)];
+    keyColumn.push_back(numbers[0]);
+    for (int s = 1; s <= S; ++s) seasonColumns[su(s)].push_back(numbers[su(s)]);
   }
 
   targetCap.assign(su(S) + 1, -1.0);

@@ -25,10 +25,15 @@ class OperationRule {
  public:
   static constexpr int kSectionError = 34;
   static constexpr std::size_t kLineLength = 1200;  // characters read per line
+  // Row counts up to the range of int (the table grows with the rows actually read); fix days are
+  // days of the year.
+  static constexpr double kMaxRows = 2147483647;
+  static constexpr int kLastFixDay = 366;
 
   // Reads the section whose header line begins with token ("[abstraction_rule_reservoir_3]") from
-  // the control file. A missing section, a section that ends before its R rows, or a first line or
-  // row that is not made of numbers stop with code 34 naming the section.
+  // the control file. A missing section, a section that ends before its R rows, a first line or
+  // row that is not made of numbers, a row count that is no whole number of 1 or more, or a fix day
+  // that is no whole number 0 to 366 stop with code 34 naming the section.
   void Read(std::FILE* file, const std::string& token, DiagnosticsLog& log);
 
   // Season and weights of a date (month 1..12; month < 1 counts no month days).

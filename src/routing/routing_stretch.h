@@ -72,6 +72,10 @@ class routingclass : public modelobject {
   static constexpr int kInflowDateError = 36;
   static constexpr int kStorageMismatch = 71;
   static constexpr int kWindowCurrentRow = 10;  // row of the observed window holding the current step
+  // Water column of an inflow file, counted from 1 over the whole row (year, month, day and hour
+  // come first); a row of more columns holds no time series this reader is meant for.
+  static constexpr int kFirstInflowColumn = 5;
+  static constexpr int kMaxInflowColumn = 100000;
 
   // Inflow modes.
   static constexpr int kConstant = 1;

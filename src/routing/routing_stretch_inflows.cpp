@@ -31,7 +31,8 @@ void routingclass::SetInflow(int i, int number, int mode, const std::string& fil
   inflowColumn[x] = column;
   TimeSeriesTable& table = *inflowTables[x];
   // A block of rows of about 100000 rows of the columns the inflow needs.
-  const int header_lines = table.Open(file_name, kInflowBlockRows * (8 * (column + ntr) + 16));
+  const int header_lines =
+      table.Open(file_name, kInflowBlockRows * (8 * (static_cast<std::int64_t>(column) + ntr) + 16));
   if (table.State() == TimeSeriesTable::kCannotOpen) {
     *logger << "FATAL: error opening " << file_name << " for inflow " << j << "[end-entry]";
     throw kInflowFileError;

@@ -30,6 +30,12 @@ class defaultini : public modelobject {
   static constexpr int kModelVariant = 2;  // the only model variant this program builds
   // Longest symbol expansion of one line (replacements); beyond it a symbol refers to itself.
   static constexpr int kMaxSymbolReplacements = 1000;
+  // Longest line (or symbol value) after expansion, characters; the values of all symbols together
+  // and the expanded copy are bounded as well, so that symbols naming each other cannot fill memory
+  // or disk.
+  static constexpr std::size_t kMaxExpandedLine = 1048576;
+  static constexpr std::size_t kMaxSymbolBytes = 16 * kMaxExpandedLine;
+  static constexpr std::size_t kMaxExpandedCopy = 64 * kMaxExpandedLine;
   // Zone and region limits of the ranking.
   static constexpr int kMaxZoneCode = 32767;
   static constexpr int kMaxZones = 16000;
@@ -62,7 +68,7 @@ class defaultini : public modelobject {
   // and "//" joins closed, and sets expanded_path to its name.
   void PreprocessControlFile(const std::string& control_file_path, std::string& expanded_path);
   // Rewrites one line (or symbol value) in place with the first count symbols; code 17 on an
-  // undefined symbol or an expansion that does not end.
+  // undefined symbol, an expansion that does not end or one longer than kMaxExpandedLine.
   std::string& SubstituteSymbols(std::string& text, int line_number, const std::vector<Symbol>& symbols,
                                  std::size_t count, TextKind kind = TextKind::Line);
 

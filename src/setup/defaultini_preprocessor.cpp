@@ -73,12 +73,16 @@ std::string& defaultini::SubstituteSymbols(std::string& text, int line_number, c
   if (text.find("$set") != std::string::npos) return text;
 
   int replacements = 0;
-  for (std::size_t dollar; (dollar = text.find('$')) != std::string::npos;) {
+  // The text before the first '$' holds none, and a value is put where its name stood: so the
+  // search goes on from there (a value may begin with a symbol), not from the start of the line.
+  for (std::size_t dollar = 0; (dollar = text.find('$', dollar)) != std::string::npos;) {
+    // The name runs up to a blank, a ";" or a "//" join, whichever comes first.
     std::size_t end = dollar;
-    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-    std::string token = text.substr(dollar, end - dollar);
-    if (const std::size_t join = token.find("//"); join != std::string::npos) token.erase(join);
-    if (const std::size_t semicolon = token.find(';'); semicolon != std::string::npos) token.erase(semicolon);
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != ';' &&
+           text.compare(end, 2, "//") != 0) {
+      ++end;
+    }
+    const std::string token = text.substr(dollar, end - dollar);
 
     const Symbol* match = nullptr;
     for (std::size_t i = 0; i < count && i < symbols.size(); ++i) {
@@ -93,7 +97,13 @@ std::string& defaultini::SubstituteSymbols(std::string& text, int line_number, c
       SymbolError("symbol " + match->name + " refers to itself (endless replacement)", line_number,
                   text.substr(0, 1200));
     }
-    const std::size_t at = text.find(match->name);
+    // Symbols that name each other many times grow a line by powers: it is bounded as it grows.
+    if (text.size() - match->name.size() + match->value.size() > kMaxExpandedLine) {
+      SymbolError(
+          "symbol " + match->name + " expands the line beyond " + std::to_string(kMaxExpandedLine) + " characters",
+          line_number, text.substr(0, 1200));
+    }
+    const std::size_t at = text.find(match->name, dollar);
     text.replace(at, match->name.size(), match->value);
   }
 
@@ -117,6 +127,7 @@ void defaultini::PreprocessControlFile(const std::string& control_file_path, std
   int line_number = 0;
   bool comment_line = false;  // the pieces of a line that begins with "#"
   bool line_start = true;
+  std::size_t symbol_bytes = 0;  // characters of all symbol values
   while (ReadPiece(in.get(), piece)) {
     ++line_number;
     if (line_start) comment_line = piece[0] == '#';
@@ -133,6 +144,12 @@ void defaultini::PreprocessControlFile(const std::string& control_file_path, std
     symbols[k - 1].value = SubstituteSymbols(expanded, line_number, symbols, k, TextKind::Value);
 
     const std::string& value = symbols[k - 1].value;
+    symbol_bytes += value.size();
+    if (symbol_bytes > kMaxSymbolBytes) {
+      SymbolError("the values of the symbols up to " + symbols[k - 1].name + " hold more than " +
+                      std::to_string(kMaxSymbolBytes) + " characters",
+                  line_number, piece.substr(0, 1200));
+    }
     if (k == 1 || NumericValue(value)) continue;
     for (std::size_t i = 0; i + 1 < k; ++i) {
       if (symbols[i].value != value) continue;
@@ -162,6 +179,7 @@ void defaultini::PreprocessControlFile(const std::string& control_file_path, std
   bool copy_line_start = true;
   bool in_comment = false;  // the rest of a long line whose comment began in an earlier piece
   line_start = true;
+  std::size_t copy_bytes = 0;
   while (ReadPiece(in.get(), piece)) {
     ++line_number;
     if (line_start) {
@@ -177,6 +195,12 @@ void defaultini::PreprocessControlFile(const std::string& control_file_path, std
     // A comment cut in a piece without a line end already ended the line.
     if (has_comment && !line_start) in_comment = true;
     if (line.size() > 1 && line[1] == '$') continue;  // a definition
+    copy_bytes += line.size() - 1;
+    if (copy_bytes > kMaxExpandedCopy) {
+      SymbolError(
+          "the expanded copy " + expanded_path + " grows beyond " + std::to_string(kMaxExpandedCopy) + " characters",
+          line_number, line.substr(0, 1200));
+    }
     if (line.size() > 1) std::fwrite(line.data() + 1, 1, line.size() - 1, out.get());
     for (std::size_t k = 1; k < line.size(); ++k) {
       if (copy_line_start) original_lines.push_back(original_line);

@@ -1,5 +1,6 @@
 // The [snow_model] section of the storage content file, the flush of the statistics and the
 // release of the snow model.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -86,6 +87,23 @@ void schneemodellklasse::ReadGlacierList(std::FILE* in, const std::string& path)
       *logger << "FATAL: (snow model) error in storage file content reading glacier " << k << " of " << count
               << " in " << path << ": a line of glacier code, subbasin, volume and area is expected"
               << "[end-entry]";
+      throw StorageContentFile::kMismatchCode;
+    }
+    // A glacier without cells may stay in the list (its code need not be in the grids), but it must
+    // lie in a subbasin of the model, and its volume and area are amounts.
+    const bool known_subbasin = subbasin >= 0 && subbasin <= soil_max_code_ &&
+                                static_cast<std::size_t>(subbasin) < soil_code_map_.size() &&
+                                soil_code_map_[static_cast<std::size_t>(subbasin)] >= 1;
+    const auto amount = [](double v) { return std::isfinite(v) && v >= 0; };
+    if (!known_subbasin || !amount(old_volume) || !amount(old_area)) {
+      *logger << "FATAL: (snow model) error in storage file content reading glacier " << code << " (line " << k
+              << " of " << count << " of the glacier list) in " << path << ": ";
+      if (!known_subbasin) {
+        *logger << "subbasin " << subbasin << " is no subbasin of zonegrid_soilmodel";
+      } else {
+        *logger << "volume " << old_volume << " and area " << old_area << " must be finite numbers of 0 or more";
+      }
+      *logger << "[end-entry]";
       throw StorageContentFile::kMismatchCode;
     }
     if (restored.Contains(code)) continue;

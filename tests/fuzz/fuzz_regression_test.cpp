@@ -3,11 +3,15 @@
 // a reader's seed folder must be read without an uncaught exception (the sanitizer build checks
 // the memory accesses on the way).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "reader_entry_points.h"
 
@@ -49,6 +53,48 @@ TEST(FuzzRegression, EveryListedInputIsInItsReadersFolder) {
       EXPECT_NE(text.str().find(listed), std::string::npos) << listed;
     }
   }
+}
+
+// An input of the routing network names output files by absolute paths and through "..": the
+// harness runs it in its own folder with every '/' of the input turned into '_', so nothing lands
+// outside that folder, and the folder goes afterwards.
+TEST(FuzzRegression, RoutingNetworkWritesNothingOutsideItsFolder) {
+  const fs::path outside = fs::temp_directory_path() / ("flumo_fuzz_outside_" + std::to_string(::getpid()));
+  fs::remove_all(outside);
+  fs::create_directories(outside / "sub");
+  std::string text;
+  {
+    std::ifstream in(kFuzzFixtures / "routing_network" / "members.ini");
+    std::stringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"routed.tab", (outside / "routed.tab").string()},
+           {"output = taken.txt", "output = " + (outside / "taken.txt").string()},
+           {"extern_with_rule rule3.txt", "extern_with_rule ../../" + (outside / "rule3.txt").string()},
+           {"file = res_1.txt", "file = " + (outside / "sub" / "..").string() + "/res_1.txt"}}) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  const fs::path input = outside / "input.ini";
+  std::ofstream(input, std::ios::binary) << text;
+  const fs::path cwd = fs::current_path();
+  const auto before = std::distance(fs::directory_iterator(cwd), fs::directory_iterator{});
+
+  // Whatever the run makes of the mapped names, it stops or ends without a crash.
+  fuzz_entry::FindReader("routing_network")->read(input.string());
+
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(outside)) written.push_back(entry.path().string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{input.string(), (outside / "sub").string()}));
+  EXPECT_EQ(fs::current_path(), cwd);
+  EXPECT_EQ(std::distance(fs::directory_iterator(cwd), fs::directory_iterator{}), before);
+  EXPECT_FALSE(
+      fs::exists(fs::temp_directory_path() / ("flumo_fuzz_" + std::to_string(::getpid()) + "_routing_network.d")));
+  fs::remove_all(outside);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "framework/model_object.h"
 #include "meteo/grid_list_file.h"
 #include "meteo/station_file.h"
+#include "model_entry_points.h"
 #include "setup/irrigation_table_reader.h"
 #include "setup/landuse_table_reader.h"
 #include "setup/multilayer_landuse_table_reader.h"
@@ -178,6 +179,11 @@ const std::vector<Reader>& Readers() {
       {"irrigation_table", ReadIrrigationRules},
       {"control_values", ReadControlValues},
       {"expression", ReadExpressions},
+      {"routing_network", BuildRoutingNetwork},
+      {"operation_rule", ReadOperationRule},
+      {"snow_state", ReadSnowState},
+      {"unsatzon_state", ReadUnsatzonState},
+      {"preprocessor", PreprocessControl},
   };
   return readers;
 }

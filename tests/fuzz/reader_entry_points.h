@@ -14,7 +14,8 @@ struct Reader {
 };
 
 // grid, stack, gif, station_file, grid_list, landuse_table, multilayer_landuse_table, soil_table,
-// irrigation_table, control_values, expression.
+// irrigation_table, control_values, expression, and the pieces of a run of model_entry_points.h:
+// routing_network, operation_rule, snow_state, unsatzon_state, preprocessor.
 const std::vector<Reader>& Readers();
 
 // The reader of that name; null when there is none.

@@ -127,6 +127,9 @@ TEST(Abstraction, SetUpErrors) {
        "column 1 is not a value column of " + (dir / "short.txt").string()},
       {"AL 3 = from_file input_file = " + (dir / "short.txt").string() + " col = -1 out = o.txt", 38,
        "column -1 is not a value column"},
+      // Beyond the range of int: refused as the number it is, never converted.
+      {"AL 3 = from_file input_file = " + (dir / "short.txt").string() + " col = 1e10 out = o.txt", 38,
+       "column 1e+10 is not a value column"},
       {"AL 3 = intern_with_rule", 34, "section [abstraction_rule_abstraction_3] not found in control file"},
   };
   for (const Case& c : cases) {

@@ -166,6 +166,53 @@ TEST(ChannelGeometry, ChannelsNeedingTooManySubChannelsStop) {
       << capture.Text();
 }
 
+// A travel time beyond a year (a unit mistake in length or slope, which would also make the
+// initialisation routing run for ever) and retention tables or translation buffers of more than a
+// million values per tracer stop the set-up with 41, naming the channel and what to change.
+TEST(ChannelGeometry, ChannelsBeyondAYearOrAMillionValuesStop) {
+  struct Case {
+    const char* name;
+    ChannelGeometry::Values values;
+    double q_max;
+    double time_step_min;
+    int k_sub;
+    const char* message;
+  };
+  const std::vector<Case> cases{
+      // 100 km of river, two table rows of nearly one discharge: 1e8 m take thousands of hours.
+      {"length 1e8 m",
+       {2, 5, 3, 20, 0.5, 25, 15, 0.002, 1e8, 20},
+       1.001,
+       60,
+       4,
+       "length 1e+08 m, slope 0.002, velocity "},
+      // 5000 km at about 1 m/s in one-minute steps of 100000 sub-intervals: billions of positions.
+      {"5e6 m in 100000 sub-intervals",
+       {2, 5, 3, 20, 0.5, 25, 15, 0.002, 5e6, 100000},
+       1.000000000000001,
+       1,
+       100000,
+       "use fewer sub-intervals (fourth value of the third line of the routing section)"},
+  };
+  for (const Case& c : cases) {
+    LogCapture capture;
+    ChannelGeometry channel;
+    channel.SetValues(c.values, 1, c.q_max, 4);
+    EXPECT_EQ(CodeThrown([&] { channel.BuildTable(c.time_step_min, c.k_sub, *capture.log, "channel of subbasin 3"); }),
+              41)
+        << c.name;
+    EXPECT_EQ(capture.Text().find("channel of subbasin 3: "), 0u) << c.name;
+    EXPECT_NE(capture.Text().find(c.message), std::string::npos) << c.name << "\n" << capture.Text();
+    EXPECT_TRUE(channel.table.Qaus.empty()) << c.name << ": nothing sized";
+  }
+  // A year exactly is still a channel: 8760 h at 1 m/s are 31536 km.
+  LogCapture capture;
+  ChannelGeometry slow;
+  slow.SetValues({2, 5, 3, 20, 0.5, 25, 15, 0.002, 1000, 20}, 1, 1.001, 4);
+  slow.BuildTable(60, 1, *capture.log);
+  EXPECT_GT(slow.table.t[1], 0);
+}
+
 // The velocity iteration in a rectangular channel ends at the normal-flow velocity; a channel of no
 // discharge has no velocity.
 TEST(ChannelGeometry, ManningVelocityIteration) {

@@ -191,8 +191,9 @@ TEST(OperationRule, WeekdayAndWindowFromTheModelDate) {
   EXPECT_FALSE(days_only.WindowOpen(days_only.Season(1, 4), 2021, 1, 4, 12));
 }
 
-// A missing section, a section that ends before its rows, a row with too few numbers and a first
-// line of text stop with 34 naming the section.
+// A missing section, a section that ends before its rows, a row with too few numbers, a first line
+// of text, and counts or fix days that are no whole numbers in their range stop with 34 naming the
+// section.
 TEST(OperationRule, SectionErrors) {
   struct Case {
     std::string text;
@@ -206,6 +207,13 @@ TEST(OperationRule, SectionErrors) {
       {token + "\n2 90 180\n0 0 0\n1 1\n", "row 2 \"1 1\" must hold 3 numbers"},
       {token + "\nrows 2\n0 0\n1 1\n", "the first line \"rows 2\" must hold the row count"},
       {token + "\n", "ends before its first line"},
+      // Counts and days beyond the range of int, and a count the section does not hold (its table is
+      // never sized from the count alone).
+      {token + "\n1e10\n0 0\n", "the first line \"1e10\" must hold the row count (1 to 2147483647)"},
+      {token + "\n2.5\n0 0\n1 1\n", "the first line \"2.5\" must hold the row count"},
+      {token + "\n100000000\n", "section [abstraction_rule_reservoir_7] ends after 0 of its 100000000 rows"},
+      {token + "\n2 1 1e10\n0 0 0\n1 1 1\n", "fix day 2 (1e+10) must be a day of the year, a whole number 0 to 366"},
+      {token + "\n2 -5 90\n0 0 0\n1 1 1\n", "fix day 1 (-5) must be a day of the year"},
   };
   for (const Case& c : cases) {
     LogCapture capture;

@@ -113,11 +113,19 @@ TEST(RoutingConstruction, FailuresStopWithTheirCodeAndNameTheItem) {
        "inflow 1 of mode \"constant\" is incomplete"},
       {"inflow_file_missing", Describing(kTG3 + "  ZL 1 = extern missing.txt 1 5" + kValues), 37,
        "error opening missing.txt for inflow 1"},
+      // The water column of an inflow file: a date column, a negative one, or one so large that the
+      // table's block of rows would overflow.
+      {"inflow_column_date", Describing(kTG3 + "  ZL 1 = extern missing.txt 1 4" + kValues), 17,
+       "routing description 1 (TG 3): inflow 1 from missing.txt: column 4 (the water column"},
+      {"inflow_column_negative", Describing(kTG3 + "  ZL 1 = extern missing.txt 1 -3" + kValues), 17,
+       "inflow 1 from missing.txt: column -3 (the water column is counted over the whole row with year, month, "
+       "day and hour, so it must be 5 to 100000)"},
+      {"inflow_column_huge", Describing(kTG3 + "  ZL 1 = extern missing.txt 1 300000000" + kValues), 17,
+       "inflow 1 from missing.txt: column 300000000 ("},
       // AL and SP: a word containing them counts as an element.
       {"abstraction", Describing(kTG3 + "  OL 7 (CALIBRATED)" + kValues), 44,
        "the modus \"2,\" is not supported for abstraction 0"},
-      {"reservoir", Describing(kTG3 + "  SP 2 file = sp.out" + kValues), 35,
-       "for reservoir 2: no \"V0 =\" found!"},
+      {"reservoir", Describing(kTG3 + "  SP 2 file = sp.out" + kValues), 35, "for reservoir 2: no \"V0 =\" found!"},
   };
   for (const FailureCase& c : cases) {
     RoutingBench bench(std::string("failure_") + c.name);

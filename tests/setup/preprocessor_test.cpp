@@ -160,6 +160,49 @@ TEST(PreprocessControlFile, LongLinesArriveInPiecesThatJoinAgain) {
   EXPECT_NE(p.bench.Console().find("undefined symbol at line 4:"), std::string::npos);
 }
 
+// Symbols that name the one before them many times grow by powers: the expansion of a value or line
+// stops with 17 once it passes 1 MB, naming the symbol and the line, before it is made.
+TEST(PreprocessControlFile, ExpansionsBeyondOneMegabyteStop) {
+  Preprocessor p("file_growth");
+  auto hundred_times = [](const std::string& name) {
+    std::string value;
+    for (int i = 0; i < 100; ++i) value += name + ";";
+    return value;
+  };
+  // $b 1 KB, $c 110 KB, $d would be 11 MB.
+  const std::string symbols =
+      "$set $a = xxxxxxxxxx\n$set $b = " + hundred_times("$a") + "\n$set $c = " + hundred_times("$b") + "\n";
+  ASSERT_EQ(p.Run(symbols + "$c\n"), 0);
+  EXPECT_EQ(p.Copy().size(), 100 * 1101 + 1) << "110 KB stay allowed";
+  EXPECT_EQ(p.Run(symbols + "$set $d = " + hundred_times("$c") + "\n"), 17);
+  EXPECT_NE(p.bench.Console().find("symbol $c expands the line beyond 1048576 characters at line 4:"),
+            std::string::npos)
+      << p.bench.Console().substr(0, 2000);
+  // A line of the file grows the same way.
+  EXPECT_EQ(p.Run(symbols + "x = " + hundred_times("$c") + "\n"), 17);
+  EXPECT_NE(p.bench.Console().find("symbol $c expands the line beyond 1048576 characters at line 4:\n x = "),
+            std::string::npos);
+
+  // Values of up to 1 MB each, but many of them: all values together hold at most 16 MB, and the
+  // expanded copy at most 64 MB.
+  std::string nine_times;
+  for (int i = 0; i < 9; ++i) nine_times += "$c;";
+  std::string many_symbols = symbols;
+  for (int k = 1; k <= 17; ++k) {
+    many_symbols += "$set $d" + std::to_string(k) + " = " + std::to_string(k) + nine_times + "\n";
+  }
+  EXPECT_EQ(p.Run(many_symbols), 17);
+  EXPECT_NE(
+      p.bench.Console().find("the values of the symbols up to $d17 hold more than 16777216 characters at line 20:"),
+      std::string::npos);
+  std::string many_lines = symbols;
+  for (int k = 1; k <= 70; ++k) many_lines += "x = " + nine_times + "\n";
+  EXPECT_EQ(p.Run(many_lines), 17);
+  EXPECT_NE(p.bench.Console().find("the expanded copy " + p.bench.Path("control.ini") +
+                                   ".$$$ grows beyond 67108864 characters at line 71:"),
+            std::string::npos);
+}
+
 TEST(PreprocessControlFile, FailuresStopWithTheirCodes) {
   Preprocessor p("file_failures");
   EXPECT_EQ(p.Run("no symbols here\ncost = 5$\n"), 17);

@@ -327,6 +327,51 @@ TEST_F(GlacierTest, RescanGivesMarkedCellsTheirGlacier) {
   snow->Release();
 }
 
+// The glacier list of the state section: a glacier the grids do not know may stay (the list keeps
+// glaciers without cells), but one outside the subbasins, or with a volume or area that is no
+// amount, stops with 71 naming the glacier and the file.
+TEST_F(GlacierTest, StateSectionGlacierListRefusesNonsense) {
+  const std::string file = (cwd_.Dir() / "storage.ftz").string();
+  std::string head = "[snow_model]\n3 (number of subasins)\n";
+  for (int i = 1; i <= 3; ++i) {
+    for (const char* what : {"ice", "firn", "snow"})
+      head += std::to_string(i) + "\t0.5(TG code and Q" + what + "_slr value)\n";
+  }
+  struct Case {
+    std::string line;
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"99 5 0.1 0.01", 0, ""},
+      {"99 99999 1e300 -5", 71,
+       "reading glacier 99 (line 1 of 1 of the glacier list) in " + file +
+           ": subbasin 99999 is no subbasin of zonegrid_soilmodel"},
+      {"1 4 0.1 0.01", 71, "subbasin 4 is no subbasin"},
+      {"1 7 inf 0.01", 71,
+       "reading glacier 1 (line 1 of 1 of the glacier list) in " + file +
+           ": volume inf and area 0.01 must be finite numbers of 0 or more"},
+      {"2 3 0.1 -5", 71, "volume 0.1 and area -5 must be finite"},
+      {"2 3 nan 0.1", 71, "volume nan and area 0.1"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(file, head + "1 (number of glaciers: code, subbasin, volume and area after the last update)\n" + c.line +
+                        "\n\n");
+    GlacierWorld world;
+    world.DynamicGlaciers();
+    auto snow = Made(world, Joined(IceFirnLines(11)));
+    EXPECT_EQ(CodeThrown([&] { snow->ReadStorageSection(&file, 1); }), c.code) << c.line << "\n" << capture_.Text();
+    if (c.code == 0) {
+      ASSERT_EQ(snow->Glaciers.Size(), 3u) << "the two of the grids and the one without cells";
+      EXPECT_EQ(snow->Glaciers[0].code, 99);
+      EXPECT_EQ(snow->Glaciers[0].oldVolume, 0.1);
+    } else {
+      EXPECT_TRUE(Logged(c.message)) << c.line << "\n" << capture_.Text();
+    }
+    snow->Release();
+  }
+}
+
 TEST_F(GlacierTest, EvaluationFallsOnceOnItsDay) {
   GlacierWorld world;
   world.DynamicGlaciers();

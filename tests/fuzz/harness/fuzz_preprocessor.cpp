@@ -1,0 +1,4 @@
+// libFuzzer harness of the preprocessor reader.
+#include "fuzz_harness.h"
+
+FLUMO_FUZZ_READER("preprocessor")

@@ -1,0 +1,4 @@
+// libFuzzer harness of the routing_network reader.
+#include "fuzz_harness.h"
+
+FLUMO_FUZZ_READER("routing_network")

@@ -104,12 +104,24 @@ void unsatzonmodellklasse::AppendPointLines(std::int64_t hour, std::int64_t day,
     return static_cast<std::size_t>(k) < grids.size() ? in(grids[U(k)]) : nodata;
   };
   if (double* v = new_line(kPointOtherData)) {
-    const double named[] = {out(DirectFlow),           out(Interflow),         out(Baseflow),
-                            out(TotalInfiltration),    out(RiverInfiltration), out(RiverExfiltration),
-                            out(GroundwaterRecharge),  out(CapillarUprise),    out(Percolation),
-                            out(MacroporeInfiltration), out(DrainageFlow),     out(PondingStorage),
-                            out(InfiltrationExcess),   out(GroundwaterDistance), out(GroundwaterLevel),
-                            out(RootGrid),             in(AlbedoGrid),         in(EvaporationResistanceGrid)};
+    const double named[] = {out(DirectFlow),
+                            out(Interflow),
+                            out(Baseflow),
+                            out(TotalInfiltration),
+                            out(RiverInfiltration),
+                            out(RiverExfiltration),
+                            out(GroundwaterRecharge),
+                            out(CapillarUprise),
+                            out(Percolation),
+                            out(MacroporeInfiltration),
+                            out(DrainageFlow),
+                            out(PondingStorage),
+                            out(InfiltrationExcess),
+                            out(GroundwaterDistance),
+                            out(GroundwaterLevel),
+                            out(RootGrid),
+                            in(AlbedoGrid),
+                            in(EvaporationResistanceGrid)};
     int at = 1;
     for (double x : named) v[at++] = x;
     for (int k = 1; k <= LanduseLayers && at + 5 < PointBuffers[kPointOtherData].ValuesPerLine; ++k) {

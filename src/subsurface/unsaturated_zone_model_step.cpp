@@ -277,8 +277,8 @@ static void PlacePointDetail(const unsatzonmodellklasse& m, SoilStepWorkspace& w
 static void ReportFloatingPointError(unsatzonmodellklasse& m, SoilStepWorkspace& w) {
   const SoilStepWorkspace::ThreadRecord* first = nullptr;
   for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
-    if (t.fpe_seen && (!first || t.fpe_row < first->fpe_row ||
-                       (t.fpe_row == first->fpe_row && t.fpe_column < first->fpe_column))) {
+    if (t.fpe_seen &&
+        (!first || t.fpe_row < first->fpe_row || (t.fpe_row == first->fpe_row && t.fpe_column < first->fpe_column))) {
       first = &t;
     }
   }

@@ -288,7 +288,8 @@ void verdunstungsmodellklasse::BindInputs() {
     landuse_[kk] = required(kLanduse + number);
     if (method != 1) {
       // The bare share of the cell evaporates from the soil (without coverage the cell is covered).
-      if (const int index = FindGrid("vegetation_coverage_degree" + number, false)) coverage_[kk] = (*Store)[index].Data;
+      if (const int index = FindGrid("vegetation_coverage_degree" + number, false))
+        coverage_[kk] = (*Store)[index].Data;
       continue;
     }
     lai_[kk] = required("leaf_area_index" + number);

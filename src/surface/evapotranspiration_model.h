@@ -147,8 +147,8 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   // closes the rows like FinishRealEvaporation. Nothing while off.
   virtual void LinkSoilStorage();
   virtual void RunRealEvaporation(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
-  Matrix* SoilStorage = nullptr;            // "soil_storage", 0..1; not owned
-  const Matrix* SoilCapacity = nullptr;     // "available_soil_moisture", mm; not owned
+  Matrix* SoilStorage = nullptr;         // "soil_storage", 0..1; not owned
+  const Matrix* SoilCapacity = nullptr;  // "available_soil_moisture", mm; not owned
   // Lake settings of evapotranspiration from section ("[lake_model]") and the lake and pond grids.
   virtual void ReadLakeParameters(const std::string& section);
   // Snow method of the snow model, 0 when snow is off.

@@ -325,7 +325,6 @@ double verdunstungsmodellklasse::BareShare(long i, long j) const {
   return 1 - std::clamp(v, 0.0, 1.0);
 }
 
-
 double verdunstungsmodellklasse::PenmanMonteithLayer(int k, long row, long column, int day, double t_degc,
                                                      double fraction, PenmanMonteithState& state, double sunshine,
                                                      double net_shortwave, double lai_above, double& soil,

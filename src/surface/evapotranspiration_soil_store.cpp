@@ -70,8 +70,8 @@ void verdunstungsmodellklasse::SoilStoreCell(long i, long j) {
   double& store = SoilStorage ? (*SoilStorage)[i][j] : unused_store;
   const double capacity = SoilCapacity ? (*SoilCapacity)[i][j] : 0.0;
   const double filling = capacity > 0 ? store : 1.0;
-  const bool lake = lakeFlowControl == 1 && LakeGrid && PondingGrid && (*LakeGrid)[i][j] != nodata &&
-                    (*PondingGrid)[i][j] > 1;
+  const bool lake =
+      lakeFlowControl == 1 && LakeGrid && PondingGrid && (*LakeGrid)[i][j] != nodata && (*PondingGrid)[i][j] > 1;
   double& total = EtrGrids[0][i][j];
   total = 0;
   bool any_landuse = false;

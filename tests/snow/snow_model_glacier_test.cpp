@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/grid_store.h"
 #include "component_world.h"
+#include "framework/grid_store.h"
 #include "snow_test_support.h"
 
 namespace {

@@ -88,8 +88,8 @@ TEST_F(GroundwaterModel, ResponseUnitsWithoutTheirGridSwitchTheModelOff) {
     }
     WriteFile("control.ini", GroundwaterSection{}.Text());
     int code = -1;
-    gwflowclass gw(code, capture_.log.get(), &w.registry, 200, "groundwater_flow", "control.ini", &w.store,
-                   w.settings, 0, &units, w.ranked, 1);
+    gwflowclass gw(code, capture_.log.get(), &w.registry, 200, "groundwater_flow", "control.ini", &w.store, w.settings,
+                   0, &units, w.ranked, 1);
     EXPECT_EQ(code, 0) << capture_.Text();
     EXPECT_EQ(gw.FlowControlParameter != 0, with_grid);
     EXPECT_EQ(w.store.IndexOf("gw_head_1") > 0, with_grid);

@@ -90,15 +90,15 @@ TEST(RiverExchangeInTheSolver, ManyColumnsNeverOverdrawOneRiver) {
 // content stops exfiltrating last (after its interflow); the cell's river totals follow its layers.
 TEST(RiverExchangeInTheLayerBalance, RiverTermsGiveWayInTheirOrder) {
   const SoilTypeRecord soil = MakeSoil(kLoam, 3, 0.2);
-  constexpr double kTau = 3600;                         // s
-  const double room = (0.43 - 0.42) * 0.2 / kTau;      // m/s layer 2 can still take from 0.42
-  const double dry = (0.09 - 0.078) * 0.2 / kTau;      // m/s layer 2 can give from 0.09 down to theta_res
+  constexpr double kTau = 3600;                    // s
+  const double room = (0.43 - 0.42) * 0.2 / kTau;  // m/s layer 2 can still take from 0.42
+  const double dry = (0.09 - 0.078) * 0.2 / kTau;  // m/s layer 2 can give from 0.09 down to theta_res
   struct Case {
     const char* name;
-    double theta;          // layer 2 at the start
-    double from_above;     // downward flux into layer 2, m/s
-    double source, sink;   // river terms of layer 2, m/s
-    double interflow;      // lateral outflow of layer 2, m/s
+    double theta;         // layer 2 at the start
+    double from_above;    // downward flux into layer 2, m/s
+    double source, sink;  // river terms of layer 2, m/s
+    double interflow;     // lateral outflow of layer 2, m/s
     double source_after, sink_after, from_above_after, interflow_after;
   };
   const Case cases[] = {
@@ -133,7 +133,8 @@ TEST(RiverExchangeInTheLayerBalance, RiverTermsGiveWayInTheirOrder) {
     EXPECT_NEAR(c.interflow[2], k.interflow_after, 1e-15) << k.name;
     EXPECT_NEAR(c.river_infiltration_rate, c.river_source[2], 1e-18) << k.name;
     EXPECT_NEAR(c.river_exfiltration_rate, c.river_sink[2], 1e-18) << k.name;
-    const double theta2 = k.theta + (c.q[2] - c.q[1] - c.interflow[2] - c.river_sink[2] + c.river_source[2]) * kTau / 0.2;
+    const double theta2 =
+        k.theta + (c.q[2] - c.q[1] - c.interflow[2] - c.river_sink[2] + c.river_source[2]) * kTau / 0.2;
     EXPECT_NEAR(theta2, k.theta > 0.3 ? 0.43 : 0.078, 1e-12) << k.name;
   }
 }
@@ -158,8 +159,8 @@ TEST(RiverExchangeInTheSolver, FillingLayersTakeOnlyWhatFitsFromTheRiver) {
     solver.Solve(c);
     booked_mm += c.river_infiltration;
     const double input = c.water_input_mm / 2;
-    balance_mm += c.StoredWater_mm() - before - (input + c.river_infiltration - c.river_exfiltration -
-                                                 soil_test::Outflows(c));
+    balance_mm +=
+        c.StoredWater_mm() - before - (input + c.river_infiltration - c.river_exfiltration - soil_test::Outflows(c));
     for (int j = 1; j <= 10; ++j) EXPECT_LE(c.theta[j], 0.43 * (1 + 1e-12)) << sub << " " << j;
   }
   EXPECT_GT(booked_mm, 0);

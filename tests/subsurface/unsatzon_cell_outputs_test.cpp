@@ -25,8 +25,7 @@ namespace fs = std::filesystem;
 class UnsatzonCellOutputs : public ::testing::Test {
  protected:
   UnsatzonCellOutputs()
-      : cwd_(std::string("unsatzon_cell_outputs_") +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+      : cwd_(std::string("unsatzon_cell_outputs_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
     world_ = std::make_unique<UnsatzonWorld>(capture_.log.get());
     // Grassland rooted 0.4 m deep (the world's root depth), half covered, transpiring 3 mm per step.
     landuse_.resize(2);
@@ -58,9 +57,8 @@ class UnsatzonCellOutputs : public ::testing::Test {
     const fs::path path = cwd_.Dir() / "control.ini";
     std::ofstream(path) << text.str();
     int code = -1;
-    auto m = std::make_unique<unsatzonmodellklasse>(code, capture_.log.get(), &world_->registry, 200,
-                                                    "unsatzon_model", path.string(), &world_->store, world_->settings,
-                                                    0, nullptr, 1);
+    auto m = std::make_unique<unsatzonmodellklasse>(code, capture_.log.get(), &world_->registry, 200, "unsatzon_model",
+                                                    path.string(), &world_->store, world_->settings, 0, nullptr, 1);
     EXPECT_EQ(code, 0) << capture_.Text();
     return m;
   }
@@ -119,9 +117,9 @@ TEST_F(UnsatzonCellOutputs, DetailPointFilesGetOneLinePerSubstep) {
           &m->GroundwaterDistance, &m->GroundwaterLevel, &m->RootGrid}) {
       line += G(grid->Empty() ? 0.0 : (*grid)[2][3]);
     }
-    for (const char* name : {"albedo", "SurfaceEvaporationResistance", "leaf_area_index1",
-                             "vegetation_coverage_degree1", "SurfaceCanopyResistance1", "SurfaceIntercepResistance1",
-                             "root_depth1", "RoughnessLength1"}) {
+    for (const char* name :
+         {"albedo", "SurfaceEvaporationResistance", "leaf_area_index1", "vegetation_coverage_degree1",
+          "SurfaceCanopyResistance1", "SurfaceIntercepResistance1", "root_depth1", "RoughnessLength1"}) {
       line += G(Grid(name)[2][3]);
     }
     expected_other.push_back(line);

@@ -380,6 +380,10 @@ class unsatzonmodellklasse : public teilmodellklasse {
 
   // --- Wiring and run-time switches ----------------------------------------------------------
   int GroundwaterSwitch = 0;  // 1 when the groundwater model is on; set by the run before InitTracerGrids
+  // Set by the run when evapotranspiration gives one rate per cell (Hamon, Wendling, Haude): the
+  // columns take the bare share (1 - coverage of land-use layer 1) of "pot_transpiration1" as
+  // potential soil evaporation besides "potential_evaporation", as the covered share transpires.
+  bool BareSoilTakesTheRate = false;
   bool InterceptionFirst = false;
   int ImmediateRunoff = 0;
   bool DumpMode = false;

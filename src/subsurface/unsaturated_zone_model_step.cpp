@@ -186,6 +186,15 @@ static bool GatherColumn(const unsatzonmodellklasse& m, const SoilStepWorkspace&
     lu.pot_transpiration_mm =
         kk < m.PotTranspirationGrid.size() ? ValueOr(m.PotTranspirationGrid[kk], row, col, nd, 0.0) : 0.0;
   }
+  if (m.BareSoilTakesTheRate) {
+    // One rate per cell: what the cover does not transpire evaporates from the bare soil (a cell
+    // without land use is bare).
+    const double rate_mm =
+        m.PotTranspirationGrid.size() > 1 ? ValueOr(m.PotTranspirationGrid[1], row, col, nd, 0.0) : 0.0;
+    const LanduseLayerInput* first = c.landuse.empty() ? nullptr : &c.landuse[0];
+    const double cover = first && first->valid ? std::clamp(first->coverage, 0.0, 1.0) : 0.0;
+    c.pot_evaporation_mm += (1 - cover) * std::max(0.0, rate_mm);
+  }
   if (m.HeatSwitch > 0) m.GatherHeat(row, col, c);
   return true;
 }
@@ -584,6 +593,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
                                   &MeanThetaInRootZone,
                                   RealEvaporationGrid};
     for (Matrix* g : RealTranspirationGrid) grids.push_back(g);
+    if (OwnsETR2ETP) grids.push_back(ETR2ETP);
     std::vector<Matrix3D*> stacks = {&Theta, &GeodeticHeads, &HydraulicHeads, &QDown};
     for (Matrix3D& s : SoluteStore) stacks.push_back(&s);
     for (std::vector<Matrix>* concentrations : {&ConcQD, &ConcQI, &ConcQB}) {

@@ -286,12 +286,7 @@ void verdunstungsmodellklasse::BindInputs() {
     const std::string number = std::to_string(k);
     const auto kk = static_cast<std::size_t>(k);
     landuse_[kk] = required(kLanduse + number);
-    if (method != 1) {
-      // The bare share of the cell evaporates from the soil (without coverage the cell is covered).
-      if (const int index = FindGrid("vegetation_coverage_degree" + number, false))
-        coverage_[kk] = (*Store)[index].Data;
-      continue;
-    }
+    if (method != 1) continue;
     lai_[kk] = required("leaf_area_index" + number);
     rootDepth_[kk] = required("root_depth" + number);
     coverage_[kk] = required("vegetation_coverage_degree" + number);

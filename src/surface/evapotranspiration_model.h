@@ -236,8 +236,6 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   std::unique_ptr<Table> NewTable(const std::string& file, int statcode, int decimals, const std::string& title,
                                   const std::string& text);
   bool Active(long i, long j) const;
-  // 1 - vegetation coverage of land-use layer 1 (0..1); 1 where the cell has no land use.
-  double BareShare(long i, long j) const;
   bool NonMaster(long i, long j) const;
   int ZoneIndexOf(long i, long j) const;
   void CellPotential(long i, long j);

@@ -312,17 +312,6 @@ void verdunstungsmodellklasse::CellPotential(long i, long j) {
     EtpGrids[1][i][j] = EtpGrids[0][i][j];
     EipGrids[1][i][j] = EipGrids[0][i][j];
   }
-  // The soil takes the covered share of the rate as transpiration; the bare share evaporates from
-  // the soil at the same rate (a cell without land use is bare).
-  PotentialEvaporation[i][j] = EtpGrids[0][i][j] * BareShare(i, j);
-}
-
-double verdunstungsmodellklasse::BareShare(long i, long j) const {
-  if (vegetationLayers < 1 || landuse_.size() < 2 || !landuse_[1] || (*landuse_[1])[i][j] == nodata) return 1;
-  if (coverage_.size() < 2 || !coverage_[1]) return 0;
-  const double v = (*coverage_[1])[i][j];
-  if (v == nodata || !std::isfinite(v)) return 0;
-  return 1 - std::clamp(v, 0.0, 1.0);
 }
 
 double verdunstungsmodellklasse::PenmanMonteithLayer(int k, long row, long column, int day, double t_degc,

@@ -245,4 +245,35 @@ TEST_F(UnsatzonCellOutputs, MissingWaterInputStopsAtSetUp) {
   EXPECT_EQ(world_->store[m->WaterInputIndex].Data, &snow);
 }
 
+// Hamon, Wendling and Haude give one rate E per cell ("pot_transpiration1"): a bare cell evaporates
+// it from its soil (at E (1 - P^2) with P the top layer's relative dryness), which without the
+// hand-over it would not; a fully covered cell transpires it and is the same either way.
+TEST_F(UnsatzonCellOutputs, BareShareEvaporatesTheRateOfTemperatureMethods) {
+  constexpr double kRate = 3;  // mm per step
+  const auto run = [&](double cover, bool bare_takes_rate, double& top_before) {
+    world_ = std::make_unique<UnsatzonWorld>(capture_.log.get());
+    world_->settings.LanduseTable = &landuse_;
+    world_->Entry("vegetation_coverage_degree1")->Data->Fill(cover);
+    world_->Entry("pot_transpiration1")->Data->Fill(kRate);
+    auto m = Build();
+    m->BareSoilTakesTheRate = bare_takes_rate;
+    world_->Add("precipitation", 0.0);
+    top_before = m->Theta[2][3][1];
+    m->PrepareStep(1, 2, 1, 2021);
+    m->RunStep(1, 2, 1, 2021);
+    return std::make_pair((*m->RealEvaporationGrid)[2][3], std::vector<double>(m->Theta[2][3], m->Theta[2][3] + 5));
+  };
+  double top = 0;
+  const auto bare = run(0, true, top);
+  const double theta_sat = world_->soils[1].theta_sat[1];
+  const double dryness = (theta_sat - top) / theta_sat;
+  EXPECT_NEAR(bare.first, kRate * (1 - dryness * dryness), 1e-9);
+  EXPECT_GT(bare.first, 0.5 * kRate);
+  EXPECT_EQ(run(0, false, top).first, 0.0) << "without the hand-over the bare soil evaporated nothing";
+  const auto covered = run(1, true, top);
+  const auto covered_before = run(1, false, top);
+  EXPECT_EQ(covered.first, covered_before.first);
+  EXPECT_EQ(covered.second, covered_before.second);
+}
+
 }  // namespace

@@ -247,35 +247,6 @@ TEST_F(Evapotranspiration, HaudeIsCappedAtSevenMillimetres) {
   et->Release();
 }
 
-// The temperature-based methods give one rate per cell: the covered share transpires it (the soil
-// takes coverage times the potential transpiration), and the bare share (1 - coverage) evaporates
-// it from the soil; a cell without land use is bare.
-TEST_F(Evapotranspiration, TemperatureMethodsEvaporateFromTheBareShare) {
-  Inputs();
-  Input("temperature_14", 20);
-  Input("air_humidity_14", 0.5);
-  grids_["vegetation_coverage_degree1"][2][2] = 0;
-  grids_["vegetation_coverage_degree1"][2][4] = 1.2;  // clamped to full cover
-  grids_["landuse1"][1][2] = N;
-  for (const char* method : {"2", "3", "4"}) {
-    Section s;
-    s.method = method;
-    int code = -1;
-    auto et = Make(s, code);
-    ASSERT_EQ(code, 0) << capture_.Text();
-    et->RunPotentialEvaporation(24, 10, 7, 2021);
-    const Matrix& rate = Grid("pot_transpiration0");
-    const Matrix& soil = Grid("potential_evaporation");
-    ASSERT_GT(rate[2][3], 0) << method;
-    EXPECT_NEAR(soil[2][3], 0.2 * rate[2][3], 1e-12) << method;
-    EXPECT_EQ(soil[2][2], rate[2][2]) << method << ": bare soil";
-    EXPECT_EQ(soil[2][4], 0) << method << ": full cover";
-    EXPECT_EQ(soil[1][2], rate[1][2]) << method << ": no land use";
-    EXPECT_EQ(Grid("pot_transpiration1")[2][3], rate[2][3]) << method << ": transpiration unchanged";
-    et->Release();
-  }
-}
-
 TEST_F(Evapotranspiration, PenmanMonteithWithTwoLayersAndAnAbsentOne) {
   Inputs(2);
   TwoLayers();

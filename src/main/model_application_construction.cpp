@@ -275,6 +275,9 @@ void ModellApplication::BuildSubmodels() {
   CheckCode(code);
   Unsatzon->UpdateMaxPumping();
   Unsatzon->SelectInputGrid(InterceptionFirst);
+  // Hamon, Wendling and Haude give one rate per cell, which the bare soil evaporates.
+  const int et_method = Evapotranspiration->FlowControlParameter != 0 ? Evapotranspiration->method : 0;
+  Unsatzon->BareSoilTakesTheRate = et_method >= 2 && et_method <= 4;
 }
 
 void ModellApplication::InitTracerGridsOfSubmodels() {

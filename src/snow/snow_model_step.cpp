@@ -396,8 +396,10 @@ void schneemodellklasse::AddStatistics() {
         add(kMobileMassTable, i, j, z, (*Grid(kMobileMass))[i][j]);
         add(kDepositionTable, i, j, z, (*Grid(kDeposition))[i][j]);
       }
-      // Tracer concentrations of the pack, weighted by its water where the tracer evaporates.
-      for (int k = 1; k <= TracerCount; ++k) {
+      // Tracer concentrations of the pack, weighted by its water where the tracer evaporates; only
+      // glacier-free cells count (a glacierized cell does not carry tracers in its pack).
+      const bool glacierized = glacier_fraction_ && std::clamp((*glacier_fraction_)[i][j], 0.0, 1.0) > 0;
+      for (int k = 1; k <= TracerCount && !glacierized; ++k) {
         TracerGridState& state = TracerStates[static_cast<std::size_t>(k)];
         ZoneRecord& zone = state.Zones[static_cast<std::size_t>(z)];
         const double store = state.Storage[i][j];

@@ -49,6 +49,12 @@ gwflowclass::gwflowclass(int& out_code, DiagnosticsLog* log, OutputRegistry* reg
   out_code = 0;
   RegistryCapacity = registry_capacity;
   if (IsOff()) return;
+  // Response units without their unit grid: the model cannot copy its master cells, it stays off.
+  const int unit_grid = Store ? Store->IndexOf("HydrologicResponseUnits") : 0;
+  if (Hrus && Hrus->Count() > 0 && (unit_grid == 0 || !(*Store)[unit_grid].Data)) {
+    FlowControlParameter = 0;
+    return;
+  }
   GuardSetUp(out_code, [&] {
     Subbasins = zones;
     Soils = settings.SoilTypes;

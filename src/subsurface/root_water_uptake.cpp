@@ -123,6 +123,7 @@ double RootWaterUptake::WithdrawUptake(SoilColumn& c, double tau) {
       }
     }
     c.theta[j] -= give_m / c.d[j];
+    c.uptake_mm[j] += 1000.0 * give_m;
     taken_m += give_m;
   }
   return taken_m;
@@ -137,4 +138,8 @@ double RootWaterUptake::WithdrawEvaporation(SoilColumn& c, double tau) {
     taken_m += give_m;
   }
   return taken_m;
+}
+
+double RootWaterUptake::TranspirationRatio(double real_mm, double potential_mm, double sb_high, double sb1) {
+  return sb_high > sb1 && potential_mm > 0 ? real_mm / potential_mm : 1.0;
 }

@@ -26,4 +26,8 @@ class RootWaterUptake {
   static double WithdrawUptake(SoilColumn& c, double tau);
   // Takes c.step_evap out of the contents (never below 0). Returns the water taken, m.
   static double WithdrawEvaporation(SoilColumn& c, double tau);
+  // Ratio of the real to the potential transpiration of a cell (both summed over its land-use
+  // layers, mm), which irrigation compares with a rule's minimum: the ratio while the root zone is
+  // below its upper irrigation threshold (sb_high above sb1) and there is a potential, else 1.
+  static double TranspirationRatio(double real_mm, double potential_mm, double sb_high, double sb1);
 };

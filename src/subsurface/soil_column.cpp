@@ -30,7 +30,9 @@ void SoilColumn::Resize(int n, int nl) {
                                  &step_evap,
                                  &saved_theta,
                                  &saved_heads,
-                                 &saved_q}) {
+                                 &saved_q,
+                                 &uptake_mm,
+                                 &interflow_mm}) {
     v->resize(size, 0.0);
   }
   heat.Resize(n);
@@ -54,5 +56,7 @@ void SoilColumn::ClearOutputs() {
   converged = true;
   restored = false;
   for (double& v : real_tr_mm) v = 0;
+  for (double& v : uptake_mm) v = 0;
+  for (double& v : interflow_mm) v = 0;
   solute.ClearOutputs();
 }

@@ -55,6 +55,7 @@ class alignas(64) SoilColumn {
   double kelsqlat = 0;                     // inverse recession constant of the baseflow, 1/m
   double q0_mm = 0;                        // largest baseflow of the time step, mm
   double gw_baseflow_m_s = 0;              // groundwater model on: baseflow exported by aquifer layer 1, m/s
+  bool external_table = false;             // the table is prescribed from outside: no baseflow of its own
   double tan_beta = 0;                     // slope factor of the interflow
   double thaw_depth_m = -1;                // permafrost thaw depth, m; below 0 without permafrost
   bool macropores = true;                  // macropores take part (no lake cell with water)
@@ -95,6 +96,8 @@ class alignas(64) SoilColumn {
   double directflow = 0, interflow_total = 0, drainage_total = 0, macropore_total = 0, infiltration_excess = 0,
          total_infiltration = 0, recharge = 0, percolation = 0, capillary_rise = 0, real_evaporation = 0,
          baseflow_mm = 0, river_infiltration = 0, river_exfiltration = 0;
+  std::vector<double> uptake_mm;     // per layer: root uptake taken, mm
+  std::vector<double> interflow_mm;  // per layer: lateral outflow (interflow and tile drainage), mm
   int internal_steps = 0;  // V
   int iterations = 0;      // passes summed over the internal steps
   int max_passes = 0;      // most passes of one internal step

@@ -115,8 +115,10 @@ void SoilColumnSolver::Solve(SoilColumn& c) const {
   }
   const double nodata = -9999;
   if (root > 0) {
-    c.sb1 = SoilLayerFluxes::IntegrateOverDepth(c, 0, 0, root, nodata);
+    // The mean water content of the root zone (m3/m3), as at set-up and as irrigation compares it
+    // with the water contents of its thresholds and turns the difference into mm.
     const double water = SoilLayerFluxes::IntegrateOverDepth(c, 1, 0, root, nodata);
+    c.sb1 = water / root;
     c.mean_suction_root_m = soil.SuctionFromTheta(1, water / root);
   } else {
     c.sb1 = c.theta[1];
@@ -212,10 +214,11 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
   const int g_old = c.gw_level;
   const double table_old = c.z[0] + c.gw_distance_m;
   double baseflow_rate = 0;
-  if (!s_.groundwater_model && !s_.external_table) {
+  const bool external_table = s_.external_table || c.external_table;
+  if (!s_.groundwater_model && !external_table) {
     baseflow_rate =
         SoilGroundwaterTable::BaseflowRate(c.q0_mm, c.kelsqlat, c.gw_distance_m, s_.substeps, tau_ms, steps);
-  } else if (s_.groundwater_model && !s_.external_table) {
+  } else if (s_.groundwater_model && !external_table) {
     // The groundwater model moved the head of aquifer layer 1 from this column's table to its new
     // head; the column follows at the rate it exported (negative: water rises into the column).
     baseflow_rate = c.gw_baseflow_m_s;
@@ -282,7 +285,7 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
   c.gw_distance_m = table_new - c.z[0];
   c.theta_in_gw = c.theta[c.gw_level];
   const double recharge =
-      SoilGroundwaterTable::GroundwaterRecharge(c, g_old, table_old, table_new, taken_rate, tau_ms, s_.external_table);
+      SoilGroundwaterTable::GroundwaterRecharge(c, g_old, table_old, table_new, taken_rate, tau_ms, external_table);
   c.recharge += recharge;
   if (recharge > 0) {
     c.percolation += recharge;
@@ -301,6 +304,7 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
   for (int j = 1; j <= n; ++j) {
     lateral += c.interflow[j];
     drains += c.drain[j];
+    c.interflow_mm[j] += c.interflow[j] * tau_ms;
   }
   c.interflow_total += lateral * tau_ms;
   c.drainage_total += drains * tau_ms;

@@ -206,8 +206,15 @@ void SoilLayerFluxes::UpdateLayerBalance(SoilColumn& c, int sweeps, int last_lay
       if (theta_new > soil.theta_sat[j]) {
         double excess = (theta_new - soil.theta_sat[j]) / rate_to_theta;  // m/s
         const double wanted = excess;
-        // A river source of the layer gives way first (river exchange on).
-        if (c.q[j - 1] < 0) {  // inflow from above
+        // A river source of the layer gives way first (it is only set with the river exchange on
+        // and infiltration allowed); the cell's infiltration total shrinks with it.
+        if (c.river_source[j] > 0) {
+          const double r = std::min(excess, c.river_source[j]);
+          c.river_source[j] -= r;
+          c.river_infiltration_rate = std::max(0.0, c.river_infiltration_rate - r);
+          excess -= r;
+        }
+        if (excess > 0 && c.q[j - 1] < 0) {  // inflow from above
           const double r = std::min(excess, -c.q[j - 1]);
           c.q[j - 1] += r;
           excess -= r;
@@ -246,7 +253,15 @@ void SoilLayerFluxes::UpdateLayerBalance(SoilColumn& c, int sweeps, int last_lay
             deficit -= r;
             changed = changed || r > 0;
           }
-          // The river sink of the layer gives way last (river exchange on).
+          // The river sink of the layer gives way last (it is only set with the river exchange on);
+          // the cell's exfiltration total shrinks with it.
+          if (deficit > 0 && c.river_sink[j] > 0) {
+            const double r = std::min(deficit, c.river_sink[j]);
+            c.river_sink[j] -= r;
+            c.river_exfiltration_rate = std::max(0.0, c.river_exfiltration_rate - r);
+            deficit -= r;
+            changed = changed || r > 0;
+          }
           adjusted = adjusted || changed;
         }
       }

@@ -33,6 +33,13 @@ class SoilStepWorkspace {
     long restored = 0;           // columns whose result was not finite (state put back)
     int bad_river_link = 0;      // a river link naming no subbasin (reported after the parallel region)
     SoilColumnDump::Place dump;  // dump mode: where the thread's column is, and what its dumps ask
+    // The first column after which the floating-point-error flag was found set: its cell, its
+    // internal steps and groundwater layer, and its outflows (mm of the sub-step): direct runoff,
+    // interflow, recharge, soil evaporation, baseflow.
+    bool fpe_seen = false;
+    long fpe_row = 0, fpe_column = 0;
+    int fpe_steps = 0, fpe_level = 0;
+    double fpe_values[5] = {0, 0, 0, 0, 0};
   };
 
   SoilColumnSettings settings;
@@ -40,4 +47,9 @@ class SoilStepWorkspace {
   std::vector<ThreadRecord> threads;
   std::int64_t last_warning_key = -1;  // date key of the last non-convergence warning
   std::atomic<std::int64_t> dump_count{0};  // dumps of the run, shared by the threads
+  // The cell whose column the point files of the control cell show (the control cell, or the
+  // master cell of its response unit), and its values per layer of the last sub-step, mm: root
+  // uptake taken, and lateral outflow. Written only by the thread that computes that cell.
+  long detail_row = 0, detail_column = 0;
+  std::vector<double> detail_uptake_mm, detail_interflow_mm;
 };

@@ -138,8 +138,12 @@ class unsatzonmodellklasse : public teilmodellklasse {
 
   // Refreshes the grid "Max_Pumping" when an irrigation table exists; nothing while off.
   virtual void UpdateMaxPumping();
-  // Picks the grid of water reaching the soil: interception runs before snow when true.
-  virtual void SelectInputGrid(bool interception_first) { InterceptionFirst = interception_first; }
+  // Picks the grid of water reaching the soil (interception runs before snow when true): the first
+  // present of the throughfall of interception layer 0, "snowcover_outflow" and "precipitation"
+  // (snow before throughfall when interception runs first). Code 33 naming them when none is
+  // present; a grid already chosen stays. Nothing while off.
+  virtual void SelectInputGrid(bool interception_first);
+  int WaterInputIndex = 0;  // store entry of the water reaching the soil; 0: not chosen yet
   // Dump mode of the soil columns; max_files 0 means no limit.
   virtual void SetDumpMode(bool dump, bool close_after_dump, bool repair_after_dump, long max_files);
   // Second set-up stage: runoff arrays 0..n by subbasins 0..N, the river-flow table (only with the
@@ -173,8 +177,11 @@ class unsatzonmodellklasse : public teilmodellklasse {
   virtual void PrepareStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
   void RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) override;
   virtual void ConcentrateRunoff(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
-  // Moves each column's groundwater table to the externally given one.
+  // Moves each column's groundwater table to the externally given one. From the first call on, the
+  // columns of cells with a prescription take no recession baseflow and book as recharge the flux
+  // into their groundwater layer.
   virtual void ApplyExternalGWTable(int external_time_step_min);
+  bool ExternalTableApplied = false;
   // One step of the temperature pre-spin-up, and its end.
   virtual void PreSpinUpStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
   virtual void FinishPreSpinUp();
@@ -373,6 +380,10 @@ class unsatzonmodellklasse : public teilmodellklasse {
 
   // --- Wiring and run-time switches ----------------------------------------------------------
   int GroundwaterSwitch = 0;  // 1 when the groundwater model is on; set by the run before InitTracerGrids
+  // Set by the run when evapotranspiration gives one rate per cell (Hamon, Wendling, Haude): the
+  // columns take the bare share (1 - coverage of land-use layer 1) of "pot_transpiration1" as
+  // potential soil evaporation besides "potential_evaporation", as the covered share transpires.
+  bool BareSoilTakesTheRate = false;
   bool InterceptionFirst = false;
   int ImmediateRunoff = 0;
   bool DumpMode = false;

@@ -10,6 +10,7 @@
 
 void unsatzonmodellklasse::ApplyExternalGWTable(int) {
   if (IsOff()) return;
+  ExternalTableApplied = true;
   const Matrix* zones = Subbasins.grid;
   for (long row = 1; row <= nrows; ++row) {
     for (long col = 1; col <= ncols; ++col) {

@@ -9,6 +9,7 @@
 #include "framework/grid_store.h"
 #include "framework/signal_control.h"
 #include "framework/soil_type_record.h"
+#include "subsurface/soil_step_workspace.h"
 #include "subsurface/unsaturated_zone_model.h"
 
 namespace {
@@ -80,11 +81,77 @@ void unsatzonmodellklasse::AppendPointLines(std::int64_t hour, std::int64_t day,
     for (int k = 1; k <= last; ++k) values[k] = stack[r][c][k];
     ++b.LineCount;
   };
+  // A new line of buffer f with the date; null when the buffer takes none.
+  const auto new_line = [&](PointFile f) -> double* {
+    PointBuffer& b = PointBuffers[f];
+    if (!b.Active() || b.LineCount >= b.Capacity) return nullptr;
+    std::int64_t* date = &b.Dates[U(4 * b.LineCount)];
+    date[0] = year;
+    date[1] = month;
+    date[2] = day;
+    date[3] = hour;
+    double* values = &b.Values[U(b.LineCount * b.ValuesPerLine)];
+    std::fill(values, values + b.ValuesPerLine, 0.0);
+    ++b.LineCount;
+    return values;
+  };
   AppendSolutePoints(hour, day, month, year);
   append(kPointQBottom, QDown);
   append(kPointTheta, Theta);
   append(kPointHHyd, HydraulicHeads);
   if (HeatSwitch > 0) append(kPointTemperature, SoilTemperature);
+  // The cell's values of the sub-step: an output grid that is not made counts 0, an input grid
+  // that is missing shows nodata.
+  const auto out = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[r][c]; };
+  const auto in = [&](const Matrix* grid) { return grid && !grid->Empty() ? (*grid)[r][c] : nodata; };
+  const auto layer_in = [&](const std::vector<Matrix*>& grids, int k) {
+    return static_cast<std::size_t>(k) < grids.size() ? in(grids[U(k)]) : nodata;
+  };
+  if (double* v = new_line(kPointOtherData)) {
+    const double named[] = {out(DirectFlow),
+                            out(Interflow),
+                            out(Baseflow),
+                            out(TotalInfiltration),
+                            out(RiverInfiltration),
+                            out(RiverExfiltration),
+                            out(GroundwaterRecharge),
+                            out(CapillarUprise),
+                            out(Percolation),
+                            out(MacroporeInfiltration),
+                            out(DrainageFlow),
+                            out(PondingStorage),
+                            out(InfiltrationExcess),
+                            out(GroundwaterDistance),
+                            out(GroundwaterLevel),
+                            out(RootGrid),
+                            in(AlbedoGrid),
+                            in(EvaporationResistanceGrid)};
+    int at = 1;
+    for (double x : named) v[at++] = x;
+    for (int k = 1; k <= LanduseLayers && at + 5 < PointBuffers[kPointOtherData].ValuesPerLine; ++k) {
+      v[at++] = layer_in(LaiGrid, k);
+      v[at++] = layer_in(CoverageGrid, k);
+      v[at++] = layer_in(CanopyResistanceGrid, k);
+      v[at++] = layer_in(IntercepResistanceGrid, k);
+      v[at++] = layer_in(RootDepthGrid, k);
+      v[at++] = layer_in(RoughnessGrid, k);
+    }
+  }
+  // Per layer from the column of the sub-step: soil evaporation (value 0) and root uptake taken,
+  // and the lateral outflow, mm.
+  const SoilStepWorkspace* w = StepWork.get();
+  const bool detail = w && w->detail_row > 0;
+  if (double* v = new_line(kPointEtr)) {
+    v[0] = RealEvaporationGrid ? in(RealEvaporationGrid) : 0.0;
+    for (int k = 1; detail && k <= LayerCount && k < static_cast<int>(w->detail_uptake_mm.size()); ++k) {
+      v[k] = w->detail_uptake_mm[U(k)];
+    }
+  }
+  if (double* v = new_line(kPointInterflow)) {
+    for (int k = 1; detail && k <= LayerCount && k < static_cast<int>(w->detail_interflow_mm.size()); ++k) {
+      v[k] = w->detail_interflow_mm[U(k)];
+    }
+  }
   for (PointFile f : {kPointQBottom, kPointTheta, kPointHHyd, kPointTemperature, kPointOtherData, kPointEtr,
                       kPointInterflow}) {
     PointBuffer& b = PointBuffers[f];

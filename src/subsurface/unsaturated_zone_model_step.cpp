@@ -15,6 +15,7 @@
 #include "framework/landuse_record.h"
 #include "framework/row_bounds.h"
 #include "subsurface/river_exchange.h"
+#include "subsurface/root_water_uptake.h"
 #include "subsurface/soil_column_solver.h"
 #include "subsurface/soil_groundwater_table.h"
 #include "subsurface/soil_step_workspace.h"
@@ -57,7 +58,7 @@ static SoilStepWorkspace& Workspace(unsatzonmodellklasse& m) {
     s.max_error = m.max_error;
     s.max_iterations = m.max_iterations;
     s.groundwater_model = m.GroundwaterSwitch != 0;
-    s.external_table = false;  // set while an external groundwater table is applied
+    s.external_table = false;  // per cell: see GatherColumn
     s.heat = m.HeatSettings();
     s.clay_ksat_m_s = m.ClayKsat;
     s.reduced_ksat_m_s = m.ReducedKsat;
@@ -69,15 +70,22 @@ static SoilStepWorkspace& Workspace(unsatzonmodellklasse& m) {
     s.repair_after_dump = m.RepairAfterDump;
     s.max_dump_files = m.MaxDumpFiles;
     s.solute = m.SoluteSettings;
-    const int index = m.InterceptionFirst ? m.GridIndex3(kSnowcoverOutflow, kThroughfall0, kPrecipitation)
-                                          : m.GridIndex3(kThroughfall0, kSnowcoverOutflow, kPrecipitation);
-    w->water_input = (*m.Store)[index].Data;
+    // Chosen at set-up; a submodel driven without it chooses now.
+    if (m.WaterInputIndex == 0) m.SelectInputGrid(m.InterceptionFirst);
+    w->water_input = (*m.Store)[m.WaterInputIndex].Data;
     w->threads.resize(static_cast<std::size_t>(std::max(1, omp_get_max_threads())));
     // Rows differ in their active length: without OMP_SCHEDULE the rows are handed out one by one.
     if (!std::getenv("OMP_SCHEDULE")) omp_set_schedule(omp_sched_dynamic, 1);
     m.StepWork = std::move(w);
   }
   return *m.StepWork;
+}
+
+void unsatzonmodellklasse::SelectInputGrid(bool interception_first) {
+  InterceptionFirst = interception_first;
+  if (IsOff() || WaterInputIndex != 0) return;
+  WaterInputIndex = interception_first ? GridIndex3(kSnowcoverOutflow, kThroughfall0, kPrecipitation)
+                                       : GridIndex3(kThroughfall0, kSnowcoverOutflow, kPrecipitation);
 }
 
 // River of a cell for the river exchange: depth, width, bed leakage and the record of the subbasin
@@ -139,6 +147,9 @@ static bool GatherColumn(const unsatzonmodellklasse& m, const SoilStepWorkspace&
   if (m.GroundwaterSwitch && m.GwHeadLayer1 && (*m.GwHeadLayer1)[row][col] != nd) {
     c.gw_baseflow_m_s = ValueOr(&m.Baseflow, row, col, nd, 0.0);
   }
+  // Once an external program prescribes the groundwater table, a cell with a prescription keeps
+  // the table it is given: no recession baseflow drains it between the coupling steps.
+  c.external_table = m.ExternalTableApplied && !m.GWTableExtern.Empty() && m.GWTableExtern[row][col] > nd;
   // A surface storage is what is left at the start of this sub-step; a direct runoff is the amount of
   // the whole time step and is spread over its sub-steps like the water input, so that it is counted once.
   c.silting_mm = ValueOr(m.SiltingUpGrid, row, col, nd, 0.0) / (m.SiltingUpIsStorage ? 1 : std::max(m.Substeps, 1));
@@ -174,6 +185,15 @@ static bool GatherColumn(const unsatzonmodellklasse& m, const SoilStepWorkspace&
     lu.coverage = kk < m.CoverageGrid.size() ? ValueOr(m.CoverageGrid[kk], row, col, nd, 1.0) : 1.0;
     lu.pot_transpiration_mm =
         kk < m.PotTranspirationGrid.size() ? ValueOr(m.PotTranspirationGrid[kk], row, col, nd, 0.0) : 0.0;
+  }
+  if (m.BareSoilTakesTheRate) {
+    // One rate per cell: what the cover does not transpire evaporates from the bare soil (a cell
+    // without land use is bare).
+    const double rate_mm =
+        m.PotTranspirationGrid.size() > 1 ? ValueOr(m.PotTranspirationGrid[1], row, col, nd, 0.0) : 0.0;
+    const LanduseLayerInput* first = c.landuse.empty() ? nullptr : &c.landuse[0];
+    const double cover = first && first->valid ? std::clamp(first->coverage, 0.0, 1.0) : 0.0;
+    c.pot_evaporation_mm += (1 - cover) * std::max(0.0, rate_mm);
   }
   if (m.HeatSwitch > 0) m.GatherHeat(row, col, c);
   return true;
@@ -226,7 +246,59 @@ static void ScatterColumn(unsatzonmodellklasse& m, long row, long col, const Soi
     Put(GwStorageCoeff, row, col, std::max(0.01, c.soil->theta_sat[static_cast<std::size_t>(g)] - c.theta_fc[g]));
   }
   if (m.HeatSwitch > 0) m.ScatterHeat(row, col, c);
-  // With irrigation, "ETR2ETP" (real over potential transpiration) is set here.
+  // With irrigation, the ratio of real to potential transpiration of the sub-step drives the
+  // irrigation of the next step (a ratio grid of another component is left alone).
+  if (m.OwnsETR2ETP && m.ETR2ETP && !m.SBHighGrid.Empty()) {
+    double real_mm = 0, potential_mm = 0;
+    for (int k = 0; k < c.LanduseLayers(); ++k) {
+      if (!c.landuse[static_cast<std::size_t>(k)].valid) continue;
+      real_mm += c.real_tr_mm[static_cast<std::size_t>(k)];
+      potential_mm += c.landuse[static_cast<std::size_t>(k)].pot_transpiration_mm / std::max(m.Substeps, 1);
+    }
+    (*m.ETR2ETP)[row][col] =
+        RootWaterUptake::TranspirationRatio(real_mm, potential_mm, m.SBHighGrid[row][col], m.SB1Grid[row][col]);
+  }
+}
+
+// The cell whose column the point files of the control cell show: the control cell, or with
+// response units the master cell of its unit (the control cell takes that cell's values).
+static void PlacePointDetail(const unsatzonmodellklasse& m, SoilStepWorkspace& w) {
+  w.detail_row = w.detail_column = 0;
+  if (!m.ControlCellInInstance()) return;
+  const std::size_t size = static_cast<std::size_t>(m.LayerCount) + 2;
+  w.detail_uptake_mm.assign(size, 0.0);
+  w.detail_interflow_mm.assign(size, 0.0);
+  long row = m.ControlRow;
+  long col = m.ControlColumn;
+  if (m.MasterHruGrid && (*m.MasterHruGrid)[row][col] == m.nodata) {
+    const double unit = m.HruGrid && m.Hrus ? (*m.HruGrid)[row][col] : 0.0;
+    if (!(unit >= 1) || unit > static_cast<double>(m.Hrus->Count())) return;
+    const HruRecord& r = (*m.Hrus)[static_cast<std::int64_t>(unit)];
+    row = r.row;
+    col = r.column;
+  }
+  w.detail_row = row;
+  w.detail_column = col;
+}
+
+// A floating-point error signalled while the columns were computed is reported once, with the
+// first column (in row order) after which it was seen; without one the flag is cleared again.
+static void ReportFloatingPointError(unsatzonmodellklasse& m, SoilStepWorkspace& w) {
+  const SoilStepWorkspace::ThreadRecord* first = nullptr;
+  for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
+    if (t.fpe_seen &&
+        (!first || t.fpe_row < first->fpe_row || (t.fpe_row == first->fpe_row && t.fpe_column < first->fpe_column))) {
+      first = &t;
+    }
+  }
+  if (first) {
+    const double* a = first->fpe_values;
+    m.ReportFPE(static_cast<int>(first->fpe_row), static_cast<int>(first->fpe_column), first->fpe_steps,
+                first->fpe_level, a[0], a[1], a[2], a[3], a[4]);
+  } else {
+    m.ReportFPE(0, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+  for (SoilStepWorkspace::ThreadRecord& t : w.threads) t.fpe_seen = false;
 }
 
 // Dump mode: where the thread's column is computed (the date is set per sub-step).
@@ -422,6 +494,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
   const long first_row = FirstRow > 0 ? FirstRow : 1;
   const long last_row = LastRow > 0 ? LastRow : nrows;
   const int slow_threshold = w.settings.slow_iteration_passes;
+  PlacePointDetail(*this, w);
 
   // 1. Soil columns, in parallel over rows; each cell writes only its own values.
 #pragma omp parallel
@@ -465,6 +538,19 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         }
         if (c.restored) ++t.restored;
         if (c.heat.blown_up && t.heat_blown_up++ == 0) t.first_blown_up = {row, col, 0, 0};
+        if (!t.fpe_seen && FpeFlag == 1) {
+          t.fpe_seen = true;
+          t.fpe_row = row;
+          t.fpe_column = col;
+          t.fpe_steps = c.internal_steps;
+          t.fpe_level = c.gw_level;
+          const double values[5] = {c.directflow, c.interflow_total, c.recharge, c.real_evaporation, c.baseflow_mm};
+          std::copy(values, values + 5, t.fpe_values);
+        }
+        if (row == w.detail_row && col == w.detail_column) {
+          std::copy(c.uptake_mm.begin(), c.uptake_mm.begin() + c.Layers() + 1, w.detail_uptake_mm.begin());
+          std::copy(c.interflow_mm.begin(), c.interflow_mm.begin() + c.Layers() + 1, w.detail_interflow_mm.begin());
+        }
         ScatterColumn(*this, row, col, c);
         if (TracerCount > 0) ScatterSolute(row, col, c);
       }
@@ -478,6 +564,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
     }
   }
   if (w.settings.dump) FinishDumps(*this, w);
+  ReportFloatingPointError(*this, w);
   WriteSlowIterationLines(*this, w, hour, day, month);
   ReportNonConvergence(*this, w, hour, day, month, year);
   ReportHeatBlowUp(*this, w, hour, day, month, year);
@@ -506,6 +593,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
                                   &MeanThetaInRootZone,
                                   RealEvaporationGrid};
     for (Matrix* g : RealTranspirationGrid) grids.push_back(g);
+    if (OwnsETR2ETP) grids.push_back(ETR2ETP);
     std::vector<Matrix3D*> stacks = {&Theta, &GeodeticHeads, &HydraulicHeads, &QDown};
     for (Matrix3D& s : SoluteStore) stacks.push_back(&s);
     for (std::vector<Matrix>* concentrations : {&ConcQD, &ConcQI, &ConcQB}) {

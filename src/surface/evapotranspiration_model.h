@@ -36,6 +36,11 @@ double WendlingRate(double g_whm2, double albedo, double t_degc, double fk);
 double HaudeSaturationVapourPressure(double t_degc);
 // Haude: mm per step from the deficit share v (0..1) and the monthly factor fh, at most 7 mm.
 double HaudeRate(double t_degc, double fh, double deficit_share);
+// Water (mm) that a demand of demand_mm takes from a relative soil store (0..1, updated) of
+// capacity capacity_mm whose filling at the start of the step was filling: the full demand from 60 %
+// filling on, linearly less below, never more than the store holds. A store without capacity
+// gives nothing.
+double TakeFromSoilStore(double demand_mm, double filling, double& store, double capacity_mm);
 // Cloudiness 0..1 from the relative global radiation b.
 double CloudinessOf(double b);
 // Real roots of x^2 + p x + q = 0: the count (0, 1 or 2), x1 <= x2.
@@ -133,6 +138,17 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   // Called once per sub-step; empty.
   virtual void SubStepHook(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
   virtual void FinishRealEvaporation(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
+  // A real evapotranspiration of its own from a relative soil store, which the time loop does not
+  // use: LinkSoilStorage binds "soil_storage" (0..1) and "available_soil_moisture" (its capacity,
+  // mm; code 33 when either is missing); RunRealEvaporation opens the statistics rows like
+  // BeginRealEvaporation, takes every layer's potential transpiration and then the potential soil
+  // evaporation from the store (see TakeFromSoilStore; lake cells from their ponding water),
+  // fills "real_transpiration<k>", "real_evaporation" and the total "real_transpiration0", and
+  // closes the rows like FinishRealEvaporation. Nothing while off.
+  virtual void LinkSoilStorage();
+  virtual void RunRealEvaporation(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
+  Matrix* SoilStorage = nullptr;         // "soil_storage", 0..1; not owned
+  const Matrix* SoilCapacity = nullptr;  // "available_soil_moisture", mm; not owned
   // Lake settings of evapotranspiration from section ("[lake_model]") and the lake and pond grids.
   virtual void ReadLakeParameters(const std::string& section);
   // Snow method of the snow model, 0 when snow is off.
@@ -175,7 +191,7 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   double Albedo_OpenWater = 0;
   double z0_OpenWater = 0;
   const Matrix* LakeGrid = nullptr;
-  const Matrix* PondingGrid = nullptr;
+  Matrix* PondingGrid = nullptr;  // mm; lake cells evaporate from it
   bool LakesOn() const { return LakeGrid && PondingGrid; }
 
   // Per-layer names and grids, entries 0..L.
@@ -228,6 +244,7 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   void SnowEvaporationCell(long i, long j);
   void CopyMasterAfterSnowEvaporation(long i, long j);
   void RealTotalsCell(long i, long j);
+  void SoilStoreCell(long i, long j);
   void ProgressLine(const std::string& what, std::int64_t hour, std::int64_t day, std::int64_t month,
                     std::int64_t year);
 

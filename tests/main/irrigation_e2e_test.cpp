@@ -195,4 +195,96 @@ TEST(IrrigationEndToEnd, FirstStepIrrigatesWithTheRiverWaterOfTheStepBefore) {
   }
 }
 
+// The demo irrigated in July by the ratio of real to potential transpiration: the grassland rule
+// switched to method 4 with a minimum ratio of 0.99. Two grassland cells show the ratio grid, the
+// transpiration grids and their irrigation amount at the end of every day (special output).
+std::string RatioControlled(bool ratio_from_outside) {
+  std::string text = Control();
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  };
+  replace("1           # start day\n4           # start month", "1           # start day\n7           # start month");
+  replace("30          # end day\n4           # end month", "31          # end day\n7           # end month");
+  replace("1 grassland 1 2 0 0 3\n4 10 12\n4 20 12\n4 10 99\n", "1 grassland 4 2 0.99\n");
+  replace("[special_output]\n0\n60\n",
+          "[special_output]\n1\n60\nnumfiles = 1;\n{\nheader = points;\nfilename = ratio_points.txt;\n"
+          "entity {ID = ETR2ETP; Symbol = r; Xcoords = 3461850, 3461250; Ycoords = 5434150, 5435150;}\n"
+          "entity {ID = real_transpiration1; Symbol = etr; Xcoords = 3461850, 3461250; Ycoords = 5434150, 5435150;}\n"
+          "entity {ID = pot_transpiration1; Symbol = etp; Xcoords = 3461850, 3461250; Ycoords = 5434150, 5435150;}\n"
+          "entity {ID = irrigation_amounts; Symbol = irr; Xcoords = 3461850, 3461250; Ycoords = 5434150, 5435150;}\n"
+          "}\n");
+  if (ratio_from_outside) {
+    replace("[standard_grids]\n7\n",
+            "[standard_grids]\n8\nratio.asc  ETR2ETP  fillcode = 0  readcode = 0  "
+            "defaultValue = 0.5  writecode = 0\n");
+  }
+  return text;
+}
+
+// Rows of the special output: per day ratio, real and potential transpiration, and irrigation of
+// the two cells (8 values).
+std::vector<std::vector<double>> PointRows(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("2000")) continue;
+    std::istringstream fields(line);
+    double skip = 0;
+    for (int d = 0; d < 4; ++d) fields >> skip;
+    std::vector<double> values;
+    for (double v; fields >> v;) values.push_back(v);
+    rows.push_back(values);
+  }
+  return rows;
+}
+
+TEST(IrrigationEndToEnd, RatioControlledRuleIrrigatesBelowItsMinimum) {
+  const FlumoRun one = RunIrrigated("ratio_one", RatioControlled(false), "1");
+  ASSERT_EQ(one.exit_status, 0) << one.console;
+  const auto rows = PointRows(one.File("output/ratio_points.txt"));
+  ASSERT_EQ(rows.size(), 31u) << one.File("output/ratio_points.txt");
+  int below = 0, irrigated_after_below = 0;
+  for (std::size_t d = 0; d < rows.size(); ++d) {
+    ASSERT_EQ(rows[d].size(), 8u);
+    for (std::size_t cell = 0; cell < 2; ++cell) {
+      const double ratio = rows[d][cell], real = rows[d][2 + cell], potential = rows[d][4 + cell];
+      // The ratio of the day is the cell's real over its potential transpiration, or 1.
+      if (ratio != 1.0) {
+        EXPECT_NEAR(ratio, real / potential, 1e-5 * ratio) << "day " << d + 1 << " cell " << cell;
+      }
+      EXPECT_LE(ratio, 1.0 + 1e-12);
+      if (d + 1 == rows.size()) continue;
+      // Irrigation reads the ratio at the start of the next day.
+      const double next_amount = rows[d + 1][6 + cell];
+      if (ratio < 0.99) {
+        ++below;
+        irrigated_after_below += next_amount > 0;
+      } else {
+        EXPECT_EQ(next_amount, 0.0) << "day " << d + 2 << " cell " << cell << ": ratio " << ratio;
+      }
+    }
+  }
+  EXPECT_GT(below, 0) << "a dry July lowers the ratio";
+  EXPECT_GT(irrigated_after_below, 0);
+  EXPECT_GT(TableValues(one.File("output/irrigation_sw.tab")).size(), 0u);
+
+  // The same files at 4 threads.
+  const FlumoRun four = RunIrrigated("ratio_four", RatioControlled(false), "4");
+  ASSERT_EQ(four.exit_status, 0) << four.console;
+  for (const char* file : {"output/ratio_points.txt", "output/irrigation_sw.tab", "output/routed_discharge.tab"}) {
+    EXPECT_EQ(one.File(file), four.File(file)) << file;
+  }
+
+  // A ratio grid given as an input is not overwritten: 0.5 every day, below the minimum.
+  const FlumoRun outside = RunIrrigated("ratio_outside", RatioControlled(true), "1");
+  ASSERT_EQ(outside.exit_status, 0) << outside.console;
+  for (const auto& row : PointRows(outside.File("output/ratio_points.txt"))) {
+    ASSERT_EQ(row.size(), 8u);
+    EXPECT_EQ(row[0], 0.5);
+    EXPECT_EQ(row[1], 0.5);
+  }
+}
+
 }  // namespace

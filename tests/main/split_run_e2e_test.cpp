@@ -135,11 +135,12 @@ TEST(SplitRun, IrrigationOnTheFirstDayOfTheContinuedRun) {
 TEST(SplitRun, TextStateContinuesWithinItsSixDigits) {
   Variant v{"text"};
   v.text_grids = true;
-  // Two outputs follow the water contents more steeply than 1e-6: the hydraulic heads, since the
+  // Some outputs follow the water contents more steeply than 1e-6: the hydraulic heads, since the
   // suction of a layer near saturation changes with an unbounded slope in its water content (a
-  // water content known to 1e-6 fixes such a head to a few cm only: 0.1 m), and the groundwater
-  // recharge per step, a water content change times a layer of up to 0.1 m and more (1e-4 mm).
-  split_run::Tolerance tolerance{1e-5, 1e-6, {{"hh.stack", 0.1}, {"gwn.tab", 1e-4}}};
+  // water content known to 1e-6 fixes such a head to a few cm only: 0.1 m), and the fluxes of one
+  // cell and sub-step in mm, such as the groundwater recharge, a water content change times a
+  // layer of up to 0.5 m (5e-4 mm; the control cell's other data, and the zone means of recharge).
+  split_run::Tolerance tolerance{1e-5, 1e-6, {{"hh.stack", 0.1}, {"gwn.tab", 5e-4}, {"other.txt", 5e-4}}};
   ExpectContinues(v, tolerance);
 }
 

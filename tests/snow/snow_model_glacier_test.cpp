@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "component_world.h"
 #include "framework/grid_store.h"
 #include "snow_test_support.h"
 
@@ -268,6 +269,32 @@ TEST_F(GlacierTest, StaticGlacierWaterBalanceClosesThroughTheStorages) {
                         held(start_firn[3], 20) + held(snow->Qsnow_els[3], 30) - held(start_snow[3], 30);
   EXPECT_NEAR(inflow, pack() - pack_start + runoff + change, 1e-9);
   EXPECT_GT(runoff, 0);
+  snow->Release();
+}
+
+// The tracer table of the snow pack counts only glacier-free cells: a glacierized cell carries no
+// tracer in its pack (its water takes the glacier computation).
+TEST_F(GlacierTest, TracerStatisticsCountOnlyGlacierFreeCells) {
+  GlacierWorld world;
+  Matrix& ice = world.Add("ice_firn", 0);
+  ice[1][1] = 1;  // zone 7 holds (1,1) glacierized and (1,2) free
+  world.Add("concflux_tracer_1_input", 4);
+  auto snow = Made(world, Joined(IceFirnLines(1)));
+  auto tracers = TestTracers(1, 10);
+  int code = -1;
+  snow->InitTracerGrids(code, 1, tracers.data(), &world.registry, 200);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  snow->SetPrecipitationSource(false);
+  world.Data("temperature").Fill(-5);
+  world.Data("precipitation").Fill(2);
+  snow->RunStep(1, 1, 7, 2021);
+  const ZoneRecord& zone7 = snow->TracerStates[1].Zones[3];  // subbasins ranked 3, 5, 7
+  const ZoneRecord& zone3 = snow->TracerStates[1].Zones[1];  // (1,3) and (2,2), both free
+  EXPECT_EQ(zone7.area_sum, 1.0) << "one glacier-free cell";
+  EXPECT_EQ(zone3.area_sum, 2.0);
+  const Matrix& store = world.Data("concstor_tracer_1_snow_model");
+  EXPECT_NEAR(zone7.cell_count, store[1][2], 1e-12) << "the free cell's store, weight 1";
+  snow->ReleaseTracerGrids();
   snow->Release();
 }
 

@@ -12,6 +12,8 @@
 #include "framework/log_capture.h"
 #include "soil_column_test_support.h"
 #include "subsurface/external_groundwater_table.h"
+#include "subsurface/soil_column_settings.h"
+#include "subsurface/soil_column_solver.h"
 #include "subsurface/unsaturated_zone_model.h"
 #include "temp_dir.h"
 #include "unsatzon_world.h"
@@ -81,6 +83,40 @@ TEST(ExternalTablePumping, CountsTheLayersFromTheTableToTheSecondLast) {
   EXPECT_EQ(ExternalGroundwaterTable::PumpableWater_mm(c.soil, 4), 0.0);
 }
 
+// Inside the column, under a prescribed table: no recession baseflow, and the recharge of a
+// sub-step is the flux across the top of the groundwater layer, -tau_ms q(g-1); the water balance
+// closes without baseflow. The same column without the prescription drains its baseflow.
+TEST(ExternalTableColumn, NoRecessionBaseflowAndRechargeIsTheFluxIntoTheTableLayer) {
+  const SoilTypeRecord soil = soil_test::MakeSoil(soil_test::kLoam, 10, 0.2);
+  SoilColumnSettings s;
+  s.time_step_min = 1440;
+  s.substeps = 1;
+  s.method = 2;
+  const SoilColumnSolver solver(s);
+  for (const bool prescribed : {true, false}) {
+    SoilColumn c;
+    soil_test::MakeEquilibriumColumn(c, soil, 6);
+    c.q0_mm = 3;
+    c.kelsqlat = 2;
+    c.external_table = prescribed;
+    const double tau_ms = 60000.0 * 1440;
+    for (int day = 0; day < 5; ++day) {
+      c.water_input_mm = day < 2 ? 12 : 0;
+      const double before = c.StoredWater_mm();
+      solver.Solve(c);
+      const double balance = c.StoredWater_mm() - before - (c.water_input_mm - soil_test::Outflows(c));
+      EXPECT_NEAR(balance, 0, 1e-9) << prescribed << " day " << day;
+      if (prescribed) {
+        EXPECT_EQ(c.baseflow_mm, 0.0) << day;
+        const int g = c.gw_level;
+        EXPECT_NEAR(c.recharge, g >= 2 ? -tau_ms * c.q[g - 1] : 0.0, 1e-12) << day;
+      } else {
+        EXPECT_GT(c.baseflow_mm, 0.0) << day;
+      }
+    }
+  }
+}
+
 namespace fs = std::filesystem;
 
 // On the submodel: cells outside the zone grid get nodata, cells without prescription book 0, and a
@@ -123,6 +159,36 @@ TEST(ExternalTableModel, AppliesThePrescriptionPerCell) {
   EXPECT_EQ(m.Balance[2][3], N);  // outside the zone grid
   EXPECT_EQ(m.Baseflow[2][3], N);
   EXPECT_EQ(m.GroundwaterDistance[2][3], N);
+}
+
+// Between coupling steps the columns of cells with a prescription keep their table: the sub-steps
+// drain no recession baseflow there, while cells without one go on draining.
+TEST(ExternalTableModel, PrescribedCellsDrainNoBaseflowInTheSubsteps) {
+  ScopedTestCwd cwd("external_table_substeps");
+  LogCapture capture;
+  constexpr double N = UnsatzonWorld::N;
+  UnsatzonWorld w(capture.log.get());
+  std::ifstream in(kUnsatzonFixture);
+  std::stringstream text;
+  text << in.rdbuf();
+  const fs::path path = cwd.Dir() / "control.ini";
+  std::ofstream(path) << text.str();
+  int code = -1;
+  unsatzonmodellklasse m(code, capture.log.get(), &w.registry, 200, "unsatzon_model", path.string(), &w.store,
+                         w.settings, 0, nullptr, 1);
+  ASSERT_EQ(code, 0) << capture.Text();
+  w.Add("precipitation", 0.0);
+  m.GWTableExtern.Fill(N);
+  for (long col = 1; col <= 2; ++col) {
+    m.GWTableExtern[1][col] = m.GroundwaterDistance[1][col] + m.GeodeticHeads[1][col][0];
+  }
+  m.ApplyExternalGWTable(1440);
+  for (int step = 1; step <= 3; ++step) {
+    m.PrepareStep(24, step, 1, 2021);
+    m.RunStep(24, step, 1, 2021);
+    for (long col = 1; col <= 2; ++col) EXPECT_EQ(m.Baseflow[1][col], 0.0) << step << " " << col;
+    for (long col = 3; col <= 4; ++col) EXPECT_GT(m.Baseflow[1][col], 0.0) << step << " " << col;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/hru_list.h"
 #include "framework/log_capture.h"
 #include "groundwater_solver_grid.h"
 #include "groundwater_world.h"
@@ -69,6 +70,32 @@ TEST_F(GroundwaterModel, RegistersEveryGridInAFreeEntry) {
   gw->Release();
   EXPECT_EQ(w.store.IndexOf("gw_head_1"), 0) << "released";
   EXPECT_EQ(w.store[gap].DataSetName, "someone_elses");
+}
+
+// In response-unit mode the model needs the unit grid to copy its master cells: without it the
+// model switches itself off (and registers nothing); with it, it is built.
+TEST_F(GroundwaterModel, ResponseUnitsWithoutTheirGridSwitchTheModelOff) {
+  HruList units;
+  units.Clear();
+  units.Add("1", 1, 1);
+  for (const bool with_grid : {false, true}) {
+    GroundwaterWorld w(3, 4, 1);
+    Matrix unit_grid(1, 3, 4);
+    unit_grid.Fill(1);
+    if (with_grid) {
+      const int index = w.store.FirstFreeIndex();
+      w.store[index].DataSetName = "HydrologicResponseUnits";
+      w.store[index].Data = &unit_grid;
+    }
+    WriteFile("control.ini", GroundwaterSection{}.Text());
+    int code = -1;
+    gwflowclass gw(code, capture_.log.get(), &w.registry, 200, "groundwater_flow", "control.ini", &w.store, w.settings,
+                   0, &units, w.ranked, 1);
+    EXPECT_EQ(code, 0) << capture_.Text();
+    EXPECT_EQ(gw.FlowControlParameter != 0, with_grid);
+    EXPECT_EQ(w.store.IndexOf("gw_head_1") > 0, with_grid);
+    gw.Release();
+  }
 }
 
 TEST_F(GroundwaterModel, SectionErrorsAndThePondFlag) {

@@ -7,6 +7,7 @@
 #include "soil_column_test_support.h"
 #include "subsurface/soil_column_settings.h"
 #include "subsurface/soil_column_solver.h"
+#include "subsurface/soil_layer_fluxes.h"
 
 namespace {
 
@@ -82,6 +83,90 @@ TEST(RiverExchangeInTheSolver, ManyColumnsNeverOverdrawOneRiver) {
   EXPECT_LE(river.infiltration_taken, river.flowm3s * (1 + 1e-12));
   EXPECT_NEAR(taken_m3, river.infiltration_taken * 3600, 1e-9);
   EXPECT_GT(river.infiltration_taken, 0.5 * river.flowm3s) << "the columns could take far more than the river";
+}
+
+// The layer balance with the river: a layer that would over-saturate gives back its river
+// infiltration first (before the inflow from above), a layer that would fall below its residual
+// content stops exfiltrating last (after its interflow); the cell's river totals follow its layers.
+TEST(RiverExchangeInTheLayerBalance, RiverTermsGiveWayInTheirOrder) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 3, 0.2);
+  constexpr double kTau = 3600;                    // s
+  const double room = (0.43 - 0.42) * 0.2 / kTau;  // m/s layer 2 can still take from 0.42
+  const double dry = (0.09 - 0.078) * 0.2 / kTau;  // m/s layer 2 can give from 0.09 down to theta_res
+  struct Case {
+    const char* name;
+    double theta;         // layer 2 at the start
+    double from_above;    // downward flux into layer 2, m/s
+    double source, sink;  // river terms of layer 2, m/s
+    double interflow;     // lateral outflow of layer 2, m/s
+    double source_after, sink_after, from_above_after, interflow_after;
+  };
+  const Case cases[] = {
+      // Inflow 1e-7 from above and 5e-7 from the river exceed the room: the river gives way.
+      {"river_gives_way_first", 0.42, 1e-7, 5e-7, 0, 0, room - 1e-7, 0, 1e-7, 0},
+      // More excess than the river brings: the river gives all, the inflow from above the rest.
+      {"then_the_inflow_from_above", 0.42, 6e-7, 1e-8, 0, 0, 0, 0, room, 0},
+      // Interflow and exfiltration take more than the layer holds: all interflow stops before the
+      // river sink gives way.
+      {"interflow_stops_first_then_the_river_sink", 0.09, 0, 0, 1e-6, 1e-8, 0, dry, 0, 0},
+      {"the_river_sink_keeps_what_interflow_covers", 0.09, 0, 0, 2e-8, 1e-6, 0, 2e-8, 0, dry - 2e-8},
+  };
+  for (const Case& k : cases) {
+    SoilColumn c;
+    MakeColumn(c, soil, 0.3);
+    for (int j = 0; j <= 3; ++j) c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
+    c.theta_start[2] = c.theta[2] = k.theta;
+    for (int j = 0; j <= 4; ++j) c.q[j] = c.interflow[j] = c.river_source[j] = c.river_sink[j] = 0;
+    for (int j = 1; j <= 3; ++j) c.theta_fc[j] = soil.ThetaFromSuction(j, 3.45);
+    c.q[1] = -k.from_above;
+    // Layer 1 is fed from the surface so that it stays in range.
+    c.q[0] = -k.from_above;
+    c.river_source[2] = k.source;
+    c.river_sink[2] = k.sink;
+    c.interflow[2] = k.interflow;
+    c.river_infiltration_rate = k.source;
+    c.river_exfiltration_rate = k.sink;
+    SoilLayerFluxes::UpdateLayerBalance(c, 10, 2, 1, kTau);
+    EXPECT_NEAR(c.river_source[2], k.source_after, 1e-15) << k.name;
+    EXPECT_NEAR(c.river_sink[2], k.sink_after, 1e-15) << k.name;
+    EXPECT_NEAR(-c.q[1], k.from_above_after, 1e-15) << k.name;
+    EXPECT_NEAR(c.interflow[2], k.interflow_after, 1e-15) << k.name;
+    EXPECT_NEAR(c.river_infiltration_rate, c.river_source[2], 1e-18) << k.name;
+    EXPECT_NEAR(c.river_exfiltration_rate, c.river_sink[2], 1e-18) << k.name;
+    const double theta2 =
+        k.theta + (c.q[2] - c.q[1] - c.interflow[2] - c.river_sink[2] + c.river_source[2]) * kTau / 0.2;
+    EXPECT_NEAR(theta2, k.theta > 0.3 ? 0.43 : 0.078, 1e-12) << k.name;
+  }
+}
+
+// Heavy rain on a wet column under a river: the layers near the river bed fill from above and
+// from the river at once. No layer exceeds saturation, the river record holds exactly the
+// infiltration the column booked, and the column's water balance closes with it.
+TEST(RiverExchangeInTheSolver, FillingLayersTakeOnlyWhatFitsFromTheRiver) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
+  riverflow_table river;
+  river.flowm3s = 50;
+  river.speed = 1;
+  SoilColumn c;
+  MakeRiverColumn(c, soil, &river);
+  for (int j = 1; j <= 10; ++j) c.theta[j] = 0.425;
+  c.kolmation_per_s = 1e-2;
+  c.water_input_mm = 60;
+  const SoilColumnSolver solver(RiverSettings());
+  double booked_mm = 0, balance_mm = 0;
+  for (int sub = 0; sub < 2; ++sub) {
+    const double before = c.StoredWater_mm();
+    solver.Solve(c);
+    booked_mm += c.river_infiltration;
+    const double input = c.water_input_mm / 2;
+    balance_mm +=
+        c.StoredWater_mm() - before - (input + c.river_infiltration - c.river_exfiltration - soil_test::Outflows(c));
+    for (int j = 1; j <= 10; ++j) EXPECT_LE(c.theta[j], 0.43 * (1 + 1e-12)) << sub << " " << j;
+  }
+  EXPECT_GT(booked_mm, 0);
+  EXPECT_NEAR(balance_mm, 0, 1e-9);
+  // mm over the 100 m cell against the step-mean m3/s of the two 30-minute sub-steps.
+  EXPECT_NEAR(booked_mm / 1000 * 100 * 100, river.infiltration_taken * 3600, 1e-9);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "soil_column_test_support.h"
 #include "subsurface/soil_column.h"
+#include "subsurface/soil_column_settings.h"
 #include "subsurface/soil_groundwater_table.h"
 
 namespace {
@@ -261,6 +262,40 @@ TEST(SoilColumnSolver, NonConvergenceIsFlaggedAndConservesWater) {
 }
 
 // A fully saturated column holds its groundwater table at the surface in layer 1.
+// A temperature-based method hands the soil one rate E (3 mm in a day) as potential transpiration
+// and the bare share (1 - VCF) E as potential soil evaporation: a wet column then loses about E
+// whatever its cover, the covered share by transpiration and the bare share by evaporation (a bare
+// column at the full rate less its small dryness, 1 - ((theta_sat - theta)/theta_sat)^2).
+TEST(SoilColumnSolver, TemperatureMethodRateSplitsBetweenCoverAndBareSoil) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
+  SoilColumnSettings s;
+  s.time_step_min = 1440;
+  const SoilColumnSolver solver(s);
+  constexpr double kRate_mm = 3;
+  for (const double cover : {0.0, 0.45, 1.0}) {
+    SoilColumn c;
+    MakeColumn(c, soil, 0.3);
+    c.theta[1] = 0.42;  // wet at the top, between the stress thresholds below
+    LanduseLayerInput& grass = c.landuse[0];
+    grass.valid = true;
+    grass.root_dist = 1;
+    grass.h_redu_dry_m = 10;
+    grass.t_redu_wet = 1;
+    grass.limit_redu_wet = 1;
+    grass.root_depth_m = 0.6;
+    grass.coverage = cover;
+    grass.pot_transpiration_mm = kRate_mm;
+    c.pot_evaporation_mm = (1 - cover) * kRate_mm;
+    const double before = c.StoredWater_mm();
+    solver.Solve(c);
+    const double dryness = (0.43 - 0.42) / 0.43;
+    EXPECT_NEAR(c.real_tr_mm[0], cover * kRate_mm, 1e-9) << cover;
+    EXPECT_NEAR(c.real_evaporation, (1 - cover) * kRate_mm * (1 - dryness * dryness), 1e-9) << cover;
+    EXPECT_NEAR(before - c.StoredWater_mm(), soil_test::Outflows(c), 1e-9) << cover;
+    EXPECT_GT(c.real_tr_mm[0] + c.real_evaporation, 0.999 * kRate_mm) << cover;
+  }
+}
+
 TEST(SoilGroundwaterTable, SaturatedColumnHasTableAtSurface) {
   const SoilTypeRecord soil = MakeSoil(kLoam, 5, 0.2);
   SoilColumn c;

@@ -193,4 +193,55 @@ TEST_F(EvapotranspirationTotals, WithoutInterceptionTheTotalStillHoldsSoilAndTra
   et->Release();
 }
 
+// A demand taken from a relative soil store: the whole demand from 60 % filling on, linearly less
+// below it, never more than the store holds, nothing from a store without capacity.
+TEST(SoilStore, DemandTakenFromTheStore) {
+  const struct {
+    const char* what;
+    double demand, filling, store, capacity;  // mm, 0..1, 0..1, mm
+    double taken, store_after;
+  } cases[] = {
+      {"full demand above 60 %", 2, 0.8, 0.8, 100, 2, 0.78},
+      {"reduced below 60 %", 2, 0.3, 0.3, 100, 1, 0.29},
+      {"at most what the store holds", 5, 0.8, 0.01, 100, 1, 0},
+      {"no capacity", 2, 1, 0.5, 0, 0, 0.5},
+      {"no demand", 0, 0.8, 0.8, 100, 0, 0.8},
+      {"an empty store gives nothing", 2, 0, 0, 100, 0, 0},
+  };
+  for (const auto& c : cases) {
+    double store = c.store;
+    EXPECT_NEAR(TakeFromSoilStore(c.demand, c.filling, store, c.capacity), c.taken, 1e-12) << c.what;
+    EXPECT_NEAR(store, c.store_after, 1e-12) << c.what;
+  }
+}
+
+// The real evapotranspiration of its own from the soil store: code 33 without the store's grids;
+// each cell's layers transpire from the store and then the soil evaporates from it; a cell whose
+// store has no capacity evaporates nothing (and no NaN); the totals include snow evaporation.
+TEST_F(EvapotranspirationTotals, SoilStoreEvapotranspiration) {
+  auto et = Make();
+  try {
+    et->LinkSoilStorage();
+    FAIL() << "no soil store";
+  } catch (int code) {
+    EXPECT_EQ(code, 33);
+  }
+  Matrix& store = Input("soil_storage", 0.3);
+  Matrix& capacity = Input("available_soil_moisture", 100);
+  capacity[1][2] = 0;
+  et->LinkSoilStorage();
+  et->EtpGrids[1][1][1] = et->EtpGrids[1][1][2] = 2;
+  et->PotentialEvaporation[1][1] = et->PotentialEvaporation[1][2] = 1;
+  et->SnowEvaporation[1][1] = 0.25;
+  et->RunRealEvaporation(24, 10, 7, 2021);
+  EXPECT_NEAR(et->EtrGrids[1][1][1], 1.0, 1e-12) << "2 mm at half the full filling";
+  EXPECT_NEAR(et->RealEvaporation[1][1], 0.5, 1e-12);
+  EXPECT_NEAR(store[1][1], 0.3 - 0.015, 1e-12);
+  EXPECT_NEAR(et->EtrGrids[0][1][1], 1.0 + 0.5 + 0.25, 1e-12);
+  EXPECT_EQ(et->EtrGrids[1][1][2], 0.0);
+  EXPECT_EQ(et->RealEvaporation[1][2], 0.0);
+  EXPECT_EQ(store[1][2], 0.3);
+  EXPECT_EQ(et->EtrGrids[0][1][4], N) << "outside the domain";
+}
+
 }  // namespace

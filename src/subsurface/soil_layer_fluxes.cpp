@@ -17,6 +17,9 @@ constexpr int kMaxHalvings = 50;
 // Water across an interface in one internal step (m) below which the flux limiter's bisection
 // stops refining its factor: 1e-9 mm, far below what the iteration resolves.
 constexpr double kNegligibleWater_m = 1e-12;
+// Share of the saturated content of the layer above the groundwater layer from which water drains
+// into it behind a saturated front (in full at saturation).
+constexpr double kFrontStart = 0.99;
 
 double MidHeight(const SoilColumn& c, int j) { return 0.5 * (c.z[j - 1] + c.z[j]); }
 
@@ -116,15 +119,25 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       const double k_lower = kr_lower * c.ksat[j + 1];
       if (j < g - 1) {
         k = std::max(k_upper, k_lower);
-      } else if (j == g - 1 && mean_upper >= SoilGroundwaterTable::kSaturated * soil.theta_sat[j] &&
-                 c.heads[j] > c.heads[j + 1]) {
-        // Saturated soil draining into the groundwater layer: the water enters it behind a
-        // saturated front, not at the conductivity of the layer's mean content. With that, a
-        // groundwater layer drained to field capacity (the table at its bottom) under a layer
-        // that infiltration has saturated would take next to nothing, and the column would fill
-        // up above it and never raise its table.
-        const double denominator = c.ksat[j + 1] * c.d[j] + c.ksat[j] * c.d[j + 1];
-        k = denominator > 0 ? c.ksat[j] * c.ksat[j + 1] * (c.d[j] + c.d[j + 1]) / denominator : 0.0;
+      } else if (j == g - 1 && c.heads[j] > c.heads[j + 1] &&
+                 mean_upper > kFrontStart * SoilGroundwaterTable::kSaturated * soil.theta_sat[j]) {
+        // Nearly saturated soil draining into the groundwater layer: the water enters it behind a
+        // saturated front, not at the conductivity of the layer's mean content. Without that, a
+        // groundwater layer drained to field capacity (the table at its bottom) under a layer that
+        // infiltration has saturated would take next to nothing, and the column would fill up
+        // above it and never raise its table. The front's share grows linearly from 0 to 1 over the
+        // last percent below saturation, so the flux stays continuous in the content above: a
+        // switch at saturation made the iteration flip between the two conductivities.
+        const double saturated_content = SoilGroundwaterTable::kSaturated * soil.theta_sat[j];
+        const double share =
+            std::min(1.0, (mean_upper - kFrontStart * saturated_content) / ((1 - kFrontStart) * saturated_content));
+        const double matrix_denominator = k_lower * c.d[j] + k_upper * c.d[j + 1];
+        const double k_matrix =
+            matrix_denominator > 0 ? k_upper * k_lower * (c.d[j] + c.d[j + 1]) / matrix_denominator : 0.0;
+        const double front_denominator = c.ksat[j + 1] * c.d[j] + c.ksat[j] * c.d[j + 1];
+        const double k_front =
+            front_denominator > 0 ? c.ksat[j] * c.ksat[j + 1] * (c.d[j] + c.d[j + 1]) / front_denominator : 0.0;
+        k = (1 - share) * k_matrix + share * k_front;
       } else {
         const double denominator = k_lower * c.d[j] + k_upper * c.d[j + 1];
         k = denominator > 0 ? k_upper * k_lower * (c.d[j] + c.d[j + 1]) / denominator : 0.0;

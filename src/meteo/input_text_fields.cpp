@@ -20,7 +20,13 @@ std::string_view WithoutPlus(std::string_view field) {
 }  // namespace
 
 bool ReadTextLine(std::FILE* file, std::string& line) {
+  bool ended = false;
+  return ReadTextLine(file, line, ended);
+}
+
+bool ReadTextLine(std::FILE* file, std::string& line, bool& ended) {
   line.clear();
+  ended = false;
   char chunk[4096];
   bool any = false;
   while (std::fgets(chunk, sizeof chunk, file)) {
@@ -28,6 +34,7 @@ bool ReadTextLine(std::FILE* file, std::string& line) {
     line += chunk;
     if (!line.empty() && line.back() == '\n') {
       line.pop_back();
+      ended = true;
       return true;
     }
   }

@@ -16,6 +16,9 @@ class DiagnosticsLog;
 
 // Reads the next line without its line end; false at the end of the file when nothing was read.
 bool ReadTextLine(std::FILE* file, std::string& line);
+// As above; ended tells whether the line had its line end (a file cut in the middle of its last
+// line has none).
+bool ReadTextLine(std::FILE* file, std::string& line, bool& ended);
 
 // The fields of line, split at blanks, tabs and carriage returns.
 std::vector<std::string_view> SplitFields(std::string_view line);

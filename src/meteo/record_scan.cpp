@@ -17,24 +17,6 @@ constexpr int kDatesDisagree = 52;
 // Longest part of a line shown in a message.
 constexpr std::size_t kShownLine = 200;
 
-// Reads the next line without its line end; ended tells whether it had one.
-bool ReadLine(std::FILE* file, std::string& line, bool& ended) {
-  line.clear();
-  ended = false;
-  char chunk[4096];
-  bool any = false;
-  while (std::fgets(chunk, sizeof chunk, file)) {
-    any = true;
-    line += chunk;
-    if (!line.empty() && line.back() == '\n') {
-      line.pop_back();
-      ended = true;
-      return true;
-    }
-  }
-  return any;
-}
-
 std::string Shown(const std::string& line) {
   return line.size() <= kShownLine ? line : line.substr(0, kShownLine) + " ...";
 }
@@ -61,7 +43,7 @@ RecordScan ScanRecordLines(DiagnosticsLog& log, const std::string& interpolator,
   std::int64_t line_number = start_line - 1;
   std::string line;
   bool ended = false;
-  while (ReadLine(file.get(), line, ended)) {
+  while (ReadTextLine(file.get(), line, ended)) {
     ++line_number;
     const std::vector<std::string_view> fields = SplitFields(line);
     if (fields.empty()) continue;

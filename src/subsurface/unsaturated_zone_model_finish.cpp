@@ -68,19 +68,6 @@ void unsatzonmodellklasse::AppendPointLines(std::int64_t hour, std::int64_t day,
   if (!ControlCellInInstance()) return;
   const long r = ControlRow;
   const long c = ControlColumn;
-  const auto append = [&](PointFile f, const Matrix3D& stack) {
-    PointBuffer& b = PointBuffers[f];
-    if (!b.Active() || stack.Empty() || b.LineCount >= b.Capacity) return;
-    std::int64_t* date = &b.Dates[U(4 * b.LineCount)];
-    date[0] = year;
-    date[1] = month;
-    date[2] = day;
-    date[3] = hour;
-    double* values = &b.Values[U(b.LineCount * b.ValuesPerLine)];
-    const int last = std::min(LayerCount, b.ValuesPerLine - 1);
-    for (int k = 1; k <= last; ++k) values[k] = stack[r][c][k];
-    ++b.LineCount;
-  };
   // A new line of buffer f with the date; null when the buffer takes none.
   const auto new_line = [&](PointFile f) -> double* {
     PointBuffer& b = PointBuffers[f];
@@ -94,6 +81,14 @@ void unsatzonmodellklasse::AppendPointLines(std::int64_t hour, std::int64_t day,
     std::fill(values, values + b.ValuesPerLine, 0.0);
     ++b.LineCount;
     return values;
+  };
+  // A line of the layer values of stack at the control cell.
+  const auto append = [&](PointFile f, const Matrix3D& stack) {
+    if (stack.Empty()) return;
+    double* values = new_line(f);
+    if (!values) return;
+    const int last = std::min(LayerCount, PointBuffers[f].ValuesPerLine - 1);
+    for (int k = 1; k <= last; ++k) values[k] = stack[r][c][k];
   };
   AppendSolutePoints(hour, day, month, year);
   append(kPointQBottom, QDown);

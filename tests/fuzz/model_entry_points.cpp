@@ -11,11 +11,13 @@
 #include "component_world.h"
 #include "framework/diagnostics_log.h"
 #include "framework/matrix.h"
+#include "code_of.h"
 #include "harness_folder.h"
 #include "routing/discharge_routing_model.h"
 #include "routing/operation_rule.h"
 #include "setup/defaultini.h"
 #include "snow/snow_model.h"
+#include "snow/snow_test_support.h"
 #include "subsurface/runoff_world.h"
 #include "subsurface/unsaturated_zone_model.h"
 
@@ -34,16 +36,6 @@ struct QuietLog {
     if (std::getenv("FLUMO_FUZZ_LOG")) std::fputs(console.str().c_str(), stderr);
   }
 };
-
-template <typename F>
-int CodeOf(F&& f) {
-  try {
-    f();
-  } catch (int code) {
-    return code;
-  }
-  return 0;
-}
 
 auto su(int v) { return static_cast<std::size_t>(v); }
 
@@ -107,41 +99,6 @@ int ReadOperationRule(const std::string& path) {
   return code;
 }
 
-namespace {
-
-// The three-zone world with the grids of a dynamic glacier snow model: glacier 1 in zone 7 (a full
-// and a half cell), glacier 2 in zone 3, an elevation grid of 2000 to 2500 m.
-struct GlacierWorld : ComponentWorld {
-  std::deque<Matrix> grids;
-  Matrix elevation{1, 3, 4};
-
-  GlacierWorld() {
-    for (const char* name : {"albedo", "landuse1", "temperature", "precipitation", "wind_speed"}) Add(name, 0);
-    const double e[3][4] = {{2000, 2100, 2050, N}, {N, 2200, 2300, 2400}, {2500, N, N, N}};
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 4; ++c) elevation[r + 1][c + 1] = e[r][c];
-    Publish(2, "[elevation_model]", "dem.asc", &elevation);
-    Publish(store.FirstFreeIndex(), "zonegrid_soilmodel", "soilzones.asc", &zone_grid);
-    Matrix& f = Add("GlacierizedCells", 0);
-    Matrix& k = Add("GlacierCodes", N);
-    f[1][1] = 1, k[1][1] = 1;
-    f[1][2] = 0.5, k[1][2] = 1;
-    f[2][2] = 0.3, k[2][2] = 2;
-    // Snow enough on a bare cell to make a new glacier at the update; cold and dry.
-    Data("temperature").Fill(-5);
-  }
-  Matrix& Add(const std::string& name, double value) {
-    Matrix& m = grids.emplace_back(1, 3, 4);
-    for (long i = 1; i <= 3; ++i)
-      for (long j = 1; j <= 4; ++j) m[i][j] = zone_grid[i][j] == N ? N : value;
-    Publish(store.FirstFreeIndex(), name, name + ".asc", &m);
-    return m;
-  }
-  Matrix& Data(const std::string& name) { return *store[store.IndexOf(name)].Data; }
-};
-
-}  // namespace
-
 int ReadSnowState(const std::string& path) {
   const std::string input = ReadAll(path);
   HarnessFolder folder("snow_state");
@@ -149,6 +106,9 @@ int ReadSnowState(const std::string& path) {
   folder.Write("state.txt", input);
   QuietLog q;
   GlacierWorld world;
+  world.DynamicGlaciers();
+  // Snow enough on a bare cell to make a new glacier at the update; cold and dry.
+  world.Data("temperature").Fill(-5);
   const std::string state = "state.txt";
   PerTracerArray qg{std::vector<double>(4, 0.0)};
   std::unique_ptr<schneemodellklasse> snow;

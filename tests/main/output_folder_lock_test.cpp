@@ -9,6 +9,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "temp_dir.h"
+#include "code_of.h"
 
 namespace {
 
@@ -18,16 +19,6 @@ struct Log {
   std::ostringstream console;
   DiagnosticsLog log{"diag.xml", DIAG_DEBUG, console};
 };
-
-template <typename F>
-int CodeOf(F&& f) {
-  try {
-    f();
-  } catch (int code) {
-    return code;
-  }
-  return 0;
-}
 
 // The second claim on a folder in use fails naming the folder and the holder; after the holder lets
 // go the lock file is gone and the folder can be taken again. A lock file left by a run that was

@@ -59,6 +59,27 @@ struct SnowWorld : ComponentWorld {
   Matrix& Data(const std::string& name) { return *store[store.IndexOf(name)].Data; }
 };
 
+// The three-zone world (zones 7, 3, 5; subbasins ranked 3, 5, 7) with an elevation grid of its own
+// and "zonegrid_soilmodel".
+struct GlacierWorld : SnowWorld {
+  Matrix elevation{1, 3, 4};
+  GlacierWorld() {
+    const double e[3][4] = {{2000, 2100, 2050, N}, {N, 2200, 2300, 2400}, {2500, N, N, N}};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) elevation[r + 1][c + 1] = e[r][c];
+    Publish(2, "[elevation_model]", "dem.asc", &elevation);
+    Publish(store.FirstFreeIndex(), "zonegrid_soilmodel", "soilzones.asc", &zone_grid);
+  }
+  // Dynamic glaciers: glacier 1 in zone 7 ((1,1) full, (1,2) half), glacier 2 in zone 3 ((2,2)).
+  void DynamicGlaciers() {
+    Matrix& f = Add("GlacierizedCells", 0);
+    Matrix& k = Add("GlacierCodes", N);
+    f[1][1] = 1, k[1][1] = 1;
+    f[1][2] = 0.5, k[1][2] = 1;
+    f[2][2] = 0.3, k[2][2] = 2;
+  }
+};
+
 // A control file written into the test's own directory.
 class SnowTest : public ::testing::Test {
  protected:

@@ -46,9 +46,20 @@ bench-build:
 bench: bench-build
 	./build-bench/bench/flumo_bench
 
-# Whole runs of flumo on the generated 1000 x 1000 basin at BENCH_THREADS threads.
+# Whole runs of flumo at BENCH_THREADS threads: the generated 1000 x 1000 interpolation basin
+# (bench/whole_run_bench.sh), then the whole-chain basin (bench/whole_chain_bench.py: the demo's
+# sections on 500 x 500 cells, 40 daily steps) with medians of BENCH_REPEATS runs, whether every
+# run wrote the same files, and a perf profile of a one-thread run: the share outside parallel
+# regions and the share of each submodel. BENCH_BEFORE=path/to/flumo times the code before a
+# change side by side with this one (build it in a worktree of its own); BENCH_CHAIN_ONLY=1 skips
+# the interpolation basin. Example: make bench-run BENCH_BEFORE=../before/build-bench/src/main/flumo
+BENCH_REPEATS ?= 3
+BENCH_BEFORE ?=
+BENCH_CHAIN_ONLY ?=
 bench-run: bench-build
-	OMP_WAIT_POLICY=passive bench/whole_run_bench.sh build-bench/src/main/flumo $(BENCH_THREADS)
+	$(if $(BENCH_CHAIN_ONLY),,OMP_WAIT_POLICY=passive bench/whole_run_bench.sh build-bench/src/main/flumo $(BENCH_THREADS))
+	python3 bench/whole_chain_bench.py build-bench/src/main/flumo --threads $(BENCH_THREADS) \
+	  --repeats $(BENCH_REPEATS) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE))
 
 # Fuzzing of the readers with clang's libFuzzer (installs clang when missing), FUZZ_SECONDS per
 # reader; never part of `make test`, which replays the inputs found (tests/fixtures/fuzz).

@@ -875,17 +875,27 @@ void modelobject::WriteStack(const std::string& file_name, const Matrix3D& stack
       out += '\n';
     }
     WriteText(*this, out, file.get(), path);
-    for (long i = 1; i <= nrows; ++i) {
-      out.clear();
-      const bool present = StackRowPresent(stack, i, ncols, levels);
-      for (long j = 1; j <= ncols; ++j) {
-        const double* cell = present ? stack[i][j] : nullptr;
-        for (std::size_t l = 0; l < per_cell; ++l) {
-          AppendG(out, present ? cell[l] : nodata);
-          out += '\n';
+    // As the grids: the threads format a batch of rows, which is then written in row order.
+    const long batch_rows = std::clamp<long>(nrows, 0, kTextBatchRows);
+    std::vector<std::string> lines(static_cast<std::size_t>(batch_rows));
+    const double absent = nodata;
+    for (long batch = 1; batch <= nrows; batch += batch_rows) {
+      const long batch_last = std::min<long>(nrows, batch + batch_rows - 1);
+#pragma omp parallel for schedule(runtime) \
+    if ((batch_last - batch + 1) * static_cast<long>(width * per_cell) >= kParallelTextCells)
+      for (long i = batch; i <= batch_last; ++i) {
+        std::string& text = lines[static_cast<std::size_t>(i - batch)];
+        text.clear();
+        const bool present = StackRowPresent(stack, i, ncols, levels);
+        for (long j = 1; j <= ncols; ++j) {
+          const double* cell = present ? stack[i][j] : nullptr;
+          for (std::size_t l = 0; l < per_cell; ++l) {
+            AppendG(text, present ? cell[l] : absent);
+            text += '\n';
+          }
         }
       }
-      WriteText(*this, out, file.get(), path);
+      for (long i = batch; i <= batch_last; ++i) WriteText(*this, lines[static_cast<std::size_t>(i - batch)], file.get(), path);
     }
   } else {
     WriteBinaryValues(*this, GridHeader.data(), kHeaderValues, double_precision, file.get(), path);

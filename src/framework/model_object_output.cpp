@@ -13,6 +13,8 @@
 namespace {
 
 const char* const kRegionGridName = "MPIRegions";
+// From this many cells the rows of a step's aggregation go to the threads (each cell is its own).
+constexpr long kParallelCells = 65536;
 const char* const kVegetationStartName = "VegetationStart";
 const char* const kVegetationStopName = "VegetationStop";
 const char* const kVegetationDurationName = "VegetationDuration";
@@ -234,10 +236,12 @@ void modelobject::UpdateOutputGrids(int index, int region_check, int aggregate_o
   const long last_row = cells.LastRow();
   Matrix& data = *e.Data;
   const bool min_max = e.Buffer2Flag != 0 || e.Buffer3Flag != 0;
+  const bool parallel = (last_row - first_row + 1) * static_cast<long>(ncols) >= kParallelCells;
 
   // A grid kept as a stack shows its level 1, unless its owner fills the plane itself.
   if (e.StackData && !e.StackData->Empty() && e.OwnerAggregates == 0 && (e.TensDigit != 0 || min_max)) {
     const Matrix3D& stack = *e.StackData;
+#pragma omp parallel for schedule(runtime) if (parallel)
     for (long i = std::max(first_row, stack.FirstLevel()); i <= std::min(last_row, stack.LastLevel()); ++i) {
       const Matrix& row_cells = stack[i];
       double* d = data[i];
@@ -250,6 +254,7 @@ void modelobject::UpdateOutputGrids(int index, int region_check, int aggregate_o
   }
 
   if (e.TensDigit != 0) {
+#pragma omp parallel for schedule(runtime) if (parallel)
     for (long i = first_row; i <= last_row; ++i) {
       const double* d = data[i];
       double* sum = e.Buffer1[i];
@@ -259,6 +264,7 @@ void modelobject::UpdateOutputGrids(int index, int region_check, int aggregate_o
 
   if (min_max) {
     const bool first_update = e.BuffersStarted == 0;
+#pragma omp parallel for schedule(runtime) if (parallel)
     for (long i = first_row; i <= last_row; ++i) {
       const double* d = data[i];
       double* lo = e.Buffer2Flag ? e.Buffer2[i] : nullptr;

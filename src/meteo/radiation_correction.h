@@ -24,7 +24,8 @@ double ExposureCorrectedTemperature(double t_degc, double f, double horizontal_s
 // Terrain shadow of the sun at azimuth_rad (from north over east) and elevation_rad: rays are
 // marched away from the sun over the elevation grid (m; rows 1..nrows from north, cellsize in m);
 // every cell of the domain (zone not nodata) that a ray passes below its height gets 1 in shadow,
-// the others it passes 0. Cells no ray reaches keep their value.
+// the others it passes 0. Cells no ray reaches keep their value. Inside a parallel region the
+// threads share the rays (a work-sharing loop of its own); the grid is the same at any thread count.
 void SweepTerrainShadow(const Matrix& elevation, const Matrix& zone, double nodata, int nrows, int ncols,
                         double cellsize, double azimuth_rad, double elevation_rad, Matrix& shadow);
 

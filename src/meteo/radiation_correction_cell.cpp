@@ -96,7 +96,19 @@ void SweepTerrainShadow(const Matrix& elevation, const Matrix& zone, double noda
   }
 
   const auto inside = [&](long i, long j) { return i >= 1 && i <= nrows && j >= 1 && j <= ncols; };
-  const auto march = [&](long i, long j) {
+  // The rays, taken one after the other from the edge opposite the start row towards it and a
+  // later ray overwriting an earlier one, leave in every cell the value of the last ray through it.
+  // All rays share one pattern of minor steps, so that ray is known without marching the others:
+  // each ray writes only the cells it is the last through, and the rays run in any order, on any
+  // thread, with the same result.
+  //  - Rows major: the rays from the start row cover their cells last. A ray from the start column
+  //    (another row) is last through a cell when its next step is a minor one; otherwise the ray
+  //    one row nearer the start row, or the start row's ray, passes that cell later.
+  //  - Columns major: the rays from the start column (other rows) are the only ones through their
+  //    cells. A ray from the start row is last through a cell when it started in the start column
+  //    or when its next step is a minor one; otherwise the start row's ray from the next column
+  //    towards the start column passes that cell later.
+  const auto march = [&](long i, long j, bool owns_every_cell) {
     double height = elevation[i][j];
     long q = -(major_count / 2);
     while (inside(i, j)) {
@@ -116,26 +128,29 @@ void SweepTerrainShadow(const Matrix& elevation, const Matrix& zone, double noda
         }
       }
       if (inside(i, j) && zone[i][j] != nodata) {
+        const bool last_ray = owns_every_cell || q + minor_count >= 0;
         if (height > elevation[i][j]) {
-          shadow[i][j] = 1;
+          if (last_ray) shadow[i][j] = 1;
         } else {
-          shadow[i][j] = 0;
+          if (last_ray) shadow[i][j] = 0;
           height = elevation[i][j];
         }
       }
     }
   };
 
-  // Rows from the edge opposite the start edge towards it; a later ray overwrites an earlier one.
-  const int end_row = row_step > 0 ? nrows : 1;
-  for (int r = end_row;; r -= row_step) {
-    if (r != start_row) {
-      march(r, start_column);
-    } else if (column_step < 0) {
-      for (int c = 1; c <= ncols; ++c) march(r, c);
+  // Rays 0 .. nrows - 2 start in the start column (the rows but the start row, from the far edge),
+  // the others in the start row.
+  const long side_rays = nrows - 1;
+  const long rays = side_rays + ncols;
+#pragma omp for schedule(runtime)
+  for (long t = 0; t < rays; ++t) {
+    if (t < side_rays) {
+      const long r = row_step > 0 ? nrows - t : 1 + t;
+      march(r, start_column, !rows_major);
     } else {
-      for (int c = ncols; c >= 1; --c) march(r, c);
+      const long c = t - side_rays + 1;
+      march(start_row, c, rows_major || c == start_column);
     }
-    if (r == start_row) break;
   }
 }

@@ -137,14 +137,19 @@ void expokorrklasse::ComputeStep(int day, int month, double t_end_h) {
     }
     horizontalSum += horizontal;
 
-    for (long i = first; i <= last; ++i) {
-      for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
-        if (Active(i, j)) ShadowGrid[i][j] = 0;
+    // The grid is cleared before the rays start: a ray writes cells of many rows.
+#pragma omp parallel if ((last - first + 1) * ncols >= kParallelCells)
+    {
+#pragma omp for schedule(runtime)
+      for (long i = first; i <= last; ++i) {
+        for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+          if (Active(i, j)) ShadowGrid[i][j] = 0;
+        }
       }
-    }
-    if (!night && sweeps) {
-      SweepTerrainShadow(*elevation_, *ZoneGrid, nodata, nrows, ncols, cellsize, azimuth, 0.5 * kPi - zenith,
-                         ShadowGrid);
+      if (!night && sweeps) {
+        SweepTerrainShadow(*elevation_, *ZoneGrid, nodata, nrows, ncols, cellsize, azimuth, 0.5 * kPi - zenith,
+                           ShadowGrid);
+      }
     }
     AccumulateIrradiation(night, azimuth, zenith);
     UpdateOutputGrids(shadowIndex, 1, stepEndMark > subIntervalMid + dt_h * (1.0 / n) ? 1 : 0);

@@ -17,6 +17,8 @@ constexpr double kAlbedoPackMm = 2.5;     // above: the albedo of snow before th
 constexpr double kSnowCoveredMm = 5;      // above: a snow-covered cell (snow days, age, albedo)
 constexpr double kFreshSnowInputMm = 1;   // water input above which falling snow renews the surface
 constexpr double kLongStepMinutes = 720;  // longer steps run a night and a day part
+// Grids smaller than this are summed on the calling thread: waking the threads costs more.
+constexpr long kParallelCells = 16384;
 
 }  // namespace
 
@@ -363,19 +365,37 @@ void schneemodellklasse::AddStatistics() {
     writing[role] = Tables[role].writer && Tables[role].writer->Mode() > 0;
     any = any || writing[role];
   }
+  // The tables take the cells in parallel over rows through their row sums (added in row order:
+  // the same at every thread count); the tracers' zone sums follow cell by cell.
   const auto add = [&](TableRole role, long i, long j, int zone, double value) {
-    if (writing[role]) Tables[role].writer->AddValue(static_cast<int>(i), static_cast<int>(j), zone, value, 1);
+    if (writing[role]) Tables[role].writer->AddRowValue(i, static_cast<int>(j), zone, value, 1);
   };
   const Matrix& solid = *Grid(kSolid);
   const Matrix& liquid = *Grid(kLiquid);
   const Matrix* pack_temperature = Grid(kSnowTemp);
   const Matrix* surface_temperature = Grid(kSurfTemp);
-  for (long i = first; any && i <= last; ++i) {
+  const auto zone_of = [&](long i, long j) {
+    const double code = (*ZoneGrid)[i][j];
+    if (code == nodata) return -1;
+    if (mpi_regions_ && (*mpi_regions_)[i][j] != ProcessNumber) return -1;
+    return (*ZoneCodeMap)[static_cast<std::size_t>(code)];
+  };
+  // The tables of the pass (the glacier tables have their own).
+  constexpr TableRole kSummed[] = {kStorageTable,  kOutflowTable,   kMeltTable,      kDaysTable,       kAgeTable,
+                                   kSnowTable,     kRainTable,      kAlbedoTable,    kSnowTempTable,   kSurfTempTable,
+                                   kThawDepthTable, kInputMassTable, kMobileMassTable, kDepositionTable};
+  for (TableRole role : kSummed) {
+    if (writing[role]) Tables[role].writer->PrepareRowSums(first, last);
+  }
+#pragma omp parallel for schedule(runtime) if (any && (last - first + 1) * ncols >= kParallelCells)
+  for (long i = first; i <= last; ++i) {
+    if (!any) continue;
+    for (TableRole role : kSummed) {
+      if (writing[role]) Tables[role].writer->ClearRowSums(i);
+    }
     for (long j = Bounds->First(i); j <= Bounds->Last(i); ++j) {
-      const double code = (*ZoneGrid)[i][j];
-      if (code == nodata) continue;
-      if (mpi_regions_ && (*mpi_regions_)[i][j] != ProcessNumber) continue;
-      const int z = (*ZoneCodeMap)[static_cast<std::size_t>(code)];
+      const int z = zone_of(i, j);
+      if (z < 0) continue;
       add(kStorageTable, i, j, z, solid[i][j] + liquid[i][j]);
       add(kOutflowTable, i, j, z, (*Grid(kOutflow))[i][j]);
       add(kMeltTable, i, j, z, (*Grid(kMeltOutflow))[i][j]);
@@ -396,6 +416,15 @@ void schneemodellklasse::AddStatistics() {
         add(kMobileMassTable, i, j, z, (*Grid(kMobileMass))[i][j]);
         add(kDepositionTable, i, j, z, (*Grid(kDeposition))[i][j]);
       }
+    }
+  }
+  for (TableRole role : kSummed) {
+    if (writing[role]) Tables[role].writer->CombineRowSums();
+  }
+  for (long i = first; TracerCount > 0 && i <= last; ++i) {
+    for (long j = Bounds->First(i); j <= Bounds->Last(i); ++j) {
+      const int z = zone_of(i, j);
+      if (z < 0) continue;
       // Tracer concentrations of the pack, weighted by its water where the tracer evaporates; only
       // glacier-free cells count (a glacierized cell does not carry tracers in its pack).
       const bool glacierized = glacier_fraction_ && std::clamp((*glacier_fraction_)[i][j], 0.0, 1.0) > 0;

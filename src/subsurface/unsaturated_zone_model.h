@@ -136,7 +136,8 @@ class unsatzonmodellklasse : public teilmodellklasse {
   // Clears the grid-store entries that still point to this submodel's grids.
   ~unsatzonmodellklasse() override;
 
-  // Refreshes the grid "Max_Pumping" when an irrigation table exists; nothing while off.
+  // Refreshes the grid "Max_Pumping" in the cells whose irrigation rule takes groundwater (the only
+  // cells that read it); nothing while off or when no rule takes groundwater.
   virtual void UpdateMaxPumping();
   // Picks the grid of water reaching the soil (interception runs before snow when true): the first
   // present of the throughfall of interception layer 0, "snowcover_outflow" and "precipitation"

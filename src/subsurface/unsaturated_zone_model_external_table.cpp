@@ -40,8 +40,19 @@ void unsatzonmodellklasse::ApplyExternalGWTable(int) {
 
 void unsatzonmodellklasse::UpdateMaxPumping() {
   if (IsOff() || !IrrigationRules || MaxPumping.Empty() || !Bounds) return;
+  // Only a rule that takes groundwater reads the pumpable water: without such a rule nothing is
+  // computed, and a cell whose rule takes no groundwater keeps its value.
+  const auto pumps = [&](double code) {
+    return code != nodata && code >= 1 && code < static_cast<double>(IrrigationRules->size()) &&
+           (*IrrigationRules)[static_cast<std::size_t>(code)].origin == 1;
+  };
+  bool any_rule_pumps = false;
+  for (std::size_t r = 1; r < IrrigationRules->size(); ++r) any_rule_pumps |= pumps(static_cast<double>(r));
+  if (!any_rule_pumps) return;
+#pragma omp parallel for schedule(runtime)
   for (long row = 1; row <= nrows; ++row) {
     for (long col = Bounds->First(row); col <= Bounds->Last(row); ++col) {
+      if (IrrigationCodes && !pumps((*IrrigationCodes)[row][col])) continue;
       const SoilTypeRecord* soil = IsActiveCell(row, col) ? SoilOf(row, col) : nullptr;
       MaxPumping[row][col] =
           soil ? ExternalGroundwaterTable::PumpableWater_mm(*soil, static_cast<int>(GroundwaterLevel[row][col]))

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "framework/diagnostics_log.h"
@@ -624,42 +625,70 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
     }
   }
 
-  // 3. Serially, the cell values per subbasin into the statistics tables.
+  // 3. The cell values per subbasin into the statistics tables, in parallel over rows through the
+  // tables' row sums (added up in row order: the same at every thread count); then, serially and
+  // cell by cell, what the run goes on with: the runoff into the flow-time zones and the baseflow
+  // records, which carry the subbasins' baseflow to the routing.
   const double S = w.settings.substeps;
+  StatTable summed[kStatTableCount];
+  int summed_count = 0;
+  for (StatTable t : {kStatSB1, kStatSB2, kStatROOT, kStatINFEX, kStatGWN, kStatMACRO, kStatINFILT, kStatGWSTAND}) {
+    summed[summed_count++] = t;
+  }
+  if (GlacierFractionOld) summed[summed_count++] = kStatGlacierResizing;
+  if (SoilMethod == 3) summed[summed_count++] = kStatSUBSTEPS;
+  if (GroundwaterSwitch) {
+    summed[summed_count++] = kStatGWIN;
+    summed[summed_count++] = kStatGWEX;
+  }
+  if (PondSwitch == 1) summed[summed_count++] = kStatPOND;
+  if (DrainageSwitch == 1) summed[summed_count++] = kStatQDRAIN;
+  if (HeatSwitch > 0) summed[summed_count++] = kStatThawDepth;
+  const std::span<const StatTable> tables(summed, static_cast<std::size_t>(summed_count));
+  for (StatTable t : tables) {
+    if (zonalstatistic* table = StatisticsTable(t)) table->PrepareRowSums(first_row, last_row);
+  }
+  // The subbasin (zone index, 0: none) of an active cell.
+  const auto subbasin_of = [&](long row, long col) {
+    const int code = static_cast<int>((*Subbasins.grid)[row][col]);
+    return code >= 0 && code < static_cast<int>(Subbasins.code_map.size())
+               ? Subbasins.code_map[static_cast<std::size_t>(code)]
+               : 0;
+  };
+  // The baseflow of the soil share of a cell (mm of the step).
+  const auto baseflow_of = [&](long row, long col) {
+    const auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
+    // Groundwater-fed irrigation (mm per step) leaves the baseflow (mm of the sub-step): each
+    // sub-step gives up its share of it.
+    const double baseflow_mm = at(Baseflow);
+    double pumped_mm = 0;
+    if (!IrrigationAmounts.Empty() && IrrigationCodes && IrrigationRules) {
+      const double rule = (*IrrigationCodes)[row][col];
+      if (rule != nodata && rule >= 1 && rule < static_cast<double>(IrrigationRules->size()) &&
+          (*IrrigationRules)[static_cast<std::size_t>(rule)].origin == 1) {
+        pumped_mm = IrrigationAmounts[row][col];
+      }
+    }
+    // With the groundwater model the river exfiltration is the baseflow.
+    return GroundwaterSwitch ? S * at(RiverExfiltration) : S * baseflow_mm - pumped_mm;
+  };
+#pragma omp parallel for schedule(runtime)
   for (long row = first_row; row <= last_row; ++row) {
+    for (StatTable t : tables) {
+      if (zonalstatistic* table = StatisticsTable(t)) table->ClearRowSums(row);
+    }
     const long first = std::max(Bounds ? Bounds->First(row) : 1, 1);
     const long last = std::min(Bounds ? Bounds->Last(row) : ncols, static_cast<int>(ncols));
     for (long col = first; col <= last; ++col) {
       if (!IsActiveCell(row, col)) continue;
       const double g = GlacierFractionOf(*this, row, col);
-      const int code = static_cast<int>((*Subbasins.grid)[row][col]);
-      const int i = code >= 0 && code < static_cast<int>(Subbasins.code_map.size())
-                        ? Subbasins.code_map[static_cast<std::size_t>(code)]
-                        : 0;
+      const int i = subbasin_of(row, col);
       if (i < 1) continue;
-      // Direct runoff and interflow of the soil share enter the subbasin's flow-time zones.
       const double soil_share = 1.0 - g;
-      const double w_cell = RelCellArea ? (*RelCellArea)[row][col] : 1.0;
       auto add = [&](StatTable t, double value, double weight) {
-        if (zonalstatistic* table = StatisticsTable(t))
-          table->AddValue(static_cast<int>(row), static_cast<int>(col), i, value, weight);
+        if (zonalstatistic* table = StatisticsTable(t)) table->AddRowValue(row, static_cast<int>(col), i, value, weight);
       };
       auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
-      DeliverCellRunoff(i, FlowTimeZoneOfCell(row, col), at(DirectFlow), at(Interflow), g, w_cell);
-      if (TracerCount > 0) DeliverCellTracers(row, col, i, FlowTimeZoneOfCell(row, col), g, w_cell);
-      // Groundwater-fed irrigation (mm per step) leaves the baseflow (mm of the sub-step): each
-      // sub-step gives up its share of it.
-      const double baseflow_mm = at(Baseflow);
-      double pumped_mm = 0;
-      if (!IrrigationAmounts.Empty() && IrrigationCodes && IrrigationRules) {
-        const double rule = (*IrrigationCodes)[row][col];
-        if (rule != nodata && rule >= 1 && rule < static_cast<double>(IrrigationRules->size()) &&
-            (*IrrigationRules)[static_cast<std::size_t>(rule)].origin == 1) {
-          pumped_mm = IrrigationAmounts[row][col];
-        }
-      }
-      // With the groundwater model the river exfiltration is the baseflow.
-      const double qb = GroundwaterSwitch ? S * at(RiverExfiltration) : S * baseflow_mm - pumped_mm;
       double resizing = 0;
       if (GlacierFractionOld && GlacierFraction) {
         const double old_g = (*GlacierFractionOld)[row][col];
@@ -677,7 +706,6 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         if (SoilMethod == 3) add(kStatSUBSTEPS, at(NumberOfSubsteps), soil_share);
         add(kStatINFILT, S * at(TotalInfiltration), soil_share);
         add(kStatGWSTAND, at(GroundwaterDistance), soil_share);
-        AddBaseflow(row, col, i, qb, soil_share);
         if (GroundwaterSwitch) {
           add(kStatGWIN, S * at(RiverInfiltration), soil_share);
           add(kStatGWEX, S * at(RiverExfiltration), soil_share);
@@ -692,7 +720,6 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
           add(t, 0.0, g);
         }
         if (SoilMethod == 3) add(kStatSUBSTEPS, 0.0, g);
-        AddBaseflow(row, col, i, 0.0, g);
         if (GroundwaterSwitch) {
           add(kStatGWIN, 0.0, g);
           add(kStatGWEX, 0.0, g);
@@ -701,6 +728,26 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         if (DrainageSwitch == 1) add(kStatQDRAIN, 0.0, g);
         if (GlacierFractionOld) add(kStatGlacierResizing, resizing, g);
       }
+    }
+  }
+  for (StatTable t : tables) {
+    if (zonalstatistic* table = StatisticsTable(t)) table->CombineRowSums();
+  }
+  for (long row = first_row; row <= last_row; ++row) {
+    const long first = std::max(Bounds ? Bounds->First(row) : 1, 1);
+    const long last = std::min(Bounds ? Bounds->Last(row) : ncols, static_cast<int>(ncols));
+    for (long col = first; col <= last; ++col) {
+      if (!IsActiveCell(row, col)) continue;
+      const double g = GlacierFractionOf(*this, row, col);
+      const int i = subbasin_of(row, col);
+      if (i < 1) continue;
+      // Direct runoff and interflow of the soil share enter the subbasin's flow-time zones.
+      const double w_cell = RelCellArea ? (*RelCellArea)[row][col] : 1.0;
+      auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
+      DeliverCellRunoff(i, FlowTimeZoneOfCell(row, col), at(DirectFlow), at(Interflow), g, w_cell);
+      if (TracerCount > 0) DeliverCellTracers(row, col, i, FlowTimeZoneOfCell(row, col), g, w_cell);
+      if (g < 1) AddBaseflow(row, col, i, baseflow_of(row, col), 1.0 - g);
+      if (g > 0) AddBaseflow(row, col, i, 0.0, g);
     }
   }
   // Point lines of the control cell.

@@ -158,6 +158,9 @@ class verdunstungsmodellklasse : public teilmodellklasse {
 
   // The cells of the rows first..last (the body of the parallel loop of the step).
   void PotentialEvaporationRows(long first, long last);
+  // An active cell of a response unit takes its master's values; then the cell goes into the row
+  // sums of the zone tables (row i).
+  void AddCellToZoneTables(long i, long j);
 
   const Matrix* CorrectedRadiation = nullptr;  // not owned
   Matrix* SnowStorage = nullptr;               // mm; not owned

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "framework/hru_list.h"
@@ -117,37 +118,23 @@ void verdunstungsmodellklasse::RunPotentialEvaporation(std::int64_t hour, std::i
 #pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
   for (long i = first; i <= last; ++i) PotentialEvaporationRows(i, i);
 
-  // Cells of response units take their master's values; then the statistics.
-  for_active_cells([&](long i, long j) {
-    if (NonMaster(i, j)) {
-      const auto unit = static_cast<std::int64_t>((*hruGrid_)[i][j]);
-      if (unit >= 1 && unit <= Hrus->Count()) {
-        const long mi = (*Hrus)[unit].row;
-        const long mj = (*Hrus)[unit].column;
-        for (int k = 0; k <= layers; ++k) {
-          EtpGrids[static_cast<std::size_t>(k)][i][j] = EtpGrids[static_cast<std::size_t>(k)][mi][mj];
-          EipGrids[static_cast<std::size_t>(k)][i][j] = EipGrids[static_cast<std::size_t>(k)][mi][mj];
-        }
-        for (Matrix* grid : {&PotentialEvaporation, &CorrectedGlobalRadiation, &Cloudiness}) (*grid)[i][j] = (*grid)[mi][mj];
-      }
+  // Cells of response units take their master's values; then the statistics, in parallel over rows
+  // through the tables' row sums (added up in row order: the same at every thread count).
+  std::vector<zonalstatistic*> tables;
+  for (std::size_t k = 0; k < etpTables.size(); ++k) {
+    tables.push_back(etpTables[k]->writer.get());
+    tables.push_back(eipTables[k]->writer.get());
+  }
+  for (const auto* table : {&potEvapTable, &corrRadTable, &cloudTable}) tables.push_back((*table)->writer.get());
+  for (zonalstatistic* table : tables) table->PrepareRowSums(first, last);
+#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
+  for (long i = first; i <= last; ++i) {
+    for (zonalstatistic* table : tables) table->ClearRowSums(i);
+    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+      if (Active(i, j)) AddCellToZoneTables(i, j);
     }
-    const int zone = ZoneIndexOf(i, j);
-    const int row = static_cast<int>(i);
-    const int column = static_cast<int>(j);
-    if (method == 1) {
-      for (int k = 1; k <= layers; ++k) {
-        const auto kk = static_cast<std::size_t>(k);
-        const bool present = (*landuse_[kk])[i][j] != nodata;
-        etpTables[kk]->writer->AddValue(row, column, zone, present ? EtpGrids[kk][i][j] : 0, 1);
-        eipTables[kk]->writer->AddValue(row, column, zone, present ? EipGrids[kk][i][j] : 0, 1);
-      }
-    }
-    etpTables[0]->writer->AddValue(row, column, zone, EtpGrids[0][i][j], 1);
-    eipTables[0]->writer->AddValue(row, column, zone, EipGrids[0][i][j], 1);
-    potEvapTable->writer->AddValue(row, column, zone, PotentialEvaporation[i][j], 1);
-    corrRadTable->writer->AddValue(row, column, zone, CorrectedGlobalRadiation[i][j], 1);
-    cloudTable->writer->AddValue(row, column, zone, Cloudiness[i][j], 1);
-  });
+  }
+  for (zonalstatistic* table : tables) table->CombineRowSums();
 
   ActDate.hour = hour;
   for (int k = 0; k <= layers; ++k) {
@@ -161,6 +148,37 @@ void verdunstungsmodellklasse::RunPotentialEvaporation(std::int64_t hour, std::i
   UpdateOutputGrids(potEvapIndex, 1, 0);
   corrRadTable->writer->EndStep(year, month, day, hour);
   cloudTable->writer->EndStep(year, month, day, hour);
+}
+
+void verdunstungsmodellklasse::AddCellToZoneTables(long i, long j) {
+  const int layers = vegetationLayers;
+  if (NonMaster(i, j)) {
+    const auto unit = static_cast<std::int64_t>((*hruGrid_)[i][j]);
+    if (unit >= 1 && unit <= Hrus->Count()) {
+      const long mi = (*Hrus)[unit].row;
+      const long mj = (*Hrus)[unit].column;
+      for (int k = 0; k <= layers; ++k) {
+        EtpGrids[static_cast<std::size_t>(k)][i][j] = EtpGrids[static_cast<std::size_t>(k)][mi][mj];
+        EipGrids[static_cast<std::size_t>(k)][i][j] = EipGrids[static_cast<std::size_t>(k)][mi][mj];
+      }
+      for (Matrix* grid : {&PotentialEvaporation, &CorrectedGlobalRadiation, &Cloudiness}) (*grid)[i][j] = (*grid)[mi][mj];
+    }
+  }
+  const int zone = ZoneIndexOf(i, j);
+  const int column = static_cast<int>(j);
+  if (method == 1) {
+    for (int k = 1; k <= layers; ++k) {
+      const auto kk = static_cast<std::size_t>(k);
+      const bool present = (*landuse_[kk])[i][j] != nodata;
+      etpTables[kk]->writer->AddRowValue(i, column, zone, present ? EtpGrids[kk][i][j] : 0, 1);
+      eipTables[kk]->writer->AddRowValue(i, column, zone, present ? EipGrids[kk][i][j] : 0, 1);
+    }
+  }
+  etpTables[0]->writer->AddRowValue(i, column, zone, EtpGrids[0][i][j], 1);
+  eipTables[0]->writer->AddRowValue(i, column, zone, EipGrids[0][i][j], 1);
+  potEvapTable->writer->AddRowValue(i, column, zone, PotentialEvaporation[i][j], 1);
+  corrRadTable->writer->AddRowValue(i, column, zone, CorrectedGlobalRadiation[i][j], 1);
+  cloudTable->writer->AddRowValue(i, column, zone, Cloudiness[i][j], 1);
 }
 
 void verdunstungsmodellklasse::PotentialEvaporationRows(long first, long last) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,13 @@ class interzeptionsmodellklasse : public teilmodellklasse {
   double GlacierFractionAt(long i, long j) const;
   // The bucket capacity (mm) of layer k in the cell, from the land-use table or maxLayerThickness.
   double CapacityAt(int k, long i, long j) const;
-  void ComputeCell(long i, long j);
-  void AddCellStatistics(long i, long j, double weight, bool zeros);
+  // The bucket of the cell (i, j); cell and tracers are the work of the calling thread.
+  void ComputeCell(long i, long j, std::span<InterceptionLayer> cell, std::span<InterceptionTracer> tracers);
+  // Adds the cell to the row sums of the statistics tables (row i).
+  void AddCellStatistics(long i, long j, std::span<const InterceptionLayer> cell, double weight, bool zeros);
+  // Calls f with every statistics table (layers and tracers).
+  template <typename F>
+  void ForEachTable(F&& f);
 
   std::vector<std::unique_ptr<Table>> evaporationStats, storageStats, throughfallStats;  // 0..L
 
@@ -82,11 +88,11 @@ class interzeptionsmodellklasse : public teilmodellklasse {
   const Matrix* hruMaster_ = nullptr;
   const std::vector<LanduseRecord>* landuseTable_ = nullptr;
 
-  std::vector<InterceptionLayer> cell_;  // work of the cell being computed, 0..L
+  std::vector<InterceptionLayer> cell_;  // the shape of the work of a cell, 0..L (copied per thread)
   // Tracers: concentration of the incoming water per tracer 1..T (not owned), the decay per step
   // (kept here, not in the shared records), and the work of the cell, tracer k at k - 1.
   std::vector<const Matrix*> tracerInputs_;
   std::vector<double> tracerDecay_;
   std::vector<InterceptionTracer> cellTracers_;
-  void AddTracerStatistics(long i, long j, double weight);
+  void AddTracerStatistics(long i, long j, std::span<const InterceptionLayer> cell, double weight);
 };

@@ -1,11 +1,21 @@
-// The time step of interception: the bucket of every active cell (one thread: the cells are
-// cheap), its statistics per zone and the output of the grids of every layer.
+// The time step of interception: the bucket of every active cell (a parallel loop over rows, the
+// zone statistics through per-row sums), its statistics per zone and the output of the grids of
+// every layer.
 #include <algorithm>
 #include <span>
+#include <vector>
 
 #include "framework/row_bounds.h"
 #include "framework/tracer_record.h"
 #include "surface/interception_model.h"
+
+namespace {
+
+// Grids smaller than this are computed on the calling thread: waking the threads costs more than
+// the cells.
+constexpr long kParallelCells = 16384;
+
+}  // namespace
 
 void interzeptionsmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
   if (IsOff()) return;
@@ -23,18 +33,28 @@ void interzeptionsmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std
 
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
-  for (long i = first; i <= last; ++i) {
-    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
-      if (Active(i, j)) {
-        ComputeCell(i, j);
-        continue;
-      }
-      for (int k = 0; k <= layers; ++k) {
-        Evaporation[static_cast<std::size_t>(k)][i][j] = nodata;
-        Throughfall[static_cast<std::size_t>(k)][i][j] = nodata;
+  ForEachTable([&](zonalstatistic& table) { table.PrepareRowSums(first, last); });
+#pragma omp parallel if ((last - first + 1) * ncols >= kParallelCells)
+  {
+    // The work of a cell, one per thread (the shapes set up with the section).
+    std::vector<InterceptionLayer> cell = cell_;
+    std::vector<InterceptionTracer> tracers = cellTracers_;
+#pragma omp for schedule(runtime)
+    for (long i = first; i <= last; ++i) {
+      ForEachTable([i](zonalstatistic& table) { table.ClearRowSums(i); });
+      for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+        if (Active(i, j)) {
+          ComputeCell(i, j, cell, tracers);
+          continue;
+        }
+        for (int k = 0; k <= layers; ++k) {
+          Evaporation[static_cast<std::size_t>(k)][i][j] = nodata;
+          Throughfall[static_cast<std::size_t>(k)][i][j] = nodata;
+        }
       }
     }
   }
+  ForEachTable([](zonalstatistic& table) { table.CombineRowSums(); });
 
   for (int k = 0; k <= layers; ++k) {
     const auto kk = static_cast<std::size_t>(k);
@@ -68,9 +88,21 @@ double interzeptionsmodellklasse::CapacityAt(int k, long i, long j) const {
   return per_lai < 0 ? lai * maxLayerThickness : per_lai * lai;
 }
 
-void interzeptionsmodellklasse::ComputeCell(long i, long j) {
+template <typename F>
+void interzeptionsmodellklasse::ForEachTable(F&& f) {
+  for (std::size_t k = 0; k < evaporationStats.size(); ++k) {
+    for (const auto* tables : {&evaporationStats, &storageStats, &throughfallStats}) {
+      if ((*tables)[k] && (*tables)[k]->writer) f(*(*tables)[k]->writer);
+    }
+  }
+  for (std::size_t t = 1; t < TracerStates.size(); ++t) {
+    if (TracerStates[t].Statistics) f(*TracerStates[t].Statistics);
+  }
+}
+
+void interzeptionsmodellklasse::ComputeCell(long i, long j, std::span<InterceptionLayer> cell,
+                                             std::span<InterceptionTracer> tracers) {
   const int layers = vegetationLayers;
-  const std::span<InterceptionLayer> cell(cell_);
   const double g = GlacierFractionAt(i, j);
   for (int k = 0; k <= layers; ++k) {
     const auto kk = static_cast<std::size_t>(k);
@@ -88,9 +120,8 @@ void interzeptionsmodellklasse::ComputeCell(long i, long j) {
   }
   // Tracers move through the bucket of a single layer only; with more layers their grids keep
   // their values.
-  const bool tracers = !cellTracers_.empty() && layers == 1;
-  const std::span<InterceptionTracer> moving = tracers ? std::span<InterceptionTracer>(cellTracers_)
-                                                       : std::span<InterceptionTracer>();
+  const bool tracers_move = !tracers.empty() && layers == 1;
+  const std::span<InterceptionTracer> moving = tracers_move ? tracers : std::span<InterceptionTracer>();
   for (std::size_t t = 0; t < moving.size(); ++t) {
     const TracerGridState& state = TracerStates[t + 1];
     InterceptionTracer& x = moving[t];
@@ -105,17 +136,17 @@ void interzeptionsmodellklasse::ComputeCell(long i, long j) {
   }
   if (g < 1) {
     FillAndEmptyCell(method, (*waterInput_)[i][j], cell, moving);
-    AddCellStatistics(i, j, 1 - g, false);
+    AddCellStatistics(i, j, cell, 1 - g, false);
     for (std::size_t t = 0; t < moving.size(); ++t) {
       TracerStates[t + 1].Storage[i][j] = moving[t].c_s;
       TracerStates[t + 1].Flux[i][j] = moving[t].c_f;
     }
-    AddTracerStatistics(i, j, 1 - g);
+    AddTracerStatistics(i, j, cell, 1 - g);
   }
   if (g > 0) {
     if (g >= kFullyGlacierized) ClearGlacierizedCell(cell);
-    AddCellStatistics(i, j, g, true);
-    AddTracerStatistics(i, j, g);
+    AddCellStatistics(i, j, cell, g, true);
+    AddTracerStatistics(i, j, cell, g);
   }
   for (int k = 0; k <= layers; ++k) {
     const auto kk = static_cast<std::size_t>(k);
@@ -127,26 +158,27 @@ void interzeptionsmodellklasse::ComputeCell(long i, long j) {
   }
 }
 
-void interzeptionsmodellklasse::AddCellStatistics(long i, long j, double weight, bool zeros) {
+void interzeptionsmodellklasse::AddCellStatistics(long i, long j, std::span<const InterceptionLayer> cell,
+                                                   double weight, bool zeros) {
   const int zone = ZoneIndexOf(i, j);
-  const int row = static_cast<int>(i);
   const int column = static_cast<int>(j);
-  for (std::size_t k = 0; k < cell_.size(); ++k) {
-    const InterceptionLayer& layer = cell_[k];
-    evaporationStats[k]->writer->AddValue(row, column, zone, zeros ? 0 : layer.evaporation, weight);
-    storageStats[k]->writer->AddValue(row, column, zone, zeros ? 0 : layer.storage, weight);
-    throughfallStats[k]->writer->AddValue(row, column, zone, zeros ? 0 : layer.throughfall, weight);
+  for (std::size_t k = 0; k < cell.size(); ++k) {
+    const InterceptionLayer& layer = cell[k];
+    evaporationStats[k]->writer->AddRowValue(i, column, zone, zeros ? 0 : layer.evaporation, weight);
+    storageStats[k]->writer->AddRowValue(i, column, zone, zeros ? 0 : layer.storage, weight);
+    throughfallStats[k]->writer->AddRowValue(i, column, zone, zeros ? 0 : layer.throughfall, weight);
   }
 }
 
-void interzeptionsmodellklasse::AddTracerStatistics(long i, long j, double weight) {
+void interzeptionsmodellklasse::AddTracerStatistics(long i, long j, std::span<const InterceptionLayer> cell,
+                                                     double weight) {
   const int zone = ZoneIndexOf(i, j);
   // An evaporating tracer's concentration counts with the water held, any other's amount once.
-  const double held = cell_[0].storage;
+  const double held = cell[0].storage;
   for (int t = 1; t <= TracerCount && static_cast<std::size_t>(t) < TracerStates.size(); ++t) {
     TracerGridState& state = TracerStates[static_cast<std::size_t>(t)];
     if (!state.Statistics) continue;
     const double w = Tracers[t].evaporating == 1 ? held * weight : weight;
-    state.Statistics->AddValue(static_cast<int>(i), static_cast<int>(j), zone, state.Storage[i][j], w);
+    state.Statistics->AddRowValue(i, static_cast<int>(j), zone, state.Storage[i][j], w);
   }
 }

@@ -1,6 +1,6 @@
-// The time step of irrigation (serial): amounts by rule, groundwater capped by "Max_Pumping",
-// surface water shared out among reservoirs and rivers, the water added to "precipitation", tracers
-// and outputs.
+// The time step of irrigation: amounts by rule (serial: the subbasins' sums go on to the routing),
+// groundwater capped by "Max_Pumping", surface water shared out among reservoirs and rivers, the
+// water added to "precipitation" (in parallel over rows without tracers), tracers and outputs.
 #include <algorithm>
 #include <cstddef>
 
@@ -11,6 +11,8 @@
 
 namespace {
 inline std::size_t U(long i) { return static_cast<std::size_t>(i); }
+// Grids smaller than this are done on the calling thread: waking the threads costs more.
+constexpr long kParallelCells = 16384;
 }  // namespace
 
 int irrigationclass::SubbasinOf(long row, long column) const {
@@ -136,6 +138,9 @@ void irrigationclass::AddToPrecipitation() {
   Matrix& precipitation = *Precipitation;
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
+  // Each cell adds to its own precipitation; the rows go to the threads unless tracers sum their
+  // zones cell by cell.
+#pragma omp parallel for schedule(runtime) if (TracerCount == 0 && (last - first + 1) * ncols >= kParallelCells)
   for (long i = first; i <= last; ++i) {
     for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
       if (!((*ZoneGrid)[i][j] > nodata)) continue;

@@ -95,7 +95,10 @@ class siltingupclass : public teilmodellklasse {
   // Evaluates expressions [first, last) with the parser; false (logged once) on an error result.
   bool EvaluateExpressions(ExpressionParser& parser, std::size_t first, std::size_t last);
   void CopyFromMaster(long i, long j);
+  // Adds the cell to the row sums of the zone tables (row i).
   void AddCellStatistics(long i, long j);
+  // The tracers' zone sums of the cell's direct runoff (one thread, cell by cell).
+  void AddTracerSums(long i, long j);
 
   std::unique_ptr<Table> dispositionStats_, directRunoffStats_;
   std::size_t firstVExpression_ = 0;  // index of the first expression holding "V="

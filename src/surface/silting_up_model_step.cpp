@@ -16,6 +16,8 @@
 namespace {
 
 constexpr const char* kSurfaceRoutingWeights = "SurfaceRoutingWeights";
+// Grids smaller than this are summed on the calling thread: waking the threads costs more.
+constexpr long kParallelCells = 16384;
 
 // Soil of a cell whose "soil_types" value is no table index: the record defaults.
 const SoilTypeRecord& DefaultSoil() {
@@ -85,11 +87,26 @@ void siltingupclass::RunStep(std::int64_t hour, std::int64_t day, std::int64_t m
   for (int code : row_codes)
     if (code != 0) throw code;
 
+  // The cells of response units take their master's values (masters are not written here), and
+  // the zone tables take the cells through their row sums, added in row order; the tracers' sums
+  // follow serially, cell by cell.
+  zonalstatistic* const tables[] = {dispositionStats_->writer.get(), directRunoffStats_->writer.get()};
+  for (zonalstatistic* table : tables) table->PrepareRowSums(first, last);
+#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
   for (long i = first; i <= last; ++i) {
+    for (zonalstatistic* table : tables) table->ClearRowSums(i);
     for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
       if (!Active(i, j)) continue;
       if (hruGrid_ && !IsMasterCell(i, j)) CopyFromMaster(i, j);
       AddCellStatistics(i, j);
+    }
+  }
+  for (zonalstatistic* table : tables) table->CombineRowSums();
+  if (TracerCount > 0) {
+    for (long i = first; i <= last; ++i) {
+      for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+        if (Active(i, j)) AddTracerSums(i, j);
+      }
     }
   }
 
@@ -124,11 +141,14 @@ void siltingupclass::CopyFromMaster(long i, long j) {
 
 void siltingupclass::AddCellStatistics(long i, long j) {
   const int zone = ZoneIndexOf(i, j);
-  const int row = static_cast<int>(i);
   const int column = static_cast<int>(j);
-  dispositionStats_->writer->AddValue(row, column, zone, Grids[kDisposition][i][j], 1);
+  dispositionStats_->writer->AddRowValue(i, column, zone, Grids[kDisposition][i][j], 1);
+  directRunoffStats_->writer->AddRowValue(i, column, zone, Grids[kDirectRunoff][i][j], 1);
+}
+
+void siltingupclass::AddTracerSums(long i, long j) {
+  const int zone = ZoneIndexOf(i, j);
   const double dr = Grids[kDirectRunoff][i][j];
-  directRunoffStats_->writer->AddValue(row, column, zone, dr, 1);
   if (TracerCount < 1 || zone < 1) return;
   const double w = RelCellArea ? (*RelCellArea)[i][j] : 1.0;
   for (int t = 1; t <= TracerCount; ++t) {

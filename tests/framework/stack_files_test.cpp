@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "grid_test_support.h"
@@ -62,6 +64,37 @@ TEST_F(StackFilesTest, AsciiStackLayout) {
   EXPECT_EQ(ReadFile(dir_ / "s.stk"),
             "stack_ncols\t2\nnrows\t1\nxll\t1000.5\nyll\t2000.25\ncs\t100\nnodata\t-9999\ncnt\t0\nmin\t0\nmax\t0\n"
             "sum\t0\naverage\t0\nnumlevels\t1\n1\n2.5\n3\n1.23457e+06\n");
+}
+
+// A text stack of several batches of rows, formatted by the threads a batch at a time and written in
+// row order, holds the same text at one and four threads: every value as "%g" prints it, the cells
+// of an absent row as nodata.
+TEST_F(StackFilesTest, AsciiStackOfManyRowsIsTheSameAtOneAndFourThreads) {
+  obj_->ncols = 100;
+  obj_->nrows = 600;
+  Matrix3D s = obj_->matrix_3d(1, 599, 0, 100, 2);  // row 600 is absent
+  std::string expected;
+  for (long i = 1; i <= 600; ++i) {
+    for (long j = 1; j <= 100; ++j) {
+      for (long l = 0; l <= 2; ++l) {
+        const double v = i < 600 ? i * 0.001 + j * 1.25 + l * 1e6 : -9999;
+        if (i < 600) s[i][j][l] = v;
+        char text[32];
+        std::snprintf(text, sizeof text, "%g\n", v);
+        expected += text;
+      }
+    }
+  }
+  const int threads_before = omp_get_max_threads();
+  for (int threads : {1, 4}) {
+    omp_set_num_threads(threads);
+    obj_->WriteStack("s.stk", s, 2, true, false);
+    const std::string written = ReadFile(dir_ / "s.stk");
+    const std::size_t body = written.find("numlevels\t2\n");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_TRUE(written.substr(body + 12) == expected) << threads << " threads";
+  }
+  omp_set_num_threads(threads_before);
 }
 
 TEST_F(StackFilesTest, BinaryStackLayoutAndAbsentRows) {

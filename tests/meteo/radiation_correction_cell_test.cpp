@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "meteo/radiation_correction.h"
 
@@ -113,6 +114,84 @@ TEST(RadiationCorrectionCell, CellsOutsideTheDomainNeitherStopNorRaiseTheRay) {
   EXPECT_EQ(r.shadow[3][4], 0) << "not written outside the domain";
   EXPECT_EQ(r.shadow[3][5], 1);
   EXPECT_EQ(r.shadow[3][6], 0);
+}
+
+// The shadow as the rays leave it when they run one after the other, each writing every domain
+// cell it passes (rays from the far edge of the start column first, the start row's last): the
+// grid the sweep must give at any thread count.
+Matrix ShadowOfRaysInTurn(const Matrix& elevation, const Matrix& zone, int nrows, int ncols, double cellsize,
+                          double azimuth_degrees, double sun_elevation, double initial) {
+  Matrix shadow(1, nrows, ncols);
+  for (long i = 1; i <= nrows; ++i) {
+    for (long j = 1; j <= ncols; ++j) shadow[i][j] = initial;
+  }
+  const double azimuth = Rad(azimuth_degrees);
+  const int row_step = azimuth_degrees <= 90 || azimuth_degrees > 270 ? 1 : -1;
+  const int column_step = azimuth_degrees <= 180 ? -1 : 1;
+  const double sin_a = std::sin(azimuth);
+  const double cos_a = std::cos(azimuth);
+  const bool rows_major = std::fabs(cos_a) > 0.707106781;
+  const long major = rows_major ? nrows : ncols;
+  const long minor = static_cast<long>(major * (rows_major ? std::fabs(sin_a / cos_a) : std::fabs(cos_a / sin_a)));
+  const double drop = std::fabs(cellsize / (rows_major ? cos_a : sin_a)) * std::tan(sun_elevation);
+  const auto ray = [&](long i, long j) {
+    double height = elevation[i][j];
+    long q = -(major / 2);
+    for (;;) {
+      height -= drop;
+      (rows_major ? i : j) += rows_major ? row_step : column_step;
+      if ((q += minor) >= 0) {
+        q -= major;
+        (rows_major ? j : i) += rows_major ? column_step : row_step;
+      }
+      if (i < 1 || i > nrows || j < 1 || j > ncols) return;
+      if (zone[i][j] == -9999) continue;
+      shadow[i][j] = height > elevation[i][j] ? 1 : 0;
+      height = std::max(height, elevation[i][j]);
+    }
+  };
+  const int start_row = row_step > 0 ? 1 : nrows;
+  const int start_column = column_step < 0 ? ncols : 1;
+  for (int r = row_step > 0 ? nrows : 1; r != start_row; r -= row_step) ray(r, start_column);
+  for (int k = 0; k < ncols; ++k) ray(start_row, column_step < 0 ? 1 + k : ncols - k);
+  return shadow;
+}
+
+TEST(RadiationCorrectionCell, ShadowOfRaysSharedByThreadsIsTheShadowOfRaysInTurn) {
+  // Rough terrain with holes outside the domain; the sun from every quarter, on the diagonals and
+  // the axes, low and high. Cells no ray reaches keep the 7 they start with.
+  const int nrows = 23;
+  const int ncols = 31;
+  Matrix elevation(1, nrows, ncols);
+  Matrix zone(1, nrows, ncols);
+  std::mt19937 random(40);
+  std::uniform_real_distribution<double> height(0, 300);
+  for (long i = 1; i <= nrows; ++i) {
+    for (long j = 1; j <= ncols; ++j) {
+      elevation[i][j] = height(random) + 20.0 * j;
+      zone[i][j] = (i * 7 + j * 3) % 11 == 0 ? -9999 : 1;
+    }
+  }
+  for (double azimuth : {0.0, 10.0, 37.0, 45.0, 50.0, 90.0, 100.0, 135.0, 170.0, 180.0, 200.0, 225.0, 250.0, 270.0,
+                         300.0, 315.0, 359.0}) {
+    for (double sun : {3.0, 20.0, 60.0}) {
+      const Matrix expected = ShadowOfRaysInTurn(elevation, zone, nrows, ncols, 100, azimuth, Rad(sun), 7);
+      for (int threads : {1, 4}) {
+        Matrix shadow(1, nrows, ncols);
+        for (long i = 1; i <= nrows; ++i) {
+          for (long j = 1; j <= ncols; ++j) shadow[i][j] = 7;
+        }
+#pragma omp parallel num_threads(threads)
+        SweepTerrainShadow(elevation, zone, -9999, nrows, ncols, 100, Rad(azimuth), Rad(sun), shadow);
+        for (long i = 1; i <= nrows; ++i) {
+          for (long j = 1; j <= ncols; ++j) {
+            ASSERT_EQ(shadow[i][j], expected[i][j])
+                << "azimuth " << azimuth << ", sun " << sun << ", " << threads << " threads, cell " << i << "," << j;
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

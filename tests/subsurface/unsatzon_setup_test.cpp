@@ -11,6 +11,7 @@
 #include <string>
 
 #include "framework/log_capture.h"
+#include "subsurface/external_groundwater_table.h"
 #include "subsurface/soil_column_initial_state.h"
 #include "subsurface/subbasin_parameters.h"
 #include "subsurface/tuning_line.h"
@@ -829,6 +830,55 @@ TEST_F(UnsatzonSetUp, IrrigationTableAddsRootZoneAndThresholdGrids) {
   ASSERT_EQ(code_, 0) << capture_.Text();
   EXPECT_EQ(n->ETR2ETP, &ratio);
   EXPECT_FALSE(n->OwnsETR2ETP);
+}
+
+// The pumpable groundwater is computed in the cells whose rule takes groundwater, the only cells
+// the irrigation reads it in; other cells keep what they hold, and without a groundwater rule
+// nothing is computed.
+TEST_F(UnsatzonSetUp, MaxPumpingOnlyWhereARuleTakesGroundwater) {
+  constexpr double kHeld = 777;  // what the grid holds before
+  const struct {
+    int origin_of_rule1, origin_of_rule2;
+    bool computed_rule1, computed_rule2;
+  } cases[] = {
+      {2, 2, false, false},  // surface water only
+      {1, 2, true, false},
+      {2, 1, false, true},
+      {1, 1, true, true},
+  };
+  for (const auto& c : cases) {
+    NewWorld();
+    IrrigationTable rules(3);
+    for (int r = 1; r <= 2; ++r) {
+      rules[static_cast<std::size_t>(r)].code = r;
+      rules[static_cast<std::size_t>(r)].method = IrrigationRule::kSuctionDemand;
+      rules[static_cast<std::size_t>(r)].psi_dry = 5;
+      rules[static_cast<std::size_t>(r)].psi_wet = 1;
+    }
+    rules[1].origin = c.origin_of_rule1;
+    rules[2].origin = c.origin_of_rule2;
+    std::vector<LanduseRecord> landuse(2);
+    world_->settings.IrrigationRules = &rules;
+    world_->settings.LanduseTable = &landuse;
+    Matrix& codes = world_->Add("irrigation_codes", 1);
+    codes[2][1] = 2;
+    codes[2][2] = UnsatzonWorld::N;
+    auto m = BuildFixture();
+    ASSERT_EQ(code_, 0) << capture_.Text();
+    Matrix& pumping = *world_->Entry("Max_Pumping")->Data;
+    for (long r = 1; r <= UnsatzonWorld::kRows; ++r) {
+      for (long col = 1; col <= UnsatzonWorld::kColumns; ++col) pumping[r][col] = kHeld;
+    }
+    m->UpdateMaxPumping();
+    const auto computed = [&](long r, long col) {
+      return ExternalGroundwaterTable::PumpableWater_mm(world_->soils[1], static_cast<int>(m->GroundwaterLevel[r][col]));
+    };
+    EXPECT_EQ(pumping[1][1], c.computed_rule1 ? computed(1, 1) : kHeld)
+        << "rule 1, origins " << c.origin_of_rule1 << " " << c.origin_of_rule2;
+    EXPECT_EQ(pumping[2][1], c.computed_rule2 ? computed(2, 1) : kHeld)
+        << "rule 2, origins " << c.origin_of_rule1 << " " << c.origin_of_rule2;
+    EXPECT_EQ(pumping[2][2], kHeld) << "no irrigation code";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,350 @@
+#!/usr/bin/env python3
+"""Whole-chain benchmark: times flumo on the whole-chain basin (make_whole_chain_basin.py: the demo's
+sections on 500 x 500 cells, 40 daily steps) at several thread counts, optionally side by side with a
+second program (the code before a change), and profiles one run of each program with perf.
+
+usage: whole_chain_bench.py FLUMO [--before FLUMO_BEFORE] [--threads 1 2 4 8] [--repeats 3]
+                            [--size 500] [--days 40] [--dir build-bench/whole_chain]
+                            [--profile-threads 1] [--no-profile] [--profile-only]
+
+For every thread count the programs run in turn, REPEATS times each, and the table holds the medians:
+wall, user and system seconds, cell-steps per second (active cells x steps / wall), the speed-up over
+the program's own run at the first thread count and the parallel efficiency; with --before, the
+speed-up of FLUMO over FLUMO_BEFORE at each thread count. Every run's output folder is hashed: the
+script says whether all runs (every thread count, both programs) wrote identical files, and names
+the files that differ.
+
+The profile (perf record -e cpu-clock with DWARF call chains, one run per program at
+--profile-threads) gives
+  - the serial share: samples of the master thread with no OpenMP region (GOMP_parallel*) on their
+    call chain, over all samples of a one-thread run (at more threads: the serial seconds over the
+    wall of the profiled run);
+  - the share of each source folder (submodel library) and of the top classes: a sample counts for
+    the first function on its call chain, from the leaf, that is defined in src/ (class methods by
+    their class, free functions by their file); library and kernel frames count for their caller.
+Samples whose chain was cut short (no main) are reported as "chain cut"; they are few.
+
+Idle OpenMP threads sleep (OMP_WAIT_POLICY=passive): on a shared machine spinning threads take
+cores from everyone else. The load average before and after is printed: compare only runs made at
+similar load.
+"""
+import argparse
+import collections
+import hashlib
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+source = os.path.join(here, "..", "src")
+
+
+def load():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def basin(args):
+    folder = os.path.join(args.dir, "basin_%d_%d" % (args.size, args.days))
+    if not os.path.exists(os.path.join(folder, "basin.txt")):
+        print("generating the %d x %d whole-chain basin with %d days in %s" % (args.size, args.size, args.days, folder))
+        subprocess.run([sys.executable, os.path.join(here, "make_whole_chain_basin.py"), folder, str(args.size),
+                        str(args.days)], check=True)
+    info = {}
+    with open(os.path.join(folder, "basin.txt")) as f:
+        for line in f:
+            key, value = line.split()
+            info[key] = int(value)
+    return folder, info
+
+
+def run_directory(folder, tag):
+    # A copy of the basin's inputs per program: the outputs of one never meet the other's.
+    run = os.path.join(os.path.dirname(folder), "run_" + tag)
+    if not os.path.exists(os.path.join(run, "control.ini")) or \
+            os.path.getmtime(os.path.join(run, "control.ini")) < os.path.getmtime(os.path.join(folder, "control.ini")):
+        shutil.rmtree(run, ignore_errors=True)
+        shutil.copytree(folder, run, ignore=shutil.ignore_patterns("output"))
+    return run
+
+
+def fresh_output(run):
+    shutil.rmtree(os.path.join(run, "output"), ignore_errors=True)
+    os.makedirs(os.path.join(run, "output", "grids"))
+
+
+def environment(threads):
+    env = dict(os.environ)
+    env["OMP_NUM_THREADS"] = str(threads)
+    env["OMP_WAIT_POLICY"] = "passive"
+    return env
+
+
+def timed_run(program, run, threads):
+    fresh_output(run)
+    start = time.monotonic()
+    with open(os.path.join(run, "console.txt"), "w") as console:
+        child = subprocess.Popen([program, "control.ini", "-diagfile:bench_diag.xml"], cwd=run, stdout=console,
+                                 stderr=subprocess.STDOUT, env=environment(threads))
+        _, status, usage = os.wait4(child.pid, 0)
+    wall = time.monotonic() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("%s failed at %d threads (see %s/console.txt)" % (program, threads, run))
+    return wall, usage.ru_utime, usage.ru_stime
+
+
+def output_digest(run):
+    digests = {}
+    top = os.path.join(run, "output")
+    for root, _, files in os.walk(top):
+        for name in files:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                digests[os.path.relpath(path, top)] = hashlib.sha256(f.read()).hexdigest()
+    return digests
+
+
+def compare(reference, digests, label, differences):
+    for name in sorted(set(reference) | set(digests)):
+        if reference.get(name) != digests.get(name):
+            differences.append("%s: %s" % (label, name))
+
+
+# --- profile -------------------------------------------------------------------------------------
+
+SUBMODEL_FOLDERS = ("meteo", "surface", "snow", "subsurface", "routing")
+
+
+def definitions():
+    """Class name and free function name -> (folder, stem of the file that defines it) of src/."""
+    classes, functions, clashes = {}, {}, set()
+    class_pattern = re.compile(r"^\s*(?:class|struct)\s+(\w+)\s*(?:final\s*)?[:{]", re.M)
+    function_pattern = re.compile(r"^(?![\s#/}])[\w:<>,*& ]*?\b(\w+)\s*\([^;{]*\)\s*(?:const\s*)?(?:noexcept\s*)?\{",
+                                  re.M)
+    for folder in sorted(os.listdir(source)):
+        path = os.path.join(source, folder)
+        if not os.path.isdir(path):
+            continue
+        for name in sorted(os.listdir(path)):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            with open(os.path.join(path, name), errors="replace") as f:
+                text = f.read()
+            stem = os.path.splitext(name)[0]
+            for m in class_pattern.finditer(text):
+                classes.setdefault(m.group(1), (folder, stem if name.endswith(".h") else m.group(1)))
+            for m in function_pattern.finditer(text):
+                key = m.group(1)
+                if key in functions and functions[key][0] != folder:
+                    clashes.add(key)
+                functions.setdefault(key, (folder, stem))
+    for key in clashes:
+        functions.pop(key, None)
+    return classes, functions
+
+
+def frames_owner_name(frames, classes, functions):
+    for f in frames:
+        if owner(f, classes, functions):
+            return f.split("(", 1)[0]
+    return frames[0] if frames else "?"
+
+
+def owner(symbol, classes, functions):
+    name = symbol.split("(", 1)[0]
+    name = re.sub(r"<[^<>]*>", "", re.sub(r"<[^<>]*>", "", name))  # template arguments
+    parts = [p for p in name.split("::") if p]
+    for part in reversed(parts[:-1]):
+        if part in classes:
+            return classes[part]
+    if parts and parts[-1] in functions:
+        return functions[parts[-1]]
+    if parts and parts[-1] in classes:  # constructors
+        return classes[parts[-1]]
+    return None
+
+
+def profile(program, run, threads, perf_data):
+    fresh_output(run)
+    command = ["perf", "record", "-q", "-e", "cpu-clock", "-F", "200", "--call-graph", "dwarf,8192", "-o",
+               perf_data, "--", program, "control.ini", "-diagfile:bench_diag.xml"]
+    start = time.monotonic()
+    with open(os.path.join(run, "console.txt"), "w") as console:
+        result = subprocess.run(command, cwd=run, stdout=console, stderr=subprocess.STDOUT, env=environment(threads))
+    wall = time.monotonic() - start
+    if result.returncode != 0:
+        print("perf record failed (see %s/console.txt): no profile" % run)
+        return None
+    return analyse(perf_data, threads, wall)
+
+
+def analyse(perf_data, threads, wall):
+    script = subprocess.Popen(["perf", "script", "-i", perf_data, "-F", "pid,tid,period,ip,sym", "--no-inline"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, errors="replace")
+    classes, functions = definitions()
+    total = serial = cut = 0
+    folders = collections.Counter()
+    owners = collections.Counter()
+    submodels = collections.Counter()
+    serial_parts = collections.Counter()
+    header = re.compile(r"^\s*(\d+)/(\d+)\s+(\d+)\s*$")
+    sample = None
+
+    def close(s):
+        nonlocal total, serial, cut
+        if s is None:
+            return
+        pid, tid, period, frames = s
+        total += period
+        reached_main = any(f == "main" or f.startswith("__libc_start") for f in frames)
+        # The master thread runs a region's body below GOMP_parallel*, the others below the
+        # runtime's thread start.
+        in_region = any(f.startswith("GOMP_parallel") or "._omp_fn." in f or f.startswith("gomp_thread_start")
+                        for f in frames)
+        if not reached_main and not in_region:
+            cut += period
+        found = [o for o in (owner(f, classes, functions) for f in frames) if o]
+        # The submodel: the outermost frame of a submodel folder (the component's step); else the
+        # folder of the innermost project frame (output, set-up, the run's own work).
+        outer = [o for o in found if o[0] in SUBMODEL_FOLDERS]
+        submodel = outer[-1] if outer else (found[0][0], "(other)") if found else ("-", "(no project frame)")
+        submodels[submodel] += period
+        if reached_main and tid == pid and not in_region:
+            serial += period
+            # The serial part by the innermost project function, with its submodel.
+            inner = frames_owner_name(frames, classes, functions)
+            serial_parts[(submodel[1], inner)] += period
+        if found:
+            folders[found[0][0]] += period
+            owners[found[0]] += period
+        else:
+            folders["(no project frame)"] += period
+
+    for line in script.stdout:
+        m = header.match(line)
+        if m:
+            close(sample)
+            sample = (int(m.group(1)), int(m.group(2)), int(m.group(3)), [])
+        elif sample is not None and line.strip():
+            fields = line.split(None, 1)
+            if len(fields) == 2:
+                sample[3].append(fields[1].strip())
+    close(sample)
+    script.wait()
+    if total == 0:
+        print("perf recorded no samples: no profile")
+        return None
+    return {"wall": wall, "threads": threads, "total": total, "serial": serial, "cut": cut, "folders": folders,
+            "owners": owners, "submodels": submodels, "serial_parts": serial_parts}
+
+
+def print_profile(label, p):
+    seconds = lambda ns: ns / 1e9
+    print("\nprofile of %s at %d thread(s): %.1f s wall under perf, %.1f s sampled" % (
+        label, p["threads"], p["wall"], seconds(p["total"])))
+    if p["threads"] == 1:
+        print("  serial share (master thread outside parallel regions): %.1f s = %.2f %% of the samples" % (
+            seconds(p["serial"]), 100.0 * p["serial"] / p["total"]))
+    else:
+        print("  serial share (master thread outside parallel regions): %.1f s = %.2f %% of the wall" % (
+            seconds(p["serial"]), 100.0 * seconds(p["serial"]) / p["wall"]))
+    if p["serial"] > 0:
+        print("  serial part by submodel and innermost project function (share of the serial part):")
+        for (submodel, function), v in p["serial_parts"].most_common(12):
+            print("    %5.1f %%  %s: %s" % (100.0 * v / p["serial"], submodel, function))
+    print("  chain cut (not classified as serial or parallel): %.2f %%" % (100.0 * p["cut"] / p["total"]))
+    print("  share per folder: " + ", ".join("%s %.1f %%" % (k, 100.0 * v / p["total"])
+                                             for k, v in p["folders"].most_common()))
+    print("  share per submodel (the outermost submodel frame on the chain):")
+    for (folder, name), v in p["submodels"].most_common(20):
+        print("    %5.1f %%  %s/%s" % (100.0 * v / p["total"], folder, name))
+    print("  top classes / files of the sampled functions (innermost project frame):")
+    for (folder, name), v in p["owners"].most_common(15):
+        print("    %5.1f %%  %s/%s" % (100.0 * v / p["total"], folder, name))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("flumo")
+    parser.add_argument("--before", help="the program before the change, timed side by side")
+    parser.add_argument("--threads", type=int, nargs="+", default=[1, 2, 4, 8])
+    parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--size", type=int, default=500)
+    parser.add_argument("--days", type=int, default=40)
+    parser.add_argument("--dir", default="build-bench/whole_chain")
+    parser.add_argument("--profile-threads", type=int, default=1)
+    parser.add_argument("--no-profile", action="store_true")
+    parser.add_argument("--profile-only", action="store_true", help="no timed runs")
+    args = parser.parse_args()
+    args.dir = os.path.abspath(args.dir)
+    folder, info = basin(args)
+    cells, steps = info["active_cells"], info["steps"]
+    programs = [("new", os.path.abspath(args.flumo))]
+    if args.before:
+        programs.append(("before", os.path.abspath(args.before)))
+    runs = {tag: run_directory(folder, tag) for tag, _ in programs}
+    print("basin: %d x %d cells, %d active, %d daily steps; %d repeats, medians" % (
+        args.size, args.size, cells, steps, args.repeats))
+    for tag, program in programs:
+        print("%-6s %s" % (tag, program))
+    print("load average before: %s on %d cores" % (load(), os.cpu_count()))
+
+    if args.profile_only:
+        args.threads = []
+    results = collections.defaultdict(list)
+    reference = None
+    differences = []
+    for t in args.threads:
+        for _ in range(args.repeats):
+            for tag, program in programs:
+                results[(tag, t)].append(timed_run(program, runs[tag], t))
+                digests = output_digest(runs[tag])
+                if reference is None:
+                    reference = digests
+                else:
+                    compare(reference, digests, "%s at %d threads" % (tag, t), differences)
+        print("  %d thread(s) done, load %s" % (t, load()), flush=True)
+
+    if args.threads:
+        report(args, programs, results, cells, steps, reference, differences)
+    if not args.no_profile:
+        if shutil.which("perf") is None:
+            print("no perf: no profile")
+            return
+        for tag, program in programs:
+            p = profile(program, runs[tag], args.profile_threads, os.path.join(args.dir, "perf_%s.data" % tag))
+            if p:
+                print_profile(tag, p)
+        print("load average after the profiles: %s" % load())
+
+
+def report(args, programs, results, cells, steps, reference, differences):
+    print("\n%-6s %7s %9s %9s %8s %13s %9s %10s %13s" % ("prog", "threads", "wall_s", "user_s", "sys_s",
+                                                        "cell_steps/s", "speed_up", "efficiency", "per_user_s"))
+    for tag, _ in programs:
+        base = statistics.median(r[0] for r in results[(tag, args.threads[0])])
+        for t in args.threads:
+            wall, user, sys_s = (statistics.median(r[k] for r in results[(tag, t)]) for k in range(3))
+            speed = base / wall
+            print("%-6s %7d %9.1f %9.1f %8.1f %13.4g %9.2f %9.0f%% %13.4g" % (
+                tag, t, wall, user, sys_s, cells * steps / wall, speed, 100.0 * speed * args.threads[0] / t,
+                cells * steps / user))
+    if args.before:
+        print("\nnew over before (median wall): " + ", ".join(
+            "%d thread(s) %.2fx" % (t, statistics.median(r[0] for r in results[("before", t)]) /
+                                   statistics.median(r[0] for r in results[("new", t)])) for t in args.threads))
+    if differences:
+        print("\noutputs differ (against the first run, new at %d thread(s)):" % args.threads[0])
+        for d in differences[:40]:
+            print("  " + d)
+    else:
+        print("\noutputs: all %d files identical in every run" % len(reference))
+    print("load average after: %s" % load())
+
+
+if __name__ == "__main__":
+    main()

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
 
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
+#include "framework/output_registry.h"
 #include "framework/signal_control.h"
 #include "framework/special_output.h"
 #include "framework/special_output_keys.h"
@@ -66,22 +70,34 @@ SpecialOutputFile::SpecialOutputFile(SpecialOutputClass& owner, const std::strin
 }
 
 void SpecialOutputFile::WriteHeaderLines() {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* text = open_memstream(&buffer, &size);
+  if (!text) throw std::bad_alloc();
+  WritePointNames(text, entities_, false);
+  std::fprintf(text, "%s\n", header_.c_str());
+  WritePointNames(text, entities_, true);
+  std::fclose(text);
+  const std::string lines(buffer, size);
+  std::free(buffer);
+  const auto fail = [log = logger_, name = file_name_] {
+    *log << "FATAL: error opening file for special output of file\n"
+         << name << "\n-> check file name, disk space or user rights" << "[end-entry]";
+    throw 1007;
+  };
+  // Emptied with its header lines only once the run's set-up has succeeded.
   IgnoreCtrlC();
-  FilePtr f(std::fopen(file_name_.c_str(), "wt"));
-  bool ok = f != nullptr;
-  if (ok) {
-    WritePointNames(f.get(), entities_, false);
-    std::fprintf(f.get(), "%s\n", header_.c_str());
-    WritePointNames(f.get(), entities_, true);
-    ok = std::ferror(f.get()) == 0;
-    ok = std::fclose(f.release()) == 0 && ok;
+  try {
+    if (owner_.Registry) {
+      owner_.Registry->CreateHeaderFile(file_name_, lines, fail);
+    } else {
+      OutputRegistry().CreateHeaderFile(file_name_, lines, fail);
+    }
+  } catch (...) {
+    RestoreCtrlC();
+    throw;
   }
   RestoreCtrlC();
-  if (!ok) {
-    *logger_ << "FATAL: error opening file for special output of file\n"
-             << file_name_ << "\n-> check file name, disk space or user rights" << "[end-entry]";
-    throw 1007;
-  }
 }
 
 void SpecialOutputFile::WriteStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year,

@@ -271,6 +271,11 @@ bool ModellApplication::WaitForFile(const std::string& path, long ticks) {
         *logger << "found it! " << "[end-entry]";
         return true;
       }
+      // The file may never come: a termination request cannot wait for it.
+      if (TerminationSignal != 0) {
+        *logger << "not found before " << (TerminationSignal == SIGHUP ? "SIGHUP" : "SIGTERM") << "[end-entry]";
+        return false;
+      }
       // 99 is no new Ctrl-C but the choice to end after this step: it must survive the wait.
       if (CtrlCState != 0 && CtrlCState != 99) {
         CtrlCState = 0;

@@ -68,7 +68,8 @@ class ModellApplication : public memory_handling {
   virtual void ClearMemory();
   // Waits ticks of the processor clock (slept on the wall clock) and returns the clock.
   virtual std::clock_t Delay(long ticks);
-  // Waits until path can be opened for reading; a Ctrl-C opens the waiting menu.
+  // Waits until path can be opened for reading; a Ctrl-C opens the waiting menu. False when a
+  // SIGTERM or SIGHUP ended the wait before the file came.
   virtual bool WaitForFile(const std::string& path, long ticks);
   // Writes text to "Flumo_ZEV_temporary_semaphore.file" and moves it to target (code 106 on failure).
   void WriteSemaphoreFile(const std::string& target, const char* text);

@@ -103,7 +103,15 @@ void ModellApplication::BeginCouplingStep() {
   if (!Defaults->IsCouplingActive()) return;
   CouplingInterval = Defaults->GetCouplingInterval();
   if (!ExternalCoupling::IntervalBegins(CouplingInterval, ActDate, LastCouplingDate)) return;
-  WaitForFile(Defaults->GetSemaphoreFile(), static_cast<long>(Defaults->GetScanInterval()));
+  if (!WaitForFile(Defaults->GetSemaphoreFile(), static_cast<long>(Defaults->GetScanInterval()))) {
+    // Ended by a signal while waiting: this step becomes the last one, computed with the external
+    // grids of the previous interval, so that every output and the state are written as after the
+    // Ctrl-C answer "end after this step".
+    *logger << "WARNING: the run ends without the external grids of " << Defaults->GetSemaphoreFile()
+            << "; its last step keeps those of the previous coupling interval" << "[end-entry]";
+    CheckCtrlC();
+    return;
+  }
   LastCouplingDate = ActDate;
   Defaults->ReadExternalGrids(static_cast<std::uint64_t>(ActDate.year), static_cast<std::uint64_t>(ActDate.month),
                               static_cast<std::uint64_t>(ActDate.day), static_cast<std::uint64_t>(ActDate.hour));

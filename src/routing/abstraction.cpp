@@ -41,7 +41,7 @@ void AL_class::Setup(DiagnosticsLog* logger, TracerRecord* tracer_records, int t
   state.assign(su(nTracers) + 1, 0.0);
 }
 
-void AL_class::ReadModus(int n, DescriptionStream& description, const ModelDate& start) {
+void AL_class::ReadModus(int n, DescriptionStream& description, const ModelDate& start, OutputRegistry* registry) {
   number = n;
   fileName.clear();
   inputFileName.clear();
@@ -151,10 +151,10 @@ void AL_class::ReadModus(int n, DescriptionStream& description, const ModelDate&
     std::string head = "YY\tMM\tDD\tHH\tm^3/s";
     for (int k = 1; k <= nTracers; ++k) head += "\t" + tracers[k].name;
     const std::string text = head + "\nabstraction_" + std::to_string(number) + "\n" + head + "\n";
-    if (!output.Create(fileName, text)) {
-      *log << "FATAL: error opening " << fileName << " for abstraction " << number << "[end-entry]";
+    output.Create(fileName, text, registry, [log = log, name = fileName, n = number] {
+      *log << "FATAL: error opening " << name << " for abstraction " << n << "[end-entry]";
       throw kFileError;
-    }
+    });
     output.SetCapacity((nTracers + 1) * 8 + 32, su(nTracers) + 5);
   }
 }

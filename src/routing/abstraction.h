@@ -13,6 +13,7 @@
 
 class DescriptionStream;
 class DiagnosticsLog;
+class OutputRegistry;
 struct TracerRecord;
 
 // One abstraction (AL element) of a routing stretch: water taken from the discharge at the
@@ -38,8 +39,8 @@ class AL_class {
   void Setup(DiagnosticsLog* log, TracerRecord* tracer_records, int tracer_count, int subbasin_code,
              double stretch_area, double area_factor, double time_step_min, const std::string& output_dir);
   // Parses the element from behind "AL n"; opens the time series (modus 5) and creates the output
-  // file (modus 4, 5, 7). Codes 44, 37, 38.
-  void ReadModus(int n, DescriptionStream& description, const ModelDate& start);
+  // file (modus 4, 5, 7; through registry when given). Codes 44, 37, 38.
+  void ReadModus(int n, DescriptionStream& description, const ModelDate& start, OutputRegistry* registry = nullptr);
   // Link to the internal inflow of the same number: subbasin index of the receiving stretch, the
   // flow-array position of its first tributary (0 without), its area [km2].
   void LinkInflow(int subbasin_index, int position, double area_km2);

@@ -166,6 +166,7 @@ void abflussmodellklasse::BuildStretch(const std::string& text, int number) {
   shared.tracer_count = TracerCount;
   shared.tracers = Tracers;
   shared.store = Store;
+  shared.registry = Registry;
   shared.lake_switch = lakeSwitch;
   shared.state_read_mode = StateReadMode;
   shared.row_bounds = Bounds;

@@ -3,15 +3,17 @@
 #include <cstdio>
 
 #include "framework/diagnostics_log.h"
+#include "framework/output_registry.h"
 #include "framework/signal_control.h"
 
-bool MemberOutputFile::Create(const std::string& file_name, const std::string& header) {
+void MemberOutputFile::Create(const std::string& file_name, const std::string& header, OutputRegistry* registry,
+                              const std::function<void()>& fail) {
   fileName = file_name;
-  std::FILE* f = std::fopen(fileName.c_str(), "w");
-  if (!f) return false;
-  std::fputs(header.c_str(), f);
-  std::fclose(f);
-  return true;
+  if (registry) {
+    registry->CreateHeaderFile(fileName, header, fail);
+  } else {
+    OutputRegistry().CreateHeaderFile(fileName, header, fail);
+  }
 }
 
 void MemberOutputFile::SetCapacity(std::int64_t row_bytes, std::size_t row_doubles) {

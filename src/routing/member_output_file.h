@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class DiagnosticsLog;
+class OutputRegistry;
 
 // Buffered output rows of a reservoir or an abstraction: blocks of about 2 MB of rows are kept in
 // memory and appended to the member's file as plain text when the block is full, at Ctrl-C
@@ -15,8 +17,10 @@ class MemberOutputFile {
   static constexpr int kCreateError = 37;
   static constexpr int kAppendError = 65;
 
-  // Creates (truncates) the file and writes header; false when it cannot be created.
-  bool Create(const std::string& file_name, const std::string& header);
+  // Creates (truncates) the file and writes header, through registry when given (while it defers,
+  // only once the run's set-up has succeeded); fail logs the owner's FATAL entry and throws.
+  void Create(const std::string& file_name, const std::string& header, OutputRegistry* registry,
+              const std::function<void()>& fail);
   // Rows of row_doubles doubles each fit into the buffer: kBufferBytes / row_bytes, at least 1.
   void SetCapacity(std::int64_t row_bytes, std::size_t row_doubles);
   // Buffers one row, flushing first when the buffer is full.

@@ -101,15 +101,15 @@ void SP_class::RestoreLakeLevel() {
 
 double SP_class::Level() const { return lake ? lake->LevelFromVolume(state[0]) : 0.0; }
 
-void SP_class::CreateOutputFile() {
+void SP_class::CreateOutputFile(OutputRegistry* registry) {
   // One column per tracer, headed by its name, follows the 34 columns.
   std::string head = kHeader;
   for (int i = 1; i <= nTracers; ++i) head += "\t" + (tracers ? tracers[i].name : std::string());
   const std::string text = head + "\nreservoir_" + std::to_string(number) + "\n" + head + "\n";
-  if (!output.Create(fileName, text)) {
-    *log << "FATAL: error opening " << fileName << " for reservoir " << number << "[end-entry]";
+  output.Create(fileName, text, registry, [log = log, name = fileName, n = number] {
+    *log << "FATAL: error opening " << name << " for reservoir " << n << "[end-entry]";
     throw kFileError;
-  }
+  });
   output.SetCapacity((nTracers + 35) * 8, su(kValueColumns + nTracers) + 4);
 }
 

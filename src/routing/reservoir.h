@@ -13,6 +13,7 @@
 class AL_class;
 class DescriptionStream;
 class DiagnosticsLog;
+class OutputRegistry;
 struct TracerRecord;
 
 // One reservoir (SP element) of a routing stretch: it stores the water the stretch hands it and
@@ -46,8 +47,8 @@ class SP_class {
   void RestoreLakeLevel();
   // Water level W [m a.s.l.] of the stored volume; 0 for a reservoir that is not a lake.
   double Level() const;
-  // Creates the output file with its header (code 37).
-  void CreateOutputFile();
+  // Creates the output file with its header (code 37), through registry when given.
+  void CreateOutputFile(OutputRegistry* registry = nullptr);
   // Reads "[abstraction_rule_reservoir_n]" (code 34).
   void ReadRules(std::FILE* control_file);
 

@@ -21,6 +21,7 @@ routingclass::routingclass(int& out_code, DiagnosticsLog* log, const StretchShar
     tracers = shared.tracers;
     gridStore = shared.store;
     Store = shared.store;
+    registry = shared.registry;
     Bounds = shared.row_bounds;
     ncols = static_cast<int>(shared.n_cols);
     nrows = static_cast<int>(shared.n_rows);
@@ -132,7 +133,7 @@ void routingclass::SetAblaufModus(int i, DescriptionStream& description, int k_s
   subIntervals = k_sub;
   if (a < 1 || a > nAL) return;
   abstractionNumber[static_cast<std::size_t>(a)] = number;
-  abstractions[static_cast<std::size_t>(a)].ReadModus(number, description, start);
+  abstractions[static_cast<std::size_t>(a)].ReadModus(number, description, start, registry);
 }
 
 void routingclass::SetSpeicherParams(int i, DescriptionStream& description, int k_sub) {
@@ -158,7 +159,7 @@ void routingclass::SetSpeicherParams(int i, DescriptionStream& description, int 
     place.noData = nodata;
     reservoir.SetupLake(place, Lake::LookUpGrids(*this, ntr));
   }
-  reservoir.CreateOutputFile();
+  reservoir.CreateOutputFile(registry);
   reservoir.InitLakeVolume(stateReadMode);
 }
 

@@ -19,6 +19,7 @@
 
 class DescriptionStream;
 class GridStore;
+class OutputRegistry;
 class StorageContentFile;
 struct TracerRecord;
 
@@ -39,6 +40,7 @@ struct StretchSharedData {
   int tracer_count = 0;             // ntr; per-tracer arrays run 0..ntr
   TracerRecord* tracers = nullptr;  // 0..ntr
   GridStore* store = nullptr;
+  OutputRegistry* registry = nullptr;  // creates the reservoir and abstraction files
   int lake_switch = 0;
   int state_read_mode = 0;
   // Model grid, for the lakes of the reservoirs.
@@ -214,6 +216,7 @@ class routingclass : public modelobject {
   double timeStep = 0;  // minutes
   int ntr = 0;
   TracerRecord* tracers = nullptr;
+  OutputRegistry* registry = nullptr;
   const RankedZones* subbasins = nullptr;
   AbfrelArrays* abfrel = nullptr;
   GridStore* gridStore = nullptr;

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "framework/diagnostics_log.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
 #include "framework/hru_list.h"
+#include "framework/output_registry.h"
 #include "framework/set_up_guard.h"
 #include "framework/soil_type_record.h"
 
@@ -346,19 +348,26 @@ void gwflowclass::MakeControlPointFile() {
   ControlCapacity = std::max(1L, kBufferBytes / (static_cast<long>(layerCount) * 48 + 40));
   ControlRows.assign(static_cast<std::size_t>(ControlCapacity) * (4 + 6 * static_cast<std::size_t>(layerCount)), 0.0);
   ControlCounter = 0;
-  std::FILE* f = std::fopen(controlPointFile.c_str(), "w");
-  if (!f) {
-    *logger << "FATAL: error opening file for gw-fluxes (single point) \n-> check disk space or user rights\n"
-            << controlPointFile << "[end-entry]";
-    throw kControlPointCreateError;
-  }
-  std::fprintf(f, "YY\tMM\tDD\tHH\tcontrol_point_fluxes[%d][%d]", controlRow, controlColumn);
+  std::string header = "YY\tMM\tDD\tHH\tcontrol_point_fluxes[" + std::to_string(controlRow) + "][" +
+                       std::to_string(controlColumn) + "]";
   for (int l = 1; l <= layerCount; ++l) {
-    std::fprintf(f, "[lr: %d, 1]\t[lr: %d, 2]\t[lr: %d, 3]\t[lr: %d, 4]\t[lr: %d, up]\t[lr: %d, down]\t", l, l, l, l,
-                 l, l);
+    const std::string n = std::to_string(l);
+    for (const char* what : {"1", "2", "3", "4", "up", "down"}) header += "[lr: " + n + ", " + what + "]\t";
   }
-  std::fprintf(f, "\n");
-  std::fclose(f);
+  header += "\n";
+  const std::string path = controlPointFile;
+  const auto fail = [this, path] {
+    *logger << "FATAL: error opening file for gw-fluxes (single point) \n-> check disk space or user rights\n"
+            << path << "[end-entry]";
+    throw kControlPointCreateError;
+  };
+  // Emptied with its header only once the run's set-up has succeeded, so a run that fails later in
+  // set-up leaves the previous run's fluxes as they were.
+  if (Registry) {
+    Registry->CreateHeaderFile(path, header, fail);
+  } else {
+    OutputRegistry().CreateHeaderFile(path, header, fail);
+  }
 }
 
 void gwflowclass::ReadLakeParameters(const std::string& section) {

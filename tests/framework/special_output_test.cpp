@@ -163,6 +163,26 @@ TEST_F(SpecialOutput, HeaderLinesAndRowsByteForByte) {
   EXPECT_TRUE(Logged("write " + (dir_ / "points.txt").string() + "\n(144 of 2097152 buffer-bytes)\n"));
 }
 
+// While the run defers its output files, a file of an earlier run keeps its rows until the whole
+// set-up has succeeded; a path that cannot be written still stops the set-up.
+TEST_F(SpecialOutput, DeferredFilesAreEmptiedOnlyAfterTheSetUp) {
+  world_.registry.DeferTableFiles();
+  WriteFile(dir_ / "points.txt", "earlier run\n");
+  int code = -1;
+  auto special = Make(Fixture("special.ini"), 4, &code);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  EXPECT_EQ(Out("points.txt"), "earlier run\n");
+  EXPECT_EQ(Out("layers.txt"), "") << "only tried for appending";
+  world_.registry.CreateTableFiles();
+  EXPECT_EQ(Out("points.txt"), kPointsHeader);
+  EXPECT_EQ(Out("layers.txt"), kLayersHeader);
+
+  world_.registry.DeferTableFiles();
+  EXPECT_EQ(CodeOfSection("numfiles = 1;\n{\nheader = h;\nfilename = no_such_directory/f.txt;\n}\n"), 1007);
+  EXPECT_TRUE(Logged("error opening file for special output of file\n")) << capture_.Text();
+  EXPECT_TRUE(Logged("no_such_directory/f.txt\n-> check file name, disk space or user rights")) << capture_.Text();
+}
+
 TEST_F(SpecialOutput, WithOneSubstepNothingIsSummed) {
   auto special = Make(Fixture("special.ini"), 1);
   Step(*special, 1, 5, 3);

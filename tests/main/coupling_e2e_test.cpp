@@ -89,6 +89,9 @@ class ChildProcess {
     waitpid(pid_, &status, 0);
     ended_ = true;
   }
+  void Signal(int signal_number) {
+    if (Running()) kill(pid_, signal_number);
+  }
   // The exit code; -1 after a signal or a kill.
   int ExitStatus() const { return exit_status_; }
 
@@ -119,14 +122,9 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-}  // namespace
-
-TEST(CouplingEndToEnd, DailyExchangeWithAnExternalProgram) {
-  const std::string python = Python3();
-  ASSERT_FALSE(python.empty()) << "the partner of the coupled run needs python3";
-
-  // The basin of e2e_meteo: grids read from state/, results written to out/.
-  const fs::path dir = FreshDir("e2e_coupling");
+// The basin of e2e_meteo in a fresh folder: grids read from state/, results written to out/.
+fs::path CoupledBasin(const std::string& name) {
+  const fs::path dir = FreshDir(name);
   fs::create_directories(dir / "state");
   fs::create_directories(dir / "out/grids");  // derived grids go beside the zone grid's name
   fs::create_directories(dir / "stations");
@@ -137,6 +135,16 @@ TEST(CouplingEndToEnd, DailyExchangeWithAnExternalProgram) {
   fs::copy_file(meteo / "expected_temperature.tab", dir / "expected_temperature.tab");
   fs::copy_file(coupling / "control.ini", dir / "control.ini");
   fs::copy_file(coupling / "partner.py", dir / "partner.py");
+  return dir;
+}
+
+}  // namespace
+
+TEST(CouplingEndToEnd, DailyExchangeWithAnExternalProgram) {
+  const std::string python = Python3();
+  ASSERT_FALSE(python.empty()) << "the partner of the coupled run needs python3";
+
+  const fs::path dir = CoupledBasin("e2e_coupling");
 
   // The partner first: the run waits for its synchronisation file at the first step.
   ChildProcess partner(dir, {python, "partner.py", std::to_string(kDays), std::to_string(kPartnerTimeoutSeconds)},
@@ -193,5 +201,63 @@ TEST(CouplingEndToEnd, DailyExchangeWithAnExternalProgram) {
   for (const char* name : {"inflow_sum.txt", "inflow_total.txt", "temperature_mean.txt", "out/inflow_sum.asc",
                            "out/SumTotal_EndOf_Year_1999_inflow_total.asc"}) {
     EXPECT_TRUE(fs::exists(dir / name)) << name;
+  }
+}
+
+// The external program serves the first day and then stops: the run waits for the synchronisation
+// file of the second day (the partner's own verdict on the files of that one day does not apply
+// here). SIGTERM (or SIGHUP) ends that wait: the step in progress is computed with
+// the grids of the day before and is the last one, as with the Ctrl-C answer 1 (status 99); every
+// table holds its rows up to that step and the diagnostics are closed.
+TEST(CouplingEndToEnd, TerminationSignalEndsTheWaitForTheSynchronisationFile) {
+  const std::string python = Python3();
+  ASSERT_FALSE(python.empty()) << "the partner of the coupled run needs python3";
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    const std::string name = sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+    SCOPED_TRACE(name);
+    const fs::path dir = CoupledBasin("e2e_coupling_" + name);
+    ChildProcess partner(dir, {python, "partner.py", "1", std::to_string(kPartnerTimeoutSeconds)}, "partner.txt");
+    ASSERT_TRUE(partner.Started());
+    ChildProcess flumo(dir, {FLUMO_EXE, "control.ini"}, "console.txt");
+    ASSERT_TRUE(flumo.Started());
+
+    const std::string waiting = "waiting for external synchronisation file sync.flag...";
+    const auto until = std::chrono::steady_clock::now() + kDeadline;
+    bool signalled = false;
+    while (flumo.Running() && std::chrono::steady_clock::now() < until) {
+      flumo.Poll();
+      partner.Poll();
+      // The partner has left after its day; the run waits for a second day that never comes.
+      if (!signalled && !partner.Running() && Count(ReadFile(dir / "console.txt"), waiting) == 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        flumo.Signal(sig);
+        signalled = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    flumo.Kill();
+    partner.Kill();
+    const std::string console = ReadFile(dir / "console.txt");
+    ASSERT_TRUE(signalled) << console << "\n" << ReadFile(dir / "partner.txt");
+    ASSERT_EQ(flumo.ExitStatus(), 99) << console;
+    EXPECT_NE(console.find("not found before " + name + "\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("the run ends without the external grids of sync.flag; its last step keeps those "
+                           "of the previous coupling interval"),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find(name + " received: the run ends after this step as with Ctrl-C answer 1"),
+              std::string::npos)
+        << console;
+    // Hourly steps from 28 June hour 1: the first day and the first step of the second.
+    EXPECT_NE(console.find("run ended: simulated 28.6.1999 1. h to 29.6.1999 1. h (25 steps)"), std::string::npos)
+        << console;
+    for (const char* table : {"out/temperature.tab", "out/inflow.tab"}) {
+      const std::string text = ReadFile(dir / table);
+      EXPECT_EQ(Count(text, "\n1999\t 6\t"), 25u) << table;
+      const std::size_t last = text.rfind("\n1999\t 6\t29\t 1\t");
+      ASSERT_NE(last, std::string::npos) << table;
+      EXPECT_EQ(text.find('\n', last + 1), text.size() - 1) << table;
+    }
+    EXPECT_TRUE(ReadFile(dir / "Flumo_Diag.xml").ends_with("</Diag>\n"));
   }
 }

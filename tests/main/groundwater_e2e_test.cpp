@@ -180,4 +180,37 @@ TEST(GroundwaterEndToEnd, DumpModeWritesAtMostTheFilesAsked) {
   EXPECT_NE(diag.find("continuing from now on without that message..."), std::string::npos);
 }
 
+// A run that fails at set-up, late (a routing description naming a subbasin that does not exist)
+// or on the control-point file itself, leaves the control-point file of the run before as it was.
+TEST(GroundwaterEndToEnd, SetUpFailureLeavesTheEarlierControlPointFile) {
+  const FlumoRun good = RunDemo("setup_failure", Control(1, 2, false), "2");
+  ASSERT_EQ(good.exit_status, 0) << good.console;
+  const std::string before = good.File("output/gw_control.txt");
+  ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 3) << before;
+
+  const struct {
+    const char* name;
+    const char* from;
+    const char* to;
+    int code;           // 0: any failure
+    const char* fatal;  // on standard error
+  } cases[] = {
+      {"late set-up error", "  OL 3 kh = 8", "  OL 99 kh = 8", 0, "FATAL: "},
+      {"control-point path", "gw_control.txt         # control-point file",
+       "no_such_folder/gw_control.txt # control-point file", 62,
+       "FATAL: error opening file for gw-fluxes (single point) \n-> check disk space or user rights\n"
+       "output/no_such_folder/gw_control.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(good.dir / "control.ini", Replaced(Control(1, 2, false), c.from, c.to));
+    const FlumoRun failed = RunFlumo(good.dir, "control.ini");
+    EXPECT_NE(failed.exit_status, 0);
+    if (c.code != 0) EXPECT_EQ(failed.exit_status, c.code);
+    EXPECT_NE(failed.errors.find(c.fatal), std::string::npos) << failed.errors;
+    EXPECT_EQ(failed.File("output/gw_control.txt"), before);
+  }
+  EXPECT_FALSE(fs::exists(good.dir / "output" / "no_such_folder"));
+}
+
 }  // namespace

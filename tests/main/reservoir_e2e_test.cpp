@@ -232,4 +232,43 @@ TEST(ReservoirEndToEnd, RunSplitThroughTheStateEqualsOneLongRun) {
   }
 }
 
+// A run that fails at set-up after the routing made its members (the reservoir's rule section is
+// missing), or on a member's own file, leaves the reservoir's and the abstraction's files of the
+// run before as they were; a file that cannot be made still stops the set-up, naming it.
+TEST(ReservoirEndToEnd, SetUpFailureLeavesTheEarlierMemberFiles) {
+  const std::string control =
+      Replaced(DemoControl(), "24          # end hour\n29          # end day\n2           # end month",
+               "24          # end hour\n2           # end day\n1           # end month");
+  const FlumoRun good = RunDemo("setup_failure", "2", control);
+  ASSERT_EQ(good.exit_status, 0) << good.console;
+  const std::string reservoir = good.File("output/reservoir_1.txt");
+  const std::string abstraction = good.File("output/abstraction_1.txt");
+  ASSERT_EQ(TableValues(reservoir).size(), 2u);
+  ASSERT_EQ(TableValues(abstraction).size(), 2u);
+
+  const struct {
+    const char* name;
+    const char* from;
+    const char* to;
+    int code;
+    const char* fatal;  // on standard error
+  } cases[] = {
+      {"rule missing", "[abstraction_rule_reservoir_1]", "[no_rule]", 0, "FATAL: "},
+      {"reservoir path", "file = reservoir_1.txt", "file = no_such_folder/reservoir_1.txt", 37,
+       "FATAL: error opening output/no_such_folder/reservoir_1.txt for reservoir 1"},
+      {"abstraction path", "extern abstraction_1.txt", "extern no_such_folder/abstraction_1.txt", 37,
+       "FATAL: error opening output/no_such_folder/abstraction_1.txt for abstraction 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(good.dir / "control.ini", Replaced(control, c.from, c.to));
+    const FlumoRun failed = RunFlumo(good.dir, "control.ini");
+    EXPECT_NE(failed.exit_status, 0);
+    if (c.code != 0) EXPECT_EQ(failed.exit_status, c.code);
+    EXPECT_NE(failed.errors.find(c.fatal), std::string::npos) << failed.errors;
+    EXPECT_EQ(failed.File("output/reservoir_1.txt"), reservoir);
+    EXPECT_EQ(failed.File("output/abstraction_1.txt"), abstraction);
+  }
+}
+
 }  // namespace

@@ -19,6 +19,8 @@ import os
 import random
 import sys
 
+from station_file_header import station_header
+
 folder = sys.argv[1]
 size = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
 day_count = int(sys.argv[3]) if len(sys.argv) > 3 else 365
@@ -77,11 +79,7 @@ for k in range(STATIONS):
 
 
 def header(title):
-    lines = [title]
-    for k in (3, 1, 2):
-        lines.append("YY MM DD HH " + " ".join("%.0f" % s[k] for s in stations))
-    lines.append("YY MM DD HH " + " ".join(s[0] for s in stations))
-    return "\n".join(lines) + "\n"
+    return station_header(title, stations)
 
 
 first = datetime.date(2001, 1, 1)

@@ -22,6 +22,8 @@ import random
 import re
 import sys
 
+from station_file_header import station_header
+
 folder = sys.argv[1]
 size = int(sys.argv[2]) if len(sys.argv) > 2 else 500
 day_count = int(sys.argv[3]) if len(sys.argv) > 3 else 40
@@ -94,11 +96,7 @@ for a in range(5):
 
 
 def header(title):
-    lines = [title]
-    for k in (3, 1, 2):
-        lines.append("YY MM DD HH " + " ".join("%.0f" % s[k] for s in stations))
-    lines.append("YY MM DD HH " + " ".join(s[0] for s in stations))
-    return "\n".join(lines) + "\n"
+    return station_header(title, stations)
 
 
 rng = random.Random(20000301)

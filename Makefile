@@ -52,14 +52,17 @@ bench: bench-build
 # run wrote the same files, and a perf profile of a one-thread run: the share outside parallel
 # regions and the share of each submodel. BENCH_BEFORE=path/to/flumo times the code before a
 # change side by side with this one (build it in a worktree of its own); BENCH_CHAIN_ONLY=1 skips
-# the interpolation basin. Example: make bench-run BENCH_BEFORE=../before/build-bench/src/main/flumo
+# the interpolation basin; BENCH_WAIT_POLICY=passive|active sets what idle OpenMP threads do in the
+# whole-chain runs (default: the runtime's own, spin briefly then sleep).
+# Example: make bench-run BENCH_BEFORE=../before/build-bench/src/main/flumo
 BENCH_REPEATS ?= 3
 BENCH_BEFORE ?=
 BENCH_CHAIN_ONLY ?=
+BENCH_WAIT_POLICY ?= default
 bench-run: bench-build
 	$(if $(BENCH_CHAIN_ONLY),,OMP_WAIT_POLICY=passive bench/whole_run_bench.sh build-bench/src/main/flumo $(BENCH_THREADS))
 	python3 bench/whole_chain_bench.py build-bench/src/main/flumo --threads $(BENCH_THREADS) \
-	  --repeats $(BENCH_REPEATS) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE))
+	  --repeats $(BENCH_REPEATS) --wait-policy $(BENCH_WAIT_POLICY) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE))
 
 # Fuzzing of the readers with clang's libFuzzer (installs clang when missing), FUZZ_SECONDS per
 # reader; never part of `make test`, which replays the inputs found (tests/fixtures/fuzz).

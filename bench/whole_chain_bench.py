@@ -6,6 +6,7 @@ second program (the code before a change), and profiles one run of each program 
 usage: whole_chain_bench.py FLUMO [--before FLUMO_BEFORE] [--threads 1 2 4 8] [--repeats 3]
                             [--size 500] [--days 40] [--dir build-bench/whole_chain]
                             [--profile-threads 1] [--no-profile] [--profile-only]
+                            [--wait-policy default|passive|active]
 
 For every thread count the programs run in turn, REPEATS times each, and the table holds the medians:
 wall, user and system seconds, cell-steps per second (active cells x steps / wall), the speed-up over
@@ -24,9 +25,11 @@ The profile (perf record -e cpu-clock with DWARF call chains, one run per progra
     their class, free functions by their file); library and kernel frames count for their caller.
 Samples whose chain was cut short (no main) are reported as "chain cut"; they are few.
 
-Idle OpenMP threads sleep (OMP_WAIT_POLICY=passive): on a shared machine spinning threads take
-cores from everyone else. The load average before and after is printed: compare only runs made at
-similar load.
+--wait-policy chooses what idle OpenMP threads do between and inside the parallel loops: "default"
+(the runtime's own: spin a short while, then sleep; what a run on a machine of its own does),
+"passive" (sleep at once, as `make demo` runs: on a shared machine spinning threads take cores
+from everyone else, but every wake-up costs) or "active". The load average before and after is
+printed: compare only runs made at similar load, and spinning policies only on a quiet machine.
 """
 import argparse
 import collections
@@ -77,10 +80,15 @@ def fresh_output(run):
     os.makedirs(os.path.join(run, "output", "grids"))
 
 
+WAIT_POLICY = "default"
+
+
 def environment(threads):
     env = dict(os.environ)
     env["OMP_NUM_THREADS"] = str(threads)
-    env["OMP_WAIT_POLICY"] = "passive"
+    env.pop("OMP_WAIT_POLICY", None)
+    if WAIT_POLICY != "default":
+        env["OMP_WAIT_POLICY"] = WAIT_POLICY
     return env
 
 
@@ -279,7 +287,10 @@ def main():
     parser.add_argument("--profile-threads", type=int, default=1)
     parser.add_argument("--no-profile", action="store_true")
     parser.add_argument("--profile-only", action="store_true", help="no timed runs")
+    parser.add_argument("--wait-policy", choices=["default", "passive", "active"], default="default")
     args = parser.parse_args()
+    global WAIT_POLICY
+    WAIT_POLICY = args.wait_policy
     args.dir = os.path.abspath(args.dir)
     folder, info = basin(args)
     cells, steps = info["active_cells"], info["steps"]
@@ -291,6 +302,7 @@ def main():
         args.size, args.size, cells, steps, args.repeats))
     for tag, program in programs:
         print("%-6s %s" % (tag, program))
+    print("OpenMP wait policy: %s" % args.wait_policy)
     print("load average before: %s on %d cores" % (load(), os.cpu_count()))
 
     if args.profile_only:

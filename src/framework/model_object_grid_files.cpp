@@ -1,7 +1,11 @@
 // Grid and stack files: ASCII grids, binary double and single grids with their statistics in the
 // header, ASCII and binary stacks, and GIF images read as grids.
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -29,8 +33,7 @@ constexpr std::size_t kHeaderValues = 12;
 constexpr double kMaxImagePixels = 268435456;  // 2 GB of raster
 constexpr long kDoubleStatisticsOffset = 48;   // bytes; header values 6..11
 constexpr long kSingleStatisticsOffset = 24;
-constexpr long kTextBatchRows = 256;           // rows of a text grid formatted at once
-constexpr long kParallelTextCells = 65536;     // from this many cells a batch is formatted in parallel
+constexpr long kParallelTextCells = 65536;     // from this many cells a text file is written by the threads
 
 // Ignores SIGINT while a file is read or written. A reader then restores the disposition in
 // force before, a writer arms the Ctrl-C handler again; also when the operation fails.
@@ -244,6 +247,67 @@ void WriteText(modelobject& object, const std::string& text, std::FILE* file, co
   WriteOrFail(object, text.data(), 1, text.size(), file, path);
 }
 
+// Writes all size bytes at offset; false when the system refuses (a full disk, a file size limit)
+// or writes nothing.
+bool WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t written = ::pwrite(fd, data, size, offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+    offset += written;
+  }
+  return true;
+}
+
+// Writes the header and then rows 1..nrows of a text grid or stack; format_row(i, text) appends
+// row i's text. Small files and files that cannot be written at offsets (a pipe) are written
+// through the stream, a row at a time. In a large file every thread formats a row and writes it
+// with pwrite at its offset; the offsets are handed out in row order (the ordered block), so the
+// bytes are the same at any thread count, while the kernel's copy of each row runs beside the
+// formatting of the next ones. Any failed write ends as code 18 once the threads are done.
+template <typename FormatRow>
+void WriteTextRows(modelobject& o, std::FILE* file, const std::string& path, const std::string& header, long nrows,
+                   long cells_per_row, const FormatRow& format_row) {
+  const int fd = ::fileno(file);
+  if (nrows * cells_per_row < kParallelTextCells || fd < 0 || ::lseek(fd, 0, SEEK_CUR) < 0) {
+    WriteText(o, header, file, path);
+    std::string text;
+    for (long i = 1; i <= nrows; ++i) {
+      text.clear();
+      format_row(i, text);
+      WriteText(o, text, file, path);
+    }
+    return;
+  }
+  // Nothing goes through the stream's buffer: the header too is written at its offset.
+  if (std::fflush(file) != 0 || !WriteAt(fd, header.data(), header.size(), 0)) o.WriteError(path, 18);
+  off_t next = static_cast<off_t>(header.size());
+  std::atomic<bool> failed{false};
+#pragma omp parallel
+  {
+    std::string text;
+    // Rows one at a time to the threads in turn: a thread waits in the ordered block only for the
+    // row before its own, where a static share of rows would wait for a whole other share.
+#pragma omp for ordered schedule(dynamic, 1)
+    for (long i = 1; i <= nrows; ++i) {
+      text.clear();
+      format_row(i, text);
+      off_t at = 0;
+#pragma omp ordered
+      {
+        at = next;
+        next += static_cast<off_t>(text.size());
+      }
+      if (!failed.load(std::memory_order_relaxed) && !WriteAt(fd, text.data(), text.size(), at)) {
+        failed.store(true, std::memory_order_relaxed);
+      }
+    }
+  }
+  if (failed.load()) o.WriteError(path, 18);
+}
+
 // Header values as doubles or floats.
 void WriteBinaryValues(modelobject& object, const double* values, std::size_t count, bool double_precision,
                        std::FILE* file, const std::string& path) {
@@ -401,36 +465,25 @@ void WriteGridFile(modelobject& o, const std::string& file_name, const Matrix& g
     line += "\nnodata_value\t";
     AppendG(line, o.nodata);
     line += "\n";
-    WriteText(o, line, file.get(), path);
     std::string absent_value;
     if (absent_as_nodata) {
       AppendG(absent_value, o.nodata);
     } else {
       absent_value = "-9999";
     }
-    // The threads format a batch of rows, which is then written in row order, a write per row.
-    const long batch_rows = std::clamp<long>(nrows, 0, kTextBatchRows);
-    std::vector<std::string> lines(static_cast<std::size_t>(batch_rows));
-    for (long batch = 1; batch <= nrows; batch += batch_rows) {
-      const long batch_last = std::min<long>(nrows, batch + batch_rows - 1);
-#pragma omp parallel for schedule(runtime) if ((batch_last - batch + 1) * static_cast<long>(width) >= kParallelTextCells)
-      for (long i = batch; i <= batch_last; ++i) {
-        std::string& text = lines[static_cast<std::size_t>(i - batch)];
-        text.clear();
-        const bool present = RowPresent(grid, i, ncols);
-        const double* row = present ? grid[i] : nullptr;
-        for (long j = 1; j <= ncols; ++j) {
-          if (j > 1) text += '\t';
-          if (present) {
-            AppendG(text, row[j]);
-          } else {
-            text += absent_value;
-          }
+    WriteTextRows(o, file.get(), path, line, nrows, static_cast<long>(width), [&](long i, std::string& text) {
+      const bool present = RowPresent(grid, i, ncols);
+      const double* row = present ? grid[i] : nullptr;
+      for (long j = 1; j <= ncols; ++j) {
+        if (j > 1) text += '\t';
+        if (present) {
+          AppendG(text, row[j]);
+        } else {
+          text += absent_value;
         }
-        text += '\n';
       }
-      for (long i = batch; i <= batch_last; ++i) WriteText(o, lines[static_cast<std::size_t>(i - batch)], file.get(), path);
-    }
+      text += '\n';
+    });
   } else {
     std::array<double, kHeaderValues> header = GeometryHeader(o);
     WriteBinaryValues(o, header.data(), header.size(), double_precision, file.get(), path);
@@ -874,29 +927,18 @@ void modelobject::WriteStack(const std::string& file_name, const Matrix3D& stack
       }
       out += '\n';
     }
-    WriteText(*this, out, file.get(), path);
-    // As the grids: the threads format a batch of rows, which is then written in row order.
-    const long batch_rows = std::clamp<long>(nrows, 0, kTextBatchRows);
-    std::vector<std::string> lines(static_cast<std::size_t>(batch_rows));
     const double absent = nodata;
-    for (long batch = 1; batch <= nrows; batch += batch_rows) {
-      const long batch_last = std::min<long>(nrows, batch + batch_rows - 1);
-#pragma omp parallel for schedule(runtime) \
-    if ((batch_last - batch + 1) * static_cast<long>(width * per_cell) >= kParallelTextCells)
-      for (long i = batch; i <= batch_last; ++i) {
-        std::string& text = lines[static_cast<std::size_t>(i - batch)];
-        text.clear();
-        const bool present = StackRowPresent(stack, i, ncols, levels);
-        for (long j = 1; j <= ncols; ++j) {
-          const double* cell = present ? stack[i][j] : nullptr;
-          for (std::size_t l = 0; l < per_cell; ++l) {
-            AppendG(text, present ? cell[l] : absent);
-            text += '\n';
-          }
-        }
-      }
-      for (long i = batch; i <= batch_last; ++i) WriteText(*this, lines[static_cast<std::size_t>(i - batch)], file.get(), path);
-    }
+    WriteTextRows(*this, file.get(), path, out, nrows, static_cast<long>(width * per_cell),
+                  [&](long i, std::string& text) {
+                    const bool present = StackRowPresent(stack, i, ncols, levels);
+                    for (long j = 1; j <= ncols; ++j) {
+                      const double* cell = present ? stack[i][j] : nullptr;
+                      for (std::size_t l = 0; l < per_cell; ++l) {
+                        AppendG(text, present ? cell[l] : absent);
+                        text += '\n';
+                      }
+                    }
+                  });
   } else {
     WriteBinaryValues(*this, GridHeader.data(), kHeaderValues, double_precision, file.get(), path);
     std::vector<double> values(width * per_cell);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <omp.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "framework/row_bounds.h"
@@ -144,6 +147,51 @@ TEST_F(GridFilesTest, WriteGridLMasksTheCallersGridOutsideTheActiveColumns) {
     for (long j = 1; j <= 4; ++j) EXPECT_EQ(grid[i][j], expected[(i - 1) * 4 + j - 1]) << i << "," << j;
   EXPECT_NE(ReadFile(dir_ / "l.asc").find("-9999\t5\t5\t-9999\n5\t5\t5\t5\n-9999\t-9999\t-9999\t-9999\n"),
             std::string::npos);
+}
+
+// A text grid large enough to be written by the threads (300 x 250 cells; rows 1, 2 and 300
+// absent, nodata cells among the values): at one and four threads both writers give the same
+// bytes, every value as "%g" prints it and absent rows as -9999 or the model's nodata, and the file
+// reads back exactly.
+TEST_F(GridFilesTest, LargeAsciiGridIsTheSameAtOneAndFourThreads) {
+  obj_->ncols = 250;
+  obj_->nrows = 300;
+  obj_->nodata = -99;
+  auto value = [](long i, long j) { return (i * 7 + j) % 13 == 0 ? -9999.0 : (i * 7 + j) * 0.25 - 100; };
+  Matrix grid(3, 299, 250);
+  for (long i = 3; i <= 299; ++i)
+    for (long j = 1; j <= 250; ++j) grid[i][j] = value(i, j);
+  auto expected = [&](const char* absent) {
+    std::string text = "ncols\t250\nnrows\t300\nxllcorner\t1000.5\nyllcorner\t2000.25\ncellsize\t100\n"
+                       "nodata_value\t-99\n";
+    for (long i = 1; i <= 300; ++i) {
+      for (long j = 1; j <= 250; ++j) {
+        char cell[32];
+        if (i >= 3 && i <= 299) {
+          std::snprintf(cell, sizeof cell, "%g", value(i, j));
+        } else {
+          std::snprintf(cell, sizeof cell, "%s", absent);
+        }
+        text += cell;
+        text += j < 250 ? '\t' : '\n';
+      }
+    }
+    return text;
+  };
+  const std::string expected_grid = expected("-9999");
+  const std::string expected_l = expected("-99");
+  const int threads_before = omp_get_max_threads();
+  for (int threads : {1, 4}) {
+    omp_set_num_threads(threads);
+    obj_->WriteGrid("g.asc", grid, true, false);
+    obj_->WriteGridL("l.asc", grid, true, false);
+    EXPECT_TRUE(ReadFile(dir_ / "g.asc") == expected_grid) << threads << " threads";
+    EXPECT_TRUE(ReadFile(dir_ / "l.asc") == expected_l) << threads << " threads";
+  }
+  omp_set_num_threads(threads_before);
+  const Matrix back = Read("g.asc");
+  for (long i = 1; i <= 300; ++i)
+    for (long j = 1; j <= 250; ++j) ASSERT_EQ(back[i][j], i >= 3 && i <= 299 ? value(i, j) : -9999) << i << "," << j;
 }
 
 TEST_F(GridFilesTest, ReadsTheAsciiFixture) {
@@ -456,6 +504,80 @@ TEST_F(GridFilesTest, FailedWritesStopTheRun) {
   EXPECT_EQ(CodeOf([&] { obj_->WriteGrid("/dev/full", wide, false, true); }), 18);
   EXPECT_TRUE(Logged("write error /dev/full ! (18)"));
 }
+
+// Large text grids and stacks are written at offsets by the threads: a device that takes nothing,
+// and a disk that fills in the middle of a row (a file size limit: a short write, then none),
+// still stop the run with code 18, at four threads.
+struct FullDiskCase {
+  const char* name;
+  const char* path;
+  bool stack;
+  long size_limit;  // bytes; 0 for none
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class FullDisk : public GridFilesTest, public ::testing::WithParamInterface<FullDiskCase> {};
+
+// Sets a file size limit for the test process and ignores the signal that exceeding it raises.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(long bytes) {
+    if (bytes == 0) return;
+    active_ = getrlimit(RLIMIT_FSIZE, &before_) == 0;
+    rlimit limit = before_;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    active_ = active_ && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    signal_before_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    if (active_) setrlimit(RLIMIT_FSIZE, &before_);
+    if (signal_before_ != SIG_ERR) std::signal(SIGXFSZ, signal_before_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool Active() const { return active_; }
+
+ private:
+  rlimit before_{};
+  bool active_ = false;
+  void (*signal_before_)(int) = SIG_ERR;
+};
+
+TEST_P(FullDisk, LargeTextFilesStopWithTheWriteError) {
+  const FullDiskCase& c = GetParam();
+  obj_->ncols = 250;
+  obj_->nrows = 300;
+  Matrix grid(1, 300, 250);
+  grid.Fill(1234.5);
+  Matrix3D stack = obj_->matrix_3d(1, 300, 0, 250, 2);
+  const int threads_before = omp_get_max_threads();
+  omp_set_num_threads(4);
+  int code = 0;
+  {
+    const FileSizeLimit limit(c.size_limit);
+    if (c.size_limit > 0) {
+      ASSERT_TRUE(limit.Active());
+    }
+    code = CodeOf([&] {
+      if (c.stack) {
+        obj_->WriteStack(c.path, stack, 2, true, false);
+      } else {
+        obj_->WriteGrid(c.path, grid, true, false);
+      }
+    });
+  }
+  omp_set_num_threads(threads_before);
+  EXPECT_EQ(code, 18);
+  EXPECT_TRUE(Logged("write error " + std::string(c.path) + " ! (18)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullDisk,
+                         ::testing::Values(FullDiskCase{"GridOnDevFull", "/dev/full", false, 0},
+                                           FullDiskCase{"StackOnDevFull", "/dev/full", true, 0},
+                                           FullDiskCase{"GridFillingTheDisk", "g.asc", false, 100003},
+                                           FullDiskCase{"StackFillingTheDisk", "s.stk", true, 100003}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include <omp.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "grid_test_support.h"
@@ -66,22 +67,25 @@ TEST_F(StackFilesTest, AsciiStackLayout) {
             "sum\t0\naverage\t0\nnumlevels\t1\n1\n2.5\n3\n1.23457e+06\n");
 }
 
-// A text stack of several batches of rows, formatted by the threads a batch at a time and written in
-// row order, holds the same text at one and four threads: every value as "%g" prints it, the cells
-// of an absent row as nodata.
+// A text stack large enough to be written by the threads holds the same text at one and four
+// threads: every value as "%g" prints it, nodata cells as they are, the cells of absent rows (1, 2
+// and 600) as nodata; it reads back as written.
 TEST_F(StackFilesTest, AsciiStackOfManyRowsIsTheSameAtOneAndFourThreads) {
   obj_->ncols = 100;
   obj_->nrows = 600;
-  Matrix3D s = obj_->matrix_3d(1, 599, 0, 100, 2);  // row 600 is absent
+  Matrix3D s = obj_->matrix_3d(3, 599, 0, 100, 2);  // rows 1, 2 and 600 are absent
   std::string expected;
+  std::vector<double> printed;
   for (long i = 1; i <= 600; ++i) {
     for (long j = 1; j <= 100; ++j) {
       for (long l = 0; l <= 2; ++l) {
-        const double v = i < 600 ? i * 0.001 + j * 1.25 + l * 1e6 : -9999;
-        if (i < 600) s[i][j][l] = v;
+        const bool present = i >= 3 && i < 600;
+        const double v = !present || (i + j + l) % 11 == 0 ? -9999 : i * 0.001 + j * 1.25 + l * 1e6;
+        if (present) s[i][j][l] = v;
         char text[32];
         std::snprintf(text, sizeof text, "%g\n", v);
         expected += text;
+        printed.push_back(std::strtod(text, nullptr));
       }
     }
   }
@@ -95,6 +99,12 @@ TEST_F(StackFilesTest, AsciiStackOfManyRowsIsTheSameAtOneAndFourThreads) {
     EXPECT_TRUE(written.substr(body + 12) == expected) << threads << " threads";
   }
   omp_set_num_threads(threads_before);
+  Matrix3D back;
+  ASSERT_EQ(obj_->ReadStack("s.stk", back, true), 2);
+  std::size_t k = 0;
+  for (long i = 1; i <= 600; ++i)
+    for (long j = 1; j <= 100; ++j)
+      for (long l = 0; l <= 2; ++l, ++k) ASSERT_EQ(back[i][j][l], printed[k]) << i << "," << j << "," << l;
 }
 
 TEST_F(StackFilesTest, BinaryStackLayoutAndAbsentRows) {

@@ -82,6 +82,7 @@ int unsatzonmodellklasse::Register(const std::string& file_name, Matrix* data, M
 
 Matrix unsatzonmodellklasse::ActiveGrid(double value) {
   Matrix grid = matrix(1, nrows, 1, ncols);
+#pragma omp parallel for schedule(runtime)
   for (long row = 1; row <= nrows; ++row) {
     for (long col = 0; col <= ncols; ++col) grid[row][col] = IsActiveCell(row, col) ? value : nodata;
   }

@@ -186,7 +186,10 @@ void zonalstatistic::FlushBuffer() {
 
 void zonalstatistic::AddValue(int row, int column, int zone, double value, double weight) {
   if (IsOff() || zone < 0 || zone > zone_count_) return;
-  ZoneRecord& z = zones_[zone];
+  AddValueTo(zones_[zone], row, column, value, weight);
+}
+
+void zonalstatistic::AddValueTo(ZoneRecord& z, int row, int column, double value, double weight) const {
   z.area_sum += weight;
   if (weight_grid_ && row >= 1 && column >= 1 && row <= weight_rows_ && column <= weight_columns_) {
     const double a = (*weight_grid_)[row][column];

@@ -61,6 +61,9 @@ class zonalstatistic {
   // Adds one cell value to zone index zone with weight; the weight-grid cell at (row, column), when
   // it exists and is above -9999, multiplies the weight.
   virtual void AddValue(int row, int column, int zone, double value, double weight);
+  // Adds one cell value as AddValue adds it, into the record z instead of the table's own (for an
+  // owner that sums each zone on a thread of its own and stores the record back afterwards).
+  void AddValueTo(ZoneRecord& z, int row, int column, double value, double weight) const;
   virtual void BeginStep();
 
   // Row sums, for owners that add cells in a parallel loop over grid rows. PrepareRowSums makes

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/zone_record.h"
+#include "subsurface/active_cell_index.h"
 #include "subsurface/soil_column.h"
 #include "subsurface/soil_column_settings.h"
 
@@ -40,11 +42,15 @@ class SoilStepWorkspace {
     long fpe_row = 0, fpe_column = 0;
     int fpe_steps = 0, fpe_level = 0;
     double fpe_values[5] = {0, 0, 0, 0, 0};
+    // The tracers' baseflow records of the subbasin the thread hands over (0..T).
+    std::vector<ZoneRecord> tracer_records;
   };
 
   SoilColumnSettings settings;
   const Matrix* water_input = nullptr;  // "throughfall0", "snowcover_outflow" or "precipitation"
   std::vector<ThreadRecord> threads;
+  // The active cells by row and by subbasin, built on the first sub-step.
+  ActiveCellIndex cells;
   std::int64_t last_warning_key = -1;  // date key of the last non-convergence warning
   std::atomic<std::int64_t> dump_count{0};  // dumps of the run, shared by the threads
   // The cell whose column the point files of the control cell show (the control cell, or the

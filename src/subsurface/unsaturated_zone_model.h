@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "framework/submodel_frame.h"
 #include "framework/zonal_statistic.h"
 #include "framework/zone_record.h"
+#include "subsurface/active_cell_index.h"
 #include "subsurface/point_buffer.h"
 #include "subsurface/soil_column_solute.h"
 #include "subsurface/unsaturated_zone_storage_section.h"
@@ -232,6 +234,8 @@ class unsatzonmodellklasse : public teilmodellklasse {
   // Whether (row, column) is an active cell: within its row's bounds, in the zone grid of the
   // submodel and in this instance's region.
   bool IsActiveCell(long row, long column) const;
+  // The glacierized share of a cell, 0..1 (0 without glacier grid or where it holds nodata).
+  double GlacierFractionOf(long row, long column) const;
   // The soil record of a cell; null where "soil_types" holds no table index.
   const SoilTypeRecord* SoilOf(long row, long column) const;
   // Whether the control cell is set (row above 0) and lies in this instance.
@@ -451,8 +455,10 @@ class unsatzonmodellklasse : public teilmodellklasse {
   // and the stores and outflow concentrations back.
   void GatherSolute(long row, long col, SoilColumn& c) const;
   void ScatterSolute(long row, long col, const SoilColumn& c);
-  // A cell's tracer loads of the sub-step into its subbasin's zones and baseflow records.
-  void DeliverCellTracers(long row, long col, int i, int zone, double g, double w);
+  // A cell's tracer loads of the sub-step into its subbasin's zones and into baseflow[k], the
+  // baseflow record of tracer k for subbasin i (or a copy of it that is stored back afterwards);
+  // baseflow has entries 0..TracerCount.
+  void DeliverCellTracers(long row, long col, int i, int zone, double g, double w, std::span<ZoneRecord> baseflow);
   void AppendSolutePoints(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
   void FlushSolutePoints();
   void ReleaseSoluteGrids();
@@ -472,10 +478,19 @@ class unsatzonmodellklasse : public teilmodellklasse {
   // file, and the tracer tables.
   void BeginRunoffStep();
  public:
-  // Adds a cell's baseflow value (mm per step) of the sub-step to subbasin i of the QB table; the
-  // records sum it also when the table writes no file, since QBb is taken from them.
-  void AddBaseflow(long row, long column, int i, double value, double weight);
+  // Adds a cell's baseflow value (mm per step) of the sub-step to z, the QB record of its subbasin
+  // (or a copy of it that is stored back afterwards), as the QB table adds it; the records sum it
+  // also when the table writes no file, since QBb is taken from them.
+  void AddBaseflow(ZoneRecord& z, long row, long column, double value, double weight) const;
   bool BaseflowTableWrites() const;
+  // The baseflow of the soil share of an active cell (mm of the step); S: sub-steps of the step.
+  double CellBaseflow(long row, long column, double S) const;
+  // The hand-over of one subbasin's cells (row-major) at the end of a sub-step: direct runoff and
+  // interflow into its flow-time zones, tracer loads, baseflow records. It touches only that
+  // subbasin's records, so subbasins may run on different threads; tracer_records is the
+  // thread's scratch for the tracers' baseflow records.
+  void DeliverSubbasin(int i, std::span<const ActiveCellIndex::Cell> cells, double S,
+                       std::vector<ZoneRecord>& tracer_records);
 
  private:
   void WriteStepGrids();

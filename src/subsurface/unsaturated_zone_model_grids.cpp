@@ -82,6 +82,7 @@ int unsatzonmodellklasse::Register(const std::string& file_name, Matrix* data, M
 
 Matrix unsatzonmodellklasse::ActiveGrid(double value) {
   Matrix grid = matrix(1, nrows, 1, ncols);
+#pragma omp parallel for schedule(runtime)
   for (long row = 1; row <= nrows; ++row) {
     for (long col = 0; col <= ncols; ++col) grid[row][col] = IsActiveCell(row, col) ? value : nodata;
   }
@@ -191,6 +192,7 @@ void unsatzonmodellklasse::RegisterFollowingGrids() {
   };
 
   QDown = NewStack();
+#pragma omp parallel for schedule(runtime)
   for (long row = 1; row <= nrows; ++row) {
     for (long col = 1; col <= ncols; ++col) {
       if (IsActiveCell(row, col)) continue;
@@ -205,6 +207,7 @@ void unsatzonmodellklasse::RegisterFollowingGrids() {
   SB1Grid = ActiveGrid(0);
   MeanThetaInRootZone = ActiveGrid(0);
   if (HasIrrigationRules()) {
+#pragma omp parallel for schedule(runtime)
     for (long row = 1; row <= nrows; ++row) {
       for (long col = 1; col <= ncols; ++col) {
         const SoilTypeRecord* soil = IsActiveCell(row, col) ? SoilOf(row, col) : nullptr;
@@ -227,6 +230,7 @@ void unsatzonmodellklasse::RegisterFollowingGrids() {
     SBLowGrid = ActiveGrid(nodata);
     SBHighGrid = ActiveGrid(nodata);
     const int threshold_layer = std::min(2, LayerCount);
+#pragma omp parallel for schedule(runtime)
     for (long row = 1; row <= nrows; ++row) {
       for (long col = 1; col <= ncols; ++col) {
         if (!IsActiveCell(row, col) || !IrrigationCodes) continue;
@@ -265,6 +269,7 @@ void unsatzonmodellklasse::RegisterFollowingGrids() {
   // a slope (nodata: the derived slope found no neighbour with one) keeps 0: no interflow, its
   // water percolates (see docs/design/subsurface.md).
   TangensBeta = ActiveGrid(0);
+#pragma omp parallel for schedule(runtime)
   for (long row = 1; row <= nrows; ++row) {
     for (long col = 1; col <= ncols; ++col) {
       if (!IsActiveCell(row, col) || !SlopeGrid) continue;
@@ -289,6 +294,7 @@ void unsatzonmodellklasse::RegisterFollowingGrids() {
 
   if (HeatSwitch > 0 && GwKx && GwKy) {
     FrozenSoilInGroundwater = ActiveGrid(0);
+#pragma omp parallel for schedule(runtime)
     for (long row = 1; row <= nrows; ++row) {
       for (long col = 1; col <= ncols; ++col) {
         if (IsActiveCell(row, col))
@@ -301,6 +307,7 @@ void unsatzonmodellklasse::RegisterFollowingGrids() {
   if (DrainageSwitch == 1) {
     zero_grid(DrainageFlow, kDrainageFlow, &name_of(kOutQDRAIN));
     DrainageLevel = ActiveGrid(0);
+#pragma omp parallel for schedule(runtime)
     for (long row = 1; row <= nrows; ++row) {
       for (long col = 1; col <= ncols; ++col) {
         if (!IsActiveCell(row, col)) {

@@ -41,6 +41,7 @@ void unsatzonmodellklasse::RegisterStateGrids() {
   const auto plane_of = [&](const Matrix3D& stack) {
     Matrix plane = ActiveGrid(0);
     if (LayerCount < 1) return plane;
+#pragma omp parallel for schedule(runtime)
     for (long row = 1; row <= nrows; ++row) {
       for (long col = 1; col <= ncols; ++col) {
         if (IsActiveCell(row, col)) plane[row][col] = stack[row][col][1];
@@ -127,6 +128,7 @@ void unsatzonmodellklasse::RegisterStateGrids() {
 }
 
 void unsatzonmodellklasse::ComputeGeodeticHeads() {
+#pragma omp parallel for schedule(runtime)
   for (long row = 1; row <= nrows; ++row) {
     for (long col = 1; col <= ncols; ++col) {
       double* h = GeodeticHeads[row][col];
@@ -152,6 +154,7 @@ void unsatzonmodellklasse::ComputeColdStart(bool distance_from_file) {
             << "[end-entry]";
     throw 17;
   }
+#pragma omp parallel for schedule(runtime)
   for (long row = 1; row <= nrows; ++row) {
     for (long col = 1; col <= ncols; ++col) {
       double* theta = Theta[row][col];
@@ -182,6 +185,7 @@ void unsatzonmodellklasse::ComputeColdStart(bool distance_from_file) {
 void unsatzonmodellklasse::MakeLowerTemperatureBoundary() {
   if (TLowerBoundary) return;
   OwnTLowerBoundary = ActiveGrid(nodata);
+#pragma omp parallel for schedule(runtime)
   for (long row = 1; row <= nrows; ++row) {
     for (long col = 1; col <= ncols; ++col) {
       if (IsActiveCell(row, col) && ElevationGrid) {

@@ -218,21 +218,79 @@ bool unsatzonmodellklasse::BaseflowTableWrites() const {
   return table && table->Mode() > 0;
 }
 
-void unsatzonmodellklasse::AddBaseflow(long row, long column, int i, double value, double weight) {
+void unsatzonmodellklasse::AddBaseflow(ZoneRecord& z, long row, long column, double value, double weight) const {
   if (BaseflowTableWrites()) {
-    StatisticsTable(kStatQB)->AddValue(static_cast<int>(row), static_cast<int>(column), i, value, weight);
+    StatisticsTable(kStatQB)->AddValueTo(z, static_cast<int>(row), static_cast<int>(column), value, weight);
     return;
   }
   // The same sums as the table's (weight count, weighted value, weight sum).
-  std::vector<ZoneRecord>& zones = Statistics[kStatQB].Zones;
-  if (i < 1 || U(i) >= zones.size()) return;
   const double a = RelCellArea && (*RelCellArea)[row][column] > zonalstatistic::kWeightThreshold
                        ? (*RelCellArea)[row][column]
                        : 1.0;
-  ZoneRecord& z = zones[U(i)];
   z.area_sum += weight;
   z.cell_count += value * a * weight;
   z.weight_sum += a * weight;
+}
+
+double unsatzonmodellklasse::GlacierFractionOf(long row, long column) const {
+  if (!GlacierFraction) return 0.0;
+  const double g = (*GlacierFraction)[row][column];
+  if (g == nodata || !(g > 0)) return 0.0;
+  return std::min(g, 1.0);
+}
+
+double unsatzonmodellklasse::CellBaseflow(long row, long column, double S) const {
+  const auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][column]; };
+  // With the groundwater model the river exfiltration is the baseflow.
+  if (GroundwaterSwitch) return S * at(RiverExfiltration);
+  // Groundwater-fed irrigation (mm per step) leaves the baseflow (mm of the sub-step): each
+  // sub-step gives up its share of it.
+  double pumped_mm = 0;
+  if (!IrrigationAmounts.Empty() && IrrigationCodes && IrrigationRules) {
+    const double rule = (*IrrigationCodes)[row][column];
+    if (rule != nodata && rule >= 1 && rule < static_cast<double>(IrrigationRules->size()) &&
+        (*IrrigationRules)[static_cast<std::size_t>(rule)].origin == 1) {
+      pumped_mm = IrrigationAmounts[row][column];
+    }
+  }
+  return S * at(Baseflow) - pumped_mm;
+}
+
+void unsatzonmodellklasse::DeliverSubbasin(int i, std::span<const ActiveCellIndex::Cell> cells, double S,
+                                           std::vector<ZoneRecord>& tracer_records) {
+  // The records are summed in locals and stored back at the end: the same additions in the same
+  // order, without threads of neighbouring subbasins writing to one cache line cell by cell.
+  std::vector<ZoneRecord>& baseflow_records = Statistics[kStatQB].Zones;
+  const bool has_baseflow = U(i) < baseflow_records.size();
+  ZoneRecord baseflow = has_baseflow ? baseflow_records[U(i)] : ZoneRecord{};
+  const auto tracer_record = [&](int k) -> ZoneRecord* {
+    return U(k) < TracerStates.size() && U(i) < TracerStates[U(k)].Zones.size() ? &TracerStates[U(k)].Zones[U(i)]
+                                                                                  : nullptr;
+  };
+  if (TracerCount > 0) {
+    tracer_records.assign(U(TracerCount) + 1, ZoneRecord{});
+    for (int k = 1; k <= TracerCount; ++k) {
+      if (const ZoneRecord* z = tracer_record(k)) tracer_records[U(k)] = *z;
+    }
+  }
+  for (const ActiveCellIndex::Cell& cell : cells) {
+    const long row = cell.row;
+    const long col = cell.column;
+    const double g = GlacierFractionOf(row, col);
+    const int zone = FlowTimeZoneOfCell(row, col);
+    // Direct runoff and interflow of the soil share enter the subbasin's flow-time zones.
+    const double w_cell = RelCellArea ? (*RelCellArea)[row][col] : 1.0;
+    const auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
+    DeliverCellRunoff(i, zone, at(DirectFlow), at(Interflow), g, w_cell);
+    if (TracerCount > 0) DeliverCellTracers(row, col, i, zone, g, w_cell, tracer_records);
+    if (!has_baseflow) continue;
+    if (g < 1) AddBaseflow(baseflow, row, col, CellBaseflow(row, col, S), 1.0 - g);
+    if (g > 0) AddBaseflow(baseflow, row, col, 0.0, g);
+  }
+  if (has_baseflow) baseflow_records[U(i)] = baseflow;
+  for (int k = 1; k <= TracerCount; ++k) {
+    if (ZoneRecord* z = tracer_record(k)) *z = tracer_records[U(k)];
+  }
 }
 
 void unsatzonmodellklasse::EndStatisticsStep(std::int64_t year, std::int64_t month, std::int64_t day,

@@ -246,7 +246,8 @@ void unsatzonmodellklasse::ScatterSolute(long row, long col, const SoilColumn& c
   }
 }
 
-void unsatzonmodellklasse::DeliverCellTracers(long row, long col, int i, int zone, double g, double w) {
+void unsatzonmodellklasse::DeliverCellTracers(long row, long col, int i, int zone, double g, double w,
+                                              std::span<ZoneRecord> baseflow) {
   if (g >= 1 || zoneFZT_QD.Empty() || i < 1 || i > zoneFZT_QD.Subbasins()) return;
   const double d = 1 - g;
   const double direct = DirectFlow.Empty() ? 0.0 : DirectFlow[row][col];
@@ -260,8 +261,10 @@ void unsatzonmodellklasse::DeliverCellTracers(long row, long col, int i, int zon
     // Flow-weighted: the zones' tracer value is the concentration of the water they hold.
     zoneFZT_QD.Add(k, i, zone, w * d * ConcQD[uk][row][col] * direct, direct * d, w * direct * d);
     zoneFZT_QI.Add(k, i, zone, w * d * ConcQI[uk][row][col] * inter, inter * d, w * inter * d);
-    if (!(f > 0) || uk >= TracerStates.size() || U(i) >= TracerStates[uk].Zones.size()) continue;
-    ZoneRecord& z = TracerStates[uk].Zones[U(i)];
+    if (!(f > 0) || uk >= TracerStates.size() || U(i) >= TracerStates[uk].Zones.size() || uk >= baseflow.size()) {
+      continue;
+    }
+    ZoneRecord& z = baseflow[uk];
     z.cell_count += w * ConcQB[uk][row][col] * f * d;
     z.weight_sum += w * f * d;
     z.area_sum += f * d;

@@ -1,6 +1,6 @@
 // One sub-step of the unsaturated zone: the soil columns of every active cell in parallel over rows,
-// the copy of response-unit master cells, and the serial hand-over of the cell values to the
-// statistics tables per subbasin.
+// the copy of response-unit master cells, and the hand-over of the cell values to the statistics
+// tables and flow-time zones per subbasin.
 #include <omp.h>
 
 #include <algorithm>
@@ -358,13 +358,6 @@ static void ZeroGlacierCell(unsatzonmodellklasse& m, long row, long col) {
   for (Matrix* grid : m.RealTranspirationGrid) Put(grid, row, col, 0.0);
 }
 
-static double GlacierFractionOf(const unsatzonmodellklasse& m, long row, long col) {
-  if (!m.GlacierFraction) return 0.0;
-  const double g = (*m.GlacierFraction)[row][col];
-  if (g == m.nodata || !(g > 0)) return 0.0;
-  return std::min(g, 1.0);
-}
-
 // The slow-iteration lines of all threads, in row and column order, appended to the run log.
 static void WriteSlowIterationLines(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour, std::int64_t day,
                                     std::int64_t month) {
@@ -484,6 +477,22 @@ void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std:
   }
 }
 
+// The active cells of the rows the step computes, with their subbasins (0: none).
+static void BuildCellIndex(const unsatzonmodellklasse& m, SoilStepWorkspace& w, long first_row, long last_row) {
+  const auto columns = [&](long row) {
+    return std::pair<long, long>(std::max(m.Bounds ? m.Bounds->First(row) : 1, 1),
+                                 std::min(m.Bounds ? m.Bounds->Last(row) : m.ncols, static_cast<int>(m.ncols)));
+  };
+  const auto subbasin_of = [&](long row, long col) {
+    if (!m.IsActiveCell(row, col)) return -1;
+    const int code = static_cast<int>((*m.Subbasins.grid)[row][col]);
+    return code >= 0 && code < static_cast<int>(m.Subbasins.code_map.size())
+               ? m.Subbasins.code_map[static_cast<std::size_t>(code)]
+               : 0;
+  };
+  w.cells.Build(first_row, last_row, columns, subbasin_of);
+}
+
 void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
   if (IsOff()) return;
   ++SubstepOfStep;
@@ -495,6 +504,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
   const long first_row = FirstRow > 0 ? FirstRow : 1;
   const long last_row = LastRow > 0 ? LastRow : nrows;
   const int slow_threshold = w.settings.slow_iteration_passes;
+  if (!w.cells.Built()) BuildCellIndex(*this, w, first_row, last_row);
   PlacePointDetail(*this, w);
 
   // 1. Soil columns, in parallel over rows; each cell writes only its own values.
@@ -509,19 +519,14 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
     t.dump.year = static_cast<int>(year);
 #pragma omp for schedule(runtime)
     for (long row = first_row; row <= last_row; ++row) {
-      const long first = std::max(Bounds ? Bounds->First(row) : 1, 1);
-      const long last = std::min(Bounds ? Bounds->Last(row) : ncols, static_cast<int>(ncols));
-      for (long col = first; col <= last; ++col) {
-        if (!IsActiveCell(row, col)) continue;
+      for (const ActiveCellIndex::Cell& cell : w.cells.Row(row)) {
+        const long col = cell.column;
         if (MasterHruGrid && (*MasterHruGrid)[row][col] == nodata) continue;
-        if (GlacierFractionOf(*this, row, col) >= 1) {
+        if (GlacierFractionOf(row, col) >= 1) {
           ZeroGlacierCell(*this, row, col);
           continue;
         }
-        const int code = static_cast<int>((*Subbasins.grid)[row][col]);
-        const int subbasin = code >= 0 && code < static_cast<int>(Subbasins.code_map.size())
-                                 ? Subbasins.code_map[static_cast<std::size_t>(code)]
-                                 : 0;
+        const int subbasin = cell.subbasin;
         SoilColumn& c = t.column;
         if (!GatherColumn(*this, w, row, col, subbasin, c)) continue;
         if (w.settings.dump) PlaceDump(*this, t, row, col, c);
@@ -607,10 +612,9 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
     }
 #pragma omp parallel for schedule(runtime)
     for (long row = first_row; row <= last_row; ++row) {
-      const long first = std::max(Bounds ? Bounds->First(row) : 1, 1);
-      const long last = std::min(Bounds ? Bounds->Last(row) : ncols, static_cast<int>(ncols));
-      for (long col = first; col <= last; ++col) {
-        if (!IsActiveCell(row, col) || (*MasterHruGrid)[row][col] != nodata) continue;
+      for (const ActiveCellIndex::Cell& cell : w.cells.Row(row)) {
+        const long col = cell.column;
+        if ((*MasterHruGrid)[row][col] != nodata) continue;
         const double unit = (*HruGrid)[row][col];
         if (!(unit >= 1) || unit > static_cast<double>(Hrus->Count())) continue;
         const HruRecord& r = (*Hrus)[static_cast<std::int64_t>(unit)];
@@ -626,9 +630,11 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
   }
 
   // 3. The cell values per subbasin into the statistics tables, in parallel over rows through the
-  // tables' row sums (added up in row order: the same at every thread count); then, serially and
-  // cell by cell, what the run goes on with: the runoff into the flow-time zones and the baseflow
-  // records, which carry the subbasins' baseflow to the routing.
+  // tables' row sums (added up in row order: the same at every thread count); then what the run
+  // goes on with: the runoff into the flow-time zones and the baseflow records, which carry the
+  // subbasins' baseflow to the routing. These sums take the cells one by one in row-major order
+  // (another order would change the routed discharge in its last bits), and each belongs to one
+  // subbasin: the subbasins run in parallel, each on one thread in the old order.
   const double S = w.settings.substeps;
   StatTable summed[kStatTableCount];
   int summed_count = 0;
@@ -648,42 +654,16 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
   for (StatTable t : tables) {
     if (zonalstatistic* table = StatisticsTable(t)) table->PrepareRowSums(first_row, last_row);
   }
-  // The subbasin (zone index, 0: none) of an active cell.
-  const auto subbasin_of = [&](long row, long col) {
-    const int code = static_cast<int>((*Subbasins.grid)[row][col]);
-    return code >= 0 && code < static_cast<int>(Subbasins.code_map.size())
-               ? Subbasins.code_map[static_cast<std::size_t>(code)]
-               : 0;
-  };
-  // The baseflow of the soil share of a cell (mm of the step).
-  const auto baseflow_of = [&](long row, long col) {
-    const auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
-    // Groundwater-fed irrigation (mm per step) leaves the baseflow (mm of the sub-step): each
-    // sub-step gives up its share of it.
-    const double baseflow_mm = at(Baseflow);
-    double pumped_mm = 0;
-    if (!IrrigationAmounts.Empty() && IrrigationCodes && IrrigationRules) {
-      const double rule = (*IrrigationCodes)[row][col];
-      if (rule != nodata && rule >= 1 && rule < static_cast<double>(IrrigationRules->size()) &&
-          (*IrrigationRules)[static_cast<std::size_t>(rule)].origin == 1) {
-        pumped_mm = IrrigationAmounts[row][col];
-      }
-    }
-    // With the groundwater model the river exfiltration is the baseflow.
-    return GroundwaterSwitch ? S * at(RiverExfiltration) : S * baseflow_mm - pumped_mm;
-  };
 #pragma omp parallel for schedule(runtime)
   for (long row = first_row; row <= last_row; ++row) {
     for (StatTable t : tables) {
       if (zonalstatistic* table = StatisticsTable(t)) table->ClearRowSums(row);
     }
-    const long first = std::max(Bounds ? Bounds->First(row) : 1, 1);
-    const long last = std::min(Bounds ? Bounds->Last(row) : ncols, static_cast<int>(ncols));
-    for (long col = first; col <= last; ++col) {
-      if (!IsActiveCell(row, col)) continue;
-      const double g = GlacierFractionOf(*this, row, col);
-      const int i = subbasin_of(row, col);
+    for (const ActiveCellIndex::Cell& cell : w.cells.Row(row)) {
+      const int i = cell.subbasin;
       if (i < 1) continue;
+      const long col = cell.column;
+      const double g = GlacierFractionOf(row, col);
       const double soil_share = 1.0 - g;
       auto add = [&](StatTable t, double value, double weight) {
         if (zonalstatistic* table = StatisticsTable(t)) table->AddRowValue(row, static_cast<int>(col), i, value, weight);
@@ -733,22 +713,13 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
   for (StatTable t : tables) {
     if (zonalstatistic* table = StatisticsTable(t)) table->CombineRowSums();
   }
-  for (long row = first_row; row <= last_row; ++row) {
-    const long first = std::max(Bounds ? Bounds->First(row) : 1, 1);
-    const long last = std::min(Bounds ? Bounds->Last(row) : ncols, static_cast<int>(ncols));
-    for (long col = first; col <= last; ++col) {
-      if (!IsActiveCell(row, col)) continue;
-      const double g = GlacierFractionOf(*this, row, col);
-      const int i = subbasin_of(row, col);
-      if (i < 1) continue;
-      // Direct runoff and interflow of the soil share enter the subbasin's flow-time zones.
-      const double w_cell = RelCellArea ? (*RelCellArea)[row][col] : 1.0;
-      auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
-      DeliverCellRunoff(i, FlowTimeZoneOfCell(row, col), at(DirectFlow), at(Interflow), g, w_cell);
-      if (TracerCount > 0) DeliverCellTracers(row, col, i, FlowTimeZoneOfCell(row, col), g, w_cell);
-      if (g < 1) AddBaseflow(row, col, i, baseflow_of(row, col), 1.0 - g);
-      if (g > 0) AddBaseflow(row, col, i, 0.0, g);
-    }
+  // Each subbasin's cells in row-major order on one thread: every sum keeps its order.
+  const std::vector<int>& subbasins = w.cells.SubbasinsBySize();
+  const long subbasin_count = static_cast<long>(subbasins.size());
+#pragma omp parallel for schedule(dynamic, 1)
+  for (long k = 0; k < subbasin_count; ++k) {
+    const int i = subbasins[static_cast<std::size_t>(k)];
+    DeliverSubbasin(i, w.cells.OfSubbasin(i), S, w.threads[static_cast<std::size_t>(omp_get_thread_num())].tracer_records);
   }
   // Point lines of the control cell.
   AppendPointLines(hour, day, month, year);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,10 +32,14 @@ class UnsatzonTracers : public ::testing::Test {
   // With groundwater, the run's groundwater model is on: the grids it publishes for aquifer layer 1
   // are there, and its tracer store holds 0 until the test sets it. tracer_count 0: no tracer.
   // With silting, silting-up's direct runoff grid is there (0 until the test sets it).
-  std::unique_ptr<unsatzonmodellklasse> Build(bool groundwater = false, int tracer_count = 1, bool silting = false) {
-    worlds_.push_back(std::make_unique<UnsatzonWorld>(capture_.log.get()));
+  // zone_cells: the zone codes row by row; before: what the world gets before the submodel is made.
+  std::unique_ptr<unsatzonmodellklasse> Build(bool groundwater = false, int tracer_count = 1, bool silting = false,
+                                              const std::vector<double>& zone_cells = {1, 2, 3, 4, 5, 6, 7, 8},
+                                              const std::function<void(UnsatzonWorld&)>& before = nullptr) {
+    worlds_.push_back(std::make_unique<UnsatzonWorld>(capture_.log.get(), zone_cells));
     UnsatzonWorld& w = *worlds_.back();
     if (silting) w.Add("DirectRunoffSiltingUp", 0.0);
+    if (before) before(w);
     int code = -1;
     auto m = std::make_unique<unsatzonmodellklasse>(code, capture_.log.get(), &w.registry, 200, "unsatzon_model",
                                                     kUnsatzonFixture, &w.store, w.settings, 0, nullptr, 1);
@@ -131,6 +136,85 @@ TEST_F(UnsatzonTracers, ThreadCountDoesNotChangeTheStores) {
     for (long c = 1; c <= 4; ++c)
       for (int j = 0; j <= one->LayerCount; ++j) EXPECT_EQ(one->SoluteStore[1][r][c][j], four->SoluteStore[1][r][c][j]);
   for (int i = 1; i <= one->Subbasins.count; ++i) EXPECT_EQ(one->Qg[1][static_cast<std::size_t>(i)], four->Qg[1][static_cast<std::size_t>(i)]);
+}
+
+// Subbasins whose cells alternate within the rows, glacierized shares (none, part, whole), flow
+// times of one to three steps, relative cell areas and a tracer: each subbasin hands its cells over
+// to its flow-time zones and baseflow records on a thread of its own, and the zones, records and
+// subbasin runoff are the same, bit for bit, at 1 and 4 threads.
+TEST_F(UnsatzonTracers, SubbasinHandOverIsTheSameAtEveryThreadCount) {
+  const auto before = [](UnsatzonWorld& w) {
+    Matrix& glacier = w.Add("GlacierizedCells", 0);
+    glacier[1][2] = 0.25;
+    glacier[2][1] = 1;
+    glacier[2][3] = 0.6;
+    w.Add("GlacierizedCellsOld", 0);
+    w.Add("GlacierMassBalance", 0);
+    Matrix& area = w.Add("RelCellArea", 1);
+    const double areas[2][4] = {{0.7, 1.3, 0.95, 1.1}, {1.2, 0.85, 1.05, 0.6}};
+    const double seconds[2][4] = {{3600, 9000, 5400, 7000}, {10800, 3600, 3000, 100}};
+    Matrix& flow_times = w.Add("flow_times", 0);
+    for (long r = 1; r <= 2; ++r) {
+      for (long c = 1; c <= 4; ++c) {
+        area[r][c] = areas[r - 1][c - 1];
+        flow_times[r][c] = seconds[r - 1][c - 1];
+      }
+    }
+  };
+  const std::vector<double> zones = {1, 4, 1, 8, 4, 1, 8, 4};
+  auto one = Build(false, 1, false, zones, before);
+  auto four = Build(false, 1, false, zones, before);
+  ASSERT_EQ(one->Subbasins.count, 3);
+  ASSERT_EQ(one->zoneFZT_QD.ZoneCount(2), 3);
+  const int threads = omp_get_max_threads();
+  const auto same = [&](int step) {
+    for (const auto array : {&unsatzonmodellklasse::zoneFZT_QD, &unsatzonmodellklasse::zoneFZT_QI}) {
+      for (int t = 0; t <= 1; ++t) {
+        for (int i = 1; i <= 3; ++i) {
+          const auto& a = ((*one).*array).Zones(t, i);
+          const auto& b = ((*four).*array).Zones(t, i);
+          ASSERT_EQ(a.size(), b.size());
+          for (std::size_t z = 0; z < a.size(); ++z) {
+            EXPECT_EQ(a[z].n, b[z].n) << step << " " << t << " " << i << " " << z;
+            EXPECT_EQ(a[z].sx, b[z].sx) << step << " " << t << " " << i << " " << z;
+            EXPECT_EQ(a[z].RelCellSum, b[z].RelCellSum) << step << " " << t << " " << i << " " << z;
+          }
+        }
+      }
+    }
+    for (int i = 1; i <= 3; ++i) {
+      const auto ui = static_cast<std::size_t>(i);
+      const ZoneRecord& a = one->Statistics[unsatzonmodellklasse::kStatQB].Zones[ui];
+      const ZoneRecord& b = four->Statistics[unsatzonmodellklasse::kStatQB].Zones[ui];
+      EXPECT_EQ(a.cell_count, b.cell_count) << step << " " << i;
+      EXPECT_EQ(a.weight_sum, b.weight_sum) << step << " " << i;
+      EXPECT_EQ(one->TracerStates[1].Zones[ui].cell_count, four->TracerStates[1].Zones[ui].cell_count) << step;
+    }
+  };
+  double delivered = 0;
+  for (int step = 0; step < 24; ++step) {
+    for (Matrix* rain : rains_) rain->Fill(step < 8 ? 12.0 : 0.0);
+    omp_set_num_threads(1);
+    one->PrepareStep(step, 1, 1, 2021);
+    one->RunStep(step, 1, 1, 2021);
+    omp_set_num_threads(4);
+    four->PrepareStep(step, 1, 1, 2021);
+    four->RunStep(step, 1, 1, 2021);
+    same(step);
+    one->ConcentrateRunoff(step, 1, 1, 2021);
+    four->ConcentrateRunoff(step, 1, 1, 2021);
+    for (int i = 1; i <= 3; ++i) {
+      const auto ui = static_cast<std::size_t>(i);
+      for (const auto array : {&unsatzonmodellklasse::Qg, &unsatzonmodellklasse::QBb, &unsatzonmodellklasse::QDd,
+                               &unsatzonmodellklasse::QIi}) {
+        EXPECT_EQ(((*one).*array)[0][ui], ((*four).*array)[0][ui]) << step << " " << i;
+        EXPECT_EQ(((*one).*array)[1][ui], ((*four).*array)[1][ui]) << step << " " << i;
+      }
+      delivered += one->QD[0][ui] + one->QI[0][ui];
+    }
+  }
+  omp_set_num_threads(threads);
+  EXPECT_GT(delivered, 0.0);
 }
 
 // With the groundwater model on, groundwater of 3 per mm rising into the columns (the model's

@@ -120,7 +120,6 @@ class irrigationclass : public teilmodellklasse {
   void ShareOutSurfaceWater();
   void AddToPrecipitation();
   void WriteOutputs();
-  static void AddSum(std::vector<ZoneRecord>& sums, int zone, double value, double cell_weight);
   double CellWeight(long row, long column) const;
 
   std::unique_ptr<Table> GroundwaterTable, SurfaceWaterTable;
@@ -133,6 +132,9 @@ class irrigationclass : public teilmodellklasse {
     double amount_mm = 0;
     double weight = 0;
   };
+  // Adds terms[0..n) to their subbasins' sums, the amount of a term whose origin is origin, 0 for
+  // the others.
+  static void AddSums(std::vector<ZoneRecord>& sums, const CellSumTerm* terms, std::size_t n, int origin);
   // The terms of the rows first..last, each row from rowTermStart_ on in cell order, with
   // rowTermCount_ terms: the cells are computed in parallel over rows, and the subbasins' sums
   // are then taken serially in cell order (routing reads them, so their last bits must not depend

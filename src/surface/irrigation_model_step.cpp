@@ -37,13 +37,27 @@ double irrigationclass::CellWeight(long row, long column) const {
   return a > zonalstatistic::kWeightThreshold ? a : 1.0;
 }
 
-// The sums of zonalstatistic::AddValue with weight 1.
-void irrigationclass::AddSum(std::vector<ZoneRecord>& sums, int zone, double value, double cell_weight) {
-  if (zone < 0 || U(zone) >= sums.size()) return;
-  ZoneRecord& z = sums[U(zone)];
-  z.area_sum += 1.0;
-  z.cell_count += value * cell_weight;
-  z.weight_sum += cell_weight;
+// The sums of zonalstatistic::AddValue with weight 1, over terms[0..n) in their order. A run of
+// terms of one subbasin is added up in locals: the same additions in the same order, without a
+// round trip through memory for each.
+void irrigationclass::AddSums(std::vector<ZoneRecord>& sums, const CellSumTerm* terms, std::size_t n, int origin) {
+  std::size_t k = 0;
+  while (k < n) {
+    const int zone = terms[k].subbasin;
+    std::size_t end = k + 1;
+    while (end < n && terms[end].subbasin == zone) ++end;
+    if (zone >= 0 && U(zone) < sums.size()) {
+      ZoneRecord z = sums[U(zone)];
+      for (; k < end; ++k) {
+        const CellSumTerm& t = terms[k];
+        z.area_sum += 1.0;
+        z.cell_count += (t.origin == origin ? t.amount_mm : 0.0) * t.weight;
+        z.weight_sum += t.weight;
+      }
+      sums[U(zone)] = z;
+    }
+    k = end;
+  }
 }
 
 void irrigationclass::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
@@ -113,11 +127,8 @@ void irrigationclass::ComputeAmounts(std::int64_t month, std::int64_t day) {
   // The subbasins' sums in cell order.
   for (std::size_t r = 0; r < rows; ++r) {
     const CellSumTerm* const terms = cellTerms_.data() + rowTermStart_[r];
-    for (std::size_t k = 0; k < rowTermCount_[r]; ++k) {
-      const CellSumTerm& t = terms[k];
-      AddSum(GroundwaterSums, t.subbasin, t.origin == kFromGroundwater ? t.amount_mm : 0.0, t.weight);
-      AddSum(SurfaceWaterDemand, t.subbasin, t.origin == kFromSurfaceWater ? t.amount_mm : 0.0, t.weight);
-    }
+    AddSums(GroundwaterSums, terms, rowTermCount_[r], kFromGroundwater);
+    AddSums(SurfaceWaterDemand, terms, rowTermCount_[r], kFromSurfaceWater);
   }
 }
 

@@ -132,9 +132,8 @@ class irrigationclass : public teilmodellklasse {
     double amount_mm = 0;
     double weight = 0;
   };
-  // Adds terms[0..n) to their subbasins' sums, the amount of a term whose origin is origin, 0 for
-  // the others.
-  static void AddSums(std::vector<ZoneRecord>& sums, const CellSumTerm* terms, std::size_t n, int origin);
+  // Adds terms[0..n) to their subbasins' groundwater sums and surface-water demand.
+  void AddTermSums(const CellSumTerm* terms, std::size_t n);
   // The terms of the rows first..last, each row from rowTermStart_ on in cell order, with
   // rowTermCount_ terms: the cells are computed in parallel over rows, and the subbasins' sums
   // are then taken serially in cell order (routing reads them, so their last bits must not depend

@@ -37,26 +37,31 @@ double irrigationclass::CellWeight(long row, long column) const {
   return a > zonalstatistic::kWeightThreshold ? a : 1.0;
 }
 
-// The sums of zonalstatistic::AddValue with weight 1, over terms[0..n) in their order. A run of
-// terms of one subbasin is added up in locals: the same additions in the same order, without a
-// round trip through memory for each.
-void irrigationclass::AddSums(std::vector<ZoneRecord>& sums, const CellSumTerm* terms, std::size_t n, int origin) {
+// The sums of zonalstatistic::AddValue with weight 1, over terms[0..n) in their order: a term adds
+// its amount to the groundwater sums or to the surface-water demand by its origin, and 0 to the
+// other. A run of terms of one subbasin is added up in locals: the same additions in the same
+// order, without a round trip through memory for each.
+void irrigationclass::AddTermSums(const CellSumTerm* terms, std::size_t n) {
   std::size_t k = 0;
   while (k < n) {
     const int zone = terms[k].subbasin;
     std::size_t end = k + 1;
     while (end < n && terms[end].subbasin == zone) ++end;
-    if (zone >= 0 && U(zone) < sums.size()) {
-      ZoneRecord z = sums[U(zone)];
-      for (; k < end; ++k) {
-        const CellSumTerm& t = terms[k];
-        z.area_sum += 1.0;
-        z.cell_count += (t.origin == origin ? t.amount_mm : 0.0) * t.weight;
-        z.weight_sum += t.weight;
-      }
-      sums[U(zone)] = z;
+    const bool in_groundwater = zone >= 0 && U(zone) < GroundwaterSums.size();
+    const bool in_surface = zone >= 0 && U(zone) < SurfaceWaterDemand.size();
+    ZoneRecord g = in_groundwater ? GroundwaterSums[U(zone)] : ZoneRecord{};
+    ZoneRecord s = in_surface ? SurfaceWaterDemand[U(zone)] : ZoneRecord{};
+    for (; k < end; ++k) {
+      const CellSumTerm& t = terms[k];
+      g.area_sum += 1.0;
+      g.cell_count += (t.origin == kFromGroundwater ? t.amount_mm : 0.0) * t.weight;
+      g.weight_sum += t.weight;
+      s.area_sum += 1.0;
+      s.cell_count += (t.origin == kFromSurfaceWater ? t.amount_mm : 0.0) * t.weight;
+      s.weight_sum += t.weight;
     }
-    k = end;
+    if (in_groundwater) GroundwaterSums[U(zone)] = g;
+    if (in_surface) SurfaceWaterDemand[U(zone)] = s;
   }
 }
 
@@ -126,9 +131,7 @@ void irrigationclass::ComputeAmounts(std::int64_t month, std::int64_t day) {
 
   // The subbasins' sums in cell order.
   for (std::size_t r = 0; r < rows; ++r) {
-    const CellSumTerm* const terms = cellTerms_.data() + rowTermStart_[r];
-    AddSums(GroundwaterSums, terms, rowTermCount_[r], kFromGroundwater);
-    AddSums(SurfaceWaterDemand, terms, rowTermCount_[r], kFromSurfaceWater);
+    AddTermSums(cellTerms_.data() + rowTermStart_[r], rowTermCount_[r]);
   }
 }
 

@@ -133,8 +133,8 @@ void verdunstungsmodellklasse::SnowEvaporationCell(long i, long j, std::span<Lay
     PotentialEvaporation[i][j] = soil;
   }
   if (g > 0 && GlacierSnowEvaporation && GlacierSolidSnowStorage) {
-    (*GlacierSnowEvaporation)[i][j] += DrawPotentialsFromSnow(glacier_draw.subspan(1),
-                                                              glacier_soil, (*GlacierSolidSnowStorage)[i][j]);
+    (*GlacierSnowEvaporation)[i][j] +=
+        DrawPotentialsFromSnow(glacier_draw.subspan(1), glacier_soil, (*GlacierSolidSnowStorage)[i][j]);
   }
 }
 

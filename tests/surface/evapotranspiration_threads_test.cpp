@@ -153,9 +153,9 @@ class Basin {
         }
       }
       et->FinishRealEvaporation(24, step, 1, 2021);
-      for (const Matrix* grid : {&et->SnowEvaporation, &et->EtpGrids[1], &et->PotentialEvaporation, &snow_,
-                                 &grids_["SnowEvaporation_onGlacier"], &grids_["SolidSnowStorage_onGlacier"],
-                                 &et->EtrGrids[0]}) {
+      for (const Matrix* grid :
+           {&et->SnowEvaporation, &et->EtpGrids[1], &et->PotentialEvaporation, &snow_,
+            &grids_["SnowEvaporation_onGlacier"], &grids_["SolidSnowStorage_onGlacier"], &et->EtrGrids[0]}) {
         for (long i = 1; i <= kRows; ++i)
           for (long j = 1; j <= kColumns; ++j) result.grids.push_back((*grid)[i][j]);
       }

@@ -14,6 +14,9 @@
 
 namespace {
 
+// Grids smaller than this are filled on the calling thread: waking the threads costs more.
+constexpr long kParallelCells = 16384;
+
 // Data-set names this submodel publishes (per layer with the layer number appended) ...
 constexpr const char* kPotTranspiration = "pot_transpiration";
 constexpr const char* kRealTranspiration = "real_transpiration";
@@ -342,6 +345,7 @@ int verdunstungsmodellklasse::RegisterGrid(int index, Matrix& grid, const std::s
   long last = 0;
   RowRange(first, last);
   grid = matrix(first, last, 1, ncols);
+#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
   for (long i = first; i <= last; ++i) {
     for (long j = 1; j <= ncols; ++j) grid[i][j] = Active(i, j) ? initial : nodata;
   }

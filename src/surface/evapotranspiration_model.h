@@ -244,10 +244,14 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   void CellPotential(long i, long j);
   void RowRange(long& first, long& last) const;
   double GlacierFractionAt(long i, long j) const;
-  void SnowEvaporationCell(long i, long j);
+  // draw and glacier_draw: the calling thread's work, layers 1..L (entry 0 unused).
+  void SnowEvaporationCell(long i, long j, std::span<LayerPotential> draw, std::span<LayerPotential> glacier_draw);
   void CopyMasterAfterSnowEvaporation(long i, long j);
+  // The cell's total and its values in the row sums of the real evapotranspiration tables.
   void RealTotalsCell(long i, long j);
   void SoilStoreCell(long i, long j);
+  // The real evapotranspiration tables (layers 0..L, then the soil evaporation).
+  std::vector<zonalstatistic*> RealEvaporationTables() const;
   void ProgressLine(const std::string& what, std::int64_t hour, std::int64_t day, std::int64_t month,
                     std::int64_t year);
 
@@ -286,6 +290,4 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   int nightFlag_ = 0;
   double daylightFraction_ = 0;
   double nightFraction_ = 0;
-  // Work of the snow evaporation of one cell: the layers 1..L (entry 0 unused).
-  std::vector<LayerPotential> snowDraw_, glacierDraw_;
 };

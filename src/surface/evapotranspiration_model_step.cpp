@@ -82,6 +82,7 @@ void verdunstungsmodellklasse::RunPotentialEvaporation(std::int64_t hour, std::i
   long last = 0;
   RowRange(first, last);
   const auto for_active_cells = [&](auto&& work) {
+#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
     for (long i = first; i <= last; ++i) {
       for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
         if (Active(i, j)) work(i, j);

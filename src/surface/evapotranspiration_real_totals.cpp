@@ -4,6 +4,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
@@ -13,6 +14,9 @@
 namespace {
 
 constexpr const char* kInterceptionEvaporation = "interception_evaporation0";
+// Grids smaller than this are computed on the calling thread: waking the threads costs more than
+// the cells.
+constexpr long kParallelCells = 16384;
 
 }  // namespace
 
@@ -54,11 +58,18 @@ void verdunstungsmodellklasse::FinishRealEvaporation(std::int64_t hour, std::int
   long first = 0;
   long last = 0;
   RowRange(first, last);
+  // Each cell writes only its own total; the zone tables take the cells through their row sums,
+  // added in row order: the same at every thread count.
+  const std::vector<zonalstatistic*> tables = RealEvaporationTables();
+  for (zonalstatistic* table : tables) table->PrepareRowSums(first, last);
+#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
   for (long i = first; i <= last; ++i) {
+    for (zonalstatistic* table : tables) table->ClearRowSums(i);
     for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
       if (Active(i, j)) RealTotalsCell(i, j);
     }
   }
+  for (zonalstatistic* table : tables) table->CombineRowSums();
   for (std::size_t k = 0; k < etrTables.size(); ++k) {
     etrTables[k]->writer->EndStep(year, month, day, hour);
     UpdateOutputGrids(etrIndex[k], 1, 0);
@@ -67,10 +78,16 @@ void verdunstungsmodellklasse::FinishRealEvaporation(std::int64_t hour, std::int
   UpdateOutputGrids(realEvapIndex, 1, 0);
 }
 
+std::vector<zonalstatistic*> verdunstungsmodellklasse::RealEvaporationTables() const {
+  std::vector<zonalstatistic*> tables;
+  for (const auto& table : etrTables) tables.push_back(table->writer.get());
+  tables.push_back(realEvapTable->writer.get());
+  return tables;
+}
+
 void verdunstungsmodellklasse::RealTotalsCell(long i, long j) {
   const int layers = vegetationLayers;
   const int zone = ZoneIndexOf(i, j);
-  const int row = static_cast<int>(i);
   const int column = static_cast<int>(j);
   const double g = GlacierFractionAt(i, j);
   const double a = 1 - g;
@@ -78,8 +95,8 @@ void verdunstungsmodellklasse::RealTotalsCell(long i, long j) {
   for (int k = 1; k <= layers; ++k) {
     const auto kk = static_cast<std::size_t>(k);
     const double v = (*landuse_[kk])[i][j] > nodata ? EtrGrids[kk][i][j] : 0;
-    etrTables[kk]->writer->AddValue(row, column, zone, v, a);
-    etrTables[kk]->writer->AddValue(row, column, zone, 0, g);
+    etrTables[kk]->writer->AddRowValue(i, column, zone, v, a);
+    etrTables[kk]->writer->AddRowValue(i, column, zone, 0, g);
     transpiration += EtrGrids[kk][i][j];
   }
   // Without interception the total still holds every part it is named for (interception
@@ -88,7 +105,7 @@ void verdunstungsmodellklasse::RealTotalsCell(long i, long j) {
   double& total = EtrGrids[0][i][j];
   total = interception + SnowEvaporation[i][j] + RealEvaporation[i][j] + transpiration;
   const double glacier_part = g * (GlacierSnowEvaporation ? (*GlacierSnowEvaporation)[i][j] : SnowEvaporation[i][j]);
-  etrTables[0]->writer->AddValue(row, column, zone, total * a + glacier_part, 1);
-  realEvapTable->writer->AddValue(row, column, zone, RealEvaporation[i][j], a);
-  realEvapTable->writer->AddValue(row, column, zone, 0, g);
+  etrTables[0]->writer->AddRowValue(i, column, zone, total * a + glacier_part, 1);
+  realEvapTable->writer->AddRowValue(i, column, zone, RealEvaporation[i][j], a);
+  realEvapTable->writer->AddRowValue(i, column, zone, 0, g);
 }

@@ -2,6 +2,7 @@
 // are drawn from the solid snow storage as far as it reaches (on glacierized cells also from the
 // glacier's own snow storage), so that interception and the soil see only the rest.
 #include <algorithm>
+#include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
@@ -10,6 +11,10 @@
 #include "surface/evapotranspiration_model.h"
 
 namespace {
+
+// Grids smaller than this are computed on the calling thread: waking the threads costs more than
+// the cells.
+constexpr long kParallelCells = 16384;
 
 // Grids of the snow model's glacier part, bound when it has them.
 constexpr const char* kGlacierSnowEvaporation = "SnowEvaporation_onGlacier";
@@ -57,31 +62,43 @@ void verdunstungsmodellklasse::RunSnowEvaporation(std::int64_t hour, std::int64_
     glacierGridsLooked = true;
   }
   const std::size_t n = static_cast<std::size_t>(vegetationLayers) + 1;
-  snowDraw_.assign(n, LayerPotential{});
-  glacierDraw_.assign(n, LayerPotential{});
-  snowEvapTable->writer->BeginStep();
+  zonalstatistic* const table = snowEvapTable->writer.get();
+  table->BeginStep();
 
   long first = 0;
   long last = 0;
   RowRange(first, last);
-  for (long i = first; i <= last; ++i) {
-    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
-      if (Active(i, j) && !NonMaster(i, j)) SnowEvaporationCell(i, j);
+  table->PrepareRowSums(first, last);
+  // Every master cell is computed before the cells of its response unit copy it (the barrier
+  // between the two loops); a cell writes only its own values, and the zone table takes the cells
+  // through its row sums, added in row order: the same at every thread count.
+#pragma omp parallel if ((last - first + 1) * ncols >= kParallelCells)
+  {
+    std::vector<LayerPotential> draw(n);
+    std::vector<LayerPotential> glacier_draw(n);
+#pragma omp for schedule(runtime)
+    for (long i = first; i <= last; ++i) {
+      for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+        if (Active(i, j) && !NonMaster(i, j)) SnowEvaporationCell(i, j, draw, glacier_draw);
+      }
+    }
+#pragma omp for schedule(runtime)
+    for (long i = first; i <= last; ++i) {
+      table->ClearRowSums(i);
+      for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+        if (!Active(i, j)) continue;
+        if (NonMaster(i, j)) CopyMasterAfterSnowEvaporation(i, j);
+        table->AddRowValue(i, static_cast<int>(j), ZoneIndexOf(i, j), SnowEvaporation[i][j], 1);
+      }
     }
   }
-  for (long i = first; i <= last; ++i) {
-    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
-      if (!Active(i, j)) continue;
-      if (NonMaster(i, j)) CopyMasterAfterSnowEvaporation(i, j);
-      snowEvapTable->writer->AddValue(static_cast<int>(i), static_cast<int>(j), ZoneIndexOf(i, j),
-                                      SnowEvaporation[i][j], 1);
-    }
-  }
+  table->CombineRowSums();
   snowEvapTable->writer->EndStep(year, month, day, hour);
   UpdateOutputGrids(snowEvapIndex, 1, 0);
 }
 
-void verdunstungsmodellklasse::SnowEvaporationCell(long i, long j) {
+void verdunstungsmodellklasse::SnowEvaporationCell(long i, long j, std::span<LayerPotential> draw,
+                                                   std::span<LayerPotential> glacier_draw) {
   const int layers = vegetationLayers;
   double& storage = (*SnowStorage)[i][j];
   if (SnowMethodEvaporatesItself(SnowMethod)) {
@@ -100,24 +117,24 @@ void verdunstungsmodellklasse::SnowEvaporationCell(long i, long j) {
   for (int k = 1; k <= layers; ++k) {
     const auto kk = static_cast<std::size_t>(k);
     const bool present = (*landuse_[kk])[i][j] > nodata;
-    snowDraw_[kk] = LayerPotential{EtpGrids[kk][i][j], present};
-    glacierDraw_[kk] = snowDraw_[kk];
+    draw[kk] = LayerPotential{EtpGrids[kk][i][j], present};
+    glacier_draw[kk] = draw[kk];
   }
   double soil = PotentialEvaporation[i][j];
   double glacier_soil = soil;
   const double g = GlacierFractionAt(i, j);
-  const std::span<LayerPotential> cell_layers = std::span<LayerPotential>(snowDraw_).subspan(1);
+  const std::span<LayerPotential> cell_layers = draw.subspan(1);
   if (g < 1 && storage > 0) {
     SnowEvaporation[i][j] += DrawPotentialsFromSnow(cell_layers, soil, storage);
     for (int k = 1; k <= layers; ++k) {
       const auto kk = static_cast<std::size_t>(k);
-      EtpGrids[kk][i][j] = snowDraw_[kk].potential_mm;
+      EtpGrids[kk][i][j] = draw[kk].potential_mm;
     }
     PotentialEvaporation[i][j] = soil;
   }
   if (g > 0 && GlacierSnowEvaporation && GlacierSolidSnowStorage) {
-    (*GlacierSnowEvaporation)[i][j] += DrawPotentialsFromSnow(std::span<LayerPotential>(glacierDraw_).subspan(1),
-                                                              glacier_soil, (*GlacierSolidSnowStorage)[i][j]);
+    (*GlacierSnowEvaporation)[i][j] +=
+        DrawPotentialsFromSnow(glacier_draw.subspan(1), glacier_soil, (*GlacierSolidSnowStorage)[i][j]);
   }
 }
 

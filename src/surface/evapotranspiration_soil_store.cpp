@@ -2,6 +2,7 @@
 // unsaturated zone that the time loop does not call.
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "framework/grid_store.h"
 #include "framework/row_bounds.h"
@@ -10,6 +11,9 @@
 namespace {
 
 constexpr double kFullDemandFilling = 0.6;  // relative filling from which the whole demand is met
+// Grids smaller than this are computed on the calling thread: waking the threads costs more than
+// the cells.
+constexpr long kParallelCells = 16384;
 
 }  // namespace
 
@@ -38,7 +42,13 @@ void verdunstungsmodellklasse::RunRealEvaporation(std::int64_t hour, std::int64_
   long first = 0;
   long last = 0;
   RowRange(first, last);
+  // Each cell takes only from its own store; the zone tables take the cells through their row sums,
+  // added in row order: the same at every thread count.
+  const std::vector<zonalstatistic*> tables = RealEvaporationTables();
+  for (zonalstatistic* table : tables) table->PrepareRowSums(first, last);
+#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
   for (long i = first; i <= last; ++i) {
+    for (zonalstatistic* table : tables) table->ClearRowSums(i);
     for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
       if (Active(i, j)) {
         SoilStoreCell(i, j);
@@ -47,6 +57,7 @@ void verdunstungsmodellklasse::RunRealEvaporation(std::int64_t hour, std::int64_
       }
     }
   }
+  for (zonalstatistic* table : tables) table->CombineRowSums();
   for (std::size_t k = 0; k < etrTables.size(); ++k) {
     etrTables[k]->writer->EndStep(year, month, day, hour);
     UpdateOutputGrids(etrIndex[k], 1, 0);
@@ -60,11 +71,10 @@ void verdunstungsmodellklasse::SoilStoreCell(long i, long j) {
   if (raw_g >= 1) return;
   const double g = std::max(0.0, raw_g);
   const int zone = ZoneIndexOf(i, j);
-  const int row = static_cast<int>(i);
   const int column = static_cast<int>(j);
   const auto add = [&](Table& table, double value) {
-    table.writer->AddValue(row, column, zone, value, 1 - g);
-    table.writer->AddValue(row, column, zone, 0, g);
+    table.writer->AddRowValue(i, column, zone, value, 1 - g);
+    table.writer->AddRowValue(i, column, zone, 0, g);
   };
   double unused_store = 0;
   double& store = SoilStorage ? (*SoilStorage)[i][j] : unused_store;
@@ -80,7 +90,7 @@ void verdunstungsmodellklasse::SoilStoreCell(long i, long j) {
     double& real = EtrGrids[kk][i][j];
     if (!((*landuse_[kk])[i][j] > nodata)) {
       real = 0;
-      etrTables[kk]->writer->AddValue(row, column, zone, 0, 1);
+      etrTables[kk]->writer->AddRowValue(i, column, zone, 0, 1);
       continue;
     }
     double& potential = EtpGrids[kk][i][j];

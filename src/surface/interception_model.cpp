@@ -16,6 +16,9 @@
 
 namespace {
 
+// Grids smaller than this are filled on the calling thread: waking the threads costs more.
+constexpr long kParallelCells = 16384;
+
 // Data-set names this submodel publishes (the layer number appended) ...
 constexpr const char* kStorage = "interception_storage";
 constexpr const char* kEvaporation = "interception_evaporation";
@@ -175,6 +178,7 @@ void interzeptionsmodellklasse::RegisterOutputs() {
   const long last = LastRow > 0 ? LastRow : nrows;
   const auto initial = [&](Matrix& grid) {
     grid = matrix(first, last, 1, ncols);
+#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
     for (long i = first; i <= last; ++i) {
       for (long j = 1; j <= ncols; ++j) grid[i][j] = (*ZoneGrid)[i][j] == nodata ? nodata : 0;
     }

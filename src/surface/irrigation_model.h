@@ -18,8 +18,8 @@
 // the rivers and reservoirs of discharge routing. Its section is "[irrigation]". Irrigation needs
 // discharge routing: the routing arrays it is wired with must exist while it is on (code 60).
 //
-// Each step (serial) gives every cell its amount by its rule, caps groundwater at "Max_Pumping",
-// shares the surface-water demand of every subbasin out among reservoirs and rivers, scales the
+// Each step gives every cell its amount by its rule, caps groundwater at "Max_Pumping", shares the
+// surface-water demand of every subbasin out among reservoirs and rivers, scales the
 // surface-water cells of short subbasins to what is there, and adds the amount to "precipitation".
 class irrigationclass : public teilmodellklasse {
  public:
@@ -120,8 +120,25 @@ class irrigationclass : public teilmodellklasse {
   void ShareOutSurfaceWater();
   void AddToPrecipitation();
   void WriteOutputs();
-  static void AddSum(std::vector<ZoneRecord>& sums, int zone, double value, double cell_weight);
   double CellWeight(long row, long column) const;
 
   std::unique_ptr<Table> GroundwaterTable, SurfaceWaterTable;
+
+  // One cell's part of the subbasin sums: its subbasin, the origin of its rule's water (0 for a
+  // cell without rule), its amount (mm) and its cell weight.
+  struct CellSumTerm {
+    int subbasin = 0;
+    int origin = 0;
+    double amount_mm = 0;
+    double weight = 0;
+  };
+  // Adds terms[0..n) to their subbasins' groundwater sums and surface-water demand.
+  void AddTermSums(const CellSumTerm* terms, std::size_t n);
+  // The terms of the rows first..last, each row from rowTermStart_ on in cell order, with
+  // rowTermCount_ terms: the cells are computed in parallel over rows, and the subbasins' sums
+  // are then taken serially in cell order (routing reads them, so their last bits must not depend
+  // on the thread count).
+  std::vector<CellSumTerm> cellTerms_;
+  std::vector<std::size_t> rowTermStart_;
+  std::vector<std::size_t> rowTermCount_;
 };

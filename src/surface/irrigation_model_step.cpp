@@ -1,6 +1,7 @@
-// The time step of irrigation: amounts by rule (serial: the subbasins' sums go on to the routing),
-// groundwater capped by "Max_Pumping", surface water shared out among reservoirs and rivers, the
-// water added to "precipitation" (in parallel over rows without tracers), tracers and outputs.
+// The time step of irrigation: amounts by rule in parallel over rows (the subbasins' sums, which go
+// on to the routing, then serially in cell order), groundwater capped by "Max_Pumping", surface
+// water shared out among reservoirs and rivers, the water added to "precipitation" (in parallel
+// over rows without tracers), tracers and outputs.
 #include <algorithm>
 #include <cstddef>
 
@@ -36,13 +37,32 @@ double irrigationclass::CellWeight(long row, long column) const {
   return a > zonalstatistic::kWeightThreshold ? a : 1.0;
 }
 
-// The sums of zonalstatistic::AddValue with weight 1.
-void irrigationclass::AddSum(std::vector<ZoneRecord>& sums, int zone, double value, double cell_weight) {
-  if (zone < 0 || U(zone) >= sums.size()) return;
-  ZoneRecord& z = sums[U(zone)];
-  z.area_sum += 1.0;
-  z.cell_count += value * cell_weight;
-  z.weight_sum += cell_weight;
+// The sums of zonalstatistic::AddValue with weight 1, over terms[0..n) in their order: a term adds
+// its amount to the groundwater sums or to the surface-water demand by its origin, and 0 to the
+// other. A run of terms of one subbasin is added up in locals: the same additions in the same
+// order, without a round trip through memory for each.
+void irrigationclass::AddTermSums(const CellSumTerm* terms, std::size_t n) {
+  std::size_t k = 0;
+  while (k < n) {
+    const int zone = terms[k].subbasin;
+    std::size_t end = k + 1;
+    while (end < n && terms[end].subbasin == zone) ++end;
+    const bool in_groundwater = zone >= 0 && U(zone) < GroundwaterSums.size();
+    const bool in_surface = zone >= 0 && U(zone) < SurfaceWaterDemand.size();
+    ZoneRecord g = in_groundwater ? GroundwaterSums[U(zone)] : ZoneRecord{};
+    ZoneRecord s = in_surface ? SurfaceWaterDemand[U(zone)] : ZoneRecord{};
+    for (; k < end; ++k) {
+      const CellSumTerm& t = terms[k];
+      g.area_sum += 1.0;
+      g.cell_count += (t.origin == kFromGroundwater ? t.amount_mm : 0.0) * t.weight;
+      g.weight_sum += t.weight;
+      s.area_sum += 1.0;
+      s.cell_count += (t.origin == kFromSurfaceWater ? t.amount_mm : 0.0) * t.weight;
+      s.weight_sum += t.weight;
+    }
+    if (in_groundwater) GroundwaterSums[U(zone)] = g;
+    if (in_surface) SurfaceWaterDemand[U(zone)] = s;
+  }
 }
 
 void irrigationclass::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
@@ -69,7 +89,21 @@ void irrigationclass::ComputeAmounts(std::int64_t month, std::int64_t day) {
   Matrix& amounts = *IrrigationAmounts;
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
+  const auto rows = static_cast<std::size_t>(std::max(last - first + 1, 0L));
+  rowTermStart_.resize(rows + 1);
+  rowTermCount_.assign(rows, 0);
+  rowTermStart_[0] = 0;
   for (long i = first; i <= last; ++i) {
+    const long width = std::min(Bounds->Last(i), ncols) - std::max(Bounds->First(i), 1) + 1;
+    rowTermStart_[U(i - first) + 1] = rowTermStart_[U(i - first)] + U(std::max(width, 0L));
+  }
+  if (cellTerms_.size() < rowTermStart_[rows]) cellTerms_.resize(rowTermStart_[rows]);
+
+  // Each cell writes only its own amount and its own term.
+#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
+  for (long i = first; i <= last; ++i) {
+    CellSumTerm* const terms = cellTerms_.data() + rowTermStart_[U(i - first)];
+    std::size_t n = 0;
     for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
       if (!((*ZoneGrid)[i][j] > nodata)) {
         amounts[i][j] = nodata;
@@ -78,28 +112,26 @@ void irrigationclass::ComputeAmounts(std::int64_t month, std::int64_t day) {
       // Zone 0 belongs to no subbasin, and no river or reservoir serves it.
       const int e = SubbasinOf(i, j);
       const IrrigationRule* rule = e >= 1 ? RuleOf(i, j) : nullptr;
-      const double w = CellWeight(i, j);
       if (!rule) {
         amounts[i][j] = 0;
-        if (e >= 1) {
-          AddSum(GroundwaterSums, e, 0.0, w);
-          AddSum(SurfaceWaterDemand, e, 0.0, w);
-        }
+        if (e >= 1) terms[n++] = CellSumTerm{e, 0, 0.0, CellWeight(i, j)};
         continue;
       }
       const IrrigationSoilState soil{(*SoilMoisture)[i][j], (*SoilMoistureLow)[i][j], (*SoilMoistureHigh)[i][j],
                                      (*RootDepth)[i][j], (*EtRatio)[i][j]};
       double a = IrrigationAmountByRule(*rule, amounts[i][j], soil, dt, month, day);
-      if (rule->origin == kFromGroundwater) {
-        a = std::min(a, (*MaxPumping)[i][j]);
-        AddSum(GroundwaterSums, e, a, w);
-        AddSum(SurfaceWaterDemand, e, 0.0, w);
-      } else if (rule->origin == kFromSurfaceWater) {
-        AddSum(GroundwaterSums, e, 0.0, w);
-        AddSum(SurfaceWaterDemand, e, a, w);
+      if (rule->origin == kFromGroundwater) a = std::min(a, (*MaxPumping)[i][j]);
+      if (rule->origin == kFromGroundwater || rule->origin == kFromSurfaceWater) {
+        terms[n++] = CellSumTerm{e, rule->origin, a, CellWeight(i, j)};
       }
       amounts[i][j] = a;
     }
+    rowTermCount_[U(i - first)] = n;
+  }
+
+  // The subbasins' sums in cell order.
+  for (std::size_t r = 0; r < rows; ++r) {
+    AddTermSums(cellTerms_.data() + rowTermStart_[r], rowTermCount_[r]);
   }
 }
 
@@ -119,6 +151,7 @@ void irrigationclass::ShareOutSurfaceWater() {
   Matrix& amounts = *IrrigationAmounts;
   const long first = FirstRow > 0 ? FirstRow : 1;
   const long last = LastRow > 0 ? LastRow : nrows;
+#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
   for (long i = first; i <= last; ++i) {
     for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
       if (!((*ZoneGrid)[i][j] > nodata)) continue;

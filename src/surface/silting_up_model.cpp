@@ -16,6 +16,9 @@
 
 namespace {
 
+// Grids smaller than this are filled on the calling thread: waking the threads costs more.
+constexpr long kParallelCells = 16384;
+
 // Data-set names this submodel publishes, in the order of its own grids ...
 constexpr const char* kOwnGridNames[5] = {"SiltingUpDisposition", "RainPause", "KineticEnergy",
                                           "TimeSinceLastSoilTillage", "DirectRunoffSiltingUp"};
@@ -115,6 +118,7 @@ void siltingupclass::RegisterOutputs() {
       ReadGrid(gridFiles[g], grid, 0, true, true, 0, false, false);
     } else {
       grid = matrix(first, last, 1, ncols);
+#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
       for (long i = first; i <= last; ++i)
         for (long j = 1; j <= ncols; ++j) grid[i][j] = (*ZoneGrid)[i][j] == nodata ? nodata : 0;
     }

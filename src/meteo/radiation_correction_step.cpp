@@ -69,8 +69,10 @@ void expokorrklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t m
   {
     StartPass(first, last, compute);
     if (compute && !shadow_output) {
+      // A night sub-interval adds 0 to every cell and leaves the shadow grid clear (the pass before
+      // it cleared it): it is passed over.
       for (std::size_t k = 0; k < subIntervals_.size(); ++k) {
-        SubIntervalPass(first, last, k, k + 1 < subIntervals_.size());
+        if (!subIntervals_[k].night) SubIntervalPass(first, last, k, k + 1 < subIntervals_.size());
       }
       ApplyCorrection(first, last);
     }

@@ -188,7 +188,7 @@ TEST_F(RadiationCorrection, SectionErrors) {
 // A hilly grid large enough to be shared among threads (ridges cast shadows over many rows), with
 // cells outside the domain in a corner and along a ragged western edge; two daily steps of 24
 // sub-intervals ending at local noon. Returns the factors, shadow, irradiation and corrected temperature of both steps.
-std::vector<double> HillDaysWithThreads(int threads, const std::string& dir_name) {
+std::vector<double> HillDaysWithThreads(int threads, const std::string& dir_name, int shadow_write_code = 0) {
   constexpr long kRows = 140;
   constexpr long kColumns = 130;
   constexpr double N = ThreeZoneWorld::N;
@@ -249,7 +249,8 @@ std::vector<double> HillDaysWithThreads(int threads, const std::string& dir_name
   const std::filesystem::path dir = TestDir(dir_name);
   const std::string path = (dir / "control.ini").string();
   std::ofstream(path) << "[radiation_correction]\n1\n1440\n2   method\ntkorr.asc\n0\n1.5  scaling\nexkorr.asc\n0\n"
-                      << "shadow.asc\n0\n1   steps per computation\n24   splittings\n";
+                      << (dir / "shadow.asc").string() << "\n"
+                      << shadow_write_code << "\n1   steps per computation\n24   splittings\n";
   LogCapture capture;
   int code = -1;
   expokorrklasse rc(code, capture.log.get(), &registry, 200, "radiation_correction", path, &store, settings, 0, nullptr);
@@ -276,6 +277,9 @@ TEST(RadiationCorrectionThreads, OneAndFourThreadsGiveIdenticalGrids) {
   EXPECT_TRUE(one == four);
   // The hills shade some cells (1 in the shadow grid) in the last sub-interval.
   EXPECT_NE(std::find(one.begin(), one.end(), 1.0), one.end());
+  // A shadow grid that goes to an output is handed over after every sub-interval, each in a
+  // region of its own: the same grids.
+  EXPECT_TRUE(HillDaysWithThreads(4, "radiation_correction_threads_output", 3) == one);
 }
 
 }  // namespace

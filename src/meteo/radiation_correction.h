@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/matrix.h"
 #include "framework/submodel_frame.h"
@@ -74,13 +75,33 @@ class expokorrklasse : public teilmodellklasse {
   int resultIndex = 0, shadowIndex = 0, ieffIndex = 0, corrTemperatureIndex = 0, nightIndex = 0;
 
  private:
+  // The sun of one sub-interval of the computing step.
+  struct SubInterval {
+    bool night = false;
+    double azimuth = 0;  // rad
+    double zenith = 0;   // rad; cos z = 1 at night
+    double beam = 0;     // Wh/m2 normal to the beam
+    int aggregateOnly = 0;
+  };
+
   bool Active(long i, long j) const;
   int NewGrid(Matrix& grid, const std::string& file, const std::string& name, int write_code);
   void RowRange(long& first, long& last) const;
-  // The sub-interval loop of one computing step.
-  void ComputeStep(int day, int month, double t_end_h);
-  void AccumulateIrradiation(bool night, double azimuth, double zenith);
-  void ApplyCorrection();
+  // The sun of every sub-interval of one computing step, and the horizontal sum.
+  void PlanSubIntervals(int day, int month, double t_end_h);
+  // True when the shadow grid of a sub-interval goes to an output (it is then handed over after
+  // each sub-interval, outside the threads' region).
+  bool ShadowGridOutput() const;
+  // The passes below are work-sharing loops: every thread of a region calls them.
+  // Night temperature copy and, with compute, the clearing of the step's grids and the shadow grid.
+  void StartPass(long first, long last, bool compute);
+  void ClearShadow(long first, long last);
+  // Shadow of sub-interval k and its irradiation; clear_after clears the shadow grid for the next
+  // sub-interval in the same pass.
+  void SubIntervalPass(long first, long last, std::size_t k, bool clear_after);
+  void ApplyCorrection(long first, long last);
+
+  std::vector<SubInterval> subIntervals_;
 
   // Grids read (not owned; null when absent).
   const Matrix* elevation_ = nullptr;

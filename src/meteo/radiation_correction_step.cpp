@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/diagnostics_log.h"
+#include "framework/grid_store.h"
 #include "framework/row_bounds.h"
 #include "meteo/radiation_correction.h"
 
@@ -40,55 +41,77 @@ void ShiftDay(int& day, int& month, int days) {
 
 void expokorrklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
   if (!Store || !ZoneGrid) return;
+  // The uncorrected temperature of long steps is copied also while off or between computing steps.
+  bool compute = false;
+  if (!IsOff()) {
+    if (stepCounter < stepsPerComputation) {
+      ++stepCounter;
+    } else {
+      stepCounter = 1;
+      compute = true;
+    }
+  }
+  if (!compute && nightIndex == 0) return;
+  if (compute) {
+    teilmodellklasse::RunStep(hour, day, month, year);
+    const double t_end_h = static_cast<double>(hour) + min_to_int_end / 60 + TimeShift;
+    PlanSubIntervals(static_cast<int>(day), static_cast<int>(month), t_end_h);
+  }
   long first = 0;
   long last = 0;
   RowRange(first, last);
-  // 1. The uncorrected temperature of long steps, also while off.
-  if (nightIndex > 0) {
-    for (long i = first; i <= last; ++i) {
-      for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
-        if (Active(i, j)) NightTemperature[i][j] = (*temperature_)[i][j];
+  const bool parallel = (last - first + 1) * ncols >= kParallelCells;
+  // One region for the whole step: waking sleeping threads costs more than a sub-interval's cells
+  // on many machines. A shadow grid that goes to an output is handed over after every sub-interval,
+  // and the output pass has regions of its own: then each sub-interval has its region.
+  const bool shadow_output = compute && ShadowGridOutput();
+#pragma omp parallel if (parallel)
+  {
+    StartPass(first, last, compute);
+    if (compute && !shadow_output) {
+      // A night sub-interval adds 0 to every cell and leaves the shadow grid clear (the pass before
+      // it cleared it): it is passed over.
+      for (std::size_t k = 0; k < subIntervals_.size(); ++k) {
+        if (!subIntervals_[k].night) SubIntervalPass(first, last, k, k + 1 < subIntervals_.size());
       }
+      ApplyCorrection(first, last);
     }
   }
-  if (IsOff()) return;
-  if (stepCounter < stepsPerComputation) {
-    ++stepCounter;
-    return;
-  }
-  stepCounter = 1;
-  teilmodellklasse::RunStep(hour, day, month, year);
-
-  horizontalSum = 0;
-  for (long i = first; i <= last; ++i) {
-    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
-      const bool active = Active(i, j);
-      if (corrTemperatureIndex > 0) CorrTemperature[i][j] = active ? (*temperature_)[i][j] : nodata;
-      if (active) {
-        ResultGrid[i][j] = 0;
-        IeffMax[i][j] = 0;
+  if (!compute) return;
+  if (shadow_output) {
+    for (std::size_t k = 0; k < subIntervals_.size(); ++k) {
+#pragma omp parallel if (parallel)
+      {
+        if (k > 0) ClearShadow(first, last);
+        SubIntervalPass(first, last, k, false);
       }
+      UpdateOutputGrids(shadowIndex, 1, subIntervals_[k].aggregateOnly);
     }
+#pragma omp parallel if (parallel)
+    ApplyCorrection(first, last);
   }
-  const double t_end_h = static_cast<double>(hour) + min_to_int_end / 60 + TimeShift;
-  ComputeStep(static_cast<int>(day), static_cast<int>(month), t_end_h);
-  ApplyCorrection();
 
   ActDate.hour = hour;
   UpdateOutputGrids(resultIndex, 1, 0);
   if (corrTemperatureIndex > 0) UpdateOutputGrids(corrTemperatureIndex, 1, 0);
 }
 
-void expokorrklasse::ComputeStep(int day, int month, double t_end_h) {
+bool expokorrklasse::ShadowGridOutput() const {
+  if (shadowIndex < 1 || shadowIndex > GridStore::kRefusedIndex) return false;
+  const GridEntry& e = (*Store)[shadowIndex];
+  // The entries that UpdateOutputGrids passes over without any work.
+  return e.Data && (e.WriteMode != 0 || e.TensDigit != 0 || e.ThousandsDigit != 0 || e.Buffer2Flag != 0 ||
+                    e.Buffer3Flag != 0);
+}
+
+void expokorrklasse::PlanSubIntervals(int day, int month, double t_end_h) {
   const double dt_h = TimeInterval / 60;
   const int n = splittings;
   subIntervalHours = dt_h / n;
   stepEndMark = t_end_h + 0.01;
   subIntervalMid = t_end_h - (1 - 0.5 / n) * dt_h;
-  long first = 0;
-  long last = 0;
-  RowRange(first, last);
-  const bool sweeps = (method == 1 || method == 2) && !hruMode_ && ProcessNumber == 0;
+  horizontalSum = 0;
+  subIntervals_.clear();
 
   while (subIntervalMid < stepEndMark) {
     // A sub-interval past midnight belongs to the sun of the next day, one before it to the day
@@ -112,79 +135,94 @@ void expokorrklasse::ComputeStep(int day, int month, double t_end_h) {
     const double r = std::fmod(sunrise + 24, 24.0);
     const double before = (s <= r && r < e) ? r - s : 0;
 
-    bool night = false;
+    SubInterval sub;
     double daylight = 0;
     if (w > 0.95) {
-      night = true;
+      sub.night = true;
     } else {
       daylight = 1 - w;
-      night = daylight < 0.05;
+      sub.night = daylight < 0.05;
     }
-    double azimuth = 0;
-    double zenith = 0;  // cos z = 1 at night
     double horizontal = 0;
     directNormal = 0;
-    if (!night) {
+    if (!sub.night) {
       double elevation = 0;
-      SolarPosition(sun_day, sun_month, azimuth, elevation, Solar.Latitude(), Solar.Longitude(),
+      SolarPosition(sun_day, sun_month, sub.azimuth, elevation, Solar.Latitude(), Solar.Longitude(),
                     s + before + 0.5 * subIntervalHours * (1 - w));
-      zenith = 0.5 * kPi - elevation;
+      sub.zenith = 0.5 * kPi - elevation;
       if (elevation > kLowestSunElevation) {
-        directNormal = kSolarConstant * std::pow(kClearSkyTransmission, 0.9 / std::cos(zenith)) * subIntervalHours *
-                       daylight;
-        horizontal = directNormal * std::cos(zenith);
+        directNormal = kSolarConstant * std::pow(kClearSkyTransmission, 0.9 / std::cos(sub.zenith)) *
+                       subIntervalHours * daylight;
+        horizontal = directNormal * std::cos(sub.zenith);
       }
     }
     horizontalSum += horizontal;
-
-    // The grid is cleared before the rays start: a ray writes cells of many rows.
-#pragma omp parallel if ((last - first + 1) * ncols >= kParallelCells)
-    {
-#pragma omp for schedule(runtime)
-      for (long i = first; i <= last; ++i) {
-        for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
-          if (Active(i, j)) ShadowGrid[i][j] = 0;
-        }
-      }
-      if (!night && sweeps) {
-        SweepTerrainShadow(*elevation_, *ZoneGrid, nodata, nrows, ncols, cellsize, azimuth, 0.5 * kPi - zenith,
-                           ShadowGrid);
-      }
-    }
-    AccumulateIrradiation(night, azimuth, zenith);
-    UpdateOutputGrids(shadowIndex, 1, stepEndMark > subIntervalMid + dt_h * (1.0 / n) ? 1 : 0);
+    sub.beam = directNormal;
+    sub.aggregateOnly = stepEndMark > subIntervalMid + dt_h * (1.0 / n) ? 1 : 0;
+    subIntervals_.push_back(sub);
     subIntervalMid += dt_h * (1.0 / n);
   }
 }
 
-void expokorrklasse::AccumulateIrradiation(bool night, double azimuth, double zenith) {
-  long first = 0;
-  long last = 0;
-  RowRange(first, last);
-  const double beam = directNormal;
-#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
+void expokorrklasse::StartPass(long first, long last, bool compute) {
+  const bool night_copy = nightIndex > 0;
+  const bool corr_temperature = compute && corrTemperatureIndex > 0;
+#pragma omp for schedule(runtime)
+  for (long i = first; i <= last; ++i) {
+    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+      const bool active = Active(i, j);
+      if (night_copy && active) NightTemperature[i][j] = (*temperature_)[i][j];
+      if (!compute) continue;
+      if (corr_temperature) CorrTemperature[i][j] = active ? (*temperature_)[i][j] : nodata;
+      if (active) {
+        ResultGrid[i][j] = 0;
+        IeffMax[i][j] = 0;
+        // The shadow grid is cleared before the rays start: a ray writes cells of many rows.
+        ShadowGrid[i][j] = 0;
+      }
+    }
+  }
+}
+
+void expokorrklasse::ClearShadow(long first, long last) {
+#pragma omp for schedule(runtime)
+  for (long i = first; i <= last; ++i) {
+    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+      if (Active(i, j)) ShadowGrid[i][j] = 0;
+    }
+  }
+}
+
+void expokorrklasse::SubIntervalPass(long first, long last, std::size_t k, bool clear_after) {
+  const SubInterval& sub = subIntervals_[k];
+  const bool sweeps = (method == 1 || method == 2) && !hruMode_ && ProcessNumber == 0;
+  if (!sub.night && sweeps) {
+    SweepTerrainShadow(*elevation_, *ZoneGrid, nodata, nrows, ncols, cellsize, sub.azimuth, 0.5 * kPi - sub.zenith,
+                       ShadowGrid);
+  }
+  // A row's shadow is read and then cleared for the next sub-interval by the same thread; the
+  // loop's closing barrier keeps the next rays out until every row is done.
+#pragma omp for schedule(runtime)
   for (long i = first; i <= last; ++i) {
     const double* aspect = (*aspect_)[i];
     const double* slope = (*slope_)[i];
-    const double* shadow = ShadowGrid[i];
+    double* shadow = ShadowGrid[i];
     const double* sunshine = sunshine_ ? (*sunshine_)[i] : nullptr;
     double* result = ResultGrid[i];
     for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
       if (!Active(i, j)) continue;
       const bool dull = sunshine && sunshine[j] < 0.1;
-      const double c = SlopeIrradianceFactor(night, shadow[j] >= 0.5, aspect[j] * kPi / 180, slope[j] * kPi / 180,
-                                             azimuth, zenith, dull);
-      result[j] += c * beam;
+      const double c = SlopeIrradianceFactor(sub.night, shadow[j] >= 0.5, aspect[j] * kPi / 180,
+                                             slope[j] * kPi / 180, sub.azimuth, sub.zenith, dull);
+      result[j] += c * sub.beam;
+      if (clear_after) shadow[j] = 0;
     }
   }
 }
 
-void expokorrklasse::ApplyCorrection() {
-  long first = 0;
-  long last = 0;
-  RowRange(first, last);
+void expokorrklasse::ApplyCorrection(long first, long last) {
   const bool correct_temperature = (method == 2 || method == 4) && temperature_ && corrTemperatureIndex > 0;
-#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
+#pragma omp for schedule(runtime)
   for (long i = first; i <= last; ++i) {
     double* result = ResultGrid[i];
     double* ieff = IeffMax[i];

@@ -238,6 +238,16 @@ class surfaceroutingclass : public teilmodellklasse {
   };
   FaceExchange LevelSchemeFaceExchange(long row, long column, double dt_s, int tracer, double* load_in) const;
   void InputPass();
+  // Parts of the input and zone passes and the inner sub-steps of methods 1 to 5 for one region
+  // over the whole step: the Rows functions and FlowPathSubSteps are run by every thread of a
+  // parallel region (work-sharing loops inside); the others are serial.
+  std::vector<double> InputDecayFactors() const;
+  void InputRows(BlockShares& shares, const std::vector<double>& decay);
+  void FlowPathStep();
+  void FlowPathSubSteps(double& stable_s);
+  zonalstatistic* PrepareZonePass();
+  void ZoneRows(BlockShares& shares, zonalstatistic* storage_table);
+  void CombineZoneRows(zonalstatistic* storage_table);
   // The zone pass goes parallel over rows: each row gathers its cells into runs of one subbasin
   // and flow-time zone, and the runs are added to the flow-time zones in row order afterwards, so
   // the zones do not depend on the threads. The rows keep their capacity from call to call.

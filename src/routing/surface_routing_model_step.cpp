@@ -16,8 +16,7 @@ std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 
-void surfaceroutingclass::InputPass() {
-  const bool level_scheme = FlowPathMethod == 6;
+std::vector<double> surfaceroutingclass::InputDecayFactors() const {
   // The surface water of a call stays on the surface for one sub-step (what is left goes back to
   // the soil columns): a radioactive tracer decays over the sub-step, not over the whole step.
   const double substep_days = TimeInterval / (Substeps > 0 ? Substeps : 1) / 1440;
@@ -26,8 +25,18 @@ void surfaceroutingclass::InputPass() {
     const TracerRecord& t = Tracers[k];
     if (t.radioactive == 1 && !AllTracerGridsBorrowed) decay[U(k)] = TracerDecayFactor(substep_days, t.half_time);
   }
+  return decay;
+}
+
+void surfaceroutingclass::InputPass() {
+  const std::vector<double> decay = InputDecayFactors();
   BlockShares shares = RowShares(1, nrows);
 #pragma omp parallel
+  InputRows(shares, decay);
+}
+
+void surfaceroutingclass::InputRows(BlockShares& shares, const std::vector<double>& decay) {
+  const bool level_scheme = FlowPathMethod == 6;
   for (long b = shares.Next(); b >= 0; b = shares.Next()) {
     for (long r = shares.Top(b); r <= shares.Bottom(b); ++r) {
       for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
@@ -59,9 +68,14 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
   std::fill(WaterAfter.begin(), WaterAfter.end(), 0.0);
   std::fill(RiverInflow.begin(), RiverInflow.end(), 0.0);
   std::fill(RiverCells.begin(), RiverCells.end(), 0.0);
+  if (!level_scheme) {
+    FlowPathStep();
+    return;
+  }
   InputPass();
-  if (level_scheme) ClassifyLevelSchemeCells();
+  ClassifyLevelSchemeCells();
 
+  // Method 6 from here on.
   const double T = TimeInterval / Substeps * 60;
   double t = 0;
   double dt = MinSubStep;
@@ -72,28 +86,21 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
   double stable_s = 1e36;  // Courant bound of the first inner sub-step's velocities
   // Without tracers, nothing reads the velocities between the first and the last inner sub-step,
   // nor the water between the sums after the flow and the collection.
-  const bool no_tracers_level_scheme = level_scheme && TracerCount == 0;
+  const bool no_tracers_level_scheme = TracerCount == 0;
   while (t < T - MinSubStep / 2) {
-    if (level_scheme) {
-      // Later inner sub-steps start from the water after the flow of the previous one: the
-      // collection only lifts levels below the ground to the ground, which max(depth, 0) already
-      // counted as 0, so those sums were carried over.
-      if (n == 0) SumLevelWater(false, 0, WaterBefore);
-      double change = HeadSweep(dt, true);
-      for (int sweeps = 0; change > 0.0001 && sweeps < 999; ++sweeps) change = HeadSweep(dt);
-      // The first inner sub-step feeds the Courant search and the last one is what others see.
-      // Without tracers the first one searches the velocities as it makes them instead of writing
-      // them for every cell.
-      if (n == 0 && no_tracers_level_scheme) {
-        stable_s = UpdateFlowStateStableStep();
-      } else {
-        UpdateFlowState(TracerCount > 0 || !(t + dt < T - MinSubStep / 2));
-      }
+    // Later inner sub-steps start from the water after the flow of the previous one: the
+    // collection only lifts levels below the ground to the ground, which max(depth, 0) already
+    // counted as 0, so those sums were carried over.
+    if (n == 0) SumLevelWater(false, 0, WaterBefore);
+    double change = HeadSweep(dt, true);
+    for (int sweeps = 0; change > 0.0001 && sweeps < 999; ++sweeps) change = HeadSweep(dt);
+    // The first inner sub-step feeds the Courant search and the last one is what others see.
+    // Without tracers the first one searches the velocities as it makes them instead of writing
+    // them for every cell.
+    if (n == 0 && no_tracers_level_scheme) {
+      stable_s = UpdateFlowStateStableStep();
     } else {
-#pragma omp parallel for schedule(runtime)
-      for (long r = 1; r <= nrows; ++r)
-        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-          if (IsActive(r, c)) CellFlow(r, c, n, forced);
+      UpdateFlowState(TracerCount > 0 || !(t + dt < T - MinSubStep / 2));
     }
     if (n == 0) {
       const InnerSubSteps chosen =
@@ -108,30 +115,15 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
     // read; the tracers read them in every one. Without tracers, the cells other than river cells
     // are collected in the pass that sums them; the river cells take their share of the loss after.
     const bool all_cells = TracerCount > 0 || !(t + dt < T - MinSubStep / 2);
-    if (level_scheme) {
-      SumLevelWater(true, dt_prev, WaterAfter, no_tracers_level_scheme, all_cells);
-      for (int b = 1; b <= ZoneCount; ++b)
-        ZoneWaterLoss[U(b)] = std::max(0.0, (WaterBefore[U(b)] - WaterAfter[U(b)]) * 1000);
-    }
+    SumLevelWater(true, dt_prev, WaterAfter, no_tracers_level_scheme, all_cells);
+    for (int b = 1; b <= ZoneCount; ++b)
+      ZoneWaterLoss[U(b)] = std::max(0.0, (WaterBefore[U(b)] - WaterAfter[U(b)]) * 1000);
     ++n;
     if (no_tracers_level_scheme) {
       CollectLevelScheme(dt_prev, all_cells, true);
-    } else if (level_scheme) {
-      if (TracerCount > 0) LevelSchemeTracers(dt_prev);
-      CollectLevelScheme(dt_prev, all_cells, false);
     } else {
-#pragma omp parallel for schedule(runtime)
-      for (long r = 1; r <= nrows; ++r)
-        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-          if (IsActive(r, c)) LimitCellOutflow(r, c, dt);
-#pragma omp parallel for schedule(runtime)
-      for (long r = 1; r <= nrows; ++r)
-        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-          if (IsActive(r, c)) CollectCell(r, c, dt);
-#pragma omp parallel for schedule(runtime)
-      for (long r = 1; r <= nrows; ++r)
-        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-          if (IsActive(r, c)) ApplyCollection(r, c);
+      LevelSchemeTracers(dt_prev);
+      CollectLevelScheme(dt_prev, all_cells, false);
     }
     t += dt;
     dt_prev = dt;
@@ -144,15 +136,116 @@ void surfaceroutingclass::RunStep(std::int64_t, std::int64_t day, std::int64_t m
   ZonePass();
 }
 
+void surfaceroutingclass::FlowPathStep() {
+  // Methods 1 to 5: one parallel region for the whole step, since waking sleeping threads for
+  // every pass of every inner sub-step costs more than many of the passes. The threads keep the
+  // sub-step clock each for itself (the same numbers in every thread); the Courant bound is a
+  // minimum, which does not depend on the order of the cells.
+  const std::vector<double> decay = InputDecayFactors();
+  BlockShares input_shares = RowShares(1, nrows);
+  zonalstatistic* storage_table = PrepareZonePass();
+  BlockShares zone_shares = RowShares(1, nrows);
+  double stable_s = 1e36;
+#pragma omp parallel
+  {
+    InputRows(input_shares, decay);
+#pragma omp barrier
+    FlowPathSubSteps(stable_s);
+    ZoneRows(zone_shares, storage_table);
+  }
+  CombineZoneRows(storage_table);
+}
+
+void surfaceroutingclass::FlowPathSubSteps(double& stable_s) {
+  const double T = TimeInterval / Substeps * 60;
+  double t = 0;
+  double dt = MinSubStep;
+  int n = 0;
+  int forced = 0;
+  int fit = 0;
+  // A cell's flow reads the levels of its neighbours and writes its own weights, velocities and
+  // fluxes; the outflow limit reads only the cell's own fluxes and storage, so it follows the flow
+  // cell by cell once the inner sub-step's length is known. The collection reads the neighbours'
+  // fluxes (and tracer storage), its application writes the cell's storage and level: without
+  // tracers the two go cell by cell as well.
+  while (t < T - MinSubStep / 2) {
+    if (n == 0) {
+#pragma omp for schedule(runtime) reduction(min : stable_s)
+      for (long r = 1; r <= nrows; ++r) {
+        DirectionValues w{}, v{};
+        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+          if (!IsActive(r, c)) continue;
+          CellFlow(r, c, n, forced);
+          std::copy(Weights[r][c], Weights[r][c] + 9, w.begin());
+          std::copy(Velocity[r][c], Velocity[r][c] + 9, v.begin());
+          stable_s = std::min(stable_s, CellStableTimeStep(w, v, cellsize, false));
+        }
+      }
+      const InnerSubSteps chosen = ChooseInnerSubStep(T, stable_s, MinSubStep, MaxSubStep);
+      dt = chosen.length_s;
+      fit = chosen.fit;
+#pragma omp for schedule(runtime)
+      for (long r = 1; r <= nrows; ++r)
+        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
+          if (IsActive(r, c)) LimitCellOutflow(r, c, dt);
+    } else {
+#pragma omp for schedule(runtime)
+      for (long r = 1; r <= nrows; ++r) {
+        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+          if (!IsActive(r, c)) continue;
+          CellFlow(r, c, n, forced);
+          LimitCellOutflow(r, c, dt);
+        }
+      }
+    }
+    if (n == forced) forced = static_cast<int>(std::floor(n + fit / (T / MaxSubStep)));
+    ++n;
+    if (TracerCount == 0) {
+#pragma omp for schedule(runtime)
+      for (long r = 1; r <= nrows; ++r) {
+        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
+          if (!IsActive(r, c)) continue;
+          CollectCell(r, c, dt);
+          ApplyCollection(r, c);
+        }
+      }
+    } else {
+#pragma omp for schedule(runtime)
+      for (long r = 1; r <= nrows; ++r)
+        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
+          if (IsActive(r, c)) CollectCell(r, c, dt);
+#pragma omp for schedule(runtime)
+      for (long r = 1; r <= nrows; ++r)
+        for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
+          if (IsActive(r, c)) ApplyCollection(r, c);
+    }
+    t += dt;
+  }
+  if (n > 0) {
+#pragma omp master
+    SubStepLength = dt;
+  }
+}
+
 void surfaceroutingclass::ZonePass() {
-  const double s = Substeps;
-  zonalstatistic* storage_table = StatTables[kStatStorage].get();
-  const bool flow_time_zones = !zoneFZT_QD.Empty();
-  const std::size_t per_run = 6 * (U(TracerCount) + 1);
-  if (ZonePassRows.size() != static_cast<std::size_t>(nrows + 1)) ZonePassRows.assign(static_cast<std::size_t>(nrows + 1), {});
-  if (storage_table) storage_table->PrepareRowSums(1, nrows);
+  zonalstatistic* storage_table = PrepareZonePass();
   BlockShares shares = RowShares(1, nrows);
 #pragma omp parallel
+  ZoneRows(shares, storage_table);
+  CombineZoneRows(storage_table);
+}
+
+zonalstatistic* surfaceroutingclass::PrepareZonePass() {
+  zonalstatistic* storage_table = StatTables[kStatStorage].get();
+  if (ZonePassRows.size() != static_cast<std::size_t>(nrows + 1)) ZonePassRows.assign(static_cast<std::size_t>(nrows + 1), {});
+  if (storage_table) storage_table->PrepareRowSums(1, nrows);
+  return storage_table;
+}
+
+void surfaceroutingclass::ZoneRows(BlockShares& shares, zonalstatistic* storage_table) {
+  const double s = Substeps;
+  const bool flow_time_zones = !zoneFZT_QD.Empty();
+  const std::size_t per_run = 6 * (U(TracerCount) + 1);
   {
     // The open run's sums stay with the thread until the run ends: rows' small sum arrays lie
     // next to each other on the heap, and adding to them cell by cell from several threads would
@@ -217,6 +310,10 @@ void surfaceroutingclass::ZonePass() {
       }
     }
   }
+}
+
+void surfaceroutingclass::CombineZoneRows(zonalstatistic* storage_table) {
+  const std::size_t per_run = 6 * (U(TracerCount) + 1);
   const double start = omp_get_wtime();
   if (storage_table) storage_table->CombineRowSums();
   for (long r = 1; r <= nrows; ++r) {

@@ -1,11 +1,14 @@
 // The radiation correction as a component: its section, its grids, the factors of a day and a
 // night, the steps between computations, flow control 2 and the night temperature of long steps.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "component_world.h"
 #include "framework/log_capture.h"
@@ -180,6 +183,103 @@ TEST_F(RadiationCorrection, SectionErrors) {
   EXPECT_EQ(code, 17);
   EXPECT_NE(capture_.Text().find("error in control file, scaling factor for Tkorr for ; radiation_correctionnot found!"),
             std::string::npos);
+}
+
+// A hilly grid large enough to be shared among threads (ridges cast shadows over many rows), with
+// cells outside the domain in a corner and along a ragged western edge; two daily steps of 24
+// sub-intervals ending at local noon. Returns the factors, shadow, irradiation and corrected temperature of both steps.
+std::vector<double> HillDaysWithThreads(int threads, const std::string& dir_name, int shadow_write_code = 0) {
+  constexpr long kRows = 140;
+  constexpr long kColumns = 130;
+  constexpr double N = ThreeZoneWorld::N;
+  omp_set_num_threads(threads);
+  GridStore store;
+  OutputRegistry registry;
+  GeneralSettings settings;
+  std::vector<ZoneRecord> zones{{0, 0, 0, 1, 0}, {1, 1, 1, 1, 1}};
+  std::vector<int> code_map{0, 1};
+  RowBounds bounds;
+  bounds.first.assign(kRows + 1, 0);
+  bounds.last.assign(kRows + 1, -1);
+  Matrix zone(1, kRows, kColumns), elevation(1, kRows, kColumns), slope(1, kRows, kColumns),
+      aspect(1, kRows, kColumns), temperature(1, kRows, kColumns);
+  for (long i = 1; i <= kRows; ++i) {
+    for (long j = 1; j <= kColumns; ++j) {
+      const bool outside = (i > 120 && j > 110) || j <= i % 7;
+      zone[i][j] = outside ? N : 1;
+      elevation[i][j] = 500 + 300 * std::sin(i * 0.11) * std::cos(j * 0.07) + 2 * j;
+      slope[i][j] = 5 + (i * 7 + j * 3) % 35;
+      aspect[i][j] = (i * 13 + j * 29) % 360;
+      temperature[i][j] = 5 + 0.01 * i;
+      if (!outside) {
+        if (bounds.first[static_cast<std::size_t>(i)] == 0) bounds.first[static_cast<std::size_t>(i)] = static_cast<int>(j);
+        bounds.last[static_cast<std::size_t>(i)] = static_cast<int>(j);
+      }
+    }
+  }
+  const auto publish = [&](int index, const std::string& name, Matrix* data) {
+    store[index].DataSetName = name;
+    store[index].FileName = name + ".asc";
+    store[index].Data = data;
+  };
+  publish(1, "[zone_grid]", &zone);
+  publish(2, "zonegrid_soilmodel", &zone);
+  publish(3, "[elevation_model]", &elevation);
+  publish(4, "slope_angle", &slope);
+  publish(5, "slope_aspect", &aspect);
+  publish(6, "temperature", &temperature);
+  settings.ReportInterval = 1;
+  settings.ZoneCount = 1;
+  settings.Zones = &zones;
+  settings.ZoneCodeMap = &code_map;
+  settings.Bounds = &bounds;
+  settings.Columns = kColumns;
+  settings.Rows = kRows;
+  settings.FirstRow = 1;
+  settings.LastRow = kRows;
+  settings.CellSize = 100;
+  settings.NodataValue = N;
+  settings.Start = ModelDate{1, 1, 1, 2021};
+  settings.End = ModelDate{24, 31, 12, 2021};
+  settings.Latitude = 47.5;
+  settings.Longitude = 8.5;
+  settings.ReferenceMeridian = 15;
+  settings.TimeShift = -12;  // the steps end at local noon: the last sub-interval's shadow stays in the grid
+
+  const std::filesystem::path dir = TestDir(dir_name);
+  const std::string path = (dir / "control.ini").string();
+  std::ofstream(path) << "[radiation_correction]\n1\n1440\n2   method\ntkorr.asc\n0\n1.5  scaling\nexkorr.asc\n0\n"
+                      << (dir / "shadow.asc").string() << "\n"
+                      << shadow_write_code << "\n1   steps per computation\n24   splittings\n";
+  LogCapture capture;
+  int code = -1;
+  expokorrklasse rc(code, capture.log.get(), &registry, 200, "radiation_correction", path, &store, settings, 0, nullptr);
+  EXPECT_EQ(code, 0) << capture.Text();
+  std::vector<double> out;
+  for (const int day : {20, 21}) {
+    rc.RunStep(24, day, 12, 2021);
+    for (const char* name : {"radiation_correction", "Shadow", "Ieff_max", "corr_temperature"}) {
+      const Matrix& grid = *store[store.IndexOf(name)].Data;
+      for (long i = 1; i <= kRows; ++i) out.insert(out.end(), grid[i] + 1, grid[i] + kColumns + 1);
+    }
+  }
+  rc.Release();
+  omp_set_num_threads(omp_get_num_procs());
+  return out;
+}
+
+// The whole step runs in one parallel region: the shadow of every sub-interval, its irradiation
+// and the clearing for the next one, shared among threads, give the grids of one thread.
+TEST(RadiationCorrectionThreads, OneAndFourThreadsGiveIdenticalGrids) {
+  const std::vector<double> one = HillDaysWithThreads(1, "radiation_correction_threads_1");
+  const std::vector<double> four = HillDaysWithThreads(4, "radiation_correction_threads_4");
+  ASSERT_EQ(one.size(), four.size());
+  EXPECT_TRUE(one == four);
+  // The hills shade some cells (1 in the shadow grid) in the last sub-interval.
+  EXPECT_NE(std::find(one.begin(), one.end(), 1.0), one.end());
+  // A shadow grid that goes to an output is handed over after every sub-interval, each in a
+  // region of its own: the same grids.
+  EXPECT_TRUE(HillDaysWithThreads(4, "radiation_correction_threads_output", 3) == one);
 }
 
 }  // namespace

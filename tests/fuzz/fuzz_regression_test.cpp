@@ -80,8 +80,13 @@ TEST(FuzzRegression, RoutingNetworkWritesNothingOutsideItsFolder) {
   }
   const fs::path input = outside / "input.ini";
   std::ofstream(input, std::ios::binary) << text;
-  const fs::path cwd = fs::current_path();
-  const auto before = std::distance(fs::directory_iterator(cwd), fs::directory_iterator{});
+  // The run starts in an empty folder of its own, so that a file it leaves in the working folder
+  // shows (the test folder is shared with tests running beside this one).
+  const fs::path start = fs::current_path();
+  const fs::path cwd = fs::temp_directory_path() / ("flumo_fuzz_cwd_" + std::to_string(::getpid()));
+  fs::remove_all(cwd);
+  fs::create_directories(cwd);
+  fs::current_path(cwd);
 
   // Whatever the run makes of the mapped names, it stops or ends without a crash.
   fuzz_entry::FindReader("routing_network")->read(input.string());
@@ -91,7 +96,9 @@ TEST(FuzzRegression, RoutingNetworkWritesNothingOutsideItsFolder) {
   std::sort(written.begin(), written.end());
   EXPECT_EQ(written, (std::vector<std::string>{input.string(), (outside / "sub").string()}));
   EXPECT_EQ(fs::current_path(), cwd);
-  EXPECT_EQ(std::distance(fs::directory_iterator(cwd), fs::directory_iterator{}), before);
+  EXPECT_TRUE(fs::is_empty(cwd));
+  fs::current_path(start);
+  fs::remove_all(cwd);
   EXPECT_FALSE(
       fs::exists(fs::temp_directory_path() / ("flumo_fuzz_" + std::to_string(::getpid()) + "_routing_network.d")));
   fs::remove_all(outside);

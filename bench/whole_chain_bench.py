@@ -8,7 +8,8 @@ usage: whole_chain_bench.py FLUMO [--before FLUMO_BEFORE] [--threads 1 2 4 8] [-
                             [--profile-threads 1] [--no-profile] [--profile-only]
                             [--wait-policy default|passive|active]
 
-For every thread count the programs run in turn, REPEATS times each, and the table holds the medians:
+The runs go in REPEATS rounds, each round every thread count and program in turn, and the table
+holds the medians:
 wall, user and system seconds, cell-steps per second (active cells x steps / wall), the speed-up over
 the program's own run at the first thread count and the parallel efficiency; with --before, the
 speed-up of FLUMO over FLUMO_BEFORE at each thread count. Every run's output folder is hashed: the
@@ -310,8 +311,10 @@ def main():
     results = collections.defaultdict(list)
     reference = None
     differences = []
-    for t in args.threads:
-        for _ in range(args.repeats):
+    # Rounds of every thread count and program in turn: the speed of a shared machine drifts over
+    # minutes, and a drift then reaches every thread count alike instead of the last ones only.
+    for round_number in range(1, args.repeats + 1 if args.threads else 1):
+        for t in args.threads:
             for tag, program in programs:
                 results[(tag, t)].append(timed_run(program, runs[tag], t))
                 digests = output_digest(runs[tag])
@@ -319,7 +322,7 @@ def main():
                     reference = digests
                 else:
                     compare(reference, digests, "%s at %d threads" % (tag, t), differences)
-        print("  %d thread(s) done, load %s" % (t, load()), flush=True)
+        print("  round %d of %d done, load %s" % (round_number, args.repeats, load()), flush=True)
 
     if args.threads:
         report(args, programs, results, cells, steps, reference, differences)

@@ -13,8 +13,8 @@ holds the medians:
 wall, user and system seconds, cell-steps per second (active cells x steps / wall), the speed-up over
 the program's own run at the first thread count and the parallel efficiency; with --before, the
 speed-up of FLUMO over FLUMO_BEFORE at each thread count. Every run's output folder is hashed: the
-script says whether all runs (every thread count, both programs) wrote identical files, and names
-the files that differ.
+script says whether all runs of each program (every thread count) wrote identical files, names the
+files that differ, and names the files in which the two programs differ.
 
 The profile (perf record -e cpu-clock with DWARF call chains, one run per program at
 --profile-threads) gives
@@ -309,7 +309,7 @@ def main():
     if args.profile_only:
         args.threads = []
     results = collections.defaultdict(list)
-    reference = None
+    references = {}  # program -> the digests of its first run
     differences = []
     # Rounds of every thread count and program in turn: the speed of a shared machine drifts over
     # minutes, and a drift then reaches every thread count alike instead of the last ones only.
@@ -318,14 +318,14 @@ def main():
             for tag, program in programs:
                 results[(tag, t)].append(timed_run(program, runs[tag], t))
                 digests = output_digest(runs[tag])
-                if reference is None:
-                    reference = digests
+                if tag not in references:
+                    references[tag] = digests
                 else:
-                    compare(reference, digests, "%s at %d threads" % (tag, t), differences)
+                    compare(references[tag], digests, "%s at %d threads" % (tag, t), differences)
         print("  round %d of %d done, load %s" % (round_number, args.repeats, load()), flush=True)
 
     if args.threads:
-        report(args, programs, results, cells, steps, reference, differences)
+        report(args, programs, results, cells, steps, references, differences)
     if not args.no_profile:
         if shutil.which("perf") is None:
             print("no perf: no profile")
@@ -337,7 +337,7 @@ def main():
         print("load average after the profiles: %s" % load())
 
 
-def report(args, programs, results, cells, steps, reference, differences):
+def report(args, programs, results, cells, steps, references, differences):
     print("\n%-6s %7s %9s %9s %8s %13s %9s %10s %13s" % ("prog", "threads", "wall_s", "user_s", "sys_s",
                                                         "cell_steps/s", "speed_up", "efficiency", "per_user_s"))
     for tag, _ in programs:
@@ -352,12 +352,21 @@ def report(args, programs, results, cells, steps, reference, differences):
         print("\nnew over before (median wall): " + ", ".join(
             "%d thread(s) %.2fx" % (t, statistics.median(r[0] for r in results[("before", t)]) /
                                    statistics.median(r[0] for r in results[("new", t)])) for t in args.threads))
-    if differences:
-        print("\noutputs differ (against the first run, new at %d thread(s)):" % args.threads[0])
-        for d in differences[:40]:
-            print("  " + d)
-    else:
-        print("\noutputs: all %d files identical in every run" % len(reference))
+    # Each program against its own first run: the thread count must change no byte. The code before
+    # a change may write other numbers (a change of results is stated where it is made).
+    for tag, _ in programs:
+        own = [d for d in differences if d.startswith(tag + " ")]
+        if own:
+            print("\noutputs of %s differ from its run at %d thread(s):" % (tag, args.threads[0]))
+            for d in own[:40]:
+                print("  " + d)
+        else:
+            print("\noutputs of %s: all %d files identical in every run" % (tag, len(references[tag])))
+    if len(references) > 1:
+        first, second = (references[tag] for tag, _ in programs[:2])
+        between = sorted(n for n in set(first) | set(second) if first.get(n) != second.get(n))
+        print("files that differ between %s and %s: %s" % (programs[0][0], programs[1][0],
+                                                          ", ".join(between) if between else "none"))
     print("load average after: %s" % load())
 
 

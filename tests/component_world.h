@@ -17,6 +17,25 @@ inline const std::string kComponentsOff = std::string(FLUMO_FIXTURES) + "/compon
 // A control file without any of the submodel sections.
 inline const std::string kNoComponentSections = std::string(FLUMO_FIXTURES) + "/frame/frame.ini";
 
+// The grid part of the settings a component receives: rows x columns cells of cell_size_m over the
+// year 2021, a report every step, with the zone table, code map and row bounds of the test's world
+// (the zone count is the caller's).
+inline void SetGridSettings(GeneralSettings& s, std::vector<ZoneRecord>& zones, std::vector<int>& code_map,
+                            RowBounds& bounds, int rows, int columns, double cell_size_m = 100) {
+  s.ReportInterval = 1;
+  s.Zones = &zones;
+  s.ZoneCodeMap = &code_map;
+  s.Bounds = &bounds;
+  s.Columns = columns;
+  s.Rows = rows;
+  s.FirstRow = 1;
+  s.LastRow = rows;
+  s.CellSize = cell_size_m;
+  s.NodataValue = -9999;
+  s.Start = ModelDate{1, 1, 1, 2021};
+  s.End = ModelDate{24, 31, 12, 2021};
+}
+
 // A 3 x 4 model grid with zones 7, 3 and 5 (met in this order) as grid-store entry 1, its zone
 // table, code map and row bounds, and the settings a component receives.
 struct ThreeZoneWorld {

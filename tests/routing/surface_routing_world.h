@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "component_world.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
 #include "framework/landuse_record.h"
@@ -80,18 +81,7 @@ struct SurfaceRoutingWorld {
     landuse.resize(2);
     landuse[1].SR_cultivation = 3;
     landuse[1].SR_K_ST = 20;
-    settings.ReportInterval = 1;
-    settings.Zones = &zones;
-    settings.ZoneCodeMap = &code_map;
-    settings.Bounds = &bounds;
-    settings.Columns = columns;
-    settings.Rows = rows;
-    settings.FirstRow = 1;
-    settings.LastRow = rows;
-    settings.CellSize = 50;
-    settings.NodataValue = N;
-    settings.Start = ModelDate{1, 1, 1, 2021};
-    settings.End = ModelDate{24, 31, 12, 2021};
+    SetGridSettings(settings, zones, code_map, bounds, rows, columns, 50);
     settings.LanduseTable = &landuse;
     settings.DefaultOutputDirectory = dir.string() + "/";
     settings.InitialStateDirectory = dir.string() + "/";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "component_world.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
 #include "framework/matrix.h"
@@ -127,19 +128,8 @@ struct GroundwaterWorld {
     bounds.last[0] = -1;
     soils.resize(2);
     soils[1].TotalThickness = 8;
-    settings.ReportInterval = 1;
+    SetGridSettings(settings, zones, code_map, bounds, rows, columns);
     settings.ZoneCount = 1;
-    settings.Zones = &zones;
-    settings.ZoneCodeMap = &code_map;
-    settings.Bounds = &bounds;
-    settings.Columns = columns;
-    settings.Rows = rows;
-    settings.FirstRow = 1;
-    settings.LastRow = rows;
-    settings.CellSize = 100;
-    settings.NodataValue = N;
-    settings.Start = ModelDate{1, 1, 1, 2021};
-    settings.End = ModelDate{24, 31, 12, 2021};
     settings.WriteAsciiGrids = true;
     settings.SoilTypes = &soils;
     PublishGroundwaterInputs(store, grids, rows, columns, layers);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "component_world.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
 #include "framework/matrix.h"
@@ -55,19 +56,8 @@ struct UnsatzonWorld {
       zones.push_back(ZoneRecord{1, 1, codes[i], 1.0 / codes.size(), 1});
       code_map[static_cast<std::size_t>(codes[i])] = static_cast<int>(i) + 1;
     }
-    settings.ReportInterval = 1;
+    SetGridSettings(settings, zones, code_map, bounds, kRows, kColumns);
     settings.ZoneCount = static_cast<int>(codes.size());
-    settings.Zones = &zones;
-    settings.ZoneCodeMap = &code_map;
-    settings.Bounds = &bounds;
-    settings.Columns = kColumns;
-    settings.Rows = kRows;
-    settings.FirstRow = 1;
-    settings.LastRow = kRows;
-    settings.CellSize = 100;
-    settings.NodataValue = N;
-    settings.Start = ModelDate{1, 1, 1, 2021};
-    settings.End = ModelDate{24, 31, 12, 2021};
     settings.WriteAsciiGrids = true;
 
     modelobject owner(log, kUnsatzonFixture);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "component_world.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
 #include "framework/hru_list.h"
@@ -87,19 +88,8 @@ struct SiltingUpWorld {
     soils[1].GrainSizeDist = {0.5, 0.3, 0.2, 0, 0, 0, 0};
     const double defaults[8] = {65.0, 12.2, 0.52, -0.64, 0.013, -1.03, 0.7, -0.19};
     for (int p = 0; p < 8; ++p) soils[1].SU_PAR[static_cast<std::size_t>(p) + 1] = defaults[p];
-    settings.ReportInterval = 1;
+    SetGridSettings(settings, zones, code_map, bounds, kRows, kColumns);
     settings.ZoneCount = static_cast<int>(zones.size()) - 1;
-    settings.Zones = &zones;
-    settings.ZoneCodeMap = &code_map;
-    settings.Bounds = &bounds;
-    settings.Columns = kColumns;
-    settings.Rows = kRows;
-    settings.FirstRow = 1;
-    settings.LastRow = kRows;
-    settings.CellSize = 100;
-    settings.NodataValue = N;
-    settings.Start = ModelDate{1, 1, 1, 2021};
-    settings.End = ModelDate{24, 31, 12, 2021};
     settings.LanduseTable = &landuse;
     settings.SoilTypes = &soils;
     settings.DefaultOutputDirectory = dir.string() + "/";

@@ -132,12 +132,8 @@ TEST_F(SoilHeatColumns, ThreadCountDoesNotChangeTheTemperatures) {
   auto four = Build(HeatSection(2, 3), -8, 2);
   const int threads = omp_get_max_threads();
   for (int step = 0; step < 24; ++step) {
-    omp_set_num_threads(1);
-    one->PrepareStep(step, 1, 1, 2021);
-    one->RunStep(step, 1, 1, 2021);
-    omp_set_num_threads(4);
-    four->PrepareStep(step, 1, 1, 2021);
-    four->RunStep(step, 1, 1, 2021);
+    StepOnThreads(*one, 1, step);
+    StepOnThreads(*four, 4, step);
   }
   omp_set_num_threads(threads);
   for (long r = 1; r <= 2; ++r) {

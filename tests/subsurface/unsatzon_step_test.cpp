@@ -174,12 +174,8 @@ TEST_F(UnsatzonStep, ThreadCountDoesNotChangeTheResult) {
   for (int step = 0; step < 30; ++step) {
     rain_one->Fill(step < 10 ? 6.0 : 0.0);
     rain_four->Fill(step < 10 ? 6.0 : 0.0);
-    omp_set_num_threads(1);
-    one->PrepareStep(step, 1, 1, 2021);
-    one->RunStep(step, 1, 1, 2021);
-    omp_set_num_threads(4);
-    four->PrepareStep(step, 1, 1, 2021);
-    four->RunStep(step, 1, 1, 2021);
+    StepOnThreads(*one, 1, step);
+    StepOnThreads(*four, 4, step);
   }
   omp_set_num_threads(threads);
   for (long r = 1; r <= 2; ++r) {

@@ -194,12 +194,8 @@ TEST_F(UnsatzonTracers, SubbasinHandOverIsTheSameAtEveryThreadCount) {
   double delivered = 0;
   for (int step = 0; step < 24; ++step) {
     for (Matrix* rain : rains_) rain->Fill(step < 8 ? 12.0 : 0.0);
-    omp_set_num_threads(1);
-    one->PrepareStep(step, 1, 1, 2021);
-    one->RunStep(step, 1, 1, 2021);
-    omp_set_num_threads(4);
-    four->PrepareStep(step, 1, 1, 2021);
-    four->RunStep(step, 1, 1, 2021);
+    StepOnThreads(*one, 1, step);
+    StepOnThreads(*four, 4, step);
     same(step);
     one->ConcentrateRunoff(step, 1, 1, 2021);
     four->ConcentrateRunoff(step, 1, 1, 2021);

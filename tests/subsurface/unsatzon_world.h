@@ -1,5 +1,7 @@
 #pragma once
 
+#include <omp.h>
+
 #include <algorithm>
 #include <deque>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "framework/row_bounds.h"
 #include "framework/zone_record.h"
 #include "setup/soil_table_reader.h"
+#include "subsurface/unsaturated_zone_model.h"
 
 inline const std::string kUnsatzonFixture = std::string(FLUMO_FIXTURES) + "/unsatzon/unsatzon.ini";
 
@@ -126,4 +129,11 @@ inline int SectionLineOf(const std::string& text) {
   for (int n = 1; std::getline(in, line); ++n)
     if (line.find(text) != std::string::npos) return n;
   return 0;
+}
+
+// Prepares and runs the soil model's step of hour `hour` of 1 January 2021 on `threads` threads.
+inline void StepOnThreads(unsatzonmodellklasse& model, int threads, int hour) {
+  omp_set_num_threads(threads);
+  model.PrepareStep(hour, 1, 1, 2021);
+  model.RunStep(hour, 1, 1, 2021);
 }

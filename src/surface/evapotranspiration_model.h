@@ -250,8 +250,12 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   // The cell's total and its values in the row sums of the real evapotranspiration tables.
   void RealTotalsCell(long i, long j);
   void SoilStoreCell(long i, long j);
-  // The real evapotranspiration tables (layers 0..L, then the soil evaporation).
-  std::vector<zonalstatistic*> RealEvaporationTables() const;
+  // The cells of the step's real evapotranspiration in parallel over rows, each active one through
+  // cell (inactive ones set to nodata in every layer when clear_inactive), their values in the row
+  // sums of the real evapotranspiration tables (layers 0..L, then the soil evaporation); then the
+  // tables end the step and the output grids take it.
+  void EndRealEvaporation(void (verdunstungsmodellklasse::*cell)(long, long), bool clear_inactive,
+                          std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
   void ProgressLine(const std::string& what, std::int64_t hour, std::int64_t day, std::int64_t month,
                     std::int64_t year);
 

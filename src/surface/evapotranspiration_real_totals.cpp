@@ -55,18 +55,31 @@ void verdunstungsmodellklasse::FinishRealEvaporation(std::int64_t hour, std::int
                                                      std::int64_t year) {
   if (IsOff() || !Store || !ZoneGrid) return;
   ActDate = ModelDate{hour, day, month, year};
+  // Each cell writes only its own total.
+  EndRealEvaporation(&verdunstungsmodellklasse::RealTotalsCell, false, hour, day, month, year);
+}
+
+void verdunstungsmodellklasse::EndRealEvaporation(void (verdunstungsmodellklasse::*cell)(long, long),
+                                                  bool clear_inactive, std::int64_t hour, std::int64_t day,
+                                                  std::int64_t month, std::int64_t year) {
   long first = 0;
   long last = 0;
   RowRange(first, last);
-  // Each cell writes only its own total; the zone tables take the cells through their row sums,
-  // added in row order: the same at every thread count.
-  const std::vector<zonalstatistic*> tables = RealEvaporationTables();
+  // The zone tables take the cells through their row sums, added in row order: the same at every
+  // thread count.
+  std::vector<zonalstatistic*> tables;
+  for (const auto& table : etrTables) tables.push_back(table->writer.get());
+  tables.push_back(realEvapTable->writer.get());
   for (zonalstatistic* table : tables) table->PrepareRowSums(first, last);
 #pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
   for (long i = first; i <= last; ++i) {
     for (zonalstatistic* table : tables) table->ClearRowSums(i);
     for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
-      if (Active(i, j)) RealTotalsCell(i, j);
+      if (Active(i, j)) {
+        (this->*cell)(i, j);
+      } else if (clear_inactive) {
+        for (Matrix& grid : EtrGrids) grid[i][j] = nodata;
+      }
     }
   }
   for (zonalstatistic* table : tables) table->CombineRowSums();
@@ -76,13 +89,6 @@ void verdunstungsmodellklasse::FinishRealEvaporation(std::int64_t hour, std::int
   }
   realEvapTable->writer->EndStep(year, month, day, hour);
   UpdateOutputGrids(realEvapIndex, 1, 0);
-}
-
-std::vector<zonalstatistic*> verdunstungsmodellklasse::RealEvaporationTables() const {
-  std::vector<zonalstatistic*> tables;
-  for (const auto& table : etrTables) tables.push_back(table->writer.get());
-  tables.push_back(realEvapTable->writer.get());
-  return tables;
 }
 
 void verdunstungsmodellklasse::RealTotalsCell(long i, long j) {

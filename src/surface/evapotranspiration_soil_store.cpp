@@ -39,31 +39,8 @@ void verdunstungsmodellklasse::RunRealEvaporation(std::int64_t hour, std::int64_
                                                   std::int64_t year) {
   if (IsOff() || !Store || !ZoneGrid) return;
   BeginRealEvaporation(hour, day, month, year);
-  long first = 0;
-  long last = 0;
-  RowRange(first, last);
-  // Each cell takes only from its own store; the zone tables take the cells through their row sums,
-  // added in row order: the same at every thread count.
-  const std::vector<zonalstatistic*> tables = RealEvaporationTables();
-  for (zonalstatistic* table : tables) table->PrepareRowSums(first, last);
-#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
-  for (long i = first; i <= last; ++i) {
-    for (zonalstatistic* table : tables) table->ClearRowSums(i);
-    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
-      if (Active(i, j)) {
-        SoilStoreCell(i, j);
-      } else {
-        for (Matrix& grid : EtrGrids) grid[i][j] = nodata;
-      }
-    }
-  }
-  for (zonalstatistic* table : tables) table->CombineRowSums();
-  for (std::size_t k = 0; k < etrTables.size(); ++k) {
-    etrTables[k]->writer->EndStep(year, month, day, hour);
-    UpdateOutputGrids(etrIndex[k], 1, 0);
-  }
-  realEvapTable->writer->EndStep(year, month, day, hour);
-  UpdateOutputGrids(realEvapIndex, 1, 0);
+  // Each cell takes only from its own store; a cell outside the domain gets nodata.
+  EndRealEvaporation(&verdunstungsmodellklasse::SoilStoreCell, true, hour, day, month, year);
 }
 
 void verdunstungsmodellklasse::SoilStoreCell(long i, long j) {

@@ -119,6 +119,16 @@ TEST(ExternalTableColumn, NoRecessionBaseflowAndRechargeIsTheFluxIntoTheTableLay
 
 namespace fs = std::filesystem;
 
+// The soil model's fixture control file, copied into the test's folder.
+std::string FixtureCopy(const ScopedTestCwd& cwd) {
+  std::ifstream in(kUnsatzonFixture);
+  std::stringstream text;
+  text << in.rdbuf();
+  const fs::path path = cwd.Dir() / "control.ini";
+  std::ofstream(path) << text.str();
+  return path.string();
+}
+
 // On the submodel: cells outside the zone grid get nodata, cells without prescription book 0, and a
 // prescription sets baseflow 0 and the distance of the table.
 TEST(ExternalTableModel, AppliesThePrescriptionPerCell) {
@@ -126,13 +136,8 @@ TEST(ExternalTableModel, AppliesThePrescriptionPerCell) {
   LogCapture capture;
   constexpr double N = UnsatzonWorld::N;
   UnsatzonWorld w(capture.log.get(), {1, 2, 3, 4, 5, 6, N, 8});
-  std::ifstream in(kUnsatzonFixture);
-  std::stringstream text;
-  text << in.rdbuf();
-  const fs::path path = cwd.Dir() / "control.ini";
-  std::ofstream(path) << text.str();
   int code = -1;
-  unsatzonmodellklasse m(code, capture.log.get(), &w.registry, 200, "unsatzon_model", path.string(), &w.store,
+  unsatzonmodellklasse m(code, capture.log.get(), &w.registry, 200, "unsatzon_model", FixtureCopy(cwd), &w.store,
                          w.settings, 0, nullptr, 1);
   ASSERT_EQ(code, 0) << capture.Text();
   m.GWTableExtern.Fill(N);
@@ -168,13 +173,8 @@ TEST(ExternalTableModel, PrescribedCellsDrainNoBaseflowInTheSubsteps) {
   LogCapture capture;
   constexpr double N = UnsatzonWorld::N;
   UnsatzonWorld w(capture.log.get());
-  std::ifstream in(kUnsatzonFixture);
-  std::stringstream text;
-  text << in.rdbuf();
-  const fs::path path = cwd.Dir() / "control.ini";
-  std::ofstream(path) << text.str();
   int code = -1;
-  unsatzonmodellklasse m(code, capture.log.get(), &w.registry, 200, "unsatzon_model", path.string(), &w.store,
+  unsatzonmodellklasse m(code, capture.log.get(), &w.registry, 200, "unsatzon_model", FixtureCopy(cwd), &w.store,
                          w.settings, 0, nullptr, 1);
   ASSERT_EQ(code, 0) << capture.Text();
   w.Add("precipitation", 0.0);

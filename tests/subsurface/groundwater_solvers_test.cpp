@@ -88,8 +88,9 @@ TEST(GroundwaterSolvers, RelaxationFollowsThiemSteadyDrawdown) {
 }
 
 // Dupuit: unconfined steady flow between two rivers (10 m and 6 m above the base, 500 m apart,
-// K = 1e-4 m/s), without and with recharge of 1e-8 m/s; within 2 cm.
-TEST(GroundwaterSolvers, RelaxationFollowsDupuitUnconfinedFlow) {
+// K = 1e-4 m/s), without and with recharge of 1e-8 m/s, after 60 sub-steps of `method` (relaxation
+// factor omega); within 2 cm. Without recharge h^2 is linear in x (checked when linear_check).
+void ExpectDupuitUnconfinedFlow(int method, double omega, bool linear_check) {
   const auto ref = GroundwaterReference();
   for (const char* name : {"dupuit", "dupuit_recharge"}) {
     SolverGrid g(1, 51, 1, 10, 1e12);
@@ -98,37 +99,23 @@ TEST(GroundwaterSolvers, RelaxationFollowsDupuitUnconfinedFlow) {
     fixed[1][1] = 10;
     fixed[1][51] = 6;
     if (std::string(name) == "dupuit_recharge") g.Mutable(g.Layer(1).fixed_flux).Fill(1e-8);
-    for (int s = 0; s < 60; ++s) Substep(g, 1, 1, 1.8);
+    for (int s = 0; s < 60; ++s) Substep(g, 1, method, omega);
     for (int x : {100, 250, 400}) {
       const double expected = ref.at(std::string(name) + "_" + std::to_string(x));
       EXPECT_NEAR((*g.Layer(1).head)[1][x / 10 + 1], expected, 0.02) << name << " at x = " << x << " m";
     }
-    // Without recharge h^2 is linear in x.
-    if (std::string(name) == "dupuit") {
+    if (linear_check && std::string(name) == "dupuit") {
       const Matrix& h = *g.Layer(1).head;
       EXPECT_NEAR(h[1][26] * h[1][26], (h[1][1] * h[1][1] + h[1][51] * h[1][51]) / 2, 0.05);
     }
   }
 }
 
-// The row solver on the Dupuit cases of the relaxation: sub-steps long enough to be steady, the
-// transmissivities following the heads from sub-step to sub-step; within 2 cm.
-TEST(GroundwaterSolvers, RowSolverFollowsDupuitUnconfinedFlow) {
-  const auto ref = GroundwaterReference();
-  for (const char* name : {"dupuit", "dupuit_recharge"}) {
-    SolverGrid g(1, 51, 1, 10, 1e12);
-    g.SetLayer(1, 1e-4, 20, 20, 0.2, 8);
-    Matrix& fixed = g.Mutable(g.Layer(1).fixed_head);
-    fixed[1][1] = 10;
-    fixed[1][51] = 6;
-    if (std::string(name) == "dupuit_recharge") g.Mutable(g.Layer(1).fixed_flux).Fill(1e-8);
-    for (int s = 0; s < 60; ++s) Substep(g, 1, 2);
-    for (int x : {100, 250, 400}) {
-      const double expected = ref.at(std::string(name) + "_" + std::to_string(x));
-      EXPECT_NEAR((*g.Layer(1).head)[1][x / 10 + 1], expected, 0.02) << name << " at x = " << x << " m";
-    }
-  }
-}
+TEST(GroundwaterSolvers, RelaxationFollowsDupuitUnconfinedFlow) { ExpectDupuitUnconfinedFlow(1, 1.8, true); }
+
+// The row solver on the same cases: sub-steps long enough to be steady, the transmissivities
+// following the heads from sub-step to sub-step.
+TEST(GroundwaterSolvers, RowSolverFollowsDupuitUnconfinedFlow) { ExpectDupuitUnconfinedFlow(2, 1.5, false); }
 
 // A confined strip with fixed heads of 30 m at both ends, every cell at 26 m at the start (the
 // fixed cells too): after one daily sub-step the heads are symmetric about the middle, in both

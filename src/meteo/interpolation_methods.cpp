@@ -310,6 +310,10 @@ double InterpolationMethods::PointValue(double x, double y, double z, const Stat
 
 double InterpolationMethods::ScaleAndLimit(double value) const {
   if (!IsValid(value)) return value;
+  return ScaleAndLimitAny(value);
+}
+
+double InterpolationMethods::ScaleAndLimitAny(double value) const {
   value *= settings_.scaling;
   if (value < settings_.limitValue1)
     value = settings_.limitValue2;

@@ -96,6 +96,8 @@ class InterpolationMethods {
 
   // Scaling and limits of a computed value; a missing value stays missing.
   double ScaleAndLimit(double value) const;
+  // Scaling and limits of any value, the missing marker included (the cell loop's rule).
+  double ScaleAndLimitAny(double value) const;
 
  private:
   double Combine(double regression_value, double idw_value) const;

@@ -31,8 +31,9 @@ struct GeneralSettings;
 // when every interpolator is finished.
 //
 // Station values are valid when not below -N (N = StationNodata); the missing marker is -N-1.
-// A cell that gets no value holds the missing marker; scaling, limits, scenario changes and the
-// scaling grid change valid values only.
+// A cell that gets no value starts from the missing marker; like every computed cell it then
+// passes scaling, limits, scenario changes and the scaling grid. A value at a point
+// (ValueAtPoint) below -N is returned unchanged.
 class meteointerpol : public modelobject {
  public:
   static constexpr std::int64_t kNoDate = -9999;
@@ -176,8 +177,9 @@ class meteointerpol : public modelobject {
   void PrepareMethodGrids();
   // Spline values of station file k (0-based) into target.
   void InterpolateSplines(std::size_t file, Matrix& target);
-  void InterpolateCells(const StepContext& context);
-  void InterpolateRow(long row, const StepContext& context);
+  // Both return the number of cells whose value was below -N before scaling and limits.
+  long InterpolateCells(const StepContext& context);
+  long InterpolateRow(long row, const StepContext& context);
   // The row's share of the step's zone sums (after the unit copy of its response-unit cells).
   void AddRowToStatistics(long row);
   bool IsActive(long row, long column, double zone) const;

@@ -176,11 +176,19 @@ void meteointerpol::InterpolateStep(std::int64_t hour, std::int64_t day, std::in
   context.regression = &StepRegression();
   context.keepCells = (Method == 2 || Method == 10) && context.regression->a[1] < -StationNodata;
 
-  InterpolateCells(context);
+  const long unusable = InterpolateCells(context);
+  // One line per date, however many cells (the per-cell lines, with warnings on, name them); not for
+  // irrigation amounts, where a day without any value is the rule.
+  if (unusable > 0 && ModuleName.find("irrigation_amounts") == std::string::npos) {
+    *logger << "WARNING: " << ModuleName << ", " << day << "." << month << "." << year << " " << hour << ". h: "
+            << unusable << " cell(s) without a usable value (no valid station within the search radius, every "
+            << "station missing, or a value below -" << StationNodata << "): scaling and limits set their values"
+            << "[end-entry]";
+  }
   statistics_->EndStep(year, month, day, hour);
 }
 
-void meteointerpol::InterpolateCells(const StepContext& context) {
+long meteointerpol::InterpolateCells(const StepContext& context) {
   const long first = domainFirstRow_;
   const long last = domainLastRow_;
   // The zone sums are summed per row inside the loop and added in row order after it, so the
@@ -188,25 +196,27 @@ void meteointerpol::InterpolateCells(const StepContext& context) {
   // which may lie in any row: then the sums follow once every row has been interpolated.
   const bool statistics = HruMode || statistics_->Mode() > 0;
   if (statistics) statistics_->PrepareRowSums(first, last);
-#pragma omp parallel
+  long unusable = 0;
+#pragma omp parallel reduction(+ : unusable)
   {
     if (HruMode) {
 #pragma omp for schedule(runtime)
-      for (long row = first; row <= last; ++row) InterpolateRow(row, context);
+      for (long row = first; row <= last; ++row) unusable += InterpolateRow(row, context);
 #pragma omp for schedule(runtime) nowait
       for (long row = first; row <= last; ++row) AddRowToStatistics(row);
     } else {
 #pragma omp for schedule(runtime) nowait
       for (long row = first; row <= last; ++row) {
-        InterpolateRow(row, context);
+        unusable += InterpolateRow(row, context);
         if (statistics) AddRowToStatistics(row);
       }
     }
   }
   if (statistics) statistics_->CombineRowSums();
+  return unusable;
 }
 
-void meteointerpol::InterpolateRow(long row, const StepContext& context) {
+long meteointerpol::InterpolateRow(long row, const StepContext& context) {
   const int first_column = Bounds ? std::max(Bounds->First(row), 1) : 1;
   const int last_column = Bounds ? std::min(Bounds->Last(row), ncols) : ncols;
   const double N = StationNodata;
@@ -216,6 +226,7 @@ void meteointerpol::InterpolateRow(long row, const StepContext& context) {
   const bool lookups = geometry_ && geometry_->HasLookupStations();
   double* result = ResultGrid_[row];
   const double* zone = (*zoneGrid_)[row];
+  long unusable = 0;
 
   for (long j = first_column; j <= last_column; ++j) {
     if (!IsActive(row, j, zone[j]) || (HruMode && (*hruMasterGrid_)[row][j] == G)) {
@@ -256,17 +267,19 @@ void meteointerpol::InterpolateRow(long row, const StepContext& context) {
       }
     }
 
-    // Only a value passes scaling, limits and scenario change; the missing marker stays missing.
-    if (value >= -N && value != G) {
-      value = methods_->ScaleAndLimit(value);
-      if (ScenarioUse == 1) {
-        const double s = ScenarioValueAt(row, j, (*coordXGrid_)[row][j], (*coordYGrid_)[row][j]);
-        value = ScenarioMethod == 1 || ScenarioMethod == 6 ? value + s : value * s;
-      }
-      if (scalingGrid_) value *= (*scalingGrid_)[row][j];
+    // Every computed cell passes scaling, limits and scenario change, the missing marker and a
+    // regression value below -N too: the limits keep such a value from reaching the submodels as
+    // water (a precipitation limit of 0 mm turns -N-1 into 0).
+    if (value < -N) ++unusable;
+    value = methods_->ScaleAndLimitAny(value);
+    if (ScenarioUse == 1) {
+      const double s = ScenarioValueAt(row, j, (*coordXGrid_)[row][j], (*coordYGrid_)[row][j]);
+      value = ScenarioMethod == 1 || ScenarioMethod == 6 ? value + s : value * s;
     }
+    if (scalingGrid_) value *= (*scalingGrid_)[row][j];
     result[j] = value;
   }
+  return unusable;
 }
 
 void meteointerpol::AddRowToStatistics(long i) {

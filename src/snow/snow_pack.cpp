@@ -314,6 +314,15 @@ double CalcSnowCell(const SnowParameters& p, const SnowCellInputs& in, double t_
           // Rain on snow: heat of the rain, sensible and latent heat.
           const double e = p.method == 3 ? SatVapourPressureIce(t_air) : in.vapour_pressure;
           melt = 0.6 * t_air / n + c * t_air / n + (e - 6.11) * c / (0.662 * n) + 0.006 * split.water_input * t_air;
+          if (melt < 0) {
+            // Dry air (e below 6.11 hPa) or air just above T0 but below 0 degC: the pack loses heat
+            // although rain falls. The deficit refreezes liquid water, at most what the pack holds,
+            // as the refreezing of the cold branch does; nothing melts.
+            const double refreeze = std::min(-melt * b, pack.liquid);
+            pack.liquid -= refreeze;
+            pack.solid += refreeze;
+            return 0;
+          }
         } else {
           const double f = in.has_exposure ? (1 + in.exposure) / 2 : 1.0;
           melt = (t_air - p.T0) * f * p.rmf / n;

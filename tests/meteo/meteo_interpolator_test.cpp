@@ -239,37 +239,66 @@ TEST_F(InterpolatorTest, ScalingLimitsScenarioAndScalingGridChangeValuesOnly) {
   EXPECT_EQ(m.ResultGrid()[2][4], 120);
 }
 
-TEST_F(InterpolatorTest, TheMissingMarkerPassesNoPostProcessing) {
-  // No station within 50 m of any cell; then a record in which every station is missing.
+// A cell without a usable station value starts from the missing marker -N-1 and, like every
+// computed cell, passes scaling, limits and scenario change: a precipitation limit of 0 mm keeps
+// the marker from reaching the submodels as -1000 mm of water. The step logs one line per date.
+TEST_F(InterpolatorTest, CellsWithoutAStationPassScalingLimitsAndScenarioToo) {
   const std::string file = StationFile("far.txt", kTwoStations, {{10, 40}, {-9999, -9999}});
-  Section s;
-  s.stationLines = {file};
-  s.maxDistance = 50;
-  s.scaling = 0.9;
-  s.limits[0] = -500;
-  s.limits[1] = 0;
-  s.scenario = "1\n1\n1\n0 0 5 5 5 5 5 5 5 5 5 5 5 5";
-  meteointerpol& m = Build(s);
-  Step(m);
-  const double missing = -s.N - 1;
-  EXPECT_EQ(m.ResultGrid()[1][1], missing);
-  EXPECT_EQ(m.ResultGrid()[3][3], missing);
-  EXPECT_TRUE(Logged("at x=50, y=250 no station within the specified search radius!")) << Console();
-
-  Section t;
-  t.name = "precipitation";
-  t.stationLines = {file};
-  t.scaling = 2;
-  meteointerpol& p = Build(t);
-  p.ReadNextRecord();
-  Step(p);
-  for (long i = 1; i <= 3; ++i) {
-    for (long j = 1; j <= 4; ++j) {
-      if (zones_[i][j] != G) {
-        EXPECT_EQ(p.ResultGrid()[i][j], missing) << i << "," << j;
+  // A regression far below 0: -500 - z mm, below -N (-999) above 499 m.
+  const std::string regression =
+      Write("steep.txt", "jr mo header\n2000 1 1 1 -500 -1 500 -500 -1 1500 -500 -1 -9999 0 0\n");
+  const double missing = -999.0 - 1;
+  struct Case {
+    std::string what;
+    int method;
+    double maxDistance;
+    bool secondRecord;   // every station missing
+    double scaling;
+    double limits[4];
+    std::string scenario;
+    double expected;     // at every active cell
+  };
+  const std::vector<Case> cases = {
+      // No station within 50 m: -1000 * 0.9 = -900 is below -500, so 0; plus the scenario's 5.
+      {"no station within the radius", 1, 50, false, 0.9, {-500, 0, 1e9, 1e9}, "1\n1\n1\n0 0 5 5 5 5 5 5 5 5 5 5 5 5", 5},
+      // Every station missing in the record: the limit of a precipitation section.
+      {"every station missing", 1, 100000, true, 2, {0, 0, 1e9, 1e9}, "0", 0},
+      // Without limits the scaled marker stays below -N (a section that allows any value).
+      {"no limits", 1, 50, false, 2, {-1e9, -1e9, 1e9, 1e9}, "0", 2 * missing},
+      // An elevation regression that gives less than -N: the limits of the section still apply.
+      {"a regression value below -N", 2, 100000, false, 1, {0, 0, 1e9, 1e9}, "0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Section s;
+    s.name = "precipitation";
+    s.method = c.method;
+    s.stationLines = {c.method == 2 ? "not_opened.txt" : file};
+    if (c.method == 2) s.methodLine = regression;
+    s.maxDistance = c.maxDistance;
+    s.scaling = c.scaling;
+    for (int k = 0; k < 4; ++k) s.limits[k] = c.limits[k];
+    s.scenario = c.scenario;
+    meteointerpol& m = Build(s);
+    if (c.secondRecord) m.ReadNextRecord();
+    Step(m);
+    for (long i = 1; i <= 3; ++i) {
+      for (long j = 1; j <= 4; ++j) {
+        if (zones_[i][j] != G) EXPECT_EQ(m.ResultGrid()[i][j], c.expected) << i << "," << j;
       }
     }
+    m.Release();
   }
+  EXPECT_TRUE(Logged("at x=50, y=250 no station within the specified search radius!")) << Console();
+  EXPECT_TRUE(WarningLogged("precipitation, 1.1.2000 1. h: 10 cell(s) without a usable value")) << Console();
+  // One such line per interpolator and date, not one per cell: one per step (the regression's
+  // cells at 300 m stay above -N but the others do not).
+  const std::string console = Console();
+  std::size_t lines = 0;
+  for (std::size_t at = console.find("without a usable value"); at != std::string::npos;
+       at = console.find("without a usable value", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 4u) << console;
 }
 
 TEST_F(InterpolatorTest, ScenarioDayValuesAndNearestRows) {

@@ -158,6 +158,45 @@ TEST(SnowCell, CombinationMelt) {
   EXPECT_DOUBLE_EQ(snow::SatVapourPressureIce(0), 6.1078);
 }
 
+// Rain on snow in dry air: with a vapour pressure below 6.11 hPa the heat balance of the
+// combination formula turns negative. The pack then melts nothing and the deficit refreezes liquid
+// water, never more than it holds, so no storage goes below 0 and the mass stays.
+TEST(SnowCell, RainOnSnowInDryAirRefreezesInsteadOfMeltingNegatively) {
+  const double n = 24;
+  const double c = 2 + 0.5 * 2;
+  const struct {
+    int method;
+    double vapour_pressure, t, liquid, b;
+  } cases[] = {
+      {4, 2.0, 0.5, 3.0, 1},    // deficit smaller than the liquid water after the rain
+      {4, 1.0, 0.2, 0.0, 1},    // only the rain of the step is liquid
+      {4, 2.0, 0.5, 3.0, 0.5},  // half step
+      {3, 0.0, -0.5, 1.0, 1},   // method 3 over ice below 0 degC (T0 = -1)
+  };
+  for (const auto& k : cases) {
+    SnowParameters p = Parameters(k.method);
+    p.T0 = -1;
+    p.T0R = -5;  // all rain
+    SnowCellInputs in;
+    in.wind_speed = 2;
+    in.vapour_pressure = k.vapour_pressure;
+    const double rain = 1.2;
+    SnowSplit split{rain, 0, 0};
+    SnowPack pack{30, k.liquid, 0, 0, 0, 0};
+    double s = 0;
+    const double e = k.method == 3 ? 6.1078 * std::exp(21.874 * k.t / (k.t + 265.5)) : k.vapour_pressure;
+    const double formula = 0.6 * k.t / n + c * k.t / n + (e - 6.11) * c / (0.662 * n) + 0.006 * rain * k.t;
+    ASSERT_LT(formula, 0) << "the case must reach the negative branch";
+    const double liquid_before = k.liquid + rain * k.b;
+    const double refrozen = std::min(-formula * k.b, liquid_before);
+    EXPECT_EQ(CalcSnowCell(p, in, k.t, k.b, false, split, pack, s), 0) << k.method << " " << k.t;
+    EXPECT_NEAR(pack.liquid, liquid_before - refrozen, 1e-12);
+    EXPECT_GE(pack.liquid, 0);
+    EXPECT_NEAR(pack.solid, 30 + refrozen, 1e-12);
+    EXPECT_NEAR(pack.solid + pack.liquid, 30 + liquid_before, 1e-12) << "mass is conserved";
+  }
+}
+
 // Refreezing of the combination methods: |CRFR RMF (T - T0) / n| b, never more than the liquid
 // water; the total keeps the value after accumulation.
 TEST(SnowCell, RefreezingBoundedByLiquidWater) {

@@ -19,8 +19,9 @@
 // Runs the built flumo program in a fresh working directory and collects what it left behind.
 struct FlumoRun {
   int exit_status = -1;
-  std::string console;  // standard output
-  std::string errors;   // standard error: the FATAL and ERROR entries again, with their prefix
+  // Standard output and standard error as one stream, as a terminal shows them: FATAL, ERROR and
+  // WARNING entries stand there with their prefix, the others without.
+  std::string console;
   std::filesystem::path dir;
 
   std::string File(const std::string& name) const {
@@ -42,8 +43,8 @@ inline void CopyFixture(const std::string& fixture, const std::filesystem::path&
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
-// Runs "flumo <args>" in dir with stdin from input (may be empty) and returns status, console and
-// standard error (kept apart: it repeats the FATAL and ERROR entries of the console).
+// Runs "flumo <args>" in dir with stdin from input (may be empty) and returns status and console
+// (both output streams into one pipe).
 inline FlumoRun RunFlumo(const std::filesystem::path& dir, const std::string& args, const std::string& input = "") {
   FlumoRun r;
   r.dir = dir;
@@ -51,9 +52,7 @@ inline FlumoRun RunFlumo(const std::filesystem::path& dir, const std::string& ar
   {
     std::ofstream(in_file) << input;
   }
-  const std::string err_file = (dir / ".stderr").string();
-  const std::string cmd =
-      "cd '" + dir.string() + "' && '" FLUMO_EXE "' " + args + " < '" + in_file + "' 2> '" + err_file + "'";
+  const std::string cmd = "cd '" + dir.string() + "' && '" FLUMO_EXE "' " + args + " < '" + in_file + "' 2>&1";
   FILE* pipe = popen(cmd.c_str(), "r");
   if (!pipe) return r;
   std::array<char, 4096> buf{};
@@ -61,7 +60,6 @@ inline FlumoRun RunFlumo(const std::filesystem::path& dir, const std::string& ar
   while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.console.append(buf.data(), n);
   const int status = pclose(pipe);
   r.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.errors = ReadFile(err_file);
   return r;
 }
 

@@ -1,7 +1,10 @@
 #include "framework/diagnostics_log.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -55,6 +58,12 @@ DiagnosticsLog::DiagnosticsLog() : DiagnosticsLog("", DIAG_DEBUG) {}
 DiagnosticsLog::DiagnosticsLog(const std::string& file_name, int max_level)
     : DiagnosticsLog(file_name, max_level, std::cout, std::cerr) {}
 
+DiagnosticsLog::DiagnosticsLog(const std::string& file_name, int max_level, bool hold_file)
+    : console_(&std::cout), errors_(&std::cerr), max_level_(max_level) {
+  holding_ = hold_file;
+  Open(file_name.empty() ? std::string(kDefaultName) : file_name);
+}
+
 DiagnosticsLog::DiagnosticsLog(const std::string& file_name, int max_level, std::ostream& console,
                                std::ostream& errors)
     : DiagnosticsLog(file_name, max_level, console) {
@@ -68,47 +77,83 @@ DiagnosticsLog::DiagnosticsLog(const std::string& file_name, int max_level, std:
 
 DiagnosticsLog::~DiagnosticsLog() { Close(); }
 
+bool DiagnosticsLog::TryOpen(const std::string& file_name) {
+  if (!holding_) {
+    file_.clear();
+    file_.open(file_name, std::ios::out | std::ios::trunc);
+    return file_.is_open();
+  }
+  // A held file is not touched before StartFile (it may be another run's): only tried.
+  std::error_code error;
+  if (std::filesystem::exists(file_name, error)) return ::access(file_name.c_str(), W_OK) == 0;
+  std::filesystem::path folder = std::filesystem::path(file_name).parent_path();
+  if (folder.empty()) folder = ".";
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 void DiagnosticsLog::Open(const std::string& file_name) {
   file_name_ = file_name;
-  file_.open(file_name_, std::ios::out | std::ios::trunc);
-  if (!file_.is_open()) {
+  if (!TryOpen(file_name_)) {
     *console_ << "(mpi-rank " << std::setw(2) << process_number_ << ") "
               << "\n ----- Warning -----\n error opening diagnostics output file " << file_name_ << '\n';
     *console_ << "(mpi-rank " << std::setw(2) << process_number_ << ") "
               << "\nusing default name Flumo_Diag.xml in actual working directory\n -------------------\n\n"
               << '\n';
     file_name_ = kDefaultName;
-    file_.clear();
-    file_.open(file_name_, std::ios::out | std::ios::trunc);
-    if (!file_.is_open()) {
+    if (!TryOpen(file_name_)) {
       *console_ << "(mpi-rank " << std::setw(2) << process_number_ << ") "
                 << "Error opening diagnostics output file " << file_name_ << '\n';
       console_->flush();
       throw 320;
     }
   }
-  file_ << "<?xml version='1.0' encoding='UTF-8'?>\n";
-  file_ << "<Diag version=\"1.2\" xmlns=\"" << kPiNamespace << "\" \n";
-  file_ << "xmlns:xsi=\"" << kXsiNamespace << "\" \n";
-  file_ << "xsi:schemaLocation=\"" << kPiNamespace << ' ' << kSchemaFile << "\">\n";
-  file_ << "\t<line level=\"3\" description= \"Flumo start at " << TimeStamp() << "\"/>\n";
+  std::ostream& xml = Xml();
+  xml << "<?xml version='1.0' encoding='UTF-8'?>\n";
+  xml << "<Diag version=\"1.2\" xmlns=\"" << kPiNamespace << "\" \n";
+  xml << "xmlns:xsi=\"" << kXsiNamespace << "\" \n";
+  xml << "xsi:schemaLocation=\"" << kPiNamespace << ' ' << kSchemaFile << "\">\n";
+  xml << "\t<line level=\"3\" description= \"Flumo start at " << TimeStamp() << "\"/>\n";
+  xml.flush();
+}
+
+void DiagnosticsLog::StartFile() {
+  if (!holding_ || closed_) return;
+  holding_ = false;
+  file_.clear();
+  file_.open(file_name_, std::ios::out | std::ios::trunc);
+  if (!file_.is_open()) return;
+  file_ << held_.str();
   file_.flush();
+  held_.str("");
+}
+
+void DiagnosticsLog::DiscardFile() {
+  if (!holding_ || closed_) return;
+  EmitSegment(false);
+  closed_ = true;
+  holding_ = false;
+  held_.str("");
 }
 
 void DiagnosticsLog::Close() {
   if (closed_) return;
+  EmitSegment(false);
+  StartFile();
   closed_ = true;
   if (!FileOk()) return;
   // A suppressed open entry never began its line, so there is nothing to close then.
-  if (!entry_start_ && !suppressed_) file_ << "\"/>\n";
-  file_ << "\t<line level=\"3\" description= \"Flumo finished at " << TimeStamp() << "\"/>\n";
-  file_ << "</Diag>\n";
+  if (!entry_start_ && !suppressed_) Xml() << "\"/>\n";
+  Xml() << "\t<line level=\"3\" description= \"Flumo finished at " << TimeStamp() << "\"/>\n";
+  Xml() << "</Diag>\n";
   file_.close();
 }
 
 void DiagnosticsLog::Flush() {
+  // The open message so far goes out, so that a prompt shows before the program waits for input.
+  EmitSegment(false);
   console_->flush();
-  if (FileOk() && !closed_) file_.flush();
+  if (errors_) errors_->flush();
+  if (FileOk() && !closed_) Xml().flush();
 }
 
 std::string DiagnosticsLog::EscapeXml(const std::string& text) {
@@ -165,8 +210,57 @@ std::string DiagnosticsLog::AsUtf8(const std::string& text) {
 }
 
 void DiagnosticsLog::BeginLine() {
-  if (!suppressed_ && FileOk() && !closed_) file_ << "\t<line level=\"" << current_level_ << "\" description= \"";
+  if (!suppressed_ && FileOk() && !closed_) Xml() << "\t<line level=\"" << current_level_ << "\" description= \"";
   entry_start_ = false;
+}
+
+bool DiagnosticsLog::ToErrors() const {
+  return errors_ != nullptr && current_level_ <= DIAG_WARNING;
+}
+
+void DiagnosticsLog::BeginSegment(bool prefixed) {
+  segment_open_ = true;
+  prefix_written_ = false;
+  if (!prefixed) return;
+  if (current_level_ == DIAG_WARNING) ++warning_count_;
+  if (current_level_ <= DIAG_ERROR) ++error_count_;
+}
+
+void DiagnosticsLog::EmitSegment(bool ends) {
+  if (!segment_open_) return;
+  std::string text = segment_.str();
+  segment_.str("");
+  segment_.clear();
+  if (ToErrors()) {
+    // Whatever stands on standard output goes first, and the message goes out in one write, so
+    // that both streams on one terminal or pipe show it once, whole and in order.
+    if (console_line_open_) {
+      *console_ << '\n';
+      console_line_open_ = false;
+    }
+    console_->flush();
+    std::string out;
+    if (!prefix_written_) out = PrefixText(current_level_);
+    out += text;
+    if (ends) out += '\n';
+    *errors_ << out;
+    errors_->flush();
+    prefix_written_ = !ends;
+  } else {
+    if (ends) text += '\n';
+    if (!text.empty()) {
+      *console_ << text;
+      console_line_open_ = text.back() != '\n';
+    }
+    console_->flush();
+  }
+  if (ends) segment_open_ = false;
+}
+
+const char* DiagnosticsLog::PrefixText(int level) {
+  for (const Prefix& p : kLevelOrder)
+    if (p.level == level) return p.text;
+  return "";
 }
 
 DiagnosticsLog& DiagnosticsLog::operator<<(const char* chunk_text) {
@@ -182,7 +276,6 @@ DiagnosticsLog& DiagnosticsLog::operator<<(const char* chunk_text) {
     }
   }
   if (ends) console.erase(console.size() >= kEndMarkerLength ? console.size() - kEndMarkerLength : 0);
-  if (!console.empty()) *console_ << console;
 
   // Level and XML line.
   std::string rest = chunk;
@@ -194,45 +287,40 @@ DiagnosticsLog& DiagnosticsLog::operator<<(const char* chunk_text) {
     }
   }
   if (found) {
+    // A new level inside an entry ends the message so far when either of them goes to the error
+    // stream; on the console alone the texts run on as one line.
+    const bool next_to_errors = errors_ != nullptr && found->level <= DIAG_WARNING;
+    if (ToErrors() || next_to_errors) EmitSegment(true);
     current_level_ = found->level;
-    // A new level inside an entry that went to the error stream begins a line of its own there.
-    if (to_errors_) *errors_ << '\n';
-    to_errors_ = errors_ != nullptr && current_level_ <= DIAG_ERROR;
-    if (to_errors_) *errors_ << found->text;
+    BeginSegment(true);
     rest.erase(0, std::strlen(found->text));
     if (!entry_start_ && !suppressed_ && FileOk() && !closed_) {
-      file_ << "\"/>\n";
-      file_.flush();
+      Xml() << "\"/>\n";
+      Xml().flush();
     }
     entry_start_ = true;
     suppressed_ = current_level_ == DIAG_SKIP || current_level_ > max_level_;
   } else {
     if (entry_start_) {
       current_level_ = DIAG_DEBUG;
-      to_errors_ = false;
+      BeginSegment(false);
     }
     suppressed_ = current_level_ > max_level_;
   }
   if (entry_start_) BeginLine();
-  if (to_errors_ && !console.empty()) *errors_ << console;
+  segment_ << console;
 
   pending_ = EscapeXml(rest);
   if (ends && pending_.size() >= kEndMarkerLength) {
     pending_.replace(pending_.size() - kEndMarkerLength, kEndMarkerLength, "\"/>");
   }
-  if (!suppressed_ && FileOk() && !closed_) file_ << pending_;
+  if (!suppressed_ && FileOk() && !closed_) Xml() << pending_;
 
   if (ends) {
-    *console_ << '\n';
-    console_->flush();
-    if (to_errors_) {
-      *errors_ << '\n';
-      errors_->flush();
-      to_errors_ = false;
-    }
+    EmitSegment(true);
     if (!suppressed_ && FileOk() && !closed_) {
-      file_ << '\n';
-      file_.flush();
+      Xml() << '\n';
+      Xml().flush();
     }
     entry_start_ = true;
     suppressed_ = false;
@@ -244,18 +332,17 @@ DiagnosticsLog& DiagnosticsLog::operator<<(const std::string& chunk) { return *t
 
 template <typename T>
 DiagnosticsLog& DiagnosticsLog::InsertValue(const T& value) {
-  *console_ << value;
   if (entry_start_) {
-    to_errors_ = false;
     current_level_ = DIAG_DEBUG;
+    BeginSegment(false);
     suppressed_ = max_level_ < DIAG_DEBUG;
     BeginLine();
   } else {
     suppressed_ = current_level_ > max_level_;
   }
+  segment_ << value;
   pending_.clear();
-  if (to_errors_) *errors_ << value;
-  if (!suppressed_ && FileOk() && !closed_) file_ << value;
+  if (!suppressed_ && FileOk() && !closed_) Xml() << value;
   return *this;
 }
 

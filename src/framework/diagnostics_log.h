@@ -3,15 +3,19 @@
 #include <fstream>
 #include <iomanip>
 #include <iosfwd>
+#include <sstream>
 #include <string>
 
 // Levels of a diagnostics entry, given by the prefix of its first text chunk.
 enum DiagLevel { DIAG_FATAL = 0, DIAG_ERROR = 1, DIAG_WARNING = 2, DIAG_INFO = 3, DIAG_DEBUG = 4, DIAG_SKIP = 5 };
 
-// The single logger of the program. Every entry goes to the console in full (without level
-// prefix and end marker) and, up to the maximum level, as one <line> element to an XML file
-// in the FEWS PI "Diag" 1.2 layout. FATAL and ERROR entries also go to the error stream (standard
-// error), there with their level prefix, so that a failed run says why where scripts look for it.
+// The single logger of the program. Every entry goes, up to the maximum level, as one <line>
+// element to an XML file in the FEWS PI "Diag" 1.2 layout, and in full to one console stream:
+// FATAL, ERROR and WARNING entries to the error stream (standard error) with their level prefix,
+// every other entry to standard output without it. An entry is collected and written in one
+// piece when it ends (standard output flushed before anything goes to standard error), so that
+// with both streams on one terminal or pipe every message shows once, whole and in order. With no
+// error stream (tests) every entry goes to the console without prefix.
 // Every text is written as UTF-8: a byte that does not belong to a valid UTF-8 sequence is taken
 // as a Latin-1 character. An entry is a chain of insertions ended by a chunk that ends with
 // "[end-entry]". Not thread-safe: callers inside parallel loops serialise whole entries.
@@ -21,6 +25,10 @@ class DiagnosticsLog {
   DiagnosticsLog();
   // An empty file name means "Flumo_Diag.xml". Throws 320 when no file can be created.
   DiagnosticsLog(const std::string& file_name, int max_level);
+  // Same, and with hold_file the file is only tried (its folder writable) and left as it is until
+  // StartFile: its lines wait in memory, so that a run that may not start leaves another run's
+  // file whole.
+  DiagnosticsLog(const std::string& file_name, int max_level, bool hold_file);
   // Same, with another stream as the console and no error stream (used by tests).
   DiagnosticsLog(const std::string& file_name, int max_level, std::ostream& console);
   // Same, with other streams as the console and the error stream (used by tests).
@@ -45,8 +53,16 @@ class DiagnosticsLog {
   // Writes the end of the XML file (closing an open line, the finish line and "</Diag>") and
   // closes it. Called by the destructor; safe to call more than once.
   void Close();
+  // A held file is emptied and receives every line so far; from then on lines go straight to it.
+  // Close starts a held file too. Nothing when the file is not held.
+  void StartFile();
+  // A held file is given up: it is never written. Nothing when the file is not held.
+  void DiscardFile();
   // Pushes what has been written so far, an open entry included, to the console and the file.
   void Flush();
+  // Entries with the prefix "WARNING: ", and with "ERROR: " or "FATAL: ", logged so far.
+  int WarningCount() const { return warning_count_; }
+  int ErrorCount() const { return error_count_; }
 
   const std::string& FileName() const { return file_name_; }
   int MaxLevel() const { return max_level_; }
@@ -59,17 +75,32 @@ class DiagnosticsLog {
 
  private:
   void Open(const std::string& file_name);
+  // Opens the file (truncating it), or with a held file only checks that it could be written.
+  bool TryOpen(const std::string& file_name);
   void BeginLine();
   template <typename T>
   DiagnosticsLog& InsertValue(const T& value);
-  bool FileOk() const { return file_.is_open() && file_.good(); }
+  // The open entry's text goes to the stream of its level; ends: the message is complete.
+  void EmitSegment(bool ends);
+  void BeginSegment(bool prefixed);
+  bool ToErrors() const;
+  static const char* PrefixText(int level);
+  bool FileOk() const { return holding_ || (file_.is_open() && file_.good()); }
+  std::ostream& Xml() { return holding_ ? static_cast<std::ostream&>(held_) : file_; }
 
   int process_number_ = 0;
   int process_count_ = 1;
   std::ofstream file_;
+  bool holding_ = false;        // the file's lines wait in held_ until StartFile
+  std::ostringstream held_;
   std::ostream* console_;
-  std::ostream* errors_ = nullptr;  // FATAL and ERROR entries, with their prefix
-  bool to_errors_ = false;          // the entry's current level goes to the error stream
+  std::ostream* errors_ = nullptr;  // FATAL, ERROR and WARNING entries, with their prefix
+  std::ostringstream segment_;      // console text of the open entry (since its last level change)
+  bool segment_open_ = false;
+  bool prefix_written_ = false;      // a Flush already wrote the open entry's prefix
+  bool console_line_open_ = false;   // standard output's last line has no line end yet
+  int warning_count_ = 0;
+  int error_count_ = 0;
   bool entry_start_ = true;
   bool suppressed_ = false;
   int current_level_ = 0;

@@ -26,6 +26,14 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       cl.diag_file = arg.substr(10);
       continue;
     }
+    if (arg == "-h" || arg == "--help") {
+      cl.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      cl.version = true;
+      continue;
+    }
     // Every occurrence of an option is skipped, not only the last one.
     if (arg.find("-dumpmode") != std::string::npos || arg.find("-closeAfterDump") != std::string::npos ||
         arg.find("-repairAfterDump") != std::string::npos)

@@ -44,7 +44,11 @@ void ModellApplication::init(DiagnosticsLog* log, int argc, char** argv, int con
     LastCouplingDate = ModelDate{-1, -1, -1, -1};
     CouplingInterval = 'I';
     ControlFilePath = argv[control_file_position];
+    warnings_before_ = logger->WarningCount();
+    errors_before_ = logger->ErrorCount();
     BuildComponents(argc, argv);
+    // The last moment before the first output file is emptied.
+    StopIfTerminated();
     Registry->CreateTableFiles();
     *logger << "end of initialization reached..." << "[end-entry]";
     ready = 1;
@@ -197,6 +201,10 @@ void ModellApplication::ReportEnd() {
   *logger << "run ended: simulated " << date(progress_.first) << " to " << date(progress_.last) << " ("
           << static_cast<long long>(progress_.steps) << " steps) in " << DurationText(wall)
           << " wall time; outputs in " << (error ? folder : absolute.string()) << "[end-entry]";
+  const int warnings = logger->WarningCount() - warnings_before_;
+  const int errors = logger->ErrorCount() - errors_before_;
+  *logger << warnings << (warnings == 1 ? " warning, " : " warnings, ") << errors
+          << (errors == 1 ? " error" : " errors") << ": see " << logger->FileName() << "[end-entry]";
 }
 
 std::string ModellApplication::DurationText(double seconds) {

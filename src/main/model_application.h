@@ -55,6 +55,8 @@ class ModellApplication : public memory_handling {
   static constexpr int kOtherConstructorFailure = 103;  // a component constructor failed without a code
   static constexpr int kBadDumpFileCount = 1061;
   static constexpr int kNoPreSpinUpTemperature = 1035;
+  // SIGTERM or SIGHUP before the first step: the status of a run ended on request.
+  static constexpr int kTerminatedInSetUp = 99;
 
   ModellApplication() = default;
   ~ModellApplication() override = default;
@@ -147,6 +149,16 @@ class ModellApplication : public memory_handling {
   // its first and last entries).
   void BuildComponents(int argc, char** argv);
   void BuildInterpolators();
+  // A component's construction code: throws it when not 0, and stops the set-up after SIGTERM or
+  // SIGHUP.
+  void CheckCode(int code);
+  // After SIGTERM or SIGHUP during the set-up: a FATAL entry and code 99 (nothing of the run's
+  // outputs is written before its first step, so nothing of an earlier run is lost).
+  void StopIfTerminated();
+  // Takes the output folder once the general sections are read; then the held diagnostics file
+  // starts and the expanded control file is written. A folder in use: the diagnostics file is
+  // given up and code 108.
+  void TakeOutputFolder();
   void BuildSubmodels();
   void InitTracerGridsOfSubmodels();
   void WireRunoffAndRouting();
@@ -165,8 +177,9 @@ class ModellApplication : public memory_handling {
   // is (step k of n, percentage) and, from the second day on, the expected time left (a DEBUG
   // entry, as the progress lines of the submodels; the end line too).
   void ReportProgress();
-  // The last line of a run that ended normally or after a menu answer or signal: the simulated
-  // period, the wall time and the output folder.
+  // The last lines of a run that ended normally or after a menu answer or signal: the simulated
+  // period, the wall time and the output folder; the warnings and errors of the run and the
+  // diagnostics file that holds them.
   void ReportEnd();
   static std::string DurationText(double seconds);
   // Model date of the step from the current record of interpolator 1 (-9999 without one).
@@ -188,6 +201,8 @@ class ModellApplication : public memory_handling {
 
   std::istream* menu_input_ = nullptr;  // standard input unless a test supplies one
   bool termination_logged_ = false;     // the signal that ends the run has been reported
+  int warnings_before_ = 0;             // warnings and errors logged before this run
+  int errors_before_ = 0;
   struct RunProgress {
     std::int64_t steps = 0;         // steps computed
     std::int64_t step_minutes = 0;  // between the first two records; 0 while unknown

@@ -1,6 +1,7 @@
 // Construction and wiring of the run: every component in its fixed order, and the hand-overs
 // between them.
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "main/model_application.h"
+#include "main/signal_handlers.h"
 #include "meteo/record_scan.h"
 #include "setup/lake_grid_check.h"
 
@@ -31,10 +33,6 @@ auto Construct(DiagnosticsLog& log, const char* module, int other_failure, Make&
     log << "FATAL: unexpected failure while building module " << module << "[end-entry]";
     throw other_failure;
   }
-}
-
-void CheckCode(int code) {
-  if (code != 0) throw code;
 }
 
 }  // namespace
@@ -72,6 +70,34 @@ DumpOptions ParseDumpOptions(DiagnosticsLog& log, int argc, char** argv) {
   return options;
 }
 
+void ModellApplication::CheckCode(int code) {
+  if (code != 0) throw code;
+  StopIfTerminated();
+}
+
+void ModellApplication::StopIfTerminated() {
+  const int signal_number = TerminationSignal;
+  if (signal_number == 0) return;
+  *logger << "FATAL: " << (signal_number == SIGHUP ? "SIGHUP" : "SIGTERM")
+          << " received during the set-up: the run stops before its first step; no output of this run was "
+             "written, the outputs of earlier runs are as they were"
+          << "[end-entry]";
+  throw kTerminatedInSetUp;
+}
+
+void ModellApplication::TakeOutputFolder() {
+  try {
+    FolderLock.Acquire(Defaults->DefaultOutputDirectory, ControlFilePath, *logger);
+  } catch (int code) {
+    // Another run writes there, its diagnostics file perhaps under the same name: this run leaves
+    // it alone and says why on the console only.
+    if (code == OutputFolderLock::kFolderInUse) logger->DiscardFile();
+    throw;
+  }
+  logger->StartFile();
+  Defaults->WriteExpandedControlFile();
+}
+
 void ModellApplication::BuildComponents(int argc, char** argv) {
   int code = 0;
   try {
@@ -92,9 +118,11 @@ void ModellApplication::BuildComponents(int argc, char** argv) {
   CheckCode(code);
   for (bool done = false; !done;) {
     Defaults->InitStep(done);
-    // The first step reads the general sections: from then on the output folder is known, and
-    // nothing has been written into it yet.
-    if (!FolderLock.Held()) FolderLock.Acquire(Defaults->DefaultOutputDirectory, ControlFilePath, *logger);
+    // The first step reads the general sections from the expanded copy in memory: from then on the
+    // output folder is known, and nothing has been written yet, neither there nor beside the
+    // control file nor into the diagnostics file.
+    if (!FolderLock.Held()) TakeOutputFolder();
+    StopIfTerminated();
   }
   Defaults->InitGridStatistics();
   Defaults->HandOverSettings(Settings);

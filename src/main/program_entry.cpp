@@ -35,21 +35,52 @@ void LogBanner(DiagnosticsLog& log) {
   log << "Flumo, a distributed hydrological model of water balance and river runoff." << "[end-entry]";
 }
 
-void LogUsage(DiagnosticsLog& log) {
-  log << "FATAL: \nusage: flumovz[o]<32|64>|zazodade64 <1-st cntrl-file> [<2-nd cntrl-file> ... [n-th "
-         "cntrl-file]] [-diagfile:<diagnostics_file> [-diaglevel:<FATAL|ERROR|WARNING|INFO|DEBUG>]] [-dumpmode "
-         "[-closeAfterDump|-repairAfterDump]]\n"
-      << "[end-entry]";
-  log << "INFO: \n-dumpmode: if soil moisture or soil temperatures or hydraulic head (all in Richards approach "
-         "only) leave the expected range, a dumpfile is written containing the actual internal registers (can be "
-         "used for debugging) "
-         "\n-closeAfterDump: Flumo stops the program execution immediately (usefull to prevent the hard disk from "
-         "beeing filled up with dumpfiles)"
-         "\n-repairAfterDump: let Flumo try to repair the unexpected results, e.g. a soil temperature that is "
-         "higher or lower than that of both neighboring soil layers will be set to the maxumum/minimum of the "
-         "neighboring layers etc. Although the error is repaired it may well happen that the hard disk is flooded "
-         "with other dump files."
-      << "[end-entry]";
+// The program's name as it was invoked, for the usage text.
+std::string ProgramName(int argc, char** argv) {
+  return argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? std::string(argv[0]) : std::string("flumo");
+}
+
+std::string UsageLine(const std::string& program) {
+  return "usage: " + program +
+         " <1-st cntrl-file> [<2-nd cntrl-file> ... [n-th cntrl-file]] [-diagfile:<diagnostics_file> "
+         "[-diaglevel:<FATAL|ERROR|WARNING|INFO|DEBUG>]] [-dumpmode [-closeAfterDump|-repairAfterDump]]\n"
+         "       " +
+         program + " -h | --help | --version\n";
+}
+
+constexpr const char* kOptionsText =
+    "\n-dumpmode: if soil moisture or soil temperatures or hydraulic head (all in Richards approach "
+    "only) leave the expected range, a dumpfile is written containing the actual internal registers (can be "
+    "used for debugging) "
+    "\n-closeAfterDump: Flumo stops the program execution immediately (usefull to prevent the hard disk from "
+    "beeing filled up with dumpfiles)"
+    "\n-repairAfterDump: let Flumo try to repair the unexpected results, e.g. a soil temperature that is "
+    "higher or lower than that of both neighboring soil layers will be set to the maxumum/minimum of the "
+    "neighboring layers etc. Although the error is repaired it may well happen that the hard disk is flooded "
+    "with other dump files.";
+
+void LogUsage(DiagnosticsLog& log, const std::string& program) {
+  log << "FATAL: \n" << UsageLine(program) << "[end-entry]";
+  log << "INFO: " << kOptionsText << "[end-entry]";
+}
+
+// "-h", "--help" or "--version" among the arguments: the usage or the version line on standard
+// output, before anything else happens (no diagnostics file, no run).
+bool AnswerInfoRequest(const CommandLine& cl, int argc, char** argv) {
+  if (cl.help) {
+    std::cout << UsageLine(ProgramName(argc, argv))
+              << "\n-diagfile: the diagnostics file (XML; default Flumo_Diag.xml in the working folder)"
+                 "\n-diaglevel: the highest level of the entries written to it (default DEBUG)"
+              << kOptionsText << "\n-h, --help: this text\n--version: the version line\n";
+    std::cout.flush();
+    return true;
+  }
+  if (cl.version) {
+    std::cout << "Flumo-ZEV (OpenMP) Version: " << VersionText() << '\n';
+    std::cout.flush();
+    return true;
+  }
+  return false;
 }
 
 int Abort(DiagnosticsLog& log, int code) {
@@ -62,9 +93,14 @@ int Abort(DiagnosticsLog& log, int code) {
 
 int FlumoMain(int argc, char** argv) {
   const CommandLine cl = ParseCommandLine(argc, argv);
+  if (AnswerInfoRequest(cl, argc, argv)) return 0;
+  // From the start on, a SIGTERM or SIGHUP stops the set-up with its message instead of killing
+  // the process.
+  InstallTerminationHandler();
   std::unique_ptr<DiagnosticsLog> log;
   try {
-    log = std::make_unique<DiagnosticsLog>(cl.diag_file, cl.diag_level);
+    // The file waits until the run has taken its output folder (or the program ends).
+    log = std::make_unique<DiagnosticsLog>(cl.diag_file, cl.diag_level, true);
   } catch (int code) {
     return code;
   }
@@ -74,7 +110,7 @@ int FlumoMain(int argc, char** argv) {
   int exit_code = 0;
   try {
     if (argc <= 1) {
-      LogUsage(*log);
+      LogUsage(*log, ProgramName(argc, argv));
       throw 2;
     }
     for (int position : cl.control_files) {

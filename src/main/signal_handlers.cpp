@@ -41,6 +41,12 @@ void OnCtrlC(int signal_number) {
 void OnTermination(int signal_number) {
   if (TerminationSignal != 0) return;
   TerminationSignal = signal_number;
+  // Without a run object the set-up is in progress (or between runs): it stops at its next check.
+  if (CurrentApplication == nullptr) {
+    WriteConsole(signal_number == SIGHUP ? "\nSIGHUP received! the set-up stops, please wait...\n\n"
+                                         : "\nSIGTERM received! the set-up stops, please wait...\n\n");
+    return;
+  }
   WriteConsole(signal_number == SIGHUP ? "\nSIGHUP received! the run ends after this step, please wait...\n\n"
                                        : "\nSIGTERM received! the run ends after this step, please wait...\n\n");
 }
@@ -51,6 +57,15 @@ void OnFloatingPointError(int signal_number) {
   FpeAction(signal_number, &info, nullptr);
 }
 
+void InstallTerminationHandler() {
+  struct sigaction termination {};
+  termination.sa_handler = OnTermination;
+  termination.sa_flags = SA_RESTART;
+  sigemptyset(&termination.sa_mask);
+  sigaction(SIGTERM, &termination, nullptr);
+  sigaction(SIGHUP, &termination, nullptr);
+}
+
 void InstallRunSignalHandlers() {
   RegisterCtrlCHandler(OnCtrlC);
   std::signal(SIGINT, OnCtrlC);
@@ -59,10 +74,5 @@ void InstallRunSignalHandlers() {
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   sigaction(SIGFPE, &action, nullptr);
-  struct sigaction termination {};
-  termination.sa_handler = OnTermination;
-  termination.sa_flags = SA_RESTART;
-  sigemptyset(&termination.sa_mask);
-  sigaction(SIGTERM, &termination, nullptr);
-  sigaction(SIGHUP, &termination, nullptr);
+  InstallTerminationHandler();
 }

@@ -17,9 +17,13 @@ constexpr int kExitHardwareFpe = 107;
 extern volatile std::sig_atomic_t TerminationSignal;
 
 void OnCtrlC(int signal_number);
-// Handler of SIGTERM and SIGHUP: records the first of them in TerminationSignal.
+// Handler of SIGTERM and SIGHUP: records the first of them in TerminationSignal (the set-up stops
+// at its next check with code 99, a run ends after the step in progress).
 void OnTermination(int signal_number);
 void OnFloatingPointError(int signal_number);
+// Installs OnTermination for SIGTERM and SIGHUP: from the program's start on, so that a signal
+// during the set-up stops it with a FATAL entry instead of killing the process.
+void InstallTerminationHandler();
 // Installs OnCtrlC for SIGINT, OnFloatingPointError for SIGFPE and OnTermination for SIGTERM and
 // SIGHUP.
 void InstallRunSignalHandlers();

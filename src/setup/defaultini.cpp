@@ -40,7 +40,9 @@ int defaultini::InitStep(bool& done) {
     case 0: {
       work_path_ = ControlFilePath_;
       std::string expanded_path;
-      PreprocessControlFile(work_path_, expanded_path);
+      // The copy stays in memory until the run object has taken the output folder
+      // (WriteExpandedControlFile): a run that finds the folder in use writes nothing.
+      ExpandControlFile(work_path_, expanded_path);
       // From here on the object, and every component after it, reads the expanded copy.
       ControlFilePath_ = expanded_path;
       work_path_ = expanded_path;

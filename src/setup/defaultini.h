@@ -65,8 +65,17 @@ class defaultini : public modelobject {
   void Release() override;
 
   // Control-file preprocessor: writes "<control file>.$$$" with symbols replaced, comments cut
-  // and "//" joins closed, and sets expanded_path to its name.
+  // and "//" joins closed, and sets expanded_path to its name (ExpandControlFile, then
+  // WriteExpandedControlFile).
   void PreprocessControlFile(const std::string& control_file_path, std::string& expanded_path);
+  // The expanded copy in memory only, with expanded_path set to the name it will have: the first
+  // start-up step reads the general sections from it, so that a run writes nothing before it has
+  // taken its output folder.
+  void ExpandControlFile(const std::string& control_file_path, std::string& expanded_path);
+  // Writes the copy held in memory to its name (through a temporary file renamed over it, so that
+  // another run reading the copy of the same control file never sees it half-written): code 28
+  // when it cannot be created, 11 when it cannot be written whole. Nothing when no copy is held.
+  void WriteExpandedControlFile();
   // Rewrites one line (or symbol value) in place with the first count symbols; code 17 on an
   // undefined symbol, an expansion that does not end or one longer than kMaxExpandedLine.
   std::string& SubstituteSymbols(std::string& text, int line_number, const std::vector<Symbol>& symbols,
@@ -74,7 +83,8 @@ class defaultini : public modelobject {
 
   // Readers of the general sections.
   // [output_interval], [output_list], [coordinates], [meteo_data_count] and [meteo_names] from
-  // the file at path, which is opened and closed here.
+  // the file at path, which is opened and closed here (the expanded copy in memory when path is
+  // its name and it is not yet written).
   void ReadGeneralSettings(const std::string& path);
   // [model_time] from the open control file.
   void ReadModelTime();
@@ -296,6 +306,9 @@ class defaultini : public modelobject {
   int model_variant_ = 0;
   int step_ = 0;                  // start-up step counter, 0..kLastStep
   std::string work_path_;         // the expanded control-file path until it is handed over
+  std::string expanded_path_;     // name of the expanded copy held in expanded_text_
+  std::string expanded_text_;     // the expanded copy until WriteExpandedControlFile
+  bool expanded_held_ = false;
   GeneralSettings settings_;      // values of the general sections, handed over as they stand
   int radiation_correction_ = 0;  // first value of [radiation_correction], kept only as read
   int substeps_ = 1;              // [soil_surface_groundwater_substeps]

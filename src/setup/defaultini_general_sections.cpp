@@ -24,7 +24,14 @@ std::string WithoutLineEnd(std::string text) {
 }  // namespace
 
 void defaultini::ReadGeneralSettings(const std::string& path) {
-  control_file_.reset(std::fopen(path.c_str(), "r"));
+  if (expanded_held_ && path == expanded_path_) {
+    // fmemopen takes no empty buffer: an empty copy is read from an anonymous file.
+    control_file_.reset(expanded_text_.empty()
+                            ? std::tmpfile()
+                            : fmemopen(expanded_text_.data(), expanded_text_.size(), "r"));
+  } else {
+    control_file_.reset(std::fopen(path.c_str(), "r"));
+  }
   if (!control_file_) {
     *logger << "FATAL: Error opening " << path << "[end-entry]";
     throw 28;

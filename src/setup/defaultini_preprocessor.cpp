@@ -1,4 +1,6 @@
 // The control-file preprocessor: "$set" symbols, "#" comments and "//" joins.
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +114,33 @@ std::string& defaultini::SubstituteSymbols(std::string& text, int line_number, c
 }
 
 void defaultini::PreprocessControlFile(const std::string& control_file_path, std::string& expanded_path) {
+  ExpandControlFile(control_file_path, expanded_path);
+  WriteExpandedControlFile();
+}
+
+void defaultini::WriteExpandedControlFile() {
+  if (!expanded_held_) return;
+  expanded_held_ = false;
+  const std::string temporary = expanded_path_ + "." + std::to_string(static_cast<long>(::getpid())) + ".writing";
+  FilePtr out(std::fopen(temporary.c_str(), "w"));
+  if (!out) {
+    *logger << "FATAL: error opening " << expanded_path_ << "[end-entry]";
+    throw 28;
+  }
+  if (!expanded_text_.empty()) std::fwrite(expanded_text_.data(), 1, expanded_text_.size(), out.get());
+  // A failed write shows here, so a half-written copy is never taken for a good one.
+  const bool write_failed = std::ferror(out.get()) != 0;
+  const bool close_failed = std::fclose(out.release()) != 0;
+  if (close_failed || write_failed || std::rename(temporary.c_str(), expanded_path_.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    *logger << "FATAL: error closing " << expanded_path_ << "[end-entry]";
+    throw 11;
+  }
+  expanded_text_.clear();
+  expanded_text_.shrink_to_fit();
+}
+
+void defaultini::ExpandControlFile(const std::string& control_file_path, std::string& expanded_path) {
   *logger << "compiling symbols in control file " << control_file_path << "[end-entry]";
   expanded_path = control_file_path + ".$$$";
 
@@ -153,7 +182,7 @@ void defaultini::PreprocessControlFile(const std::string& control_file_path, std
     if (k == 1 || NumericValue(value)) continue;
     for (std::size_t i = 0; i + 1 < k; ++i) {
       if (symbols[i].value != value) continue;
-      *logger << ("INFO: \n------------------------ WARNING --------------------------"
+      *logger << ("WARNING: \n------------------------ WARNING --------------------------"
                   "\npossible error in control file!\ncontent of symbol " +
                   symbols[i].name + " is the same as symbol " + symbols[k - 1].name +
                   ", \n (which is: " + symbols[i].value + ").\nthis may lead to collusions!\n" + kRule + "\n")
@@ -167,11 +196,8 @@ void defaultini::PreprocessControlFile(const std::string& control_file_path, std
     throw 28;
   }
   std::clearerr(in.get());
-  FilePtr out(std::fopen(expanded_path.c_str(), "w"));
-  if (!out) {
-    *logger << "FATAL: error opening " << expanded_path << "[end-entry]";
-    throw 28;
-  }
+  expanded_text_.clear();
+  expanded_held_ = false;
   line_number = 0;
   // The user's line of every line of the copy, for messages about values read from the copy.
   std::vector<long> original_lines;
@@ -201,7 +227,7 @@ void defaultini::PreprocessControlFile(const std::string& control_file_path, std
           "the expanded copy " + expanded_path + " grows beyond " + std::to_string(kMaxExpandedCopy) + " characters",
           line_number, line.substr(0, 1200));
     }
-    if (line.size() > 1) std::fwrite(line.data() + 1, 1, line.size() - 1, out.get());
+    if (line.size() > 1) expanded_text_.append(line, 1, std::string::npos);
     for (std::size_t k = 1; k < line.size(); ++k) {
       if (copy_line_start) original_lines.push_back(original_line);
       copy_line_start = line[k] == '\n';
@@ -213,10 +239,6 @@ void defaultini::PreprocessControlFile(const std::string& control_file_path, std
     *logger << "FATAL: error closing " << control_file_path << "[end-entry]";
     throw 11;
   }
-  // A failed write shows here, so a half-written copy is never taken for a good one.
-  const bool write_failed = std::ferror(out.get()) != 0;
-  if (std::fclose(out.release()) != 0 || write_failed) {
-    *logger << "FATAL: error closing " << expanded_path << "[end-entry]";
-    throw 11;
-  }
+  expanded_path_ = expanded_path;
+  expanded_held_ = true;
 }

@@ -59,7 +59,7 @@ constexpr double kPi = 3.141592653;  // as the slope conversion has always used 
 std::string LayerName(const char* stem, int k) { return stem + std::to_string(k); }
 
 const char* const kNoFlowTimes =
-    "INFO: \n------------------------------------------------------------------------\n\nWarning! There was no flow "
+    "WARNING: \n------------------------------------------------------------------------\n\nWarning! There was no flow "
     "travel time grid for surface runoff read in\nAll surface runoof will be routed immediately to the outlet of the "
     "sub-basin\n(except the effects of a linear reservoir).\nA flow travel time grid may be created by KORVANT, "
     "writing the\nflow travel times for each grid cell to the sub basins outlet in secounds\nwhich are reclassified "

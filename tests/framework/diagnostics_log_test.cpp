@@ -134,7 +134,7 @@ TEST_F(DiagnosticsLogTest, EndMarkerAloneClosesEntry) {
   log() << "FATAL: x";
   const std::string before = console_.str();
   log() << "[end-entry]";
-  EXPECT_EQ(before, "x");
+  EXPECT_EQ(before, "");  // an entry reaches the console whole, when it ends
   EXPECT_EQ(console_.str(), "x\n");
   log_.reset();
   EXPECT_NE(ReadFile(path_).find("\t<line level=\"0\" description= \"x\"/>\n"), std::string::npos);
@@ -261,11 +261,13 @@ TEST_F(DiagnosticsLogTest, LatinOneMessageLeavesTheFileUtf8) {
   EXPECT_EQ(Finish(), (Lines{{2, "couldn\u00b4t open file &quot;st\u00e4te.txt&quot;"}, {4, "char \u00b4"}}));
 }
 
-// FATAL and ERROR entries also reach the error stream, there with their prefix, whatever the level
-// filter of the file; other entries do not. A level change inside an entry starts a new line there.
-TEST(DiagnosticsLogErrors, FatalAndErrorEntriesGoToTheErrorStreamWithTheirPrefix) {
+// FATAL, ERROR and WARNING entries go to the error stream alone, there with their prefix, whatever
+// the level filter of the file; the others go to the console. A level change inside an entry ends
+// the message so far when either level goes to the error stream.
+TEST(DiagnosticsLogErrors, FailuresAndWarningsGoToTheErrorStreamAloneWithTheirPrefix) {
   ScopedTestCwd cwd("log_errors");
   std::ostringstream console, errors;
+  int warnings = 0, failures = 0;
   {
     DiagnosticsLog log("diag.xml", DIAG_FATAL, console, errors);
     log << "FATAL: error opening " << std::string("a.txt") << " code " << 21 << "[end-entry]";
@@ -275,11 +277,39 @@ TEST(DiagnosticsLogErrors, FatalAndErrorEntriesGoToTheErrorStreamWithTheirPrefix
     log << "plain " << 3 << "[end-entry]";
     log << 7 << " number first" << "[end-entry]";
     log << "WARNING: w2 " << "FATAL: f2 " << "INFO: i2" << "[end-entry]";
+    log << "INFO: a " << "DEBUG: b" << "[end-entry]";
     log << "FATAL: \nusage: x\n" << "[end-entry]";
+    warnings = log.WarningCount();
+    failures = log.ErrorCount();
   }
-  EXPECT_EQ(errors.str(), "FATAL: error opening a.txt code 21\nERROR: e1.5\nFATAL: f2 \nFATAL: \nusage: x\n\n");
-  EXPECT_EQ(console.str(),
-            "error opening a.txt code 21\nw\ne1.5\ni\nplain 3\n7 number first\nw2 f2 i2\n\nusage: x\n\n");
+  EXPECT_EQ(errors.str(),
+            "FATAL: error opening a.txt code 21\nWARNING: w\nERROR: e1.5\nWARNING: w2 \nFATAL: f2 \nFATAL: \nusage: "
+            "x\n\n");
+  EXPECT_EQ(console.str(), "i\nplain 3\n7 number first\ni2\na b\n");
+  EXPECT_EQ(warnings, 2);
+  EXPECT_EQ(failures, 4);
+}
+
+// Both streams into one: every message once, whole and in the order logged, also when an entry is
+// pushed out half-way (a prompt) and when standard output had an open line.
+TEST(DiagnosticsLogErrors, BothStreamsOnOneTargetShowEachMessageOnceInOrder) {
+  ScopedTestCwd cwd("log_one_target");
+  std::ostringstream both;
+  {
+    DiagnosticsLog log("diag.xml", DIAG_DEBUG, both, both);
+    log << "step 1 " << "[end-entry]";
+    log << "FATAL: in modul " << std::string("unsatzon_model") << ":\ninvalid method (" << 4 << ")" << "[end-entry]";
+    log << "INFO: progress " << 50;
+    log.Flush();
+    log << " %" << "WARNING: no flow travel time grid" << "[end-entry]";
+    log << "ERROR: half";
+    log.Flush();
+    log << " and half" << "[end-entry]";
+    log << "the end" << "[end-entry]";
+  }
+  EXPECT_EQ(both.str(),
+            "step 1 \nFATAL: in modul unsatzon_model:\ninvalid method (4)\nprogress 50 %\nWARNING: no flow travel time "
+            "grid\nERROR: half and half\nthe end\n");
 }
 
 }  // namespace

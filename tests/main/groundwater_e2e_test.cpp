@@ -207,7 +207,7 @@ TEST(GroundwaterEndToEnd, SetUpFailureLeavesTheEarlierControlPointFile) {
     const FlumoRun failed = RunFlumo(good.dir, "control.ini");
     EXPECT_NE(failed.exit_status, 0);
     if (c.code != 0) EXPECT_EQ(failed.exit_status, c.code);
-    EXPECT_NE(failed.errors.find(c.fatal), std::string::npos) << failed.errors;
+    EXPECT_NE(failed.console.find(c.fatal), std::string::npos) << failed.console;
     EXPECT_EQ(failed.File("output/gw_control.txt"), before);
   }
   EXPECT_FALSE(fs::exists(good.dir / "output" / "no_such_folder"));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 
 #include "diag_xml.h"
 #include "e2e_support.h"
@@ -48,29 +51,112 @@ TEST(ProgramEntryEndToEnd, NoArgumentsPrintsUsageAndExitsWith2) {
   const FlumoRun r = RunFlumo(dir, "");
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_TRUE(r.console.starts_with(kBannerConsole)) << r.console;
-  EXPECT_NE(r.console.find("\n\nusage: flumovz[o]<32|64>|zazodade64 <1-st cntrl-file> [<2-nd cntrl-file> ... "
+  // The usage names the program as it was invoked, and no other.
+  EXPECT_NE(r.console.find("\nFATAL: \nusage: " FLUMO_EXE " <1-st cntrl-file> [<2-nd cntrl-file> ... "
                            "[n-th cntrl-file]] [-diagfile:<diagnostics_file> "
                            "[-diaglevel:<FATAL|ERROR|WARNING|INFO|DEBUG>]] [-dumpmode "
-                           "[-closeAfterDump|-repairAfterDump]]\n\n"),
+                           "[-closeAfterDump|-repairAfterDump]]\n       " FLUMO_EXE " -h | --help | --version\n\n"),
             std::string::npos)
       << r.console;
+  EXPECT_EQ(r.console.find("flumovz"), std::string::npos);
   EXPECT_NE(r.console.find("\n\n-dumpmode: if soil moisture"), std::string::npos);
   EXPECT_NE(r.console.find("with other dump files.\n"), std::string::npos);
-  EXPECT_TRUE(r.console.ends_with("Exception 2 caught at top level!\nProgram aborted with exit code 2\n")) << r.console;
+  EXPECT_TRUE(r.console.ends_with("FATAL: Exception 2 caught at top level!\nFATAL: Program aborted with exit code 2\n"))
+      << r.console;
   EXPECT_EQ(r.console.find("exitcode"), std::string::npos);
 
   const Lines lines = DiagFile(r, "Flumo_Diag.xml");
   ExpectBanner(lines);
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[5].level, 0);
-  EXPECT_TRUE(lines[5].description.starts_with(";usage: flumovz[o]&lt;32|64&gt;|zazodade64 &lt;1-st cntrl-file&gt;"))
-      << lines[5].description;
+  EXPECT_TRUE(lines[5].description.starts_with(";usage: " FLUMO_EXE " &lt;1-st cntrl-file&gt;")) << lines[5].description;
   EXPECT_EQ(lines[6].level, 3);
   EXPECT_TRUE(lines[6].description.starts_with(";-dumpmode: if soil moisture")) << lines[6].description;
   EXPECT_NE(lines[6].description.find(";-closeAfterDump: Flumo stops"), std::string::npos);
   EXPECT_NE(lines[6].description.find(";-repairAfterDump: let Flumo try"), std::string::npos);
   EXPECT_EQ(lines[7], (DiagLine{0, "Exception 2 caught at top level!"}));
   EXPECT_EQ(lines[8], (DiagLine{0, "Program aborted with exit code 2"}));
+}
+
+// "-h", "--help" and "--version" answer on standard output with status 0, wherever they stand,
+// and nothing else happens: no banner, no diagnostics file, no run.
+TEST(ProgramEntryEndToEnd, HelpAndVersionAnswerAndDoNothingElse) {
+  const struct {
+    const char* args;
+    const char* starts;
+  } cases[] = {
+      {"-h", "usage: " FLUMO_EXE " <1-st cntrl-file> "},
+      {"--help", "usage: " FLUMO_EXE " <1-st cntrl-file> "},
+      {"control.ini -h", "usage: " FLUMO_EXE " <1-st cntrl-file> "},
+      {"--version", "Flumo-ZEV (OpenMP) Version: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto dir = FreshDir("e2e_help");
+    const FlumoRun r = RunFlumo(dir, c.args);
+    EXPECT_EQ(r.exit_status, 0) << r.console;
+    EXPECT_TRUE(r.console.starts_with(c.starts)) << r.console;
+    EXPECT_EQ(r.console.find("flumovz"), std::string::npos);
+    EXPECT_EQ(r.console.find("FATAL: "), std::string::npos) << r.console;
+    EXPECT_FALSE(r.Has("Flumo_Diag.xml"));
+  }
+  const FlumoRun version = RunFlumo(FreshDir("e2e_version"), "--version");
+  EXPECT_EQ(std::count(version.console.begin(), version.console.end(), '\n'), 1) << version.console;
+  EXPECT_EQ(version.console.find('$'), std::string::npos);
+  const FlumoRun help = RunFlumo(FreshDir("e2e_help_text"), "--help");
+  EXPECT_NE(help.console.find("\n       " FLUMO_EXE " -h | --help | --version\n"), std::string::npos) << help.console;
+  EXPECT_NE(help.console.find("\n-diagfile: "), std::string::npos);
+  EXPECT_NE(help.console.find("\n-dumpmode: "), std::string::npos);
+}
+
+// A failing run with both output streams into one pipe, and on a terminal: every message stands
+// once, whole and in order (the FATAL entries with their prefix on standard error, the rest on
+// standard output, standard output flushed first).
+TEST(ProgramEntryEndToEnd, FailureMessagesStandOnceAndWholeWhereverTheStreamsGo) {
+  const std::filesystem::path demo = std::filesystem::path(FLUMO_FIXTURES) / "../../examples/demo";
+  const auto dir = FreshDir("e2e_console_once");
+  for (const char* part : {"grids", "stations"})
+    std::filesystem::copy(demo / part, dir / part, std::filesystem::copy_options::recursive);
+  std::string control = ReadFile(demo / "control.ini");
+  const std::string end_year = "2000        # end year";
+  ASSERT_NE(control.find(end_year), std::string::npos);
+  control.replace(control.find(end_year), end_year.size(), "1999        # end year");
+  WriteFile(dir / "control.ini", control);
+
+  const std::string fatal =
+      "FATAL: error in control file, [model_time]: the end 31.12.1999 24 h lies before the start 1.1.2000 24 h\n";
+  const std::vector<std::string> in_order = {
+      kBannerConsole, "compiling symbols in control file control.ini\n", fatal,
+      "FATAL: exceptions in ModellApplication::init() caught!\n",
+      "FATAL: Exception 17 caught at top level!\nFATAL: Program aborted with exit code 17\n"};
+  const auto expect_once_in_order = [&](const std::string& console) {
+    std::size_t at = 0;
+    for (const std::string& message : in_order) {
+      EXPECT_EQ(Count(console, message), 1u) << message << "\n" << console;
+      const std::size_t found = console.find(message);
+      EXPECT_TRUE(found != std::string::npos && found >= at) << message << "\n" << console;
+      if (found != std::string::npos) at = found + message.size();
+    }
+    EXPECT_EQ(Count(console, "lies before the start"), 1u) << console;
+    EXPECT_EQ(Count(console, "caught at top level"), 1u) << console;
+    EXPECT_TRUE(console.ends_with(in_order.back())) << console;
+  };
+
+  const FlumoRun piped = RunFlumo(dir, "control.ini");
+  EXPECT_EQ(piped.exit_status, 17);
+  expect_once_in_order(piped.console);
+
+  // A terminal: "script" runs the program on a pseudo-terminal and copies what it shows.
+  if (std::system("script -qec true /dev/null > /dev/null 2>&1") != 0) {
+    std::cout << "[  SKIPPED ] terminal case: no \"script\" here\n";
+    return;
+  }
+  const std::string command = "cd '" + dir.string() + "' && script -qec \"'" FLUMO_EXE
+                              "' control.ini\" /dev/null < /dev/null > terminal.out 2>&1";
+  EXPECT_EQ(std::system(command.c_str()) == -1, false);
+  std::string shown = ReadFile(dir / "terminal.out");
+  std::erase(shown, '\r');
+  expect_once_in_order(shown);
 }
 
 TEST(ProgramEntryEndToEnd, OnlyOptionsEndWith0AndFilterTheFile) {

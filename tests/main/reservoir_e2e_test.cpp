@@ -265,7 +265,7 @@ TEST(ReservoirEndToEnd, SetUpFailureLeavesTheEarlierMemberFiles) {
     const FlumoRun failed = RunFlumo(good.dir, "control.ini");
     EXPECT_NE(failed.exit_status, 0);
     if (c.code != 0) EXPECT_EQ(failed.exit_status, c.code);
-    EXPECT_NE(failed.errors.find(c.fatal), std::string::npos) << failed.errors;
+    EXPECT_NE(failed.console.find(c.fatal), std::string::npos) << failed.console;
     EXPECT_EQ(failed.File("output/reservoir_1.txt"), reservoir);
     EXPECT_EQ(failed.File("output/abstraction_1.txt"), abstraction);
   }

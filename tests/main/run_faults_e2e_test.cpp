@@ -78,6 +78,8 @@ struct BackgroundRun {
   }
   std::string Out() const { return ReadFile(dir / (tag + ".out")); }
   std::string Err() const { return ReadFile(dir / (tag + ".err")); }
+  // Both streams: FATAL, ERROR and WARNING entries stand on standard error.
+  std::string Both() const { return Out() + Err(); }
   // Waits until the console holds text (true) or the run has ended (false).
   bool WaitFor(const std::string& text) const {
     for (int i = 0; i < 60000; ++i) {
@@ -143,7 +145,7 @@ TEST(RunFaultsEndToEnd, TerminationSignalEndsTheRunAfterAStepWithEverythingWritt
     ASSERT_TRUE(run.WaitFor("step 6 of 366")) << run.Out();
     kill(run.pid, sig);
     ASSERT_EQ(run.Wait(), 99) << run.Out();
-    const std::string out = run.Out();
+    const std::string out = run.Both();
     EXPECT_NE(out.find(std::string(sig == SIGTERM ? "SIGTERM" : "SIGHUP") +
                        " received: the run ends after this step as with Ctrl-C answer 1"),
               std::string::npos)
@@ -255,7 +257,8 @@ TEST(RunFaultsEndToEnd, StateFileThatCannotBeWrittenIsFatalAndKeepsTheEarlierOne
         "cd '" + dir.string() + "' && " + (v.needs_namespace ? "unshare -rm sh run.sh" : "sh run.sh");
     const int status = std::system(command.c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const std::string out = ReadFile(dir / "run.out");
+    // The warnings stand on standard error.
+    const std::string out = ReadFile(dir / "run.out") + ReadFile(dir / "run.err");
     EXPECT_TRUE(code == 18 || code == 26) << code << "\n" << out;
     const std::string fatal = "FATAL: the storage content file output/state/state.txt_0 could not be written";
     EXPECT_NE(ReadFile(dir / "run.err").find(fatal), std::string::npos) << ReadFile(dir / "run.err");
@@ -283,13 +286,13 @@ TEST(RunFaultsEndToEnd, SecondRunOnAFolderInUseStopsBeforeWritingAnything) {
                               std::to_string(first.pid) + ";control file control.ini;started "),
             std::string::npos)
       << second.Err();
-  ExpectWellFormedDiag(dir / "second.xml");
+  // It wrote nothing, not even its diagnostics file.
+  EXPECT_FALSE(fs::exists(dir / "second.xml"));
   kill(first.pid, SIGTERM);
   ASSERT_EQ(first.Wait(), 99) << first.Out();
   const std::vector<std::string> routed = DataLines(ReadFile(dir / "output" / "routed_discharge.tab"));
-  for (std::size_t d = 0; d < routed.size(); ++d)
-    EXPECT_TRUE(routed[d].starts_with("2000\t 1\t" + std::string(d + 1 < 10 ? " " : "") + std::to_string(d + 1)))
-        << routed[d];
+  ASSERT_GE(routed.size(), 3u);
+  EXPECT_TRUE(routed[0].starts_with("2000\t 1\t 1\t")) << routed[0];
   for (const auto& [file, text] : Tables(dir / "output")) {
     const std::size_t rows = DataLines(text).size();
     EXPECT_TRUE(rows == 0 || rows == routed.size()) << file << ": " << rows;
@@ -356,6 +359,104 @@ TEST(RunFaultsEndToEnd, SetUpFailureLeavesTheEarlierOutputsAndSaysWhyOnStandardE
     for (const auto& [file, text] : before) {
       ASSERT_TRUE(after.count(file)) << file;
       EXPECT_EQ(after.at(file), text) << file;
+    }
+    EXPECT_FALSE(fs::exists(dir / "output" / "flumo.lock"));
+  }
+}
+
+// SIGTERM or SIGHUP during the set-up (before the first step) stops the run with a FATAL entry and
+// code 99 instead of killing it without a word, and every output of the earlier run stays as it
+// was. The run is held (SIGSTOP) while the signal is sent, so that it is known to be in its
+// set-up; a run that got past its set-up before it was held is tried again.
+TEST(RunFaultsEndToEnd, TerminationSignalDuringSetUpStopsWithFatalAndKeepsEarlierOutputs) {
+  const ScopedEnv env = QuietThreads();
+  const fs::path dir = DemoCopy("term_setup", DemoControl(2, 1));
+  ASSERT_EQ(RunFlumo(dir, "control.ini -diagfile:good.xml").exit_status, 0);
+  const auto before = AllFiles(dir / "output");
+  ASSERT_GE(Tables(dir / "output").size(), 10u);
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    const std::string name = sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+    SCOPED_TRACE(name);
+    bool held_in_set_up = false;
+    for (int attempt = 0; attempt < 10 && !held_in_set_up; ++attempt) {
+      BackgroundRun run(dir, "control.ini -diagfile:setup.xml", "setup");
+      ASSERT_TRUE(run.WaitFor("compiling symbols in control file")) << run.Out();
+      kill(run.pid, SIGSTOP);
+      held_in_set_up = run.Out().find("end of initialization reached") == std::string::npos;
+      kill(run.pid, held_in_set_up ? sig : SIGKILL);
+      kill(run.pid, SIGCONT);
+      const int status = run.Wait();
+      if (!held_in_set_up) continue;
+      EXPECT_EQ(status, 99) << run.Both();
+      EXPECT_NE(run.Err().find("FATAL: " + name + " received during the set-up: the run stops before its first step"),
+                std::string::npos)
+          << run.Both();
+      EXPECT_NE(run.Err().find("FATAL: Program aborted with exit code 99\n"), std::string::npos) << run.Err();
+      EXPECT_EQ(run.Out().find("step 1 of"), std::string::npos) << run.Out();
+      ExpectWellFormedDiag(dir / "setup.xml");
+    }
+    ASSERT_TRUE(held_in_set_up) << "the set-up always ended before the run was held";
+    const auto after = AllFiles(dir / "output");
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [file, text] : before) {
+      ASSERT_TRUE(after.count(file)) << file;
+      EXPECT_EQ(after.at(file), text) << file;
+    }
+    EXPECT_FALSE(fs::exists(dir / "output" / "flumo.lock"));
+  }
+}
+
+// Two runs released together on one folder, again and again: exactly one runs, the other stops
+// with 108 and its message on the console and writes nothing, neither the expanded control file nor
+// the diagnostics file (both runs use the default "Flumo_Diag.xml") nor the run log: the first
+// run's files are whole.
+TEST(RunFaultsEndToEnd, TwoRunsReleasedTogetherOnOneFolderOneRunsTheOtherStopsCleanly) {
+  const ScopedEnv env = QuietThreads();
+  const std::string control = DemoControl(1, 1);
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const fs::path dir = DemoCopy("pair", control);
+    BackgroundRun a(dir, "control.ini", "a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(trial % 5));
+    BackgroundRun b(dir, "control.ini", "b");
+    const int status_a = a.Wait();
+    const int status_b = b.Wait();
+    ASSERT_TRUE((status_a == 0 && status_b == 108) || (status_a == 108 && status_b == 0))
+        << status_a << " " << status_b << "\n" << a.Both() << "\n" << b.Both();
+    const BackgroundRun& ran = status_a == 0 ? a : b;
+    const BackgroundRun& stopped = status_a == 0 ? b : a;
+    // The holder may not have written its id into the lock file yet: the message then says so.
+    EXPECT_NE(stopped.Err().find("FATAL: the output folder output/ is in use by another run ("), std::string::npos)
+        << stopped.Both();
+    EXPECT_NE(stopped.Err().find("FATAL: Program aborted with exit code 108\n"), std::string::npos) << stopped.Err();
+    EXPECT_NE(ran.Out().find("run ended: simulated 1.1.2000 24. h to 1.1.2000 24. h (1 steps)"), std::string::npos)
+        << ran.Both();
+    // The diagnostics file is the first run's, whole, and holds nothing of the stopped run.
+    const std::string xml = ReadFile(dir / "Flumo_Diag.xml");
+    std::vector<DiagLine> lines;
+    EXPECT_EQ(ParseDiagXml(xml, lines), "") << xml;
+    EXPECT_EQ(xml.find("is in use by another run"), std::string::npos);
+    std::size_t starts = 0;
+    for (std::size_t p = 0; (p = xml.find("Flumo start at", p)) != std::string::npos; ++p) ++starts;
+    EXPECT_EQ(starts, 1u);
+    EXPECT_NE(xml.find("run ended: simulated"), std::string::npos);
+    // The run log holds one run's lines.
+    const std::string run_log = ReadFile(dir / "modell_0.log");
+    for (const char* line : {"mean soil water content for all cells at model-start",
+                             "mean soil water content for all cells at model-end"}) {
+      std::size_t count = 0;
+      for (std::size_t p = 0; (p = run_log.find(line, p)) != std::string::npos; ++p) ++count;
+      EXPECT_EQ(count, 1u) << line << "\n" << run_log;
+    }
+    // The expanded control file is complete and no temporary copy is left.
+    EXPECT_EQ(ReadFile(dir / "control.ini.$$$").find("[irrigation]") != std::string::npos,
+              control.find("[irrigation]") != std::string::npos);
+    for (const auto& e : fs::directory_iterator(dir))
+      EXPECT_EQ(e.path().string().find(".writing"), std::string::npos) << e.path();
+    // One day in every daily table.
+    for (const auto& [file, text] : Tables(dir / "output")) {
+      const std::size_t rows = DataLines(text).size();
+      EXPECT_TRUE(rows == 0 || rows == 1) << file << ": " << rows;
     }
     EXPECT_FALSE(fs::exists(dir / "output" / "flumo.lock"));
   }

@@ -5,6 +5,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/general_settings.h"
+#include "framework/input_places.h"
 #include "framework/original_line_numbers.h"
 #include "framework/text_file_reading.h"
 #include "framework/text_tools.h"
@@ -36,7 +37,15 @@ void modelobject::SetEndDate(std::int64_t year, std::int64_t month, std::int64_t
 }
 
 void modelobject::ControlFileError(const std::string& item, const std::string& section) {
-  *logger << "FATAL: error in control file, " << item << "; " << section << "not found!" << "[end-entry]";
+  // A missing section (section "(EOF)") has no place; a value that cannot be read names its line.
+  const std::string place =
+      section == "(EOF)" ? std::string() : ControlFilePlace(control_file_.get(), ControlFilePath_);
+  std::string where = section;
+  while (!where.empty() && where.back() == ' ') where.pop_back();
+  if (!where.empty() && where.front() != '[') where = "[" + where + "]";
+  *logger << "FATAL: error in control file, " << item << "; " << section << "not found!"
+          << (place.empty() ? std::string() : "\n(reading " + (where.empty() ? "" : where + " ") + "at " + place + ")")
+          << "[end-entry]";
   throw 17;
 }
 

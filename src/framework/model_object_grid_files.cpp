@@ -22,6 +22,7 @@
 #include "framework/model_object.h"
 #include "framework/row_bounds.h"
 #include "framework/signal_control.h"
+#include "framework/input_places.h"
 
 namespace {
 
@@ -210,8 +211,9 @@ FilePtr OpenWithRetries(DiagnosticsLog& log, const std::string& path) {
   for (int retries_left = kOpenRetries;; --retries_left) {
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (file) return file;
+    const int error_number = errno;
     if (retries_left == 0) {
-      log << "FATAL: still error opening " << path << " - no retry."
+      log << "FATAL: still error opening " << path << " - no retry." << OpenFailureReason(path, error_number)
           << "[end-entry]";
       throw 21;
     }
@@ -325,14 +327,20 @@ void LogGeometryMismatch(modelobject& o, const std::string& path, const char* cl
   std::string zone_file;
   if (o.Store && (*o.Store)[1].FileName) zone_file = *(*o.Store)[1].FileName;
   const auto& h = o.GridHeader;
+  // Every digit: corners 1 m apart in 3456000 m would look alike in six digits.
+  const auto exact = [](double value) {
+    std::string text;
+    AppendExact(text, value);
+    return text;
+  };
   *o.logger << "FATAL: " << path << " has not the specified grid measures (in " << o.ModuleName << close << "\n"
             << Tail(zone_file, 35) << " " << Tail(path, 35) << "\n"
-            << o.ncols << " " << h[0] << "\n"
-            << o.nrows << " " << h[1] << "\n"
-            << o.xllcorner << " " << h[2] << "\n"
-            << o.yllcorner << " " << h[3] << "\n"
-            << o.cellsize << " " << h[4] << "\n"
-            << o.nodata << " " << h[5];
+            << o.ncols << " " << exact(h[0]) << "\n"
+            << o.nrows << " " << exact(h[1]) << "\n"
+            << exact(o.xllcorner) << " " << exact(h[2]) << "\n"
+            << exact(o.yllcorner) << " " << exact(h[3]) << "\n"
+            << exact(o.cellsize) << " " << exact(h[4]) << "\n"
+            << exact(o.nodata) << " " << exact(h[5]);
   // Then in words what differs, file by file.
   const struct {
     const char* name;
@@ -347,8 +355,8 @@ void LogGeometryMismatch(modelobject& o, const std::string& path, const char* cl
                 {"nodata_value", o.nodata, h[5], h[5] > o.nodata}};
   for (const auto& f : fields) {
     if (!f.differs) continue;
-    *o.logger << "\n" << f.name << " is " << f.file << " in " << path << " but " << f.model << " in the zone grid "
-              << zone_file;
+    *o.logger << "\n" << f.name << " is " << exact(f.file) << " in " << path << " but " << exact(f.model)
+              << " in the zone grid " << zone_file;
   }
   *o.logger << "[end-entry]";
 }
@@ -774,7 +782,7 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
   RefuseDirectory(path);
   FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) {
-    *logger << "FATAL: error opening " << path << "[end-entry]";
+    *logger << "FATAL: error opening " << path << OpenFailureReason(path, errno) << "[end-entry]";
     throw 21;
   }
   *logger << "reading " << path << " for " << ModuleName << "..."

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -27,4 +28,14 @@ long OriginalLineNumbers::Of(const std::string& path, long line) {
   const auto found = Maps().find(path);
   if (found == Maps().end() || line < 1 || line > static_cast<long>(found->second.size())) return line;
   return found->second[static_cast<std::size_t>(line - 1)];
+}
+
+std::string OriginalLineNumbers::FileOf(const std::string& path) {
+  static constexpr std::string_view kCopySuffix = ".$$$";
+  {
+    const std::lock_guard<std::mutex> lock(Guard());
+    if (Maps().find(path) == Maps().end()) return path;
+  }
+  if (path.size() > kCopySuffix.size() && path.ends_with(kCopySuffix)) return path.substr(0, path.size() - kCopySuffix.size());
+  return path;
 }

@@ -12,4 +12,7 @@ class OriginalLineNumbers {
   static void Register(const std::string& copy_path, std::vector<long> original);
   // The user's line of line of the file at path; line itself for a file that is not a copy.
   static long Of(const std::string& path, long line);
+  // The user's file of the file at path: the control file of a registered copy (its name without
+  // the copy's ".$$$"), path itself otherwise.
+  static std::string FileOf(const std::string& path);
 };

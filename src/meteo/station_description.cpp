@@ -1,9 +1,11 @@
 #include "meteo/station_description.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
+#include "framework/input_places.h"
 #include "meteo/ctrl_c_ignored.h"
 #include "meteo/input_text_fields.h"
 
@@ -48,7 +50,7 @@ StationDescription ReadStationDescription(DiagnosticsLog& log, const std::string
   {
     FilePtr file(std::fopen(file_name.c_str(), "r"));
     if (!file) {
-      log << "FATAL: \nerror opening " << file_name << "[end-entry]";
+      log << "FATAL: \nerror opening " << file_name << OpenFailureReason(file_name, errno) << "[end-entry]";
       throw 49;
     }
     std::string line;

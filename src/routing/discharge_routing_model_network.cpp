@@ -5,6 +5,8 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/general_settings.h"
+#include "framework/grid_store.h"
+#include "framework/original_line_numbers.h"
 #include "framework/text_tools.h"
 #include "framework/text_file_reading.h"
 #include "routing/description_stream.h"
@@ -32,6 +34,37 @@ void RefuseCommaInDescription(DiagnosticsLog& log, const DescriptionStream& d, i
       << text.substr(begin, end - begin) << "\", a number with a decimal comma; write it with a decimal point"
       << "[end-entry]";
   throw 17;
+}
+
+// Where the element "<kind> <code>" of routing description number stands in the control file at
+// path: "line N of <file>: \"<line>\"" (the user's line and file), empty when it is not found. The
+// descriptions are the lines holding "TG" after "[routing_model]", in their order.
+std::string ElementPlace(const std::string& path, int number, const std::string& kind, int code) {
+  FilePtr file(std::fopen(path.c_str(), "r"));
+  if (!file) return "";
+  const std::string element = (kind == "&" ? kind : kind + " ") + std::to_string(code);
+  std::string line;
+  long line_number = 0;
+  bool in_section = false;
+  int descriptions = 0;
+  while (ReadLine(file.get(), line)) {
+    ++line_number;
+    if (!in_section) {
+      in_section = line.find("[routing_model]") != std::string::npos;
+      continue;
+    }
+    if (line.find("TG") != std::string::npos) ++descriptions;
+    if (descriptions > number) break;
+    if (descriptions < number) continue;
+    const std::size_t at = line.find(element);
+    if (at == std::string::npos) continue;
+    const std::size_t after = at + element.size();
+    if (after < line.size() && std::isdigit(static_cast<unsigned char>(line[after]))) continue;
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    return "line " + std::to_string(OriginalLineNumbers::Of(path, line_number)) + " of " +
+           OriginalLineNumbers::FileOf(path) + ": \"" + line + "\"";
+  }
+  return "";
 }
 
 }  // namespace
@@ -73,8 +106,17 @@ int abflussmodellklasse::TributaryIndex(int code, int number, const char* kind, 
                         ? Subbasins.code_map[static_cast<std::size_t>(code)]
                         : 0;
   if (index < 1 || index > Subbasins.count) {
+    // The element as written: "SUMTRIB &" stands for a code joined with "&".
+    const std::string written = std::string(kind) == "SUMTRIB &" ? "&" : kind;
+    const std::string place = ElementPlace(ControlFilePath_, number, written, code);
+    const int zone_grid = Store ? Store->IndexOf("zonegrid_soilmodel") : 0;
+    const std::string grid_file =
+        zone_grid > 0 ? (*Store)[zone_grid].FileName.value_or("zonegrid_soilmodel") : "zonegrid_soilmodel";
     *logger << "FATAL: there cant be a tributary with code " << code << " for no subbasin (according to zones)" << tail
             << "(routing description " << number << ", " << kind << ")"
+            << "\nthere is no subbasin with code " << code << " in the zone grid " << grid_file
+            << " (zonegrid_soilmodel), but " << kind << " " << code << " of routing description " << number
+            << " in [routing_model] names it" << (place.empty() ? std::string() : " at " + place)
             << "[end-entry]";
     throw kBadCode;
   }

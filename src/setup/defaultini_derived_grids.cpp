@@ -4,6 +4,9 @@
 // its source with a "$" suffix and is written once, right after it is computed.
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "framework/diagnostics_log.h"
@@ -31,6 +34,28 @@ constexpr const char* kNoFreeGrid = "FATAL: no free grid found in memory (at pos
 // Largest difference between a supplied relative cell area and the one of the cell sizes.
 constexpr double kCellAreaTolerance = 1e-5;
 
+// Creates the folder the derived grid file_name is written into (behind the output prefix), with
+// its parents, when it does not exist; code 26 naming the folder and the reason when that fails.
+void CreateFolderOfDerivedGrid(DiagnosticsLog& log, const std::string& prefix, const std::string& file_name) {
+  std::string path = file_name;
+  modelobject::PrependPath(prefix, path);
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return;
+  const std::filesystem::path folder = path.substr(0, slash);
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return;
+  std::filesystem::create_directories(folder, error);
+  if (error || !std::filesystem::is_directory(folder)) {
+    log << "FATAL: error creating the folder " << folder.string() << " for the derived grid " << path
+        << " (the output directory \"" << prefix << "\" of [output_interval] followed by the "
+        << "name of its source grid): " << (error ? error.message() : std::string("it is not a folder"))
+        << "[end-entry]";
+    throw 26;
+  }
+  log << "created the folder " << folder.string() << " for the derived grids"
+      << "[end-entry]";
+}
+
 }  // namespace
 
 int defaultini::FreeEntriesOrFail(int count, const std::string& message_start, const std::string& message_end) {
@@ -53,6 +78,7 @@ Matrix& defaultini::CreateSetupGrid(int index, const std::string& file_name, con
 
 void defaultini::WriteGridOnce(int index) {
   GridEntry& e = (*Store)[index];
+  CreateFolderOfDerivedGrid(*logger, DefaultOutputDirectory, e.FileName.value_or(""));
   e.WriteMode = 1;
   UpdateOutputGrids(index, 1, 0);
   e.WriteMode = 0;

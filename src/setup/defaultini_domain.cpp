@@ -1,5 +1,6 @@
 // Model domain and standard grids: the catalogue of [zone_grid], [elevation_model] and
 // [standard_grids], the zone grid header, the creation of the grids at start-up and their output.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "framework/grid_store.h"
 #include "framework/signal_control.h"
 #include "setup/control_file_lines.h"
+#include "framework/input_places.h"
 #include "setup/defaultini.h"
 
 namespace {
@@ -205,7 +207,7 @@ void defaultini::ReadGridHeader(int& columns, int& rows, double& xll, double& yl
     HeaderFile f;
     f.file = std::fopen(path.c_str(), "rb");
     if (!f.file) {
-      *logger << "FATAL: error opening " << path << "[end-entry]";
+      *logger << "FATAL: error opening " << path << OpenFailureReason(path, errno) << "[end-entry]";
       throw 21;
     }
     char start[4] = {};

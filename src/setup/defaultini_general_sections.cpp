@@ -8,8 +8,9 @@
 
 #include "framework/calendar.h"
 #include "framework/diagnostics_log.h"
-#include "setup/defaultini.h"
+#include "framework/original_line_numbers.h"
 #include "framework/text_file_reading.h"
+#include "setup/defaultini.h"
 
 namespace {
 
@@ -19,6 +20,26 @@ constexpr std::size_t kMeteoNameLength = 200;  // characters of one meteorologic
 std::string WithoutLineEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
+}
+
+// Warns when DefaultOutputDirectory looks meant as a folder but lacks the trailing '/'.
+void WarnOfPrefixWithoutSeparator(DiagnosticsLog& log, const std::string& prefix, const std::string& control_file) {
+  if (prefix.empty() || prefix.back() == '/') return;
+  // "out/run1_" writes "out/run1_temperature.asc" on purpose; a key without any '/', one that ends
+  // in a Windows separator or one that names an existing folder was meant as a folder.
+  std::error_code error;
+  const bool names_folder = std::filesystem::is_directory(prefix, error);
+  const bool backslash = prefix.back() == '\\';
+  if (!names_folder && !backslash && prefix.find('/') != std::string::npos) return;
+  std::string folder = prefix;
+  if (backslash) folder.pop_back();
+  log << "WARNING: DefaultOutputDirectory = " << prefix << " in [output_interval] of "
+      << OriginalLineNumbers::FileOf(control_file)
+      << " is put in front of every name written, not used as a folder: grids/zones.asc is written as " << prefix
+      << "grids/zones.$rca and temperature.asc as " << prefix << "temperature.asc. To write into the folder " << folder
+      << ", end the key with \"/\": "
+      << "DefaultOutputDirectory = " << folder << "/"
+      << "[end-entry]";
 }
 
 }  // namespace
@@ -126,6 +147,7 @@ void defaultini::ReadOutputIntervalKeys(std::FILE* file) {
                                                       : settings_.DefaultOutputDirectory) = word;
     }
   }
+  WarnOfPrefixWithoutSeparator(*logger, settings_.DefaultOutputDirectory, ControlFilePath());
   CreateOutputDirectory();
 }
 

@@ -354,6 +354,8 @@ void gwflowclass::MakeControlPointFile() {
     const std::string n = std::to_string(l);
     for (const char* what : {"1", "2", "3", "4", "up", "down"}) header += "[lr: " + n + ", " + what + "]\t";
   }
+  // Tabs between the columns only, as on the data lines.
+  if (header.back() == '\t') header.pop_back();
   header += "\n";
   const std::string path = controlPointFile;
   const auto fail = [this, path] {

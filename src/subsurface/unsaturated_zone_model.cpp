@@ -46,6 +46,7 @@ unsatzonmodellklasse::unsatzonmodellklasse(int& out_code, DiagnosticsLog* log, O
     MakeEarlyStatistics();
     RegisterOwnGrids();
     MakeLateStatistics();
+    WarnOfGridsNeverMade(false);
     InitLakeModel("[lake_model]");
     MakePointFiles();
     BuildMethodTag();

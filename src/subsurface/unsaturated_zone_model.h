@@ -531,6 +531,10 @@ class unsatzonmodellklasse : public teilmodellklasse {
   void MakeStatistics(StatTable t, const char* title, int precision);
   void MakeEarlyStatistics();
   void MakeLateStatistics();
+  // A WARNING for each output grid of the section with a write code that this configuration never
+  // makes (pond, drainage and irrigation grids at construction; with river_exchange_known, the river
+  // exchange grids, which need the groundwater model).
+  void WarnOfGridsNeverMade(bool river_exchange_known);
   void RegisterOwnGrids();
   void RegisterStateGrids();
   void ComputeGeodeticHeads();

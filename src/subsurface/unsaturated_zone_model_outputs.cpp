@@ -21,12 +21,13 @@ constexpr const char* kGlacierMassBalance = "GlacierMassBalance";
 constexpr const char* kIceFirn = "ice_firn";
 
 // Header line of a point file with one column per layer first..last: the title with the control
-// cell, then "[k]\t" for every layer, without a tab between title and the first layer.
+// cell, then "[k]" for every layer, without a tab between title and the first layer.
 std::string LayerHeader(const char* title, int row, int column, int first, int last) {
   std::string text =
       "YY\tMM\tDD\tHH\t" + std::string(title) + "[" + std::to_string(row) + "][" + std::to_string(column) + "]";
   if (std::string(title) == "etr") text += "(etr[0] is evaporation from first layer)";
-  for (int k = first; k <= last; ++k) text += "[" + std::to_string(k) + "]\t";
+  // Tabs between the columns only, as on the data lines: a tab at the end would make an empty column.
+  for (int k = first; k <= last; ++k) text += (k == first ? "[" : "\t[") + std::to_string(k) + "]";
   return text + "\n";
 }
 
@@ -74,6 +75,38 @@ void unsatzonmodellklasse::MakeEarlyStatistics() {
 void unsatzonmodellklasse::MakeLateStatistics() {
   if (DrainageSwitch == 1) MakeStatistics(kStatQDRAIN, "drainage discharge [mm per zone] (QDRAIN)", 5);
   if (PondSwitch == 1) MakeStatistics(kStatPOND, "ponding water storage content [mm per zone]  ", 5);
+}
+
+void unsatzonmodellklasse::WarnOfGridsNeverMade(bool river_exchange_known) {
+  if (ProcessNumber != 0) return;
+  const std::string exchange_why =
+      "the river exchange grids exist only with the groundwater model on, and [groundwater_flow] is off (flow "
+      "control parameter 0)" +
+      std::string(SurfaceWaterInteraction == 0 ? "; with the surface water interaction off (0 in [unsatzon_model]) no "
+                                                 "water is exchanged with the rivers either"
+                                               : "");
+  const struct {
+    OutputGrid grid;
+    const char* what;
+    bool never_made;
+    std::string why;
+  } grids[] = {
+      {kOutPOND, "ponding water", !river_exchange_known && PondSwitch != 1,
+       "ponding is off (ponding switch " + std::to_string(PondSwitch) + " in [unsatzon_model])"},
+      {kOutQDRAIN, "tile drainage", !river_exchange_known && DrainageSwitch != 1,
+       "tile drainage is off (drainage switch " + std::to_string(DrainageSwitch) + " in [unsatzon_model])"},
+      {kOutIRRIG, "irrigation", !river_exchange_known && !HasIrrigationRules(),
+       "the run has no irrigation rules ([irrigation] off or no [irrigation_table])"},
+      {kOutGWIN, "re-infiltration from rivers (GWIN)", river_exchange_known && GroundwaterSwitch == 0, exchange_why},
+      {kOutGWEX, "exfiltration into rivers (GWEX)", river_exchange_known && GroundwaterSwitch == 0, exchange_why},
+  };
+  for (const auto& g : grids) {
+    const OutputName& out = OutputNames[g.grid];
+    if (!g.never_made || out.WriteCode == 0) continue;
+    *logger << "WARNING: [unsatzon_model] asks for the " << g.what << " grid " << out.FileName << " with write code "
+            << out.WriteCode << ", but this run never makes it: " << g.why << ". Nothing is written for it."
+            << "[end-entry]";
+  }
 }
 
 bool unsatzonmodellklasse::ControlCellInInstance() const {

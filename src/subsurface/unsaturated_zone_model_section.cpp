@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/diagnostics_log.h"
+#include "framework/input_places.h"
 #include "framework/text_file_reading.h"
 #include "subsurface/subbasin_parameters.h"
 #include "subsurface/unsaturated_zone_model.h"
@@ -170,8 +171,9 @@ void unsatzonmodellklasse::ReadSubbasinBlock(std::FILE* file) {
     const bool in_grid = code >= 1 && code <= Subbasins.max_code &&
                          static_cast<std::size_t>(code) < Subbasins.code_map.size() && Subbasins.code_map[code] > 0;
     if (!in_grid) {
-      block_error("error! there is no code " + std::to_string(code) + " (from " + ControlFilePath() +
-                  ") for a subbasin in " + ModuleName);
+      // The help on groups of subbasins does not apply: the code is simply not in the grid.
+      *logger << "FATAL: " << MissingSubbasinText(code, Store, ModuleName, file, ControlFilePath()) << "[end-entry]";
+      throw kBadSubbasinBlock;
     }
     listed.push_back(code);
     last = code;

@@ -24,6 +24,7 @@ TracerGridState* unsatzonmodellklasse::InitTracerGrids(int& out_code, int n, Tra
     Tracers = tracers;
     FlowTimeZones();
     if (GroundwaterSwitch) SetUpRiverExchange();
+    WarnOfGridsNeverMade(true);
     // Tracer stores and grids; the decay per sub-step stays private to the soil columns.
     InitSoluteGrids(registry, capacity);
     const std::vector<double> per_subbasin(U(Subbasins.count) + 1, 0.0);

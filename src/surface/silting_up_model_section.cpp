@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/diagnostics_log.h"
+#include "framework/input_places.h"
 #include "surface/silting_up_model.h"
 
 namespace {
@@ -114,8 +115,9 @@ void siltingupclass::ReadSubbasinBlock(std::FILE* f) {
     }
     last_read = c;
     if (c < 1 || c > cmax || index_of(c) < 1 || index_of(c) > n) {
-      SubbasinBlockError("error! there is no code " + std::to_string(c) + " (from " + ControlFilePath_ +
-                         ") for a subbasin in " + ModuleName);
+      // The help on groups of subbasins does not apply: the code is simply not in the grid.
+      *logger << "FATAL: " << MissingSubbasinText(c, Store, ModuleName, f, ControlFilePath_) << "[end-entry]";
+      throw 10;
     }
     const int ic = index_of(c);
     const int ip = index_of(prev);

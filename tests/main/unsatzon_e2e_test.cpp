@@ -3,10 +3,12 @@
 // lower temperature boundary of the heat model), its failures, and the same files at 1 and 4 threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "e2e_support.h"
@@ -58,10 +60,21 @@ TEST(UnsatzonEndToEnd, DemoStartsColdWithItsTablesPointFilesAndReport) {
   // The legacy soils of the demo have ten layers.
   // Then one line of the control cell's water contents per sub-step, written at the end of the run.
   const std::string theta = r.File("output/theta.txt");
-  EXPECT_TRUE(theta.starts_with("YY\tMM\tDD\tHH\ttheta[20][30][1]\t[2]\t[3]\t[4]\t[5]\t[6]\t[7]\t[8]\t[9]\t[10]\t\n"
+  EXPECT_TRUE(theta.starts_with("YY\tMM\tDD\tHH\ttheta[20][30][1]\t[2]\t[3]\t[4]\t[5]\t[6]\t[7]\t[8]\t[9]\t[10]\n"
                                 "2000\t1\t1\t24\t"))
       << theta;
   EXPECT_TRUE(r.File("output/other.txt").starts_with("YY\tMM\tDD\tHH\totherdata[20][30]QD\tQI\t"));
+  // Every point file's header has as many tab-separated columns as its data lines (a table reader
+  // takes it at one call, with no empty column at the end).
+  const auto columns = [](const std::string& line) { return 1 + std::count(line.begin(), line.end(), '\t'); };
+  for (const char* name : {"qbottom.txt", "theta.txt", "hhyd.txt", "other.txt", "etr.txt", "interflow.txt"}) {
+    std::istringstream lines(r.File(std::string("output/") + name));
+    std::string header, data;
+    std::getline(lines, header);
+    std::getline(lines, data);
+    EXPECT_FALSE(header.ends_with('\t')) << name;
+    EXPECT_EQ(columns(header), columns(data)) << name << "\n" << header << "\n" << data;
+  }
 
   const std::string log = r.File("modell_0.log");
   double control_mm = 0, all = 0, soil = 0, glacier = -1;

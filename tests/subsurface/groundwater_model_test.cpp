@@ -279,7 +279,7 @@ TEST_F(GroundwaterModel, ControlPointFileExactly) {
   auto gw = Make(w, s, 1);
   EXPECT_EQ(ReadFile("control_point.txt"),
             "YY\tMM\tDD\tHH\tcontrol_point_fluxes[1][2][lr: 1, 1]\t[lr: 1, 2]\t[lr: 1, 3]\t[lr: 1, 4]\t[lr: 1, "
-            "up]\t[lr: 1, down]\t[lr: 2, 1]\t[lr: 2, 2]\t[lr: 2, 3]\t[lr: 2, 4]\t[lr: 2, up]\t[lr: 2, down]\t\n");
+            "up]\t[lr: 1, down]\t[lr: 2, 1]\t[lr: 2, 2]\t[lr: 2, 3]\t[lr: 2, 4]\t[lr: 2, up]\t[lr: 2, down]\n");
   gw->BeginStep(5, 2, 3, 2021);
   gw->RunStep(5, 2, 3, 2021);
   char expected[2000];

@@ -183,7 +183,7 @@ TEST_F(UnsatzonSetUp, ControlPointZeroSwitchesPointFilesOff) {
   }
 }
 
-TEST_F(UnsatzonSetUp, SubbasinBlockErrorsNameTheCodeWithTheHelpText) {
+TEST_F(UnsatzonSetUp, SubbasinBlockErrorsNameTheCodeAndTheLine) {
   const int codes = SectionLineOf("subbasin codes");
   const std::string head = "\n-----------------error------------\n";
   const struct {
@@ -191,8 +191,8 @@ TEST_F(UnsatzonSetUp, SubbasinBlockErrorsNameTheCodeWithTheHelpText) {
     const char* text;
     std::string message;
   } cases[] = {
-      {codes, "1 9", head + "error! there is no code 9 (from "},
-      {codes, "0 8", head + "error! there is no code 0 (from "},
+      {codes, "1 9", "error! there is no subbasin with code 9 in the zone grid "},
+      {codes, "0 8", "error! there is no subbasin with code 0 in the zone grid "},
       {codes, "1 x", head + "error reading code[1] for unsatzon_model" + kSubbasinBlockHelp},
       {codes + 2, "8 x", head + "error reading kelsqi[8] for unsatzon_model" + kSubbasinBlockHelp},
       {codes + 5, "0.01 x", head + "error reading QB-Red.Faktor[8] for unsatzon_model" + kSubbasinBlockHelp + "\n"},
@@ -206,9 +206,13 @@ TEST_F(UnsatzonSetUp, SubbasinBlockErrorsNameTheCodeWithTheHelpText) {
     EXPECT_EQ(code_, 10) << c.text;
     EXPECT_TRUE(Logged(c.message)) << c.text << "\n" << capture_.Text();
   }
+  // A code the zone grid lacks names the control-file line that lists it; the help on groups of
+  // subbasins does not apply to it.
   capture_.console.str("");
   Build(SectionWithLine(codes, "1 9"));
-  EXPECT_TRUE(Logged(") for a subbasin in unsatzon_model" + std::string(kSubbasinBlockHelp)));
+  EXPECT_TRUE(Logged("), but the subbasin codes of [unsatzon_model] name it at line ")) << capture_.Text();
+  EXPECT_TRUE(Logged(": \"1 9\".\nList only the codes the zone grid holds")) << capture_.Text();
+  EXPECT_FALSE(Logged(kSubbasinBlockHelp));
 }
 
 TEST(SubbasinParameters, ListedCodesGiveTheirColumns) {

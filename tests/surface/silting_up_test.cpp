@@ -168,11 +168,13 @@ TEST(SiltingUpSection, BadSubbasinBlocksStopWithCode10) {
   const struct {
     const char* block;
     const char* message;
+    bool help;  // with the help on groups of subbasins
   } cases[] = {
-      {"1 x\n", "error reading code[1] for SiltingUpModel"},
-      {"1 9\n", "error! there is no code 9 (from "},
-      {"0 8\n", "error! there is no code 0 (from "},
-      {"1 8\n0.1 y\n", "error reading RainPause[8] for SiltingUpModel (minimum rainpause)"},
+      {"1 x\n", "error reading code[1] for SiltingUpModel", true},
+      {"1 9\n", "error! there is no subbasin with code 9 in the zone grid ", false},
+      {"0 8\n", "error! there is no subbasin with code 0 in the zone grid ", false},
+      {"1 9\n", "the subbasin codes of [SiltingUpModel] name it at line ", false},
+      {"1 8\n0.1 y\n", "error reading RainPause[8] for SiltingUpModel (minimum rainpause)", true},
   };
   for (const auto& c : cases) {
     SiltingUpWorld w("bad_blocks", true);
@@ -181,7 +183,7 @@ TEST(SiltingUpSection, BadSubbasinBlocksStopWithCode10) {
     w.Build(code);
     EXPECT_EQ(code, 10) << c.block;
     EXPECT_NE(w.capture.Text().find(c.message), std::string::npos) << c.block << w.capture.Text();
-    EXPECT_NE(w.capture.Text().find("Then, to all subcatchments"), std::string::npos);
+    EXPECT_EQ(w.capture.Text().find("Then, to all subcatchments") != std::string::npos, c.help) << c.block;
   }
 }
 

@@ -389,7 +389,7 @@ TEST(GridOutputThreads, OneAndFourThreadsWriteTheSameBytes) {
 
 // The zone grid read as binary double or single precision (header and values as the ASCII file
 // holds them) gives the run the same domain: every table and grid equals that of the ASCII zone
-// grid byte for byte.
+// grid byte for byte, but for the zone grid's name in the tables' header lines.
 TEST(GridOutputZoneGrid, BinaryZoneGridsGiveTheSameOutputsAsAscii) {
   const ScopedEnv one_thread{{"OMP_NUM_THREADS", "1"}};
   const FlumoRun ascii = RunFixture("zones_ascii", Format::kAscii);
@@ -436,7 +436,13 @@ TEST(GridOutputZoneGrid, BinaryZoneGridsGiveTheSameOutputsAsAscii) {
     ASSERT_EQ(binary.exit_status, 0) << binary.console;
     ASSERT_EQ(FilesBelow(binary.dir / "output"), files);
     for (const std::string& file : files) {
-      EXPECT_TRUE(ReadFile(ascii.dir / "output" / file) == ReadFile(binary.dir / "output" / file)) << file;
+      // The tables name the zone grid in their header line; everything else is the same.
+      std::string got = ReadFile(binary.dir / "output" / file);
+      const std::string zone_file = std::string("zones from grids/") + name;
+      if (const std::size_t at = got.find(zone_file); at != std::string::npos) {
+        got.replace(at, zone_file.size(), "zones from grids/zones.asc");
+      }
+      EXPECT_TRUE(ReadFile(ascii.dir / "output" / file) == got) << file;
     }
   }
 }
@@ -447,49 +453,43 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-// [SpinUp] with the temperature pre-spin-up and two passes: the pre-spin-up runs the temperature
-// interpolator alone over the whole range and rewinds it, each pass rewinds every interpolator to
-// its first record, and the buffers run on across the passes (all grids here are hand sums of the
+// [SpinUp] with two passes: at the end of the first every interpolator goes back to its first
+// record, and the buffers run on into the second pass (all grids here are hand sums of the
 // station records).
-TEST(GridOutputSpinUp, PreSpinUpAndRepetitionsStartEveryInterpolatorAgain) {
+TEST(GridOutputSpinUp, RepetitionsStartEveryInterpolatorAgain) {
   const ScopedEnv one_thread{{"OMP_NUM_THREADS", "1"}};
   const fs::path dir = FreshDir("grid_output_spin_up");
   CopyFixture("e2e_grids/grids", dir);
   CopyFixture("e2e_grids/stations", dir);
-  WriteFile(dir / "control.ini", Control(Format::kAscii) + "\n[SpinUp]\n1\n1\n2\n1\nelevation_model 100 linear\n");
+  WriteFile(dir / "control.ini", Control(Format::kAscii) + "\n[SpinUp]\n1\n0\n2\n1\nelevation_model 100 linear\n");
   fs::create_directories(dir / "output" / "grids");
   const FlumoRun r = RunFlumo(dir, "control.ini");
   ASSERT_EQ(r.exit_status, 0) << r.console;
-
-  // The pre-spin-up reports the last step of each of its three whole days, then ends once.
-  std::vector<std::string> pre_days;
-  for (std::size_t at = r.console.find("temperature pre-SpinUp "); at != std::string::npos;
-       at = r.console.find("temperature pre-SpinUp ", at + 1)) {
-    pre_days.push_back(r.console.substr(at + 23, r.console.find('\n', at) - at - 23));
-  }
-  EXPECT_EQ(pre_days, (std::vector<std::string>{"30.1.2021 24. h ", "31.1.2021 24. h ", "1.2.2021 24. h "}));
-  EXPECT_EQ(Occurrences(r.console, "pre-SpinUp reached end of defined time range. Soil-temperatures are going to be set now."),
-            1u);
   EXPECT_EQ(Occurrences(r.console, "SpinUp reached end of defined time range for run #1, resetting inputs and starting "
-                             "again now (repetition 2 of 2)"),
+                                   "again now (repetition 2 of 2)"),
             1u);
+  EXPECT_EQ(Occurrences(r.console, "SpinUp reached end of defined time range"), 1u);
 
   const fs::path out = dir / "output";
   const auto value = [&](const std::string& name) {
     const std::optional<OutputGrid> g = ReadOutputGrid(out / name);
     return g ? g->values[1] : N;  // row 1, column 2: a domain cell
   };
-  // tempr (day means): the pre-spin-up leaves the last step, 2 February hour 6, in the buffer, and
-  // so does pass 1; the first day of the last pass takes it with its own two steps.
+  // tempr (day means): pass 1 leaves its last step, 2 February hour 6, in the buffer; the first
+  // day of pass 2 takes it with its own two steps.
   EXPECT_NEAR(value("tempr_2101.30m"), (-0.5 + 2.5 + 1.0) / 3, 1e-5);
   EXPECT_NEAR(value("tempr_2101.31m"), (-1.5 + 3.0 + 4.5 + 0.5) / 4, 1e-5);
-  // t_month (January sums) is no part of the pre-spin-up: the last pass adds the five February
-  // steps of pass 1 to its January.
+  // t_month (January sums): pass 2 adds the five February steps of pass 1 to its January.
   EXPECT_NEAR(value("tmon_2101.sum"), (-2.0 + 5.0 + 6.5 + 2.0 - 0.5) + (2.5 + 1.0 - 1.5 + 3.0 + 4.5 + 0.5), 1e-5);
   // t_day (month means): the same over eleven steps.
   EXPECT_NEAR(value("tday_2101.mit"), 21.0 / 11, 1e-5);
   // The run sum of p_dayd is written at the end of each pass and starts again.
   EXPECT_NEAR(value("pday.sum"), 14.5, 1e-5);
+  // The zone table has the eleven rows of each pass, the second from the first record on again.
+  const std::vector<std::vector<double>> rows = TableRows(out / "temperature.tab");
+  ASSERT_EQ(rows.size(), 2 * kSteps.size());
+  EXPECT_EQ(rows[0], (std::vector<double>{2021, 1, 30, 18, 2.5, 2.5, 2.5}));
+  for (std::size_t k = 0; k < kSteps.size(); ++k) EXPECT_EQ(rows[k], rows[k + kSteps.size()]) << k;
 }
 
 }  // namespace

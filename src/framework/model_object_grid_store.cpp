@@ -12,16 +12,28 @@ void modelobject::RegisterGrid(int index, const std::string& file_name, Matrix* 
             << "[end-entry]";
     throw 12;
   }
-  // A code of no defined form (99, for instance) would write nothing and let the run succeed.
-  // Units 0..8, tens 0..8, hundreds 0..3, thousands 0..2.
-  const bool defined = write_code >= 0 && write_code <= 2999 && write_code % 10 <= 8 && write_code % 100 / 10 <= 8 &&
-                       write_code % 1000 / 100 <= 3;
-  if (!defined) {
+  // A write code has at most four digits, each of which has a meaning (tens 9 fills buffer 1
+  // without writing it, units 9 writes nothing, hundreds 4..9 ask for no minimum or maximum,
+  // thousands 3..9 sum over the vegetation period like 1). A negative code or one of five digits
+  // would split into digits of no meaning.
+  if (write_code < 0 || write_code > 9999) {
     *logger << "FATAL: error in control file, grid " << name << " (" << file_name << "): write code " << write_code
-            << " is none of the defined forms (units digit 0 to 8, tens digit 0 to 8, hundreds digit 0 to 3, "
-               "thousands digit 0 to 2)"
+            << " is none of the defined forms (at most four digits: 0 to 9999)"
             << "[end-entry]";
     throw 17;
+  }
+  {
+    const int units = write_code % 10;
+    const int tens = write_code % 100 / 10;
+    const int hundreds = write_code % 1000 / 100;
+    const bool writes = (units != 0 && units != 9) || (tens != 0 && tens != 9) || (hundreds >= 1 && hundreds <= 3) ||
+                        write_code / 1000 != 0;
+    if (write_code != 0 && !writes) {
+      *logger << "WARNING: grid " << name << " (" << file_name << "): write code " << write_code
+              << " writes no file (units digit 0 or 9, tens digit 0 or 9, no minimum or maximum, no "
+                 "vegetation-period output)"
+              << "[end-entry]";
+    }
   }
   GridEntry& e = (*Store)[index];
   e.FileName = file_name;

@@ -96,21 +96,32 @@ INSTANTIATE_TEST_SUITE_P(Codes, WriteCodeDigits,
                                            WriteCodeCase{2130, 0, 3, 1, 0, 2, true, true, false, true, 0},
                                            WriteCodeCase{218, 8, 1, 0, 1, 0, true, false, true, false, 1},
                                            WriteCodeCase{305, 5, 0, 1, 1, 0, false, true, true, false, 0},
-                                           WriteCodeCase{2080, 0, 8, 0, 0, 2, true, false, false, true, 0}),
+                                           WriteCodeCase{2080, 0, 8, 0, 0, 2, true, false, false, true, 0},
+                                           WriteCodeCase{3130, 0, 3, 1, 0, 3, true, true, false, true, 0},
+                                           WriteCodeCase{9999, 9, 9, 0, 0, 9, true, false, false, true, 0},
+                                           WriteCodeCase{498, 8, 9, 0, 0, 0, true, false, false, false, 1}),
                          [](const auto& info) { return "code" + std::to_string(info.param.code); });
 
-// A code of no defined form would write nothing (99 once filled a buffer that was never written).
-TEST_F(GridStoreTest, WriteCodesOfNoDefinedFormAreCode17NamingGridAndCode) {
-  for (const int code : {99, 9, 90, 400, 3000, 10000, -1}) {
+// Only a negative code or one of five digits has no meaning. A code whose digits all ask for
+// nothing is registered with a warning, so that the run does not quietly write nothing of it.
+TEST_F(GridStoreTest, WriteCodesOutsideFourDigitsAreCode17AndCodesWritingNothingWarn) {
+  for (const int code : {10000, 12345, -1, -3130}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(CodeOf([&] { Obj().RegisterGrid(5, "out/tempr.grd", &a_, nullptr, 1, "tempr", code, 2, 3); }), 17);
     EXPECT_TRUE(Logged("grid tempr (out/tempr.grd): write code " + std::to_string(code) +
                        " is none of the defined forms"))
         << Console();
   }
-  for (const int code : {0, 8, 88, 388, 2388}) {
-    EXPECT_EQ(CodeOf([&] { Obj().RegisterGrid(5, "out/tempr.grd", &a_, nullptr, 1, "tempr", code, 2, 3); }), 0)
-        << code;
+  for (const int code : {9, 90, 99, 400, 909, 999}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(CodeOf([&] { Obj().RegisterGrid(5, "out/tempr.grd", &a_, nullptr, 1, "tempr", code, 2, 3); }), 0);
+    EXPECT_TRUE(Logged("grid tempr (out/tempr.grd): write code " + std::to_string(code) + " writes no file"))
+        << Console();
+  }
+  for (const int code : {0, 8, 88, 388, 2388, 3000, 3130, 9000, 9999, 19, 91, 419}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(CodeOf([&] { Obj().RegisterGrid(6, "out/other.grd", &a_, nullptr, 1, "other", code, 2, 3); }), 0);
+    EXPECT_FALSE(Logged("grid other (out/other.grd)")) << Console();
   }
 }
 

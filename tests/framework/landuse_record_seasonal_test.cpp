@@ -261,6 +261,91 @@ TEST(LanduseSeasonal, BalanceVegetationPeriodTests) {
   EXPECT_TRUE(cap.Text().empty());
 }
 
+// Methods 5 and 6 test the balance period on the cell's own fix-point days (the start-time stack):
+// the start test holds on every day of a segment that begins at a fix point of the period (not
+// only on the fix-point day), the stop test on the very day of the stop fix point.
+TEST(LanduseSeasonal, BalanceTestsOnTheCellStartTimesOfMethods5And6) {
+  LogCapture cap;
+  const std::string period = "StartVegetationPeriodForBalance = 2; StopVegetationPeriodForBalance = 3;";
+  LanduseRecord r6 = Course(*cap.log, "DynamicPhenology_4", "1 -1 30 366", "1 2 3 4", "0 0 0 0",
+                            kPhenology1 + kPhenology4 + period);
+  Matrix3D stack(0, 1, 0, 4);
+  const double levels[2][5] = {{0, 1, 100, 130, 366}, {0, 1, 100, -1, 300}};
+  for (int cell = 0; cell < 2; ++cell)
+    for (int level = 0; level <= 4; ++level) stack[cell][0][level] = levels[cell][level];
+  const LayerStackLinks stacks = {nullptr, &stack};
+  r6.StartTimeStacks = &stacks;
+  struct Case {
+    int row, day;
+    double start_test, stop_test;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, -1, -1},      // before the first fix point
+      {0, 50, -1, -1},     // segment 1..2: before the period
+      {0, 100, 100, -1},   // segment 2..3 begins: in the period
+      {0, 115, 115, -1},   // and stays so on every day of it
+      {0, 130, -1, 130},   // fix point 3 reached: the stop day
+      {0, 131, -1, -1},    // after it
+      {1, 200, 200, -1},   // level 3 not reached yet (-1): the cell stays in segment 2..3
+      {1, 300, 300, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(r6.VegetationStartTestAtDay(*cap.log, c.day, 1, c.row, 0, 2000), c.start_test) << c.row << " " << c.day;
+    EXPECT_EQ(r6.VegetationStopTestAtDay(*cap.log, c.day, 1, c.row, 0, 2000), c.stop_test) << c.row << " " << c.day;
+  }
+  // The date form of the stop test: 10 May 2001 is day 130.
+  EXPECT_EQ(r6.VegetationStopTest(*cap.log, 10, 5, 2001, 1, 2000, 0, 0), 130);
+  EXPECT_EQ(r6.VegetationStopTest(*cap.log, 10, 5, 2004, 1, 2000, 0, 0), -1);  // day 131 in a leap year
+
+  // Method 5: a fix point not reached (-1) ends the scan, so the cell stays before the period.
+  LanduseRecord r5 = Course(*cap.log, "DynamicPhenology_3", "1 100 200 366", "1 2 3 4", "0 0 0 0",
+                            "DP1_t1_dorm = 30; DP1_T_Bf = 5; JDReset_TStart = 300; maxStartJDforDP1 = 150; "
+                            "ForcingThreshold = -1 200 -1 -1; " +
+                                period);
+  Matrix3D stack5(0, 0, 0, 4);
+  const double levels5[5] = {0, 1, -1, 200, 366};
+  for (int level = 0; level <= 4; ++level) stack5[0][0][level] = levels5[level];
+  const LayerStackLinks stacks5 = {nullptr, &stack5};
+  r5.StartTimeStacks = &stacks5;
+  for (const int day : {50, 200, 250}) {
+    EXPECT_EQ(r5.VegetationStartTestAtDay(*cap.log, day, 1, 0, 0, 400), -1) << day;
+    EXPECT_EQ(r5.VegetationStopTestAtDay(*cap.log, day, 1, 0, 0, 400), -1) << day;
+  }
+  EXPECT_TRUE(cap.Text().empty());
+}
+
+// The Julian-day forms of the two surface resistances follow the fix points like every course
+// (method 2), and the date form of the stem diameter, which surface routing reads for a
+// non-conserving cultivation, goes through the record's Julian day.
+TEST(LanduseSeasonal, SurfaceResistancesAndStemDiameterFollowTheFixPoints) {
+  LogCapture cap;
+  const LanduseRecord r = Course(*cap.log, "VariableDayCount", "100 200 300", "1 3 5", "0 0 0",
+                                 "rs_interception = 10 30 50; rs_evaporation = 100 300 500; "
+                                 "SR_cultivation = nonconserving;");
+  EXPECT_EQ(r.GetSRCultivation(), 2);
+  // Day 350 lies after the last fix point: from day 300 - 366 = -66 (value of fix point 3) to day 100.
+  const std::vector<std::pair<int, double>> cases = {{150, 20}, {300, 50}, {350, (50 * 116.0 + 10 * 50.0) / 166}};
+  for (const auto& [day, value] : cases) {
+    EXPECT_DOUBLE_EQ(r.RsInterceptionAtDay(*cap.log, day, 1, 0, 0, 400), value) << day;
+    EXPECT_DOUBLE_EQ(r.RsEvaporationAtDay(*cap.log, day, 1, 0, 0, 400), 10 * value) << day;
+  }
+  // 30 May 2001 and 29 May 2004 are day 150, 19 July 2001 day 200 (list 1 3 5).
+  EXPECT_DOUBLE_EQ(r.StemDiameterAt(*cap.log, 30, 5, 2001, 1, 400, 0, 0), 2);
+  EXPECT_DOUBLE_EQ(r.StemDiameterAt(*cap.log, 29, 5, 2004, 1, 400, 0, 0), 2);
+  EXPECT_DOUBLE_EQ(r.StemDiameterAt(*cap.log, 19, 7, 2001, 1, 400, 0, 0), 3);
+
+  // A one-line entry: the Julian-day form of the monthly values; day 60 is 1 March.
+  LanduseRecord legacy;
+  legacy.ParseLegacyEntry(*cap.log,
+                          "10 meadow 0.2  10 20 30 40 50 60 70 80 90 100 110 120  110 170 250 280  1 2 3 2  "
+                          "0.02 0.03 0.05 0.02  0.5 0.6 0.9 0.7  0.2 0.3 0.4 0.3  1.5 -3.0",
+                          2);
+  EXPECT_DOUBLE_EQ(legacy.RsEvaporationAtDay(*cap.log, 60, 1, 0, 0, 400), 20 * 18.0 / 31 + 30 * 13.0 / 31);
+  EXPECT_DOUBLE_EQ(legacy.RsInterceptionAtDay(*cap.log, 60, 1, 0, 0, 400),
+                   legacy.RsInterceptionAt(*cap.log, 1, 3, 2001, 1, 400, 0, 0));
+  EXPECT_TRUE(cap.Text().empty());
+}
+
 TEST(LanduseSeasonal, NFactorUsesTheTableDays) {
   LogCapture cap;
   const LanduseRecord r = Course(*cap.log, "VariableDayCount", "100 200 300", "0.5 1 0.8", "0.25 0.25 0.25");

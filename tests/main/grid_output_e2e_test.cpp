@@ -117,6 +117,18 @@ std::map<std::string, Grid> ExpectedGrids() {
   e["pday_20210201.024"] = InDomain(0.0);
   e["pday.sum"] = InDomain(14.5);
   // p_year, 27: end of year and year sums, so nothing at all.
+  // t_veg, 3130 (buffers 1, 2 and 4): January sum, run minimum and the sum over the vegetation
+  // period. The land-use table marks day 31 as reset day and day 32 as write day; the marks are set
+  // at the last step of the day, before the interpolators hand over their grids, so the buffer is
+  // emptied after the step of 31 January, hour 24, and written after that of 1 February, hour 24:
+  // it holds the four steps of 1 February.
+  e["tveg_2101.sum"] = InDomain(2.5 + 1.0 - 1.5 + 3.0 + 4.5 + 0.5);
+  e["tveg.min"] = InDomain(-2.0);
+  e["tveg_0021_vegper.sum"] = InDomain(-2.0 + 5.0 + 6.5 + 2.0);
+  // p_veg, 9999: the grid itself (units 9), buffer 1 (tens 9) and hundreds 9 write nothing; the
+  // vegetation-period sum (thousands 9) as for 3130.
+  e["pveg_0021_vegper.sum"] = InDomain(0.0 + 3.0 + 1.0 + 0.0);
+  // p_none, 99: nothing at all (a warning at registration).
   // Standard grids: the grid itself under its outname as read, aggregations under its file name.
   e["depth_out.asc"] = kDepth;  // 1
   e["cover_out"] = kCover;      // 84: at the end of each day; day means
@@ -143,7 +155,7 @@ std::map<std::string, Grid> ExpectedGrids() {
 
 // Written but checked only by name (and by the threads test): grids of three stations, tables.
 const std::set<std::string> kOtherOutputs = {"tidw.asc",  "tthies.asc", "temperature.tab", "precipitation.tab",
-                                             "depth.tab", "tidw.tab",   "tthies.tab"};
+                                             "depth.tab", "tidw.tab",   "tthies.tab",      "holes.tab"};
 
 enum class Format { kAscii, kDouble, kSingle };
 
@@ -272,6 +284,9 @@ TEST_P(GridOutput, EveryWriteCodeGivesItsFilesAndValues) {
     if (name.find('$') == std::string::npos) written.insert(name);
   }
   EXPECT_EQ(written, names);
+  EXPECT_NE(r.console.find("grid p_none (pnone.asc): write code 99 writes no file"), std::string::npos)
+      << r.console;
+  EXPECT_EQ(r.console.find("write code 9999 writes no file"), std::string::npos);
 
   for (const auto& [name, want] : expected) {
     SCOPED_TRACE(name);
@@ -326,17 +341,26 @@ TEST(GridOutputTables, ZoneMeansOfEveryStep) {
   const double depth_zone1 = (1.5 + 2.5 + 3.5 + 4.5 + 0.25 + 0.5 - 1 - 2 + 10 + 20) / 10;
   const double depth_zone2 = (0.75 + 1.25 - 3 - 4 - 5 + 30 + 40) / 7;
   const double depth_domain = (10 * depth_zone1 + 7 * depth_zone2) / 17;
+  // grids/holes.asc unfilled: its nodata cells in the domain (three in zone 1, five in zone 2)
+  // have no value to add to their zone's mean.
+  const double holes_zone1 = (13.0 + 14 + 15 + 21 + 22 + 31 + 42) / 7;
+  const double holes_zone2 = (24.0 + 35) / 2;
+  const double holes_domain = (7 * holes_zone1 + 2 * holes_zone2) / 9;
   const std::vector<std::vector<double>> temperature = TableRows(r.dir / "output" / "temperature.tab");
   const std::vector<std::vector<double>> depth = TableRows(r.dir / "output" / "depth.tab");
+  const std::vector<std::vector<double>> holes = TableRows(r.dir / "output" / "holes.tab");
   ASSERT_EQ(temperature.size(), kSteps.size());
   ASSERT_EQ(depth.size(), kSteps.size());
+  ASSERT_EQ(holes.size(), kSteps.size());
   for (std::size_t s = 0; s < kSteps.size(); ++s) {
     const std::string& d = kSteps[s];  // YYYYMMDD.HHH
     const std::vector<double> date = {std::stod(d.substr(0, 4)), std::stod(d.substr(4, 2)), std::stod(d.substr(6, 2)),
                                       std::stod(d.substr(9, 3))};
     const double t = kTemperature[s];
     const std::vector<std::pair<std::vector<double>, std::vector<double>>> checks = {
-        {temperature[s], {t, t, t}}, {depth[s], {depth_zone1, depth_zone2, depth_domain}}};
+        {temperature[s], {t, t, t}},
+        {depth[s], {depth_zone1, depth_zone2, depth_domain}},
+        {holes[s], {holes_zone1, holes_zone2, holes_domain}}};
     for (const auto& [row, values] : checks) {
       ASSERT_EQ(row.size(), 7u) << d;
       for (int k = 0; k < 4; ++k) EXPECT_EQ(row[k], date[k]) << d;
@@ -359,8 +383,113 @@ TEST(GridOutputThreads, OneAndFourThreadsWriteTheSameBytes) {
   const fs::path four = runs[1].dir / "output";
   const std::set<std::string> files = FilesBelow(one);
   ASSERT_EQ(FilesBelow(four), files);
-  EXPECT_EQ(files.size(), 77u);  // 62 checked grids, 2 more grids, 5 tables, 8 derived grids
+  EXPECT_EQ(files.size(), 82u);  // 66 checked grids, 2 more grids, 6 tables, 8 derived grids
   for (const std::string& name : files) EXPECT_TRUE(ReadFile(one / name) == ReadFile(four / name)) << name;
+}
+
+// The zone grid read as binary double or single precision (header and values as the ASCII file
+// holds them) gives the run the same domain: every table and grid equals that of the ASCII zone
+// grid byte for byte, but for the zone grid's name in the tables' header lines.
+TEST(GridOutputZoneGrid, BinaryZoneGridsGiveTheSameOutputsAsAscii) {
+  const ScopedEnv one_thread{{"OMP_NUM_THREADS", "1"}};
+  const FlumoRun ascii = RunFixture("zones_ascii", Format::kAscii);
+  ASSERT_EQ(ascii.exit_status, 0) << ascii.console;
+  const std::set<std::string> files = FilesBelow(ascii.dir / "output");
+
+  // zones.asc as the program's readers take it: six header values, then the rows.
+  std::istringstream in(ReadFile(fs::path(FLUMO_FIXTURES) / "e2e_grids" / "grids" / "zones.asc"));
+  std::vector<double> values;
+  std::string word;
+  for (int k = 0; k < 6; ++k) {
+    double v = 0;
+    in >> word >> v;
+    values.push_back(v);
+  }
+  for (int k = 0; k < 6; ++k) values.push_back(0);  // statistics of the header, not read
+  for (double v; in >> v;) values.push_back(v);
+  ASSERT_EQ(values.size(), 12u + kCells);
+
+  for (const char* name : {"zones.dbl", "zones.flt"}) {
+    SCOPED_TRACE(name);
+    const bool single = std::string(name).ends_with(".flt");
+    std::string bytes;
+    for (double v : values) {
+      if (single) {
+        const float f = static_cast<float>(v);
+        bytes.append(reinterpret_cast<const char*>(&f), sizeof f);
+      } else {
+        bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+      }
+    }
+    const fs::path dir = FreshDir(std::string("grid_output_zones_") + (single ? "single" : "double"));
+    CopyFixture("e2e_grids/grids", dir);
+    CopyFixture("e2e_grids/stations", dir);
+    WriteFile(dir / "grids" / name, bytes);
+    std::string control = Control(Format::kAscii);
+    const std::string zone_line = "[zone_grid]\ngrids/zones.asc\n";
+    const std::size_t at = control.find(zone_line);
+    ASSERT_NE(at, std::string::npos);
+    control.replace(at, zone_line.size(), std::string("[zone_grid]\ngrids/") + name + "\n");
+    WriteFile(dir / "control.ini", control);
+    fs::create_directories(dir / "output" / "grids");
+    const FlumoRun binary = RunFlumo(dir, "control.ini");
+    ASSERT_EQ(binary.exit_status, 0) << binary.console;
+    ASSERT_EQ(FilesBelow(binary.dir / "output"), files);
+    for (const std::string& file : files) {
+      // The tables name the zone grid in their header line; everything else is the same.
+      std::string got = ReadFile(binary.dir / "output" / file);
+      const std::string zone_file = std::string("zones from grids/") + name;
+      if (const std::size_t at = got.find(zone_file); at != std::string::npos) {
+        got.replace(at, zone_file.size(), "zones from grids/zones.asc");
+      }
+      EXPECT_TRUE(ReadFile(ascii.dir / "output" / file) == got) << file;
+    }
+  }
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t p = 0; (p = text.find(what, p)) != std::string::npos; p += what.size()) ++n;
+  return n;
+}
+
+// [SpinUp] with two passes: at the end of the first every interpolator goes back to its first
+// record, and the buffers run on into the second pass (all grids here are hand sums of the
+// station records).
+TEST(GridOutputSpinUp, RepetitionsStartEveryInterpolatorAgain) {
+  const ScopedEnv one_thread{{"OMP_NUM_THREADS", "1"}};
+  const fs::path dir = FreshDir("grid_output_spin_up");
+  CopyFixture("e2e_grids/grids", dir);
+  CopyFixture("e2e_grids/stations", dir);
+  WriteFile(dir / "control.ini", Control(Format::kAscii) + "\n[SpinUp]\n1\n0\n2\n1\nelevation_model 100 linear\n");
+  fs::create_directories(dir / "output" / "grids");
+  const FlumoRun r = RunFlumo(dir, "control.ini");
+  ASSERT_EQ(r.exit_status, 0) << r.console;
+  EXPECT_EQ(Occurrences(r.console, "SpinUp reached end of defined time range for run #1, resetting inputs and starting "
+                                   "again now (repetition 2 of 2)"),
+            1u);
+  EXPECT_EQ(Occurrences(r.console, "SpinUp reached end of defined time range"), 1u);
+
+  const fs::path out = dir / "output";
+  const auto value = [&](const std::string& name) {
+    const std::optional<OutputGrid> g = ReadOutputGrid(out / name);
+    return g ? g->values[1] : N;  // row 1, column 2: a domain cell
+  };
+  // tempr (day means): pass 1 leaves its last step, 2 February hour 6, in the buffer; the first
+  // day of pass 2 takes it with its own two steps.
+  EXPECT_NEAR(value("tempr_2101.30m"), (-0.5 + 2.5 + 1.0) / 3, 1e-5);
+  EXPECT_NEAR(value("tempr_2101.31m"), (-1.5 + 3.0 + 4.5 + 0.5) / 4, 1e-5);
+  // t_month (January sums): pass 2 adds the five February steps of pass 1 to its January.
+  EXPECT_NEAR(value("tmon_2101.sum"), (-2.0 + 5.0 + 6.5 + 2.0 - 0.5) + (2.5 + 1.0 - 1.5 + 3.0 + 4.5 + 0.5), 1e-5);
+  // t_day (month means): the same over eleven steps.
+  EXPECT_NEAR(value("tday_2101.mit"), 21.0 / 11, 1e-5);
+  // The run sum of p_dayd is written at the end of each pass and starts again.
+  EXPECT_NEAR(value("pday.sum"), 14.5, 1e-5);
+  // The zone table has the eleven rows of each pass, the second from the first record on again.
+  const std::vector<std::vector<double>> rows = TableRows(out / "temperature.tab");
+  ASSERT_EQ(rows.size(), 2 * kSteps.size());
+  EXPECT_EQ(rows[0], (std::vector<double>{2021, 1, 30, 18, 2.5, 2.5, 2.5}));
+  for (std::size_t k = 0; k < kSteps.size(); ++k) EXPECT_EQ(rows[k], rows[k + kSteps.size()]) << k;
 }
 
 }  // namespace

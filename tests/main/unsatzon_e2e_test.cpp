@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 
@@ -111,6 +112,72 @@ TEST(UnsatzonEndToEnd, HeatModelWritesTheLowerTemperatureBoundary) {
   EXPECT_TRUE(lower.starts_with("ncols")) << "an ASCII grid, as the demo writes them";
   EXPECT_TRUE(r.File("output/thaw.tab").find("soil thaw depth [m] _submodel:unsatzon_model") != std::string::npos);
   EXPECT_TRUE(r.File("output/temper.txt").starts_with("YY\tMM\tDD\tHH\ttemper[20][30][1]\t"));
+}
+
+// The temperature pre-spin-up ([SpinUp] 1, doTemperaturePreSpinUp 1, one pass) runs the temperature
+// interpolator alone over the five days, then rewinds it: its zone table holds the five days twice,
+// and the heat model's accumulation grids hold the pre-spin-up's own temperatures. Every day of
+// the five is below freezing in every cell, so the freezing degree days are five times minus the
+// mean temperature.
+TEST(UnsatzonEndToEnd, TemperaturePreSpinUpRunsTheRangeBeforeThePass) {
+  std::string heat = "[heat_transfer]\n1\n1\n0\n0\n12\n-0.007\n";
+  for (const char* v : {"800", "1500", "0.58", "1e-10", "0.5562", "2.33", "4187", "1940", "2090", "334000", "1000",
+                        "1.22", "0.5", "60", "1800", "1", "1"}) {
+    heat += std::string(v) + "\n";
+  }
+  heat += "temper.txt\nthaw.tab 2001\ntemper.stack\n0\nthawdepth.asc\n0\n\n";
+  const std::string control = Replaced(DemoControl(), "[unsatzon_tuning]", heat + "[unsatzon_tuning]") +
+                              "\n[SpinUp]\n1\n1\n1\n1\nelevation_model 100 linear\n";
+  const FlumoRun r = RunDemo("pre_spin_up", control);
+  ASSERT_EQ(r.exit_status, 0) << r.console;
+  std::vector<std::string> days;
+  for (std::size_t at = r.console.find("temperature pre-SpinUp "); at != std::string::npos;
+       at = r.console.find("temperature pre-SpinUp ", at + 1)) {
+    days.push_back(r.console.substr(at + 23, r.console.find('\n', at) - at - 23));
+  }
+  EXPECT_EQ(days, (std::vector<std::string>{"1.1.2000 24. h ", "2.1.2000 24. h ", "3.1.2000 24. h ",
+                                            "4.1.2000 24. h ", "5.1.2000 24. h "}));
+  const std::size_t finished =
+      r.console.find("pre-SpinUp reached end of defined time range. Soil-temperatures are going to be set now.");
+  ASSERT_NE(finished, std::string::npos);
+  EXPECT_EQ(r.console.find("temperature pre-SpinUp ", finished), std::string::npos);
+  EXPECT_EQ(r.console.find("SpinUp reached end of defined time range for run #"), std::string::npos);
+
+  // Zones 3, 5, 7 and the domain: the pre-spin-up's five rows, then the pass's same five.
+  const std::vector<std::vector<double>> rows = TableValues(r.File("output/temperature.tab"));
+  ASSERT_EQ(rows.size(), 10u);
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(rows[k], rows[k + 5]) << k;
+
+  // The accumulation grids, with the zone grid: mean temperature of each zone over the five days.
+  const auto grid = [&](const std::string& name) {
+    std::istringstream in(r.File(name));
+    std::string word;
+    for (int k = 0; k < 12; ++k) in >> word;
+    std::vector<double> values;
+    for (double v; in >> v;) values.push_back(v);
+    return values;
+  };
+  const std::vector<double> annual = grid("output/AnnualTemperature");
+  const std::vector<double> freezing = grid("output/FreezingDegreeDays");
+  const std::vector<double> zones = grid("grids/zones.asc");
+  ASSERT_EQ(annual.size(), 60u * 40u);
+  ASSERT_EQ(freezing.size(), annual.size());
+  ASSERT_EQ(zones.size(), annual.size());
+  const double zone_codes[3] = {3, 5, 7};
+  for (int z = 0; z < 3; ++z) {
+    double sum = 0;
+    int cells = 0;
+    for (std::size_t k = 0; k < annual.size(); ++k) {
+      if (zones[k] != zone_codes[z] || annual[k] == -9999) continue;
+      sum += annual[k];
+      ++cells;
+      EXPECT_NEAR(freezing[k], -5 * annual[k], 2e-4) << k;  // six significant digits each
+    }
+    ASSERT_GT(cells, 0);
+    double table_mean = 0;
+    for (std::size_t k = 0; k < 5; ++k) table_mean += rows[k][static_cast<std::size_t>(z)] / 5;
+    EXPECT_NEAR(sum / cells, table_mean, 1e-3) << "zone " << zone_codes[z];  // the table keeps 3 decimals
+  }
 }
 
 TEST(UnsatzonEndToEnd, FailuresOfTheSection) {

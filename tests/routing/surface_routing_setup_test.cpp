@@ -189,3 +189,31 @@ TEST_F(SurfaceRoutingSetUp, RunoffComesWithTheSecondSetUpStage) {
 }
 
 }  // namespace
+
+// A non-conserving cultivation takes the stem diameter of the step's date from the land-use table's
+// course. The expected coefficients are the "crops_drag" and "crops_thin_stems" cases of
+// tests/fixtures/surface_routing/resistance_reference.txt (friction laws evaluated independently):
+// stems of 5 mm on day 200 add drag, stems of 0.5 mm on day 100 leave the soil's 20.
+TEST_F(SurfaceRoutingSetUp, NonConservingCultivationTakesTheStemDiameterOfTheStepDate) {
+  LanduseRecord record;
+  record.ParseBlockEntry(*capture_.log,
+                         "1 maize method = VariableDayCount { RootDist = 1; TReduWet = 1; HReduDry = 1; "
+                         "JulDays = 100 200 300; Albedo = 1 1 1; rsc = 1 1 1; LAI = 1 1 1; Z0 = 1 1 1; VCF = 1 1 1; "
+                         "RootDepth = 1 1 1; AltDep = 0 0 0; SR_cultivation = nonconserving; SR_K_ST = 20; "
+                         "SR_rough_coeff1 = 2.0 0.5 0.3; SR_rough_coeff2 = 1.0 0.4 0.2; "
+                         "SR_StemDiameter = 0.0005 0.005 0.005; SR_CropDistX = 0.15; SR_CropDistY = 0.2; "
+                         "SR_C_WR = 1.0; }",
+                         "VariableDayCount");
+  ASSERT_EQ(record.GetSRCultivation(), 2);
+  world_.landuse[1] = record;
+  auto sr = world_.Ready(capture_);
+  ASSERT_TRUE(sr) << capture_.Text();
+  sr->AnlTolerance = 0.0001;
+  sr->AnlLimit = 50;
+  sr->MinCropDepth = 0.005;
+  sr->RunStep(24, 19, 7, 2001);  // the step's date: day 200
+  EXPECT_NEAR(sr->FlowResistance(2, 2, 1, 2, 0.2, 0.05, 0.3, 0.05), 1.430791526107e+01, 1e-9 * 14.3);
+  sr->RunStep(24, 10, 4, 2001);  // day 100
+  EXPECT_NEAR(sr->FlowResistance(2, 2, 1, 2, 0.2, 0.05, 0.3, 0.05), 20.0, 1e-12);
+  sr->FinishRun(false);
+}

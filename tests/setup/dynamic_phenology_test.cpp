@@ -282,3 +282,56 @@ TEST(DynamicPhenology, Phenology4SeasonStartWithEveryLevelInUseStaysInsideTheCel
   EXPECT_EQ(b.Levels()[2], 160);
   EXPECT_EQ(b.Levels()[3], 160 + 30);
 }
+
+// Method 6 collects chilling days from DP4_t0_dorm on, starts again on JDReset_TStart and sets its
+// forcing threshold FS = DP4_Par_a + DP4_Par_b ln(SCU) every day from DP4_t1_dorm - 1 until the
+// season starts. The expected numbers come from tests/fixtures/phenology/phenology4_threshold.py,
+// which works the same days through independently.
+TEST(DynamicPhenology, Phenology4ThresholdFromChillingDaysAndResetOnItsDay) {
+  LogCapture cap;
+  PhenologyBench b(Record(*cap.log, "DynamicPhenology_4",
+                          "JulDays = 1 -1 30 366; F* = 300; DP1_t1_dorm = 30; DP1_T_Bf = 5; JDReset_TStart = 360; "
+                          "maxStartJDforDP1 = 150; DP4_t0_dorm = 250; DP4_t1_dorm = 10; DP4_T0 = 5; DP4_T1 = 0; "
+                          "DP4_Par_a = 100; DP4_Par_b = -10; DP4_T_xylstop = 8; DP4_t_xs1 = 366; DP4_SPSLF = 3; " +
+                              kLists));
+  // Both cells started their season on day 120; a warm 7-day mean keeps leaf fall away.
+  for (int j = 1; j <= 2; ++j) {
+    b.start[1][j] = 120;
+    b.sum[1][j] = 500;
+    b.threshold[1][j] = 1e9;
+    b.average7[1][j] = 20;
+    b.leaf_fall[1][j] = 0;
+    b.SetLevels({0, 1, 120, 150, 366}, j);
+  }
+  b.Days(249, 359, 3);  // day 249 clears the chilling sum; one chilling day each from day 250
+  EXPECT_EQ(b.chilling[1][1], 110);
+  EXPECT_EQ(b.threshold[1][1], 1e9);  // the season runs: no threshold yet
+  EXPECT_EQ(b.start[1][1], 120);
+
+  b.Days(360, 360, 3);  // JDReset_TStart
+  EXPECT_EQ(b.sum[1][1], 0);
+  EXPECT_EQ(b.start[1][1], -1);
+  EXPECT_EQ(b.leaf_fall[1][1], 0);
+  const double* s = b.Levels();
+  EXPECT_EQ(std::vector<double>(s + 1, s + 5), (std::vector<double>{1, -1, 30, 366}));
+  EXPECT_EQ(b.chilling[1][1], 111);
+  EXPECT_NEAR(b.threshold[1][1], 52.904697986876663, 1e-12);
+
+  b.Days(361, 365, 3);
+  b.Days(1, 8, 3);  // before DP4_t1_dorm - 1 the threshold of day 365 stays
+  EXPECT_EQ(b.chilling[1][1], 124);
+  EXPECT_NEAR(b.threshold[1][1], 52.464098088936353, 1e-12);
+  EXPECT_EQ(b.sum[1][1], 15);  // 3 units a day from day 361 to 365, none before DP4_t1_dorm
+  b.Days(9, 20, 3);
+  EXPECT_EQ(b.start[1][1], -1);
+
+  b.Days(21, 21, 3);  // 51 forcing units pass the threshold of day 20
+  EXPECT_EQ(b.start[1][1], 21);
+  EXPECT_EQ(b.sum[1][1], 51);
+  EXPECT_EQ(b.chilling[1][1], 136);
+  EXPECT_NEAR(b.threshold[1][1], 50.873451142639475, 1e-12);
+  EXPECT_EQ(s[2], 21);
+  EXPECT_EQ(s[3], 21 + 30);
+  EXPECT_EQ(b.start[1][2], 21);
+  EXPECT_TRUE(cap.Text().empty());
+}

@@ -102,7 +102,7 @@ TEST(SpinUp, UnitsByClassificationAreNumberedInRowOrder) {
   EXPECT_EQ(store.IndexOf("HydrologicResponseUnits"), 0);
 }
 
-TEST(SpinUp, SuppliedUnitGridIsRenumberedAndWrittenUnderItsOwnName) {
+TEST(SpinUp, SuppliedUnitGridIsRenumberedAndItsInputFileKept) {
   DomainBench bench("spinup_supplied", "spinup/supplied.ini");
   const Rows supplied_rows = {{7, 7, 3, 7}, {N, N, 9.4, N}, {3, 3, 9, 8}};
   Matrix supplied = DomainBench::Grid(supplied_rows);

@@ -247,6 +247,44 @@ TEST(PeriodicGrids, ReadAtThePositionTheirPeriodicityGives) {
   EXPECT_EQ(restored[5], N);
 }
 
+// The unit "Y" counts the months in which steps fall: "1 Y 3" is read at the third month of each
+// year (the run's first month counting as the first), "2 Y 1" at the first month of the second
+// year that begins during the run. Daily steps at hour 0 from 30 January 2000 to 2 April 2001.
+TEST(PeriodicGrids, YearUnitCountsTheMonthsOfTheYear) {
+  GridRun run("periodic_years", "domain",
+              WithSection(DomainControl(), "[standard_grids]",
+                          "2\n"
+                          "g.asc march 0 readcode = 0 defaultValue = 1 periodicity = 1 Y 3\n"
+                          "h.asc second_year 0 readcode = 0 defaultValue = 1 periodicity = 2 Y 1\n"));
+  ASSERT_EQ(run.StartUp(), 0) << run.console.str();
+  RecordingSetup& s = *run.setup;
+  const double* march = run.Grid("march")[2];  // row 2, a domain row; column 2 lies in the domain
+  const double* second_year = run.Grid("second_year")[2];
+  ASSERT_EQ(march[2], 1);
+
+  std::vector<std::string> value_changes;  // date and grid at the first step each grid holds 5
+  for (Date d{2000, 1, 30, 0};;) {
+    const double before[2] = {march[2], second_year[2]};
+    s.UpdatePeriodicGrids(d.hour, d.day, d.month, d.year, 1440);
+    char key[32];
+    std::snprintf(key, sizeof key, "%04d%02d%02d", d.year, d.month, d.day);
+    if (before[0] != 5 && march[2] == 5) value_changes.push_back(std::string(key) + " march");
+    if (before[1] != 5 && second_year[2] == 5) value_changes.push_back(std::string(key) + " second_year");
+    if (d.year == 2001 && d.month == 4 && d.day == 2) break;
+    const bool leap = d.year % 4 == 0;
+    const int days_in_month[] = {0, 31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (++d.day > days_in_month[d.month]) {
+      d.day = 1;
+      if (++d.month > 12) {
+        d.month = 1;
+        ++d.year;
+      }
+    }
+  }
+  EXPECT_EQ(s.rereads, (std::vector<std::string>{"g.asc_2000030100", "h.asc_2001010100", "g.asc_2001030100"}));
+  EXPECT_EQ(value_changes, (std::vector<std::string>{"20000301 march", "20010101 second_year"}));
+}
+
 TEST(PeriodicGrids, ReReadCodeGridIsCheckedAndRenumbered) {
   std::string control = ReadFile(kFixtures / "validation" / "codes.ini");
   control = WithSection(control, "[standard_grids]",

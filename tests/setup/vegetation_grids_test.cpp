@@ -519,3 +519,80 @@ TEST(VegetationGrids, FailingRefreshReportsTheFirstCellInRowOrderOnce) {
     EXPECT_DOUBLE_EQ(b.At("leaf_area_index1", 1, 1), 1 + 1.0 / 100);
   }
 }
+
+// Each record starts its own balance period again on its own JDVegetationResetForBalance, in the
+// daily refresh of its cells; the marks of the output go by the table's day (the first record's).
+TEST(VegetationGrids, EachRecordResetsItsBalancePeriodOnItsOwnDay) {
+  const std::string table =
+      "2\n"
+      "1 grass method = VariableDayCount { RootDist = 1; TReduWet = 1; HReduDry = 3; JulDays = 1 101 201 366; "
+      "LAI = 1 2 4 1; JDVegetationResetForBalance = 250; " +
+      kLists +
+      " }\n"
+      "2 crop method = VariableDayCount { RootDist = 1; TReduWet = 1; HReduDry = 3; JulDays = 1 101 201 366; "
+      "LAI = 0 3 3 0; StartVegetationPeriodForBalance = 2; StopVegetationPeriodForBalance = 3; "
+      "JDVegetationResetForBalance = 260; " +
+      kLists + " }";
+  VegetationBench b("vegetation_reset_per_record", table);
+  b.Add("albedo", {{0, 0, 0}, {0, 0, 0}});
+  b.Add("landuse1", {{1, 2, 1}, {N, N, 2}});
+  b.Setup().generateMultiLayerParameterGrids(1);
+  const int lai = b.Store().IndexOf("leaf_area_index1");
+
+  b.Days(249, 1, 1);  // up to day 249, 6 September
+  // grass: no period, every step counts; crop: from its fix point 2 (day 101) to 3 (day 201).
+  const std::vector<double> before = {b.At("VegetationStart1", 1, 1), b.At("VegetationStop1", 1, 1),
+                                      b.At("VegetationDuration1", 1, 1), b.At("VegetationStart1", 1, 2),
+                                      b.At("VegetationStop1", 1, 2), b.At("VegetationDuration1", 1, 2)};
+  EXPECT_EQ(before, (std::vector<double>{0, 0, 249, 101, 201, 100}));
+  EXPECT_EQ(b.Store()[lai].VegetationResetMark, 0);
+
+  b.Days(1, 7, 9);  // day 250: the grass cells begin again, the crop cells keep their period
+  EXPECT_EQ(b.At("VegetationDuration1", 1, 1), 1);
+  EXPECT_EQ(b.At("VegetationStart1", 1, 1), 0);
+  EXPECT_EQ(b.At("VegetationDuration1", 1, 2), 100);
+  EXPECT_EQ(b.At("VegetationDuration1", 2, 3), 100);
+  EXPECT_EQ(b.Store()[lai].VegetationResetMark, 1);
+  b.Store()[lai].VegetationResetMark = 0;  // as the output aggregation of a vegetation period does
+
+  b.Days(10, 8, 9);  // up to day 260: now the crop cells, outside their period until day 101
+  EXPECT_EQ(b.At("VegetationDuration1", 1, 1), 11);
+  for (const auto& [i, j] : {std::pair<long, long>{1, 2}, {2, 3}}) {
+    EXPECT_EQ(b.At("VegetationStart1", i, j), -1);
+    EXPECT_EQ(b.At("VegetationStop1", i, j), -1);
+    EXPECT_EQ(b.At("VegetationDuration1", i, j), 0);
+  }
+  EXPECT_EQ(b.Store()[lai].VegetationResetMark, 0);
+  b.Days(5, 18, 9);
+  EXPECT_EQ(b.At("VegetationDuration1", 1, 2), 0);
+  EXPECT_EQ(b.At("VegetationDuration1", 1, 1), 16);
+}
+
+// The per-cell fix points at set-up, before the day of a method 5 record's forcing fix point: that
+// level is -1 (not reached), and the levels above the record's own fix points, which the table's
+// longest record asks for, hold nodata. A cell of another method holds its table days; a cell
+// without land use nodata.
+TEST(VegetationGrids, StartTimesBeforeAForcingFixPointAndAboveTheRecordsOwn) {
+  const std::string table =
+      "2\n"
+      "1 crop method = DynamicPhenology_3 { RootDist = 1; TReduWet = 1; HReduDry = 3; JulDays = 1 100 200 366; "
+      "DP1_t1_dorm = 30; DP1_T_Bf = 5; JDReset_TStart = 300; maxStartJDforDP1 = 150; "
+      "ForcingThreshold = -1 200 -1 -1; LAI = 1 3 5 1; Albedo = 1 1 1 1; rsc = 1 1 1 1; Z0 = 1 1 1 1; "
+      "VCF = 1 1 1 1; RootDepth = 1 1 1 1; AltDep = 0 0 0 0; }\n"
+      "2 grass method = VariableDayCount { RootDist = 1; TReduWet = 1; HReduDry = 3; JulDays = 1 50 150 250 366; "
+      "LAI = 1 2 4 2 1; Albedo = 1 1 1 1 1; rsc = 1 1 1 1 1; Z0 = 1 1 1 1 1; VCF = 1 1 1 1 1; "
+      "RootDepth = 1 1 1 1 1; AltDep = 0 0 0 0 0; }";
+  VegetationBench b("vegetation_start_times_levels", table, 10, 3);  // 10 March: day 69
+  b.Add("albedo", {{0, 0, 0}, {0, 0, 0}});
+  b.Add("landuse1", {{1, 2, N}, {N, N, 1}});
+  b.Add("temperature", {{10, 10, 10}, {10, 10, 10}});
+  b.Setup().generateMultiLayerParameterGrids(1);
+  const int index = b.Store().IndexOf("MultipleStartTimes1");
+  ASSERT_GT(index, 0);
+  const Matrix3D& stack = *b.Store()[index].StackData;
+  const auto levels = [&](long i, long j) { return std::vector<double>(stack[i][j], stack[i][j] + 6); };
+  EXPECT_EQ(levels(1, 1), (std::vector<double>{0, 1, -1, 200, 366, N}));
+  EXPECT_EQ(levels(2, 3), (std::vector<double>{0, 1, -1, 200, 366, N}));
+  EXPECT_EQ(levels(1, 2), (std::vector<double>{0, 1, 50, 150, 250, 366}));
+  EXPECT_EQ(levels(2, 1), (std::vector<double>{0, N, N, N, N, N}));
+}

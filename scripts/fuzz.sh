@@ -12,7 +12,7 @@ set -eu
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
 FUZZ_JOBS=${FUZZ_JOBS:-4}
-FUZZ_READERS=${FUZZ_READERS:-"grid stack gif station_file grid_list landuse_table multilayer_landuse_table soil_table irrigation_table control_values expression routing_network operation_rule snow_state unsatzon_state preprocessor"}
+FUZZ_READERS=${FUZZ_READERS:-"grid stack gif station_file grid_list landuse_table multilayer_landuse_table soil_table irrigation_table control_values expression routing_network operation_rule snow_state unsatzon_state preprocessor general_sections groundwater_section surface_routing_state"}
 # A reader may allocate the grids of a large model, never gigabytes for a file of a few bytes.
 FUZZ_MALLOC_LIMIT_MB=${FUZZ_MALLOC_LIMIT_MB:-512}
 
@@ -50,6 +50,9 @@ seeds() {
     snow_state) echo ;;
     unsatzon_state) echo ;;
     preprocessor) echo tests/fixtures/setup/*.ini ;;
+    general_sections) echo tests/fixtures/setup/*.ini examples/demo/control.ini ;;
+    groundwater_section) echo ;;
+    surface_routing_state) echo ;;
   esac
 }
 

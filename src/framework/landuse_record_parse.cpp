@@ -1,4 +1,5 @@
 // Reading one entry of the land-use table: one-line entries and block entries.
+#include <cmath>
 #include <new>
 #include <sstream>
 
@@ -79,7 +80,15 @@ class BlockItems {
 
   double Number(const char* key, double if_missing) const {
     std::string value;
-    return Find(key, value) ? EntryNumber(value) : if_missing;
+    return Find(key, value) ? Finite(key, EntryNumber(value)) : if_missing;
+  }
+  // A value of the table that is no finite number ("nan", "inf") fails the entry.
+  double Finite(const char* key, double v) const {
+    if (std::isfinite(v)) return v;
+    log_ << "FATAL: parameter \"" << key << "\" for land use " << r_.code << " holds " << v
+         << ", which is no finite number"
+         << "[end-entry]";
+    throw EntryFailed{};
   }
   int Integer(const char* key, int if_missing) const {
     std::string value;
@@ -88,7 +97,7 @@ class BlockItems {
   double RequiredNumber(const char* key) const {
     std::string value;
     if (!Find(key, value)) throw EntryFailed{};
-    return EntryNumber(value);
+    return Finite(key, EntryNumber(value));
   }
   // Required keys of the phenology methods say which key is missing.
   double AnnouncedNumber(const char* key) const {
@@ -97,7 +106,7 @@ class BlockItems {
       log_ << "FATAL: parameter \"" << key << "\" not found for land use " << r_.code << "[end-entry]";
       throw EntryFailed{};
     }
-    return EntryNumber(value);
+    return Finite(key, EntryNumber(value));
   }
   int AnnouncedInteger(const char* key) const {
     std::string value;
@@ -109,7 +118,7 @@ class BlockItems {
   }
   double NumberOrInfo(const char* key, double default_value) const {
     std::string value;
-    if (Find(key, value)) return EntryNumber(value);
+    if (Find(key, value)) return Finite(key, EntryNumber(value));
     log_ << "INFO: parameter \"" << key << "\" not found for land use " << r_.code << "; Using default of "
          << default_value << "[end-entry]";
     return default_value;
@@ -129,6 +138,7 @@ class BlockItems {
            << "[end-entry]";
       throw EntryFailed{};
     }
+    for (int k = 1; k <= count; ++k) Finite(key, values[static_cast<std::size_t>(k)]);
     return values;
   }
 

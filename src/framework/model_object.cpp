@@ -1,9 +1,12 @@
 #include "framework/model_object.h"
 
 #include <cctype>
+#include <cmath>
+#include <type_traits>
 #include <ctime>
 
 #include "framework/diagnostics_log.h"
+#include "framework/finite_values.h"
 #include "framework/general_settings.h"
 #include "framework/input_places.h"
 #include "framework/original_line_numbers.h"
@@ -76,26 +79,58 @@ void modelobject::RefuseDecimalComma(std::FILE* file, long line_start, const std
   DecimalCommaError(file, line_start + static_cast<long>(comma), item);
 }
 
-void modelobject::DecimalCommaError(std::FILE* file, long comma, const std::string& item) {
-  // The line number and the whole word of the number with its comma part.
+namespace {
+
+// The line (of the file as read) holding offset, and the word there; the file is left at the end
+// of that word.
+long LineAt(std::FILE* file, long offset, std::string& word) {
   std::rewind(file);
   long line = 1;
-  std::string text;
-  for (long k = 0; k < comma; ++k) {
+  word.clear();
+  for (long k = 0; k < offset; ++k) {
     const int c = std::fgetc(file);
     if (c == '\n') ++line;
     if (c == EOF || std::isspace(c)) {
-      text.clear();
+      word.clear();
     } else {
-      text.push_back(static_cast<char>(c));
+      word.push_back(static_cast<char>(c));
     }
   }
-  for (int c = std::fgetc(file); c != EOF && !std::isspace(c); c = std::fgetc(file)) text.push_back(static_cast<char>(c));
+  for (int c = std::fgetc(file); c != EOF && !std::isspace(c); c = std::fgetc(file)) word.push_back(static_cast<char>(c));
+  return line;
+}
+
+}  // namespace
+
+void modelobject::DecimalCommaError(std::FILE* file, long comma, const std::string& item) {
+  // The line number and the whole word of the number with its comma part.
+  std::string text;
+  const long line = LineAt(file, comma, text);
   *logger << "FATAL: error in control file, " << item << ": line " << OriginalLineNumbers::Of(ControlFilePath_, line)
           << " holds \"" << text << "\", a number with a decimal comma; write it with a decimal point (" << ModuleName
           << ")"
           << "[end-entry]";
   throw 17;
+}
+
+void RefuseNonFinite(modelobject& object, std::FILE* file, std::initializer_list<double> values,
+                     const std::string& item) {
+  for (const double v : values) {
+    if (std::isfinite(v)) continue;
+    const long end = file ? std::ftell(file) : -1;
+    std::string word;
+    const std::string& path = object.ControlFilePath();
+    *object.logger << "FATAL: error in control file " << path << ", " << item;
+    if (end > 0) *object.logger << ": line " << OriginalLineNumbers::Of(path, LineAt(file, end - 1, word));
+    *object.logger << " holds " << (word.empty() ? std::to_string(v) : "\"" + word + "\"")
+                   << ", which is no finite number (" << object.ModuleName << ")"
+                   << "[end-entry]";
+    throw 17;
+  }
+}
+
+void RefuseNonFinite(modelobject& object, std::initializer_list<double> values, const std::string& item) {
+  RefuseNonFinite(object, nullptr, values, item);
 }
 
 template <typename T>
@@ -110,6 +145,7 @@ static int ReadOne(modelobject& obj, std::FILE* file, const char* format, T* tar
     obj.ControlFileError(item, obj.ModuleName);
   }
   obj.RefuseDecimalComma(file, item);
+  if constexpr (std::is_floating_point_v<T>) RefuseNonFinite(obj, file, {*target}, item + obj.ModuleName);
   SkipRestOfLine(file, rest, modelobject::kLineLength);
   return n;
 }
@@ -144,6 +180,7 @@ static int ReadTwo(modelobject& obj, std::FILE* file, const char* format, T* fir
   int n = file ? std::fscanf(file, format, first, second) : 0;
   if (n != 2) obj.ControlFileError(item, obj.ModuleName);
   obj.RefuseDecimalComma(file, item);
+  if constexpr (std::is_floating_point_v<T>) RefuseNonFinite(obj, file, {*first, *second}, item + obj.ModuleName);
   SkipRestOfLine(file, rest, modelobject::kLineLength);
   return n;
 }

@@ -1,5 +1,6 @@
 #include "framework/multilayer_landuse_record.h"
 
+#include <cmath>
 #include <sstream>
 
 #include "framework/diagnostics_log.h"
@@ -49,4 +50,6 @@ void MultilayerLanduseRecord::ParseEntry(DiagnosticsLog& log, const std::string&
   std::string value;
   k_extinct = FindEntryKey(text, "k_extinct", value) ? EntryNumber(value) : 0.3;
   LAI_scale = FindEntryKey(text, "LAI_scale", value) ? EntryNumber(value) : 10;
+  // "nan" or "inf" would pass as a value
+  check(std::isfinite(k_extinct) && std::isfinite(LAI_scale));
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -33,7 +34,7 @@ std::vector<std::string> ListTokens(const std::string& text, const std::string& 
 }
 
 [[noreturn]] void NotANumber(const std::string& token, const std::string& key) {
-  throw std::invalid_argument("\"" + token + "\" in the value of \"" + key + "\" is not a number");
+  throw std::invalid_argument("\"" + token + "\" in the value of \"" + key + "\" is not a finite number");
 }
 
 }  // namespace
@@ -64,7 +65,7 @@ std::vector<double> ReadKeyRealList(const std::string& text, const std::string& 
   for (const std::string& token : ListTokens(text, key)) {
     char* end = nullptr;
     const double v = std::strtod(token.c_str(), &end);
-    if (end == token.c_str() || *end != '\0') NotANumber(token, key);
+    if (end == token.c_str() || *end != '\0' || !std::isfinite(v)) NotANumber(token, key);
     values.push_back(v);
   }
   return values;

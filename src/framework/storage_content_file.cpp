@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "framework/diagnostics_log.h"
 #include "framework/text_file_reading.h"
@@ -48,6 +49,8 @@ bool CopyFile(const std::string& from, const std::string& to) {
 bool StorageContentFile::OpenForReading(const std::string& path) {
   Close();
   file_.reset(std::fopen(path.c_str(), "r"));
+  path_ = path;
+  section_.clear();
   return file_ != nullptr;
 }
 
@@ -152,6 +155,7 @@ void StorageContentFile::DiscardWrites() {
 
 bool StorageContentFile::FindSection(const std::string& word) {
   if (!file_) return false;
+  section_ = word;
   std::string line;
   while (ReadLine(file_.get(), line, kLineLength)) {
     // ReadLine consumes the rest of an overlong line; a line cut by the end of the file has set
@@ -166,6 +170,38 @@ bool StorageContentFile::ReadNumber(double& value) {
   return file_ && std::fscanf(file_.get(), "%lf", &value) == 1;
 }
 
+bool StorageContentFile::ReadStateValue(double& value, DiagnosticsLog& log, const std::string& item, StateValue kind,
+                                        int code) {
+  if (!ReadNumber(value)) return false;
+  CheckStateValue(value, log, item, kind, code);
+  return true;
+}
+
+void StorageContentFile::CheckStateValue(double value, DiagnosticsLog& log, const std::string& item, StateValue kind,
+                                         int code) const {
+  const bool finite = std::isfinite(value);
+  if (finite && (kind == StateValue::kFinite || value >= 0)) return;
+  std::string section = section_;
+  if (!section.empty() && section.front() != '[') section = "[" + section + "]";
+  log << "FATAL: error in storage file content reading " << item << " in the section " << section << " of "
+      << path_ << ": the value " << value << (finite ? " is negative, which no storage can hold" : " is no finite number")
+      << "\nFlumo throws...[end-entry]";
+  throw code;
+}
+
+void StorageContentFile::CheckFlowTimeZone(const ZoneFZT& record, DiagnosticsLog& log, const std::string& name,
+                                           int tracer, int subbasin, int zone) const {
+  using Kind = StateValue;
+  const std::string where =
+      "[" + std::to_string(tracer) + "][" + std::to_string(subbasin) + "] zone " + std::to_string(zone);
+  const std::tuple<double, const char*, Kind> fields[] = {{record.n, ".n", Kind::kNotNegative},
+                                                          {record.sx, ".sx", Kind::kFinite},
+                                                          {record.zonenwert, ".zonenwert", Kind::kFinite},
+                                                          {record.rel, ".rel", Kind::kNotNegative},
+                                                          {record.RelCellSum, ".RelCellSum", Kind::kNotNegative}};
+  for (const auto& [value, field, kind] : fields) CheckStateValue(value, log, name + field + where, kind);
+}
+
 bool StorageContentFile::ReadInteger(int& value) {
   return file_ && std::fscanf(file_.get(), "%d", &value) == 1;
 }
@@ -175,6 +211,7 @@ void StorageContentFile::SkipRestOfLine() {
 }
 
 bool StorageContentFile::Disagrees(double stored, double control) {
+  if (!std::isfinite(stored)) return true;  // nan would agree with every value
   if (stored != 0) return std::fabs((stored - control) / stored) > 1e-5;
   return control != 0;
 }

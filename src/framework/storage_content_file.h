@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/flow_time_zones.h"
 #include "framework/model_object.h"
 
 class DiagnosticsLog;
@@ -50,11 +51,30 @@ class StorageContentFile {
   // The next number of the file ("%lf" / "%d"); false when none can be converted.
   bool ReadNumber(double& value);
   bool ReadInteger(int& value);
+
+  // What a state value may hold: any finite number (heads, temperatures, shares), or a finite
+  // number of 0 or more (storages, volumes, flows).
+  enum class StateValue { kFinite, kNotNegative };
+  // Converts the next number as ReadNumber does (false when none can be converted) and checks it
+  // as kind says. A state no run can produce (nan, inf, a negative storage) is a FATAL entry
+  // naming the file, the section last found and item, code `code`: a continued run must never
+  // start from it.
+  bool ReadStateValue(double& value, DiagnosticsLog& log, const std::string& item, StateValue kind,
+                      int code = kMismatchCode);
+  // The check alone, for values read otherwise (several per fscanf).
+  void CheckStateValue(double value, DiagnosticsLog& log, const std::string& item, StateValue kind,
+                       int code = kMismatchCode) const;
+  // The five values of a flow-time zone record (name[tracer][subbasin] zone k): weights and
+  // shares are amounts, the water (or load) and the zone number need only be numbers.
+  void CheckFlowTimeZone(const ZoneFZT& record, DiagnosticsLog& log, const std::string& name, int tracer,
+                         int subbasin, int zone) const;
+  const std::string& Path() const { return path_; }
   // Skips the rest of the current line (its comment) including the line break.
   void SkipRestOfLine();
 
   // A value read from the file (stored) disagrees with the value of the current run (control)
-  // when their relative difference exceeds 1e-5; a stored 0 agrees only with an exact 0.
+  // when their relative difference exceeds 1e-5; a stored 0 agrees only with an exact 0, a stored
+  // nan or inf with nothing.
   static bool Disagrees(double stored, double control);
   // Logs "FATAL: <prefix>error in storage file content reading <label>:" with both values and
   // throws code 71. prefix is "" or a submodel's tag such as "(snow model) ".
@@ -74,5 +94,7 @@ class StorageContentFile {
 
  private:
   FilePtr file_;
+  std::string path_;     // the file opened for reading
+  std::string section_;  // the word of the section last found
   std::string writing_target_;  // target of the temporary file open for writing (transaction only)
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/diagnostics_log.h"
+#include "framework/finite_values.h"
 #include "meteo/input_text_fields.h"
 #include "meteo/meteo_interpolator.h"
 
@@ -116,6 +117,7 @@ void meteointerpol::ReadMethodLine(std::FILE* file) {
               << ModuleName << "[end-entry]";
       throw 49;
     }
+    RefuseNonFinite(*this, {GifF1, GifX1, GifF2, GifX2}, "GIF-Mapping parameters in " + ModuleName);
   } else if (Method == 10 || Method == 11) {
     const int n = std::sscanf(line.c_str(), "%lf%lf%lf%d%lf%lf", &LowerInversion, &UpperInversion, &Tolerance,
                               &Overlap, &ClusterRange, &UpperLapseRate);
@@ -127,6 +129,8 @@ void meteointerpol::ReadMethodLine(std::FILE* file) {
       throw 49;
     }
     if (n == 5) UpperLapseRate = -9999;
+    RefuseNonFinite(*this, {LowerInversion, UpperInversion, Tolerance, ClusterRange, UpperLapseRate},
+                    "regression parameters in " + ModuleName);
   } else {
     char word[kLineChars + 1] = "";
     const int n = std::sscanf(line.c_str(), "%lf%lf%lf%1199s", &LapseRate, &InversionHeight, &FixedUpperLapseRate,
@@ -138,6 +142,7 @@ void meteointerpol::ReadMethodLine(std::FILE* file) {
       throw 49;
     }
     if (n == 1) InversionHeight = FixedUpperLapseRate = -9999;
+    RefuseNonFinite(*this, {LapseRate, InversionHeight, FixedUpperLapseRate}, "lapse rate line in " + ModuleName);
     PType = n == 4 && std::strstr(word, "P-type") != nullptr;
   }
 }
@@ -161,18 +166,23 @@ void meteointerpol::ReadScenarioSettings(std::FILE* file) {
     return;
   }
   ReadValue(file, "%d", &ScenarioCount, "SzenNum in ");
-  ScenarioTable.assign(static_cast<std::size_t>(std::max(ScenarioCount, 0)) + 1, {});
+  // The table grows as its rows are read: a count beyond the rows that stand there ends at the
+  // first missing value (code 48) without allocating for the count first.
+  ScenarioTable.assign(1, {});
   for (int row = 1; row <= ScenarioCount; ++row) {
-    auto& r = ScenarioTable[static_cast<std::size_t>(row)];
+    auto& r = ScenarioTable.emplace_back();
     for (int column = 1; column <= 14; ++column) {
       if (std::fscanf(file, "%lf", &r[static_cast<std::size_t>(column)]) != 1) {
         *logger << "FATAL: error! scenario-data row " << row << ", column " << column << " in " << ModuleName
-                << ": read error!"
+                << ": read error! (" << ScenarioCount << " rows announced by SzenNum)"
                 << "[end-entry]";
         throw 48;
       }
       RefuseDecimalComma(file, "scenario-data row " + std::to_string(row) + ", column " + std::to_string(column) +
                                    " in ");
+      RefuseNonFinite(*this, file, {r[static_cast<std::size_t>(column)]},
+                      "scenario-data row " + std::to_string(row) + ", column " + std::to_string(column) + " in " +
+                          ModuleName);
       // Method 3 gives percent changes; held as factors.
       if (ScenarioMethod == 3 && column >= 3) r[static_cast<std::size_t>(column)] = r[static_cast<std::size_t>(column)] / 100 + 1;
     }

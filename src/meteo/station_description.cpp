@@ -1,6 +1,7 @@
 #include "meteo/station_description.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 
 #include "framework/diagnostics_log.h"
@@ -29,6 +30,12 @@ void ReadHeaderValues(DiagnosticsLog& log, std::FILE* file, const std::string& f
   for (int k = 1; k <= n; ++k) {
     double v = 0;
     values[k] = ParseLeadingNumber(fields[static_cast<std::size_t>(3 + additional_columns + k)], v) ? v : 0.0;
+    if (!std::isfinite(values[k])) {
+      log << "FATAL: error reading station description from " << file_name << ": line " << line_number
+          << " holds " << values[k] << " for station " << k << ", which is no finite number"
+          << "[end-entry]";
+      throw 49;
+    }
   }
 }
 

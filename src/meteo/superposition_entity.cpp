@@ -199,7 +199,14 @@ std::vector<double> cSuperposition::ParseWeights(const std::string& list, const 
     Fail(s.str(), 135);
   }
   std::vector<double> weights;
-  for (const std::string& item : items) weights.push_back(std::strtod(item.c_str(), nullptr));
+  for (const std::string& item : items) {
+    weights.push_back(std::strtod(item.c_str(), nullptr));
+    if (!std::isfinite(weights.back())) {
+      Fail("FATAL: error in control file, [" + owner_.ModuleName + "] entity: " + name + ", inputgrid " + grid +
+               ": the weight \"" + item + "\" is no finite number",
+           17);
+    }
+  }
   return weights;
 }
 

@@ -1,6 +1,7 @@
 #include "routing/abstraction.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "framework/diagnostics_log.h"
@@ -62,9 +63,9 @@ void AL_class::ReadModus(int n, DescriptionStream& description, const ModelDate&
     const std::string text = next_word(what);
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size()) {
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v)) {
       *log << "FATAL: abstraction " << number << " of modus \"" << modus_word << "\": the " << what << " \"" << text
-           << "\" is not a number"
+           << "\" is not a finite number"
            << "[end-entry]";
       throw kUnknownModus;
     }

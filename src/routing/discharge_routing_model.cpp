@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/diagnostics_log.h"
+#include "framework/finite_values.h"
 #include "framework/grid_store.h"
 #include "framework/set_up_guard.h"
 #include "framework/text_file_reading.h"
@@ -110,6 +111,8 @@ void abflussmodellklasse::ReadSectionLines() {
             << "[end-entry]";
     throw kSectionError;
   }
+  RefuseNonFinite(*this, file, {qSpecMin, qSpecMax, tableIntervals},
+                  "min/max specific discharge and discharge intervals in " + ModuleName);
   SkipRestOfLine(file);
   // Outside these ranges the table would take the logarithm of a non-positive number, divide by
   // zero or never end.

@@ -72,10 +72,15 @@ void abflussmodellklasse::ReadIrrigationWater(StorageContentFile& file, const st
   };
   if (!file.ReadInteger(count) || tracers != TracerCount + 1 || count != n) mismatch();
   file.SkipRestOfLine();
-  for (PerTracerArray* water : {&MaxIrrig, &MaxIrrigFromReservoirs}) {
+  for (auto [water, name] : {std::pair{&MaxIrrig, "maxirrig"}, std::pair{&MaxIrrigFromReservoirs, "maxirrigFromReservoirs"}}) {
     for (int k = 0; k <= TracerCount; ++k) {
       for (int i = 1; i <= n; ++i) {
-        if (!file.ReadNumber((*water)[su(k)][su(i)])) mismatch();
+        // Water kept for irrigation is an amount; its tracer values need only be numbers.
+        const std::string item = std::string(name) + "[" + std::to_string(k) + "][" + std::to_string(i) + "]";
+        const auto kind = k == 0 ? StorageContentFile::StateValue::kNotNegative : StorageContentFile::StateValue::kFinite;
+        if (!file.ReadStateValue((*water)[su(k)][su(i)], *logger, item, kind, kStorageSectionMissing)) {
+          mismatch();
+        }
       }
       file.SkipRestOfLine();
     }

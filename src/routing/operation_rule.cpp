@@ -32,7 +32,7 @@ bool NumberTokens(const std::string& line, std::vector<double>& values) {
     const std::string token = line.substr(start, p - start);
     char* end = nullptr;
     const double v = std::strtod(token.c_str(), &end);
-    if (end != token.c_str() + token.size()) return false;
+    if (end != token.c_str() + token.size() || !std::isfinite(v)) return false;
     values.push_back(v);
   }
 }
@@ -135,6 +135,9 @@ void OperationRule::Read(std::FILE* file, const std::string& token, DiagnosticsL
     if (p >= line.size()) break;
     if (line.find("TargetCap") != std::string::npos) {
       KeyValues(line, S, kNumberChars, targetCap, parse_double);
+      for (int s = 1; s <= S; ++s) {
+        if (!std::isfinite(targetCap[su(s)])) fail(": TargetCap of season " + std::to_string(s) + " is no finite number");
+      }
     } else if (line.find("WeekDays") != std::string::npos) {
       KeyValues(line, S, "1234567", weekDays, parse_int64);
     } else if (line.find("start_hour") != std::string::npos) {

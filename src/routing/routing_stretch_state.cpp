@@ -169,9 +169,17 @@ void routingclass::ReadStorageSection(StorageContentFile& file, const std::strin
             << "[end-entry]";
     throw kStorageMismatch;
   };
-  auto read_double = [&](double& value) {
-    if (!file.ReadNumber(value)) mismatch("FATAL: error reading a value in file ", position);
+  // Flows and tracer values need only be finite here (the retention arithmetics may leave a
+  // rounding below 0); the reservoirs' volumes are amounts.
+  using Kind = StorageContentFile::StateValue;
+  auto read_value = [&](double& value, Kind kind) {
+    const std::string item =
+        "the value at position " + std::to_string(position) + " of the stretch of subbasin " + std::to_string(tgCode);
+    if (!file.ReadStateValue(value, *logger, item, kind, kStorageMismatch)) {
+      mismatch("FATAL: error reading a value in file ", position);
+    }
   };
+  auto read_double = [&](double& value) { read_value(value, Kind::kFinite); };
   int code = 0;
   if (!file.ReadInteger(code) || code != tgCode) mismatch("FATAL: error reading subbasin code in file ", 1);
   file.SkipRestOfLine();
@@ -201,7 +209,12 @@ void routingclass::ReadStorageSection(StorageContentFile& file, const std::strin
       const int base = (s - 1) * BlockLength(i);
       if (file.ReadInteger(last) && last >= base + K && last <= base + BlockLength(i)) w.lastFilled[su(s)] = last;
       bool flood_read = true;
-      for (int j = 1; j <= K && flood_read; ++j) flood_read = file.ReadNumber(w.QausFloodPlain[su(s)][su(j)]);
+      for (int j = 1; j <= K && flood_read; ++j) {
+        flood_read = file.ReadStateValue(w.QausFloodPlain[su(s)][su(j)], *logger,
+                                         "the flood plain outflow at position " + std::to_string(position) +
+                                             " of the stretch of subbasin " + std::to_string(tgCode),
+                                         Kind::kFinite, kStorageMismatch);
+      }
       if (!flood_read) {
         for (int j = 1; j <= K; ++j) w.QausFloodPlain[su(s)][su(j)] = w.qvzuq[su(s)] * w.Qaus[su(s)][su(j)];
       }
@@ -245,7 +258,7 @@ void routingclass::ReadStorageSection(StorageContentFile& file, const std::strin
   }
   file.SkipRestOfLine();
   for (int m = 1; m <= nSP; ++m) {
-    for (int k = 0; k <= ntr; ++k) read_double(reservoirs[su(m)].state[su(k)]);
+    for (int k = 0; k <= ntr; ++k) read_value(reservoirs[su(m)].state[su(k)], k == 0 ? Kind::kNotNegative : Kind::kFinite);
     file.SkipRestOfLine();
     reservoirs[su(m)].RestoreLakeLevel();
   }

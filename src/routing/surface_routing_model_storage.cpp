@@ -65,12 +65,16 @@ void surfaceroutingclass::ReadStorageFile() {
           ZoneFZT& r = array->Zones(t, z)[U(k)];
           const int read = std::fscanf(f, "%lf %lf %lf %lf %lf", &r.n, &r.sx, &r.zonenwert, &r.rel, &r.RelCellSum);
           if (read < 5) StorageMismatchError(label, 5, read < 0 ? 0 : read);
+          file.CheckFlowTimeZone(r, *logger, array == &zoneFZT_QD ? "zoneFZT_QD" : "zoneFZT_QI", t, z, k);
           file.SkipRestOfLine();
         }
       }
-      for (PerTracerArray* a : {&QDd, &QIi}) {
+      for (auto [a, name] : {std::pair{&QDd, "QDd"}, std::pair{&QIi, "QIi"}}) {
         double value = 0;
-        if (!file.ReadNumber(value)) StorageMismatchError("storage outflow", 1, 0);
+        const std::string item = std::string(name) + "[" + std::to_string(t) + "][" + std::to_string(z) + "]";
+        if (!file.ReadStateValue(value, *logger, item, StorageContentFile::StateValue::kNotNegative)) {
+          StorageMismatchError("storage outflow", 1, 0);
+        }
         (*a)[U(t)][U(z)] = value;
         file.SkipRestOfLine();
       }

@@ -215,7 +215,7 @@ void defaultini::ReadGridHeader(int& columns, int& rows, double& xll, double& yl
     if (ascii) {
       std::rewind(f.file);
       for (int k = 0; k < 6; ++k) {
-        if (std::fscanf(f.file, "%*s%lf", &h[k]) != 1) {
+        if (std::fscanf(f.file, "%*s%lf", &h[k]) != 1 || !std::isfinite(h[k])) {
           *logger << "FATAL: error reading " << path << "[end-entry]";
           throw 22;
         }

@@ -8,6 +8,7 @@
 
 #include "framework/calendar.h"
 #include "framework/diagnostics_log.h"
+#include "framework/finite_values.h"
 #include "framework/original_line_numbers.h"
 #include "framework/text_file_reading.h"
 #include "setup/defaultini.h"
@@ -92,6 +93,7 @@ void defaultini::ReadOutputInterval(std::FILE* file) {
   settings_.min_to_int_end = 0;
   if (std::fscanf(file, "%lf", &minutes) == 1) {
     RefuseDecimalComma(file, "minutes to the interval end in [output_interval]");
+    RefuseNonFinite(*this, file, {minutes}, "minutes to the interval end in [output_interval]");
     settings_.min_to_int_end = minutes < 0 ? 0 : minutes;
   }
   SkipRestOfLine(file);
@@ -180,9 +182,17 @@ void defaultini::ReadOutputList(std::FILE* file) {
   settings_.OutputListCodes.clear();
   if (count <= 0) return;
   // The first code may stand on the line of the count; every further code has a line of its own.
-  settings_.OutputListCodes.assign(static_cast<std::size_t>(count) + 1, 0);
+  // The list grows as codes are read: a count beyond the codes that stand there ends at the first
+  // missing one without allocating for the count first.
+  settings_.OutputListCodes.assign(1, 0);
   for (int i = 1; i <= count; ++i) {
-    if (std::fscanf(file, "%d", &settings_.OutputListCodes[i]) != 1) ControlFileError("codes in output-list", "");
+    int code = 0;
+    if (std::fscanf(file, "%d", &code) != 1) {
+      ControlFileError("code " + std::to_string(i) + " of the " + std::to_string(count) +
+                           " subbasins announced in [output_list] not found",
+                       "");
+    }
+    settings_.OutputListCodes.push_back(code);
     RefuseDecimalComma(file, "code " + std::to_string(i) + " in [output_list]");
     SkipRestOfLine(file);
   }
@@ -211,6 +221,7 @@ void defaultini::ReadCoordinates(std::FILE* file) {
   for (const Item& item : items) {
     if (std::fscanf(file, "%lf", item.target) != 1) ControlFileError(item.name, "");
     RefuseDecimalComma(file, std::string(item.name) + " in [coordinates]");
+    RefuseNonFinite(*this, file, {*item.target}, std::string(item.name) + " in [coordinates]");
     SkipRestOfLine(file);
   }
 }
@@ -229,9 +240,11 @@ void defaultini::ReadMeteoNames(std::FILE* file) {
   settings_.MeteoCount = count;
 
   FindSection("[meteo_names]", true);
-  settings_.MeteoNames.assign(static_cast<std::size_t>(count) + 1, std::string());
+  // The names grow as they are read: a count beyond the words of the file ends at its end
+  // without allocating for the count first.
+  settings_.MeteoNames.assign(1, std::string());
   for (int i = 1; i <= count; ++i) {
-    std::string& name = settings_.MeteoNames[i];
+    std::string& name = settings_.MeteoNames.emplace_back();
     if (!ReadWord(file, name)) {
       ControlFileError("name of meteorological variable " + std::to_string(i) + " of " + std::to_string(count),
                        "[meteo_names] ");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/diagnostics_log.h"
+#include "framework/finite_values.h"
 #include "framework/grid_store.h"
 #include "setup/defaultini.h"
 #include "setup/hru_classification.h"
@@ -120,6 +121,7 @@ void defaultini::ReadSpinUpAndCreateHRUs(int& SpinUp, int& doTemperaturePreSpinU
         ControlFileError(" error reading HRU defintions ", ModuleName);
       }
       RefuseDecimalComma(file, "class width of HRU grid " + std::string(name) + " in ");
+      RefuseNonFinite(*this, file, {c.class_width}, "class width of HRU grid " + std::string(name) + " in " + ModuleName);
       if (std::fscanf(file, "%1200s", method) != 1) ControlFileError(" error reading HRU defintions ", ModuleName);
       for (int ch; (ch = std::fgetc(file)) != EOF && ch != '\n';) {
       }

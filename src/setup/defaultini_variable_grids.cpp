@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/diagnostics_log.h"
+#include "framework/finite_values.h"
 #include "framework/grid_store.h"
 #include "setup/control_file_lines.h"
 #include "setup/defaultini.h"
@@ -91,6 +92,8 @@ void defaultini::ReadVariableGridLine(int g, int index) {
   std::sscanf(line.c_str(), "%*1200s%*1200s%n", &names_end);
   RefuseDecimalComma(file, line_start + names_end, line.substr(static_cast<std::size_t>(names_end)),
                      "values of variable grid " + std::to_string(g) + " in [variable_grids]");
+  RefuseNonFinite(*this, {default_value}, "default value of variable grid " + std::to_string(g) + " (" + file_name +
+                                       ") in [variable_grids]");
   int write_code = 0;
   ReadValue(file, "%d", &write_code, "Writegrid for a variable grid ");
   int read_code = 0;

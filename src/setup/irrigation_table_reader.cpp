@@ -1,5 +1,6 @@
 #include "setup/irrigation_table_reader.h"
 
+#include <cmath>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -97,7 +98,8 @@ Scheme ParseScheme(DiagnosticsLog& log, const int (&days_per_month)[13], const s
   ClampDate(days_per_month, s.start_month, s.start_day);
 
   const std::size_t with = text.find(kWith);
-  if (with == std::string::npos || ScanAt(text, AfterKey(text, kWith, with), "%lf", &s.first_mm) != 1)
+  if (with == std::string::npos || ScanAt(text, AfterKey(text, kWith, with), "%lf", &s.first_mm) != 1 ||
+      !std::isfinite(s.first_mm))
     IrrigationRuleError(log, rule_number);
 
   const std::size_t to = text.find(kTo, with);
@@ -107,7 +109,8 @@ Scheme ParseScheme(DiagnosticsLog& log, const int (&days_per_month)[13], const s
       IrrigationRuleError(log, rule_number);
     ClampDate(days_per_month, s.end_month, s.end_day);
     const std::size_t after_with = AfterKey(text, kWith, to);
-    if (ScanAt(text, after_with, "%lf", &s.last_mm) != 1) IrrigationRuleError(log, rule_number);
+    if (ScanAt(text, after_with, "%lf", &s.last_mm) != 1 || !std::isfinite(s.last_mm))
+      IrrigationRuleError(log, rule_number);
     if (ScanAt(text, AfterKey(text, kEvery, after_with), "%ld", &s.step_days) != 1)
       IrrigationRuleError(log, rule_number);
   } else if (text.find(kTimes, with) != std::string::npos) {
@@ -204,10 +207,12 @@ void ReadRule(DiagnosticsLog& log, const int (&days_per_month)[13], std::FILE* f
     RuleFieldError(log, i, "code, name, method, or origin");
 
   if (rule.method == IrrigationRule::kEtRatioDemand) {
-    if (std::fscanf(file, "%lf", &rule.MinETRratio) != 1) RuleFieldError(log, i, "min(ETR/ETP)");
+    if (std::fscanf(file, "%lf", &rule.MinETRratio) != 1 || !std::isfinite(rule.MinETRratio))
+      RuleFieldError(log, i, "min(ETR/ETP)");
     rule.psi_dry = kEtRatioPsiDry;
     rule.psi_wet = kEtRatioPsiWet;
-  } else if (std::fscanf(file, "%lf%lf", &rule.psi_dry, &rule.psi_wet) != 2) {
+  } else if (std::fscanf(file, "%lf%lf", &rule.psi_dry, &rule.psi_wet) != 2 || !std::isfinite(rule.psi_dry) ||
+             !std::isfinite(rule.psi_wet)) {
     RuleFieldError(log, i, "psi_dry or psi_wet");
   }
 
@@ -220,9 +225,9 @@ void ReadRule(DiagnosticsLog& log, const int (&days_per_month)[13], std::FILE* f
       long month = 0;
       long day = 0;
       double amount = 0;
-      if (std::fscanf(file, "%ld%ld%lf", &month, &day, &amount) != 3) {
+      if (std::fscanf(file, "%ld%ld%lf", &month, &day, &amount) != 3 || !std::isfinite(amount)) {
         log << "FATAL: for irrigation code " << i << " month[" << k << "] or day[" << k << "] or amount[" << k
-            << "] could not be read\n"
+            << "] could not be read as numbers (the amount a finite one)\n"
             << "[end-entry]";
         throw kRuleError;
       }

@@ -57,7 +57,8 @@ std::string ValueText(const std::string& text, std::size_t key_pos) {
   return text.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1);
 }
 
-// The numbers at the start of a value text; reading stops at the first text that is no number.
+// The numbers at the start of a value text; reading stops at the first text that is no finite
+// number ("nan" and "inf" count as text, so the entry falls short of values).
 std::vector<double> ReadNumbers(const std::string& value) {
   std::vector<double> numbers;
   const char* p = value.c_str();
@@ -66,7 +67,7 @@ std::vector<double> ReadNumbers(const std::string& value) {
     if (!*p) break;
     char* end = nullptr;
     const double v = std::strtod(p, &end);
-    if (end == p) break;
+    if (end == p || !std::isfinite(v)) break;
     numbers.push_back(v);
     p = end;
   }
@@ -78,7 +79,7 @@ bool ParseDouble(const std::string& token, double& value) {
   if (token.empty()) return false;
   char* end = nullptr;
   value = std::strtod(token.c_str(), &end);
-  return *end == '\0';
+  return *end == '\0' && std::isfinite(value);
 }
 
 bool ParseInt(const std::string& token, int& value) {

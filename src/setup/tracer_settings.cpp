@@ -1,5 +1,6 @@
 #include "setup/tracer_settings.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -135,7 +136,7 @@ void tracer_ini_class::ReadTracer(int i, int n, const std::string& line, TracerR
     }
     const std::string text = value_after_equals("half_time", "half_time");
     char unit[300] = {0};
-    if (std::sscanf(text.c_str(), "%lf%299s", &record.half_time, unit) != 2) {
+    if (std::sscanf(text.c_str(), "%lf%299s", &record.half_time, unit) != 2 || !std::isfinite(record.half_time)) {
       Fail("FATAL: error reading half_time" + tracer);
     }
     if (std::strcmp(unit, "d") != 0) Fail("FATAL: error reading half_time" + tracer + ": no \"d\" for measure found!");
@@ -150,7 +151,8 @@ void tracer_ini_class::ReadTracer(int i, int n, const std::string& line, TracerR
   record.evaporating = Contains(line, "non_evaporating") ? 0 : 1;
 
   require_key("min_conc");
-  if (std::sscanf(value_after_equals("min_conc", "min_conc").c_str(), "%lf", &record.min_conc) != 1) {
+  if (std::sscanf(value_after_equals("min_conc", "min_conc").c_str(), "%lf", &record.min_conc) != 1 ||
+      !std::isfinite(record.min_conc)) {
     Fail("FATAL: error reading min_conc" + tracer);
   }
 
@@ -161,6 +163,7 @@ void tracer_ini_class::ReadTracer(int i, int n, const std::string& line, TracerR
     double value = 0;
     const int read = std::sscanf(value_after_equals("max_conc", "max_conc").c_str(), "%lf%299s", &value, unit);
     record.max_conc = read >= 1 ? value : 0;
+    if (!std::isfinite(record.max_conc)) Fail("FATAL: error reading max_conc" + tracer + ": no finite number");
     const std::string measure = read == 2 ? unit : "kg/kg";
     if (measure != "mg/l" && measure != "g/l" && measure != "kg/kg" && measure != "Kg/Kg") {
       Fail("FATAL: error reading max_conc" + tracer +
@@ -171,7 +174,7 @@ void tracer_ini_class::ReadTracer(int i, int n, const std::string& line, TracerR
   for (const char* key : {"soilini", "gwini"}) {
     require_key(key);
     double& target = std::strcmp(key, "soilini") == 0 ? record.soilini : record.gwini;
-    if (std::sscanf(value_after_equals(key, key).c_str(), "%lf", &target) != 1) {
+    if (std::sscanf(value_after_equals(key, key).c_str(), "%lf", &target) != 1 || !std::isfinite(target)) {
       Fail(std::string("FATAL: error reading ") + key + tracer + "!");
     }
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/diagnostics_log.h"
+#include "framework/finite_values.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
 #include "framework/hru_list.h"
@@ -188,5 +189,6 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
                "(i.e. affect melt rates)\n"
             << "Setting default values of 1.0" << "[end-entry]";
   }
+  RefuseNonFinite(*this, file, {EnBalScaling}, "EnBalScaling for " + ModuleName);
   SkipRestOfLine(file, nullptr, kLineLength);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "framework/diagnostics_log.h"
+#include "framework/finite_values.h"
 #include "framework/row_bounds.h"
 #include "framework/grid_store.h"
 #include "framework/text_file_reading.h"
@@ -124,6 +125,7 @@ void schneemodellklasse::ReadIceFirnSection() {
       incomplete("Could not read the three parameters firn_levels (int),\nfirn_base (double), and deltafirnper100m "
                  "(double)  \nfor dynamic glacier modelling ");
     }
+    RefuseNonFinite(*this, file, {firn_base, deltafirnper100m}, "firn_base and deltafirnper100m for " + ModuleName);
     SkipRestOfLine(file, nullptr, kLineLength);
     if (std::fscanf(file, "%d%d", &GMBEvalDay, &GMBEvalMonth) != 2) {
       incomplete("Could not read the two parameters GMBEvalDay (int 1...31)\nand GMBEvalMonth (int 1..12) for "
@@ -134,6 +136,7 @@ void schneemodellklasse::ReadIceFirnSection() {
       incomplete("Could not read the four parameters VAscaling, VAexponent, numElevBands and "
                  "extraWeightFactorBand0\nfor Volume-Area-Relation in dynamic glacier modelling ");
     }
+    RefuseNonFinite(*this, file, {VAscaling, VAexponent}, "VAscaling and VAexponent for " + ModuleName);
     SkipRestOfLine(file, nullptr, kLineLength);
     grid(kFirn, "name of the firn stack for ", "write code for the firn stack in ");
     table(kFirnTable, "name of the firn-statistic-file for ");
@@ -164,6 +167,7 @@ void schneemodellklasse::ReadIceFirnSection() {
          "write code for snow evaporation grid (incl. rain, total on glacierized fraction of cell) in ");
     double max_pack = 0, rel_size = 0;
     if (std::fscanf(file, "%lf%lf", &max_pack, &rel_size) == 2) {
+      RefuseNonFinite(*this, file, {max_pack, rel_size}, "maxSnowPackToCreateGlacier and relSizeNewGlacier for " + ModuleName);
       maxSnowPackToCreateGlacier = max_pack;
       relSizeNewGlacier = rel_size;
     } else {

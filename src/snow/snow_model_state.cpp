@@ -52,12 +52,17 @@ void schneemodellklasse::ReadStorageSection(const std::string* file_name, int re
   file.SkipRestOfLine();
   if (stored != n) StorageMismatchError("number of subbasins", n, stored);
   for (int i = 1; i <= n; ++i) {
-    for (std::vector<double>* storage : {&Qice_els, &Qfirn_els, &Qsnow_els}) {
+    for (auto [storage, name] : {std::pair{&Qice_els, "Qice_els"}, std::pair{&Qfirn_els, "Qfirn_els"},
+                                 std::pair{&Qsnow_els, "Qsnow_els"}}) {
       int index = 0;
       if (!file.ReadInteger(index)) index = 0;
       if (index != i) StorageMismatchError("subbasin code", i, index);
       double value = 0;
-      if (!file.ReadNumber(value)) StorageMismatchError("storage content", 0, 0);
+      // The outflow storages of ice, firn and snow melt hold water: never nan nor negative.
+      if (!file.ReadStateValue(value, *logger, std::string(name) + "[" + std::to_string(i) + "]",
+                               StorageContentFile::StateValue::kNotNegative)) {
+        StorageMismatchError("storage content", 0, 0);
+      }
       (*storage)[static_cast<std::size_t>(i)] = value;
       file.SkipRestOfLine();
     }

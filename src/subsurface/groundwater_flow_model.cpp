@@ -113,18 +113,23 @@ void gwflowclass::ReadSection(std::FILE* file) {
     throw kBadControlColumn;
   }
   ReadUsePondFlag(file);
-  const auto n = static_cast<std::size_t>(layerCount) + 1;
-  for (auto* v : {&HeadFile, &OldHeadFile, &FlowXFile, &FlowYFile, &BalanceFile}) v->assign(n, "");
-  for (auto* v : {&HeadCode, &FlowXCode, &FlowYCode, &BalanceCode}) v->assign(n, 0);
-  for (std::size_t k = 1; k < n; ++k) {
-    ReadValue(file, "%s", &HeadFile[k], "name of grid with hydraulic heads in ");
-    ReadValue(file, "%d", &HeadCode[k], "Writegrid (hydraulic heads) in ");
-    ReadValue(file, "%s", &FlowXFile[k], "name of grid with x-transmissivities in ");
-    ReadValue(file, "%d", &FlowXCode[k], "Writegrid x-transmissivities in ");
-    ReadValue(file, "%s", &FlowYFile[k], "name of grid with y-transmissivities in ");
-    ReadValue(file, "%d", &FlowYCode[k], "Writegrid y-transmissivities in ");
-    ReadValue(file, "%s", &BalanceFile[k], "name of grid with balances in ");
-    ReadValue(file, "%d", &BalanceCode[k], "Writegrid balances in ");
+  // The layer tables grow as the layer lines are read: a count beyond the lines that stand there
+  // ends at the first missing one (code 17 naming the layer and the count) without allocating for
+  // the count first.
+  for (auto* v : {&HeadFile, &OldHeadFile, &FlowXFile, &FlowYFile, &BalanceFile}) v->assign(1, "");
+  for (auto* v : {&HeadCode, &FlowXCode, &FlowYCode, &BalanceCode}) v->assign(1, 0);
+  for (int k = 1; k <= layerCount; ++k) {
+    const std::string of_layer = "of layer " + std::to_string(k) + " of " + std::to_string(layerCount) + " in ";
+    for (auto* v : {&HeadFile, &OldHeadFile, &FlowXFile, &FlowYFile, &BalanceFile}) v->emplace_back();
+    for (auto* v : {&HeadCode, &FlowXCode, &FlowYCode, &BalanceCode}) v->push_back(0);
+    ReadValue(file, "%s", &HeadFile.back(), "name of grid with hydraulic heads " + of_layer);
+    ReadValue(file, "%d", &HeadCode.back(), "Writegrid (hydraulic heads) " + of_layer);
+    ReadValue(file, "%s", &FlowXFile.back(), "name of grid with x-transmissivities " + of_layer);
+    ReadValue(file, "%d", &FlowXCode.back(), "Writegrid x-transmissivities " + of_layer);
+    ReadValue(file, "%s", &FlowYFile.back(), "name of grid with y-transmissivities " + of_layer);
+    ReadValue(file, "%d", &FlowYCode.back(), "Writegrid y-transmissivities " + of_layer);
+    ReadValue(file, "%s", &BalanceFile.back(), "name of grid with balances " + of_layer);
+    ReadValue(file, "%d", &BalanceCode.back(), "Writegrid balances " + of_layer);
   }
 }
 

@@ -215,6 +215,11 @@ void unsatzonmodellklasse::ReadSubbasinBlock(std::FILE* file) {
                 << where << line.help_end << "[end-entry]";
         throw kBadSubbasinBlock;
       }
+      if (!std::isfinite(v)) {
+        *logger << "FATAL: \n-----------------error------------\nerror reading " << line.name << marks[i] << "]"
+                << " in " << ControlFilePath() << ": " << v << " is no finite number" << where << "[end-entry]";
+        throw kBadSubbasinBlock;
+      }
       if (line.values == &kelsqlat && v == 0) {
         // 1/0 would make the baseflow recession exp(0 * inf), NaN.
         *logger << "FATAL: \n-----------------error------------\nerror reading " << line.name << marks[i]

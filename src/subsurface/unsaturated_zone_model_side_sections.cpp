@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/diagnostics_log.h"
+#include "framework/finite_values.h"
 #include "framework/grid_store.h"
 #include "framework/text_file_reading.h"
 #include "subsurface/tuning_line.h"
@@ -95,6 +96,7 @@ void unsatzonmodellklasse::ReadTuning() {
       // "max_error = 0,00001" would be read as 0.
       RefuseDecimalComma(file, line_start, line, "value in [unsatzon_tuning]");
       if (!ApplyTuningLine(line, max_error, max_iterations)) break;
+      RefuseNonFinite(*this, {max_error, max_iterations}, "max_error or max_iterations in [unsatzon_tuning]");
     }
   }
   CloseControlFileChecked();

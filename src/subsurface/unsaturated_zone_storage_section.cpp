@@ -48,9 +48,25 @@ void UnsatzonStorageSection::Write(std::FILE* f) const {
   std::fprintf(f, "\n");
 }
 
-double UnsatzonStorageSection::ReadNumber(StorageContentFile& file, DiagnosticsLog& log, const std::string& label) {
+namespace {
+
+// The outflow of a linear storage: a state value of 0 or more (code 71 otherwise).
+double ReadOutflow(StorageContentFile& file, DiagnosticsLog& log, const std::string& label) {
   double value = 0;
-  if (!file.ReadNumber(value)) {
+  if (!file.ReadStateValue(value, log, label, StorageContentFile::StateValue::kNotNegative)) {
+    log << "FATAL: error in storage file content reading " << label << ":\nno number found in section [unsatzon_model]"
+        << "\nFlumo throws...[end-entry]";
+    throw StorageContentFile::kMismatchCode;
+  }
+  return value;
+}
+
+}  // namespace
+
+double UnsatzonStorageSection::ReadNumber(StorageContentFile& file, DiagnosticsLog& log, const std::string& label) {
+  // Values that must agree with the control file, or a state value: finite (code 71 otherwise).
+  double value = 0;
+  if (!file.ReadStateValue(value, log, label, StorageContentFile::StateValue::kFinite)) {
     log << "FATAL: error in storage file content reading " << label << ":\nno number found in section [unsatzon_model]"
         << "\nFlumo throws...[end-entry]";
     throw StorageContentFile::kMismatchCode;
@@ -117,12 +133,14 @@ void UnsatzonStorageSection::Read(StorageContentFile& file, DiagnosticsLog& log)
           const int fields = std::fscanf(file.Handle(), "%lf %lf %lf %lf %lf", &z.n, &z.sx, &z.zonenwert, &z.rel,
                                          &z.RelCellSum);
           if (fields != 5) StorageContentFile::ReportMismatch(log, "", label, 5, fields < 0 ? 0 : fields);
+          file.CheckFlowTimeZone(z, log, array == qd_zones ? "zoneFZT_QD" : "zoneFZT_QI", t, j, k);
           file.SkipRestOfLine();
         }
       }
-      (*qdd)[U(t)][U(j)] = ReadNumber(file, log, "QDd");
+      const std::string at = "[" + std::to_string(t) + "][" + std::to_string(j) + "]";
+      (*qdd)[U(t)][U(j)] = ReadOutflow(file, log, "QDd" + at);
       file.SkipRestOfLine();
-      (*qii)[U(t)][U(j)] = ReadNumber(file, log, "QIi");
+      (*qii)[U(t)][U(j)] = ReadOutflow(file, log, "QIi" + at);
       file.SkipRestOfLine();
     }
   }

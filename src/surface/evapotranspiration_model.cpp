@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/diagnostics_log.h"
+#include "framework/finite_values.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
 #include "framework/hru_list.h"
@@ -106,6 +107,8 @@ void verdunstungsmodellklasse::ReadMonthly(std::FILE* f, std::array<double, 14>&
       *logger << kErrorHead << message << kRule << "[end-entry]";
       throw code;
     }
+    RefuseNonFinite(*this, f, {values[static_cast<std::size_t>(m)]}, "value " + std::to_string(m) + " of 12 (" + message +
+                                                                   ") in " + ModuleName);
   }
 }
 
@@ -172,6 +175,14 @@ void verdunstungsmodellklasse::ReadSection(std::FILE* f) {
             << "[end-entry]";
     throw 10;
   }
+  const std::string bare_lines = "radiation coefficients, CS, transmissivity, amplitude scale height, temperature "
+                                 "amplitudes or day/night fraction in " + ModuleName;
+  for (const double c : radiationCoef) RefuseNonFinite(*this, {c}, bare_lines);
+  for (const double c : CS) RefuseNonFinite(*this, {c}, bare_lines);
+  for (const double c : temperatureAmplitude) RefuseNonFinite(*this, {c}, bare_lines);
+  RefuseNonFinite(*this, {transmissivityMean, transmissivityAmplitude, amplitudeScaleHeight, amplitude_fraction_day,
+                   amplitudeAnnualVariation},
+                  bare_lines);
   skip_line();
   // Optional: the cloudiness table.
   char line[kLineLength + 1] = {0};

@@ -1,5 +1,6 @@
 // The section [SiltingUpModel] after its two frame lines: method, statistics, grid files, the
 // subbasin block of minimum rain pauses, the readgrid flag and the parameters or expressions.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -139,7 +140,7 @@ void siltingupclass::ReadSubbasinBlock(std::FILE* f) {
   for (int j = 1; j <= n; ++j) {
     const auto jj = static_cast<std::size_t>(j);
     if (listedCodes[jj] > 0) {
-      if (std::fscanf(f, "%lf", &minRainPause[jj]) != 1) {
+      if (std::fscanf(f, "%lf", &minRainPause[jj]) != 1 || !std::isfinite(minRainPause[jj])) {
         SubbasinBlockError("error reading RainPause[" + std::to_string(static_cast<int>((*ZoneTable)[jj].zone_code)) +
                            "] for " + ModuleName + " (minimum rainpause)");
       }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +28,8 @@ TEST(StorageContentFile, AgreementRuleOfStoredAndControlValues) {
       {0.0, 0.0, false},         {0.0, 1e-7, true},         // a stored 0 agrees only with 0
       {1e-7, 0.0, true},         {-2.0, -2.00001, false},
       {123.45678, 123.456781, false},  // six significant digits written, eight held
+      {std::nan(""), 1.0, true},       // nan would agree with every value
+      {HUGE_VAL, HUGE_VAL, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(StorageContentFile::Disagrees(c.stored, c.control), c.disagrees) << c.stored << " vs " << c.control;
@@ -88,6 +91,52 @@ TEST(StorageContentFile, MismatchIsFatalWithBothValuesAndCode71) {
                                 "value in actual control is:   4\nbut value in storage file is: 3\nFlumo throws..."),
             std::string::npos)
       << capture.Text();
+}
+
+// A state value must be a finite number, and 0 or more where it is an amount; otherwise the FATAL
+// entry names the item, the section last found and the file, with the code asked for.
+TEST(StorageContentFile, StateValuesAreFiniteAndAmountsNotNegative) {
+  using Kind = StorageContentFile::StateValue;
+  const struct {
+    const char* text;
+    Kind kind;
+    int code;  // 0: read
+    const char* fatal;
+  } cases[] = {
+      {"-2.5", Kind::kFinite, 0, ""},
+      {"0", Kind::kNotNegative, 0, ""},
+      {"-0", Kind::kNotNegative, 0, ""},
+      {"1e300", Kind::kNotNegative, 0, ""},
+      {"-1e6", Kind::kNotNegative, 71, "the value -1e+06 is negative, which no storage can hold"},
+      {"nan", Kind::kFinite, 71, "the value nan is no finite number"},
+      {"inf", Kind::kNotNegative, 71, "the value inf is no finite number"},
+      {"1e999", Kind::kFinite, 71, "the value inf is no finite number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto path = WriteTemp("state_value.txt", std::string("[snow_model]\n") + c.text + " (QDd[0][1])\n");
+    StorageContentFile file;
+    ASSERT_TRUE(file.OpenForReading(path));
+    ASSERT_TRUE(file.FindSection("snow_model"));
+    LogCapture capture;
+    double value = 0;
+    EXPECT_EQ(CodeThrown([&] { EXPECT_TRUE(file.ReadStateValue(value, *capture.log, "QDd[0][1]", c.kind, c.code)); }),
+              c.code);
+    if (c.code != 0) {
+      EXPECT_NE(capture.Text().find("error in storage file content reading QDd[0][1] in the section [snow_model] of " +
+                                    path + ": " + c.fatal),
+                std::string::npos)
+          << capture.Text();
+    }
+  }
+  // No number at all: false, for the caller's own message.
+  const auto path = WriteTemp("state_value.txt", "[snow_model]\nabc\n");
+  StorageContentFile file;
+  ASSERT_TRUE(file.OpenForReading(path));
+  ASSERT_TRUE(file.FindSection("snow_model"));
+  LogCapture capture;
+  double value = 0;
+  EXPECT_FALSE(file.ReadStateValue(value, *capture.log, "QDd[0][1]", Kind::kFinite));
 }
 
 // Sections written at the end of a run: the target is replaced only when every section is complete.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "peak_memory.h"
 #include "reader_entry_points.h"
 
 namespace {
@@ -52,6 +53,25 @@ TEST(FuzzRegression, EveryListedInputIsInItsReadersFolder) {
       const std::string listed = std::string(reader.name) + "/" + entry.path().filename().string() + " ";
       EXPECT_NE(text.str().find(listed), std::string::npos) << listed;
     }
+  }
+}
+
+// Inputs that announce far more rows or layers than they hold stop with their code at the first
+// missing one, without allocating for the count first (each read once grew by gigabytes).
+TEST(FuzzRegression, AnnouncedCountsStopWithinTheirMemory) {
+  const struct {
+    const char* file;
+    int code;
+  } cases[] = {{"general_sections/output_list_count_500000000.ini", 17},
+               {"general_sections/meteo_data_count_100000000.ini", 17},
+               {"groundwater_section/layer_count_1000000000.ini", 17}};
+  for (const auto& c : cases) {
+    const std::string file = c.file;
+    const fuzz_entry::Reader* reader = fuzz_entry::FindReader(file.substr(0, file.find('/')));
+    ASSERT_NE(reader, nullptr) << file;
+    const ChildMemory run = RunInChild([&] { return reader->read((kFuzzFixtures / file).string()); });
+    EXPECT_EQ(run.code, c.code) << file;
+    EXPECT_LT(run.growth_mb, 300) << file;
   }
 }
 

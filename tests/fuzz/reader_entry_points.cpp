@@ -12,6 +12,7 @@
 #include "framework/model_object.h"
 #include "meteo/grid_list_file.h"
 #include "meteo/station_file.h"
+#include "count_and_state_entry_points.h"
 #include "model_entry_points.h"
 #include "setup/irrigation_table_reader.h"
 #include "setup/landuse_table_reader.h"
@@ -184,6 +185,9 @@ const std::vector<Reader>& Readers() {
       {"snow_state", ReadSnowState},
       {"unsatzon_state", ReadUnsatzonState},
       {"preprocessor", PreprocessControl},
+      {"general_sections", ReadGeneralSections},
+      {"groundwater_section", ReadGroundwaterSection},
+      {"surface_routing_state", ReadSurfaceRoutingState},
   };
   return readers;
 }

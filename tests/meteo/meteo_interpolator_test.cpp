@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "meteo/interpolator_world.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -301,6 +302,23 @@ TEST_F(InterpolatorTest, CellsWithoutAStationPassScalingLimitsAndScenarioToo) {
   EXPECT_EQ(lines, 4u) << console;
 }
 
+// A scenario table of ten million rows announced, one standing there: code 48 at the second row,
+// without allocating the 1.3 GB of the announced rows first.
+TEST_F(InterpolatorTest, AnAnnouncedScenarioRowCountStopsWithinItsMemory) {
+  Section s;
+  s.stationLines = {StationFile("two.txt", kTwoStations, {{10, 40}})};
+  s.scenario = "1\n1\n10000000\n0 0 5 5 5 5 5 5 5 5 5 5 5 5";
+  const ChildMemory run = RunInChild([&] {
+    const int code = SetUpCode(s);
+    return code == 48 && FatalLogged("scenario-data row 2, column 1 in temperature: read error! (10000000 rows "
+                                     "announced by SzenNum)")
+               ? code
+               : 1;
+  });
+  EXPECT_EQ(run.code, 48);
+  EXPECT_LT(run.growth_mb, 300);
+}
+
 TEST_F(InterpolatorTest, ScenarioDayValuesAndNearestRows) {
   Section s;
   s.method = 4;
@@ -468,6 +486,26 @@ TEST_F(InterpolatorTest, BadInputStopsWithItsCode) {
          s.statistics = "t.tab 1000\nabc";
        },
        17, "error in control file, nodata value in ; temperaturenot found!"},
+      // nan and inf would pass every range check of the section.
+      {"a scenario value of nan",
+       [&](Section& s) {
+         s.stationLines = {two};
+         s.scenario = "1\n1\n1\n0 0 1 nan";
+       },
+       17, "scenario-data row 1, column 4 in temperature: line 23 holds \"nan\", which is no finite number"},
+      {"an infinite lapse rate",
+       [&](Section& s) {
+         s.method = 12;
+         s.stationLines = {two};
+         s.methodLine = "inf 1000 -0.003";
+       },
+       17, "lapse rate line in temperature holds inf, which is no finite number"},
+      {"an idw weight of nan",
+       [&](Section& s) {
+         s.stationLines = {two};
+         s.idwWeight = std::nan("");
+       },
+       17, "idw-weight in temperature: line 11 holds \"nan\", which is no finite number"},
       {"a scenario number that is no number",
        [&](Section& s) {
          s.stationLines = {two};

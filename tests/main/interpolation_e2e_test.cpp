@@ -157,8 +157,8 @@ TEST(InterpolationEndToEnd, GridsZoneMeansAndWarningsAsComputedIndependently) {
     ExpectRows(WrittenTable(run, variable + ".tab"), expected, expected.size(), variable);
   }
 
-  // A few cells of the dated grids; the missing marker -1000 comes out neither scaled (x 1.1) nor
-  // limited (below 0 becomes 0).
+  // A few cells of the dated grids; a cell without a station in reach starts from the missing
+  // marker -1000, which scaling (x 1.1) and the limit (below 0 becomes 0) turn into 0 mm.
   for (const std::string& line : DataLines(ReadFile(kBasin / "expected_cells.txt"))) {
     std::istringstream in(line);
     std::string variable;

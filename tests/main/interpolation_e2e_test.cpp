@@ -339,9 +339,10 @@ TEST(InterpolationEndToEnd, MistakesStopWithTheirCodeAndKeepTheEarlierRows) {
        "error in control file, lapse rate line in : line 41 holds", 0},
       {"end_before_start", Replaced(Control(), "1999        # end year", "1998        # end year"), {}, 17,
        "[model_time]: the end 31.7.1998 24 h lies before the start 28.6.1999 1 h", 0},
-      {"write_code_99", Replaced(Control(), "2                             # every step under a dated name",
-                                 "99                            # every step under a dated name"),
-       {}, 17, "write code 99 is none of the defined forms", 0},
+      // A digit too many: a write code has at most four.
+      {"write_code_20002", Replaced(Control(), "2                             # every step under a dated name",
+                                    "20002                         # every step under a dated name"),
+       {}, 17, "write code 20002 is none of the defined forms", 0},
   };
   const std::vector<TableRow> expected = ExpectedTable("temperature");
   const std::vector<TableRow> expected_precipitation = ExpectedTable("precipitation");

@@ -34,7 +34,7 @@ std::vector<std::string> ListTokens(const std::string& text, const std::string& 
 }
 
 [[noreturn]] void NotANumber(const std::string& token, const std::string& key) {
-  throw std::invalid_argument("\"" + token + "\" in the value of \"" + key + "\" is not a finite number");
+  throw std::invalid_argument("\"" + token + "\" in the value of \"" + key + "\" is not a number");
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ void AL_class::ReadModus(int n, DescriptionStream& description, const ModelDate&
     const double v = std::strtod(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v)) {
       *log << "FATAL: abstraction " << number << " of modus \"" << modus_word << "\": the " << what << " \"" << text
-           << "\" is not a finite number"
+           << "\" is not a number"
            << "[end-entry]";
       throw kUnknownModus;
     }

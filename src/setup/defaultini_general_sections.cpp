@@ -188,9 +188,9 @@ void defaultini::ReadOutputList(std::FILE* file) {
   for (int i = 1; i <= count; ++i) {
     int code = 0;
     if (std::fscanf(file, "%d", &code) != 1) {
-      ControlFileError("code " + std::to_string(i) + " of the " + std::to_string(count) +
-                           " subbasins announced in [output_list] not found",
-                       "");
+      *logger << "FATAL: error in control file, [output_list]: code " << i << " of the " << count
+              << " subbasins announced by its count not found" << "[end-entry]";
+      throw 17;
     }
     settings_.OutputListCodes.push_back(code);
     RefuseDecimalComma(file, "code " + std::to_string(i) + " in [output_list]");

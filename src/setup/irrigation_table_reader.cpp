@@ -227,7 +227,7 @@ void ReadRule(DiagnosticsLog& log, const int (&days_per_month)[13], std::FILE* f
       double amount = 0;
       if (std::fscanf(file, "%ld%ld%lf", &month, &day, &amount) != 3 || !std::isfinite(amount)) {
         log << "FATAL: for irrigation code " << i << " month[" << k << "] or day[" << k << "] or amount[" << k
-            << "] could not be read as numbers (the amount a finite one)\n"
+            << "] could not be read\n"
             << "[end-entry]";
         throw kRuleError;
       }

@@ -32,6 +32,11 @@ std::string Days(split_run::Day start, split_run::Day end) {
   return DailyIntervals(split_run::DemoOver(start, end));
 }
 
+// The same, writing every state grid at its end (the continued run reads them).
+std::string StateDays(split_run::Day start, split_run::Day end) {
+  return split_run::WithStateWritten(Days(start, end));
+}
+
 TEST(HostileValuesEndToEnd, NanOrInfAsANumberOfTheControlFileStops) {
   const struct {
     const char* name;
@@ -72,9 +77,10 @@ std::string WithStoredOutflow(std::string state, const std::string& value) {
 }
 
 TEST(HostileValuesEndToEnd, AContinuedRunRefusesAStateNoRunCanProduce) {
-  const FlumoRun first = split_run::RunIn(split_run::DemoFolder("hostile_state_first", Days({1, 1, 2000}, {2, 1, 2000})), "2");
+  const FlumoRun first =
+      split_run::RunIn(split_run::DemoFolder("hostile_state_first", StateDays({1, 1, 2000}, {2, 1, 2000})), "2");
   ASSERT_EQ(first.exit_status, 0) << first.console;
-  const std::string state = first.File("output/state.txt");
+  const std::string state = first.File("output/state.txt_0");
   ASSERT_NE(state.find("[SurfaceRoutingModel]"), std::string::npos);
 
   const struct {
@@ -88,9 +94,9 @@ TEST(HostileValuesEndToEnd, AContinuedRunRefusesAStateNoRunCanProduce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     const fs::path dir = split_run::DemoFolder(std::string("hostile_state_") + (c.value[0] == '-' ? "negative" : "nan"),
-                                               split_run::ContinuingFromState(Days({3, 1, 2000}, {4, 1, 2000})),
+                                               split_run::ContinuingFromState(StateDays({3, 1, 2000}, {4, 1, 2000})),
                                                first.dir / "output");
-    WriteFile(dir / "state.txt", WithStoredOutflow(ReadFile(dir / "state.txt"), c.value));
+    WriteFile(dir / "state.txt_0", WithStoredOutflow(ReadFile(dir / "state.txt_0"), c.value));
     const FlumoRun run = split_run::RunIn(dir, "2");
     EXPECT_EQ(run.exit_status, 71) << run.console;
     EXPECT_NE(run.errors.find("error in storage file content reading QDd[0][1] in the section [SurfaceRoutingModel] of "),
@@ -101,7 +107,7 @@ TEST(HostileValuesEndToEnd, AContinuedRunRefusesAStateNoRunCanProduce) {
 
   // The unchanged state continues.
   const fs::path dir = split_run::DemoFolder("hostile_state_unchanged",
-                                             split_run::ContinuingFromState(Days({3, 1, 2000}, {4, 1, 2000})),
+                                             split_run::ContinuingFromState(StateDays({3, 1, 2000}, {4, 1, 2000})),
                                              first.dir / "output");
   const FlumoRun run = split_run::RunIn(dir, "2");
   EXPECT_EQ(run.exit_status, 0) << run.console;

@@ -310,8 +310,8 @@ TEST_F(InterpolatorTest, AnAnnouncedScenarioRowCountStopsWithinItsMemory) {
   s.scenario = "1\n1\n10000000\n0 0 5 5 5 5 5 5 5 5 5 5 5 5";
   const ChildMemory run = RunInChild([&] {
     const int code = SetUpCode(s);
-    return code == 48 && FatalLogged("scenario-data row 2, column 1 in temperature: read error! (10000000 rows "
-                                     "announced by SzenNum)")
+    return code == 48 && FatalLogged("error! scenario-data row 2, column 1 in temperature: read error! (10000000 "
+                                     "rows announced by SzenNum)")
                ? code
                : 1;
   });
@@ -492,20 +492,26 @@ TEST_F(InterpolatorTest, BadInputStopsWithItsCode) {
          s.stationLines = {two};
          s.scenario = "1\n1\n1\n0 0 1 nan";
        },
-       17, "scenario-data row 1, column 4 in temperature: line 23 holds \"nan\", which is no finite number"},
+       17,
+       "error in control file " + Path("control.ini") +
+           ", scenario-data row 1, column 4 in temperature: line 23 holds \"nan\", which is no finite number"},
       {"an infinite lapse rate",
        [&](Section& s) {
          s.method = 12;
          s.stationLines = {two};
          s.methodLine = "inf 1000 -0.003";
        },
-       17, "lapse rate line in temperature holds inf, which is no finite number"},
+       17,
+       "error in control file " + Path("control.ini") +
+           ", lapse rate line in temperature holds inf, which is no finite number"},
       {"an idw weight of nan",
        [&](Section& s) {
          s.stationLines = {two};
          s.idwWeight = std::nan("");
        },
-       17, "idw-weight in temperature: line 11 holds \"nan\", which is no finite number"},
+       17,
+       "error in control file " + Path("control.ini") +
+           ", idw-weight in temperature: line 11 holds \"nan\", which is no finite number"},
       {"a scenario number that is no number",
        [&](Section& s) {
          s.stationLines = {two};

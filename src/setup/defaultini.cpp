@@ -56,6 +56,9 @@ int defaultini::InitStep(bool& done) {
       break;
     }
     case 1:
+      // The run object writes the copy once it holds the output folder; driven alone, the object
+      // writes it here, before anything reads it from the file.
+      WriteExpandedControlFile();
       OpenControlFileOrFail("FATAL: error opening ");
       ReadStandardGrids();
       break;

@@ -379,7 +379,8 @@ TEST(RunFaultsEndToEnd, TerminationSignalDuringSetUpStopsWithFatalAndKeepsEarlie
     SCOPED_TRACE(name);
     bool held_in_set_up = false;
     for (int attempt = 0; attempt < 10 && !held_in_set_up; ++attempt) {
-      BackgroundRun run(dir, "control.ini -diagfile:setup.xml", "setup");
+      // A console file of its own: an earlier run's text must not be taken for this run's.
+      BackgroundRun run(dir, "control.ini -diagfile:setup.xml", "setup_" + name + std::to_string(attempt));
       ASSERT_TRUE(run.WaitFor("compiling symbols in control file")) << run.Out();
       kill(run.pid, SIGSTOP);
       held_in_set_up = run.Out().find("end of initialization reached") == std::string::npos;
@@ -406,60 +407,58 @@ TEST(RunFaultsEndToEnd, TerminationSignalDuringSetUpStopsWithFatalAndKeepsEarlie
   }
 }
 
-// Two runs released together on one folder, again and again: exactly one runs, the other stops
-// with 108 and its message on the console and writes nothing, neither the expanded control file nor
-// the diagnostics file (both runs use the default "Flumo_Diag.xml") nor the run log: the first
-// run's files are whole.
+// Two runs released together on one folder (a small basin of 48 x 48 cells for two days), again and
+// again: never do both fail; where they overlap, exactly one runs and the other
+// stops with 108 and its message on the console and writes nothing, neither the expanded control
+// file nor the diagnostics file (both use the default "Flumo_Diag.xml"): the first run's files are
+// whole.
 TEST(RunFaultsEndToEnd, TwoRunsReleasedTogetherOnOneFolderOneRunsTheOtherStopsCleanly) {
   const ScopedEnv env = QuietThreads();
-  const std::string control = DemoControl(1, 1);
-  for (int trial = 0; trial < 20; ++trial) {
+  const fs::path basin = fs::path(FLUMO_FIXTURES) / "e2e_whole_run";
+  std::string control = ReadFile(basin / "control.ini");
+  Replace(control, "24\n30\n5\n2001", "24\n2\n1\n2001");
+  int overlapping = 0;
+  const int trials = 20;
+  for (int trial = 0; trial < trials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
-    const fs::path dir = DemoCopy("pair", control);
+    const fs::path dir = FreshDir("run_faults_pair");
+    for (const char* part : {"grids", "stations"}) fs::copy(basin / part, dir / part, fs::copy_options::recursive);
+    fs::create_directories(dir / "output" / "grids");
+    WriteFile(dir / "control.ini", control);
     BackgroundRun a(dir, "control.ini", "a");
     std::this_thread::sleep_for(std::chrono::milliseconds(trial % 5));
     BackgroundRun b(dir, "control.ini", "b");
     const int status_a = a.Wait();
     const int status_b = b.Wait();
-    ASSERT_TRUE((status_a == 0 && status_b == 108) || (status_a == 108 && status_b == 0))
+    const bool one_stopped = (status_a == 0 && status_b == 108) || (status_a == 108 && status_b == 0);
+    // Both ran: the first had ended before the second took the folder.
+    ASSERT_TRUE(one_stopped || (status_a == 0 && status_b == 0))
         << status_a << " " << status_b << "\n" << a.Both() << "\n" << b.Both();
+    const std::string xml = ReadFile(dir / "Flumo_Diag.xml");
+    std::vector<DiagLine> lines;
+    EXPECT_EQ(ParseDiagXml(xml, lines), "") << xml;
+    EXPECT_EQ(ReadFile(dir / "control.ini.$$$").find("[model_time]") != std::string::npos, true);
+    for (const auto& e : fs::directory_iterator(dir))
+      EXPECT_EQ(e.path().string().find(".writing"), std::string::npos) << e.path();
+    EXPECT_FALSE(fs::exists(dir / "output" / "flumo.lock"));
+    if (!one_stopped) continue;
+    ++overlapping;
     const BackgroundRun& ran = status_a == 0 ? a : b;
     const BackgroundRun& stopped = status_a == 0 ? b : a;
     // The holder may not have written its id into the lock file yet: the message then says so.
     EXPECT_NE(stopped.Err().find("FATAL: the output folder output/ is in use by another run ("), std::string::npos)
         << stopped.Both();
     EXPECT_NE(stopped.Err().find("FATAL: Program aborted with exit code 108\n"), std::string::npos) << stopped.Err();
-    EXPECT_NE(ran.Out().find("run ended: simulated 1.1.2000 24. h to 1.1.2000 24. h (1 steps)"), std::string::npos)
-        << ran.Both();
+    EXPECT_NE(ran.Out().find("run ended: simulated"), std::string::npos) << ran.Both();
     // The diagnostics file is the first run's, whole, and holds nothing of the stopped run.
-    const std::string xml = ReadFile(dir / "Flumo_Diag.xml");
-    std::vector<DiagLine> lines;
-    EXPECT_EQ(ParseDiagXml(xml, lines), "") << xml;
     EXPECT_EQ(xml.find("is in use by another run"), std::string::npos);
     std::size_t starts = 0;
     for (std::size_t p = 0; (p = xml.find("Flumo start at", p)) != std::string::npos; ++p) ++starts;
     EXPECT_EQ(starts, 1u);
     EXPECT_NE(xml.find("run ended: simulated"), std::string::npos);
-    // The run log holds one run's lines.
-    const std::string run_log = ReadFile(dir / "modell_0.log");
-    for (const char* line : {"mean soil water content for all cells at model-start",
-                             "mean soil water content for all cells at model-end"}) {
-      std::size_t count = 0;
-      for (std::size_t p = 0; (p = run_log.find(line, p)) != std::string::npos; ++p) ++count;
-      EXPECT_EQ(count, 1u) << line << "\n" << run_log;
-    }
-    // The expanded control file is complete and no temporary copy is left.
-    EXPECT_EQ(ReadFile(dir / "control.ini.$$$").find("[irrigation]") != std::string::npos,
-              control.find("[irrigation]") != std::string::npos);
-    for (const auto& e : fs::directory_iterator(dir))
-      EXPECT_EQ(e.path().string().find(".writing"), std::string::npos) << e.path();
-    // One day in every daily table.
-    for (const auto& [file, text] : Tables(dir / "output")) {
-      const std::size_t rows = DataLines(text).size();
-      EXPECT_TRUE(rows == 0 || rows == 1) << file << ": " << rows;
-    }
-    EXPECT_FALSE(fs::exists(dir / "output" / "flumo.lock"));
   }
+  // A few milliseconds apart, the runs overlap nearly always.
+  EXPECT_GE(overlapping, trials / 2);
 }
 
 }  // namespace

@@ -255,7 +255,7 @@ TEST(RunObjectEndToEnd, PreSpinUpNeedsTheTemperatureInterpolator) {
       << xml;
 }
 
-// flumo started with pipes for its standard input and output, driven like a user at the console.
+// flumo started with pipes for its standard input and its output, driven like a user at the console.
 class ConsoleSession {
  public:
   ConsoleSession(const fs::path& dir, const std::string& control_file) {
@@ -266,10 +266,10 @@ class ConsoleSession {
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
       dup2(to_child[0], STDIN_FILENO);
+      // Both output streams into one pipe, as a terminal shows them (FATAL, ERROR and WARNING
+      // entries stand on standard error).
       dup2(from_child[1], STDOUT_FILENO);
-      // Standard error repeats the FATAL and ERROR entries of the console: kept out of it here.
-      const int null = open("/dev/null", O_WRONLY);
-      if (null >= 0) dup2(null, STDERR_FILENO);
+      dup2(from_child[1], STDERR_FILENO);
       for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
       signal(SIGINT, SIG_DFL);
       sigset_t none;

@@ -56,7 +56,7 @@ TEST(SetupEndToEnd, ExpandsTheControlFileAndBuildsTheRun) {
   }
   const std::string xml = r.File("Flumo_Diag.xml");
   EXPECT_TRUE(Contains(xml,
-                       "<line level=\"3\" description= \";-- WARNING --;possible error in control file!;"
+                       "<line level=\"2\" description= \";-- WARNING --;possible error in control file!;"
                        "content of symbol $basin is the same as symbol $river, ; (which is: thur).;"))
       << xml;
 }

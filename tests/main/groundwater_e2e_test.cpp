@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
 const fs::path kFixture = fs::path(FLUMO_FIXTURES) / "groundwater";
 constexpr int kRows = 40, kColumns = 60;
-constexpr double kCell_m = 100, kDt_s = 3600;  // the time interval of the section, one sub-step
+constexpr double kCell_m = 100, kDt_s = 86400;  // the time interval of the section, one sub-step
 
 // The demo's control text over days first..last of January 2000 with the groundwater fixture,
 // binary double grids (exact values), the baseflow grid written at the end and the groundwater
@@ -49,7 +49,7 @@ std::string Control(int first_day, int last_day, bool read_heads) {
   text = Replaced(text, "baseflow.asc\n0\n", "baseflow.asc\n3\n");
   std::string section = ReadFile(kFixture / "demo_two_layers.ini");
   if (read_heads) section = Replaced(section, "0                      # grid read parameter", "1");
-  return Replaced(text, "[groundwater_flow]\n0\n60\n", section);
+  return Replaced(text, "[groundwater_flow]\n0\n1440\n", section);
 }
 
 FlumoRun RunDemo(const std::string& name, const std::string& control, const char* threads,

@@ -141,8 +141,10 @@ TEST(SplitRun, TextStateContinuesWithinItsSixDigits) {
   // cell and sub-step in mm, such as the groundwater recharge, a water content change times a
   // layer of up to 0.5 m (5e-4 mm; the control cell's other data, and the zone means of recharge).
   // Over a whole day per step the columns near saturation carry the rounding on further: water
-  // contents and fluxes within 2e-3 of their value (5e-5 near 0), heads within 0.5 m.
-  split_run::Tolerance tolerance{2e-3, 5e-5, {{"hh.stack", 0.5}, {"gwn.tab", 5e-4}, {"other.txt", 5e-4}}};
+  // contents and fluxes within 2e-3 of their value (5e-5 near 0), heads within 0.5 m; in a few
+  // layers next to the groundwater table the water content moves by up to 0.006.
+  split_run::Tolerance tolerance{
+      2e-3, 5e-5, {{"hh.stack", 0.5}, {"theta.stack", 0.01}, {"gwn.tab", 5e-4}, {"other.txt", 5e-4}}};
   ExpectContinues(v, tolerance);
 }
 

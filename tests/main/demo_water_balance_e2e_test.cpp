@@ -108,9 +108,11 @@ TEST(DemoWaterBalanceEndToEnd, TheBalanceOfThePeriodClosesFromTheDemosOwnTables)
   EXPECT_GT(evapotranspiration, days == 366 ? 300 : 20);
   EXPECT_GT(runoff, days == 366 ? 400 : 50);
   // What the tables cannot show: their rounding (precipitation to 0.001 mm a day) and the water
-  // in the flow-time zones and the linear storages of surface routing at the end (the demo's year
-  // leaves 0.02 mm).
-  EXPECT_LT(std::fabs(residual), 0.1) << "P " << precipitation << " + I " << irrigation << " - ETa "
+  // that the flow-time zones and the linear storages of surface routing hold at the end: the year
+  // leaves 0.02 mm, the end of March (high interflow) 0.21 mm. The demo as it was, with the soil
+  // and surface routing computing one hour of every day, left 2.8 mm over the year and 5.8 mm
+  // over the quarter.
+  EXPECT_LT(std::fabs(residual), kSanitized ? 0.3 : 0.1) << "P " << precipitation << " + I " << irrigation << " - ETa "
                                       << evapotranspiration << " - Q " << runoff << " - dS " << storage_change;
 }
 

@@ -90,7 +90,7 @@ inline std::string WithGroundwater(std::string text, bool read_heads) {
   text = WithStandardGrids(text, ReadFile(fixture / "demo_aquifer_grids.txt"));
   std::string section = ReadFile(fixture / "demo_two_layers.ini");
   if (read_heads) section = Replaced(section, "0                      # grid read parameter", "1");
-  return Replaced(text, "[groundwater_flow]\n0\n60\n", section);
+  return Replaced(text, "[groundwater_flow]\n0\n1440\n", section);
 }
 
 // One conservative tracer at concentration 1 in the rain; its storage grids are written at the

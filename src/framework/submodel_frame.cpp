@@ -10,7 +10,7 @@
 teilmodellklasse::teilmodellklasse(DiagnosticsLog* log, const std::string& module_name,
                                    const std::string& control_file_path, GridStore* store, OutputRegistry* registry,
                                    const GeneralSettings& settings, bool spin_up, const HruList* hrus, int substeps,
-                                   bool required, int* out_code, int initial_out_code)
+                                   bool required, int* out_code, int initial_out_code, bool in_substeps)
     : modelobject(log, control_file_path, settings.WriteAsciiGrids, settings.WriteDoubleGrids,
                   settings.InitialStateDirectory, settings.DefaultOutputDirectory),
       Substeps(substeps) {
@@ -59,7 +59,7 @@ teilmodellklasse::teilmodellklasse(DiagnosticsLog* log, const std::string& modul
   ReadValue(file, "%d", &FlowControlParameter, "flow control parameter for ");
   ReadValue(file, "%lf", &TimeInterval, "time interval for ");
 
-  CheckTimeInterval(settings.ModelStepMinutes);
+  CheckTimeInterval(settings.ModelStepMinutes, in_substeps);
 
   min_to_int_end_hours = min_to_int_end / 60;
   if (min_to_int_end / 60 > TimeInterval / 60 + 0.00001) {
@@ -88,7 +88,7 @@ teilmodellklasse::teilmodellklasse(DiagnosticsLog* log, const std::string& modul
   }
 }
 
-void teilmodellklasse::CheckTimeInterval(double model_step_min) {
+void teilmodellklasse::CheckTimeInterval(double model_step_min, bool in_substeps) {
   const std::string section = "[" + ModuleName + "]";
   // A negative interval is refused also in a section that is off (it would otherwise be taken
   // for one shorter than min_to_int_end); 0 only matters where the submodel runs.
@@ -98,14 +98,39 @@ void teilmodellklasse::CheckTimeInterval(double model_step_min) {
             << "[end-entry]";
     throw 17;
   }
-  if (FlowControlParameter == 0 || !(model_step_min > 0)) return;
-  // The submodel runs once per model step, in whole sub-steps of it or over whole steps.
-  const auto whole = [](double ratio) { return ratio >= 1 && std::fabs(ratio - std::round(ratio)) <= 1e-9 * ratio; };
-  if (whole(model_step_min / TimeInterval) || whole(TimeInterval / model_step_min)) return;
-  *logger << "FATAL: error in control file, " << section << ": the time interval of " << TimeInterval
-          << " minutes is neither a whole divisor nor a whole multiple of the model's time step of " << model_step_min
-          << " minutes (the distance between the records of the meteorological input)"
-          << "[end-entry]";
+  // A section that is off computes nothing, whatever its interval.
+  if (FlowControlParameter == 0) return;
+  // Each call of the submodel computes its time interval (in a sub-step: the interval divided by
+  // the sub-step count), and the time loop calls it once per model step (or once per sub-step).
+  // Any other interval computes a part of each step, or more than the step, and the water of the
+  // rest is lost or made up. The sub-step count holds also while the model step is unknown.
+  const bool no_substep = in_substeps && Substeps < 1;
+  const auto same = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * b; };
+  if (!no_substep && (!(model_step_min > 0) || same(TimeInterval, model_step_min))) return;
+  auto& entry = *logger << "FATAL: error in control file, " << section << ": the time interval of " << TimeInterval
+                        << " minutes";
+  if (in_substeps) {
+    entry << " with " << Substeps << (Substeps == 1 ? " sub-step" : " sub-steps")
+          << " per model step ([soil_surface_groundwater_substeps]) covers " << (no_substep ? 0.0 : TimeInterval)
+          << " minutes of each model time step";
+  } else {
+    entry << " covers " << TimeInterval << " minutes of each model time step";
+  }
+  if (model_step_min > 0) {
+    entry << " of " << model_step_min << " minutes (the distance between the records of the meteorological input)";
+  }
+  if (no_substep) {
+    entry << ": the submodel runs once per sub-step, and the sub-step count must be at least 1";
+  } else if (in_substeps) {
+    entry << ": every sub-step computes the time interval divided by the sub-step count, so the time interval must "
+             "equal the model step, "
+          << model_step_min << " minutes";
+  } else {
+    entry << ": the submodel runs once per model step, without sub-steps, so the time interval must equal the model "
+             "step, "
+          << model_step_min << " minutes";
+  }
+  entry << "[end-entry]";
   throw 17;
 }
 

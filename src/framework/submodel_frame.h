@@ -34,10 +34,13 @@ class teilmodellklasse : public modelobject {
   // Reads the section "[module_name]" of control_file_path. With no zone code map in settings the
   // submodel stays off and reads nothing. A missing section stops the run with code 17 when
   // required; otherwise it switches the submodel off (after the same FATAL entry). out_code, when
-  // given, receives initial_out_code.
+  // given, receives initial_out_code. in_substeps: the time loop runs the submodel substeps times
+  // per model step, each time over the time interval / substeps (the unsaturated zone, surface
+  // routing and groundwater); otherwise it runs once per model step.
   teilmodellklasse(DiagnosticsLog* log, const std::string& module_name, const std::string& control_file_path,
                    GridStore* store, OutputRegistry* registry, const GeneralSettings& settings, bool spin_up,
-                   const HruList* hrus, int substeps, bool required, int* out_code = nullptr, int initial_out_code = 0);
+                   const HruList* hrus, int substeps, bool required, int* out_code = nullptr, int initial_out_code = 0,
+                   bool in_substeps = false);
   ~teilmodellklasse() override;
   teilmodellklasse(const teilmodellklasse&) = delete;
   teilmodellklasse& operator=(const teilmodellklasse&) = delete;
@@ -101,10 +104,12 @@ class teilmodellklasse : public modelobject {
   // Whether a progress line is due at this hour of the meteorological data.
   bool ProgressDue(std::int64_t hour) const;
   // Code 17 naming the section and the value: a negative time interval, one of 0 (or not a
-  // number) in a submodel that is on, and, when the model step is known (model_step_min > 0),
-  // an interval of a submodel that is on which is neither a whole divisor nor a whole multiple
-  // of the model step.
-  void CheckTimeInterval(double model_step_min);
+  // number) in a submodel that is on. A submodel that is on must cover the model step exactly
+  // once: run in sub-steps (in_substeps), it needs at least one sub-step; and when the model
+  // step is known (model_step_min > 0), its time interval must equal the model step, as every
+  // call computes the interval (divided by the sub-step count in a sub-step). The FATAL entry
+  // names the section, the interval, the sub-step count and the model step.
+  void CheckTimeInterval(double model_step_min, bool in_substeps);
   const DaylightSplit& Daylight() const { return Solar.Daylight(); }
   bool IsOff() const { return FlowControlParameter == 0; }
 

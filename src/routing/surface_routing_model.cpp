@@ -64,7 +64,7 @@ surfaceroutingclass::surfaceroutingclass(int& out_code, DiagnosticsLog* log, Out
                                          const GeneralSettings& settings, int spin_up, const HruList* hrus,
                                          int substeps)
     : teilmodellklasse(log, module_name, control_file_path, store, registry, settings, spin_up != 0, hrus, substeps,
-                       true) {
+                       true, nullptr, 0, true) {
   out_code = 0;
   RegistryCapacity = registry_capacity;
   if (Store) {

@@ -47,7 +47,7 @@ gwflowclass::gwflowclass(int& out_code, DiagnosticsLog* log, OutputRegistry* reg
                          const GeneralSettings& settings, int spin_up, const HruList* hrus, const RankedZones& zones,
                          int substeps)
     : teilmodellklasse(log, module_name, control_file_path, store, registry, settings, spin_up != 0, hrus, substeps,
-                       true) {
+                       true, nullptr, 0, true) {
   out_code = 0;
   RegistryCapacity = registry_capacity;
   if (IsOff()) return;

@@ -28,8 +28,9 @@ constexpr double N = kNodata;
 class TestSubmodel : public teilmodellklasse {
  public:
   TestSubmodel(DiagnosticsLog* log, const std::string& module, GridStore* store, OutputRegistry* registry,
-               const GeneralSettings& settings, bool required)
-      : teilmodellklasse(log, module, kControlFile, store, registry, settings, false, nullptr, 1, required) {
+               const GeneralSettings& settings, bool required, int substeps = 1, bool in_substeps = false)
+      : teilmodellklasse(log, module, kControlFile, store, registry, settings, false, nullptr, substeps, required,
+                         nullptr, 0, in_substeps) {
     if (FlowControlParameter == 1) ReadValue(ControlFile(), "%lf", &OwnValue, "a value of the test model");
   }
   double OwnValue = 0;
@@ -51,6 +52,12 @@ class SubmodelFrame : public ::testing::Test {
   }
   int CodeOfMaking(const std::string& module, bool required = true) {
     return CodeThrown([&] { Make(module, required); });
+  }
+  int CodeOfMakingInSubsteps(const std::string& module, int substeps, bool in_substeps) {
+    return CodeThrown([&] {
+      TestSubmodel(capture_.log.get(), module, &world_.store, &world_.registry, world_.settings, true, substeps,
+                   in_substeps);
+    });
   }
   bool Logged(const std::string& text) const { return capture_.Text().find(text) != std::string::npos; }
 
@@ -115,37 +122,77 @@ TEST_F(SubmodelFrame, TimeIntervalAgainstMinToIntEnd) {
   EXPECT_TRUE(Logged("parameter set to 1440 or $time\n\n-------- error --------\n"));
 }
 
-// A time interval must be positive, and when the model step is known (the distance between the
-// meteorological records) a whole divisor or a whole multiple of it.
-TEST_F(SubmodelFrame, TimeIntervalMustBePositiveAndFitTheModelStep) {
+// A time interval must be positive, and a submodel that is on must cover the model step (the
+// distance between the meteorological records) exactly once: its interval equals the model step,
+// in one call per step or in one call per sub-step of interval / sub-steps minutes. An interval
+// that divides the step, or a multiple of it, computes a part of each step or more than the step.
+TEST_F(SubmodelFrame, TimeIntervalMustBePositiveAndCoverTheModelStep) {
+  const char* const kOnce =
+      "the submodel runs once per model step, without sub-steps, so the time interval must equal the model step, ";
+  const char* const kPerSubstep =
+      "every sub-step computes the time interval divided by the sub-step count, so the time interval must equal the "
+      "model step, ";
   const struct {
     const char* module;
     double model_step_min;  // 0: not known
+    int substeps;
+    bool in_substeps;
     int code;
-    const char* message;  // of the FATAL entry, when code is 17
+    std::string message;  // of the FATAL entry, when code is 17
   } cases[] = {
-      {"test_model", 0, 0, ""},
-      {"test_model", 1440, 0, ""},  // 24 sub-steps of a day
-      {"test_model", 60, 0, ""},
-      {"daily_model", 60, 0, ""},  // one step of 24 model steps
-      {"fifty_minute_model", 0, 0, ""},
-      {"fifty_minute_model", 1440, 17,
-       "error in control file, [fifty_minute_model]: the time interval of 50 minutes is neither a whole divisor nor a "
-       "whole multiple of the model's time step of 1440 minutes (the distance between the records of the "
-       "meteorological input)"},
-      {"hourly_model", 60, 17, "[hourly_model]: the time interval of 60.9 minutes is neither"},
-      {"zero_model", 0, 17, "error in control file, [zero_model]: the time interval must be positive (here 0 minutes)"},
-      {"negative_model", 1440, 17,
+      {"test_model", 0, 1, false, 0, ""},
+      {"test_model", 60, 1, false, 0, ""},
+      {"daily_model", 1440, 1, false, 0, ""},
+      {"daily_model", 1440, 1, true, 0, ""},
+      {"daily_model", 1440, 24, true, 0, ""},  // 24 sub-steps of 60 minutes
+      {"off_model", 1440, 1, false, 0, ""},    // off: its interval is not used
+      {"off_model", 1440, 0, true, 0, ""},
+      // One hour of every day: the demo's soil model as it used to be.
+      {"test_model", 1440, 1, true, 17,
+       "error in control file, [test_model]: the time interval of 60 minutes with 1 sub-step per model step "
+       "([soil_surface_groundwater_substeps]) covers 60 minutes of each model time step of 1440 minutes (the "
+       "distance between the records of the meteorological input): " +
+           std::string(kPerSubstep) + "1440 minutes"},
+      // The interval taken for the length of a sub-step: 24 sub-steps of 2.5 minutes.
+      {"test_model", 1440, 24, true, 17,
+       "[test_model]: the time interval of 60 minutes with 24 sub-steps per model step "
+       "([soil_surface_groundwater_substeps]) covers 60 minutes of each model time step of 1440 minutes"},
+      {"test_model", 1440, 1, false, 17,
+       "error in control file, [test_model]: the time interval of 60 minutes covers 60 minutes of each model time "
+       "step of 1440 minutes (the distance between the records of the meteorological input): " +
+           std::string(kOnce) + "1440 minutes"},
+      // A whole multiple computes a day in every hour.
+      {"daily_model", 60, 1, false, 17,
+       "[daily_model]: the time interval of 1440 minutes covers 1440 minutes of each model time step of 60 minutes"},
+      {"fifty_minute_model", 0, 1, false, 0, ""},
+      {"fifty_minute_model", 1440, 1, false, 17, "[fifty_minute_model]: the time interval of 50 minutes covers 50"},
+      {"hourly_model", 60, 1, false, 17, "[hourly_model]: the time interval of 60.9 minutes covers 60.9 minutes"},
+      // No sub-step covers nothing, also while the model step is unknown.
+      {"daily_model", 1440, 0, true, 17,
+       "error in control file, [daily_model]: the time interval of 1440 minutes with 0 sub-steps per model step "
+       "([soil_surface_groundwater_substeps]) covers 0 minutes of each model time step of 1440 minutes (the distance "
+       "between the records of the meteorological input): the submodel runs once per sub-step, and the sub-step "
+       "count must be at least 1"},
+      {"daily_model", 0, -2, true, 17,
+       "[daily_model]: the time interval of 1440 minutes with -2 sub-steps per model step "
+       "([soil_surface_groundwater_substeps]) covers 0 minutes of each model time step: the submodel runs once per "
+       "sub-step"},
+      {"zero_model", 0, 1, false, 17,
+       "error in control file, [zero_model]: the time interval must be positive (here 0 minutes)"},
+      {"negative_model", 1440, 1, false, 17,
        "error in control file, [negative_model]: the time interval must be positive (here -1440 minutes)"},
-      {"off_zero_model", 1440, 0, ""},
-      {"off_negative_model", 0, 17,
+      {"off_zero_model", 1440, 1, false, 0, ""},
+      {"off_negative_model", 0, 1, false, 17,
        "error in control file, [off_negative_model]: the time interval must be positive (here -60 minutes)"},
   };
   for (const auto& c : cases) {
     world_.settings.ModelStepMinutes = c.model_step_min;
     capture_.console.str("");
-    EXPECT_EQ(CodeOfMaking(c.module), c.code) << c.module << " " << c.model_step_min;
-    if (c.code != 0) EXPECT_TRUE(Logged(c.message)) << capture_.Text();
+    EXPECT_EQ(CodeOfMakingInSubsteps(c.module, c.substeps, c.in_substeps), c.code)
+        << c.module << " " << c.model_step_min << " " << c.substeps;
+    if (c.code != 0) {
+      EXPECT_TRUE(Logged(c.message)) << capture_.Text();
+    }
   }
   // A negative interval is not taken for one shorter than min_to_int_end.
   world_.settings.min_to_int_end = 60;

@@ -206,13 +206,18 @@ TEST(GlacierRun, SoilModelOnWritesTheSnowSectionWithStoragesAndGlacierList) {
   EXPECT_EQ(line, "[snow_model]");
   std::getline(lines, line);
   EXPECT_EQ(line, "3 (number of subasins)");
-  // Subbasins 1 and 2 hold the glaciers: their ice storage is filled after two summers.
+  // Subbasins 1 and 2 hold the glaciers: their ice and firn storages are filled after two summers
+  // (without snow evaporation the firn of subbasin 2 still covers its ice at the end).
   for (int i = 1; i <= 3; ++i) {
+    double glacier_runoff = 0;
     for (const char* label : {"Qice_slr", "Qfirn_slr", "Qsnow_slr"}) {
       std::getline(lines, line);
       EXPECT_EQ(line.rfind(std::to_string(i) + "\t", 0), 0u) << line;
       EXPECT_NE(line.find(std::string("(TG code and ") + label + " value)"), std::string::npos) << line;
-      if (i < 3 && std::string(label) == "Qice_slr") EXPECT_GT(std::stod(line.substr(2)), 0) << line;
+      if (std::string(label) != "Qsnow_slr") glacier_runoff += std::stod(line.substr(2));
+    }
+    if (i < 3) {
+      EXPECT_GT(glacier_runoff, 0) << "subbasin " << i;
     }
   }
   std::getline(lines, line);

@@ -78,7 +78,7 @@ TEST(InputMistakesEndToEnd, EachMistakeStopsWithItsCodeNamingWhereItIs) {
     std::vector<std::string> fatal;  // parts of the first FATAL entry
   } cases[] = {
       {"unsatzon_interval_0",
-       [](const fs::path& d) { Edit(d, "control.ini", "60                     # time interval", "0 #"); }, 17,
+       [](const fs::path& d) { Edit(d, "control.ini", "1440                   # time interval", "0 #"); }, 17,
        {"error in control file, [unsatzon_model]: the time interval must be positive (here 0 minutes)"}},
       {"snow_interval_negative",
        [](const fs::path& d) {
@@ -89,11 +89,11 @@ TEST(InputMistakesEndToEnd, EachMistakeStopsWithItsCodeNamingWhereItIs) {
       {"routing_interval_0",
        [](const fs::path& d) { Edit(d, "control.ini", "1440        # time interval in minutes (daily data)", "0"); },
        17, {"error in control file, [routing_model]: the time interval must be positive (here 0 minutes)"}},
-      // 1440 / 50 is no whole number of sub-steps.
+      // 50 of the 1440 minutes of every step.
       {"unsatzon_interval_50",
-       [](const fs::path& d) { Edit(d, "control.ini", "60                     # time interval", "50 #"); }, 17,
-       {"error in control file, [unsatzon_model]: the time interval of 50 minutes is neither a whole divisor nor a "
-        "whole multiple of the model's time step of 1440 minutes"}},
+       [](const fs::path& d) { Edit(d, "control.ini", "1440                   # time interval", "50 #"); }, 17,
+       {"error in control file, [unsatzon_model]: the time interval of 50 minutes with 1 sub-step per model step "
+        "([soil_surface_groundwater_substeps]) covers 50 minutes of each model time step of 1440 minutes"}},
       {"tuning_decimal_comma",
        [](const fs::path& d) { Edit(d, "control.ini", "max_error = 1e-5", "max_error = 0,00001"); }, 17,
        {"error in control file, value in [unsatzon_tuning]: line " +

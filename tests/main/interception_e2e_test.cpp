@@ -28,7 +28,6 @@ std::string DemoControl(int method) {
                   "24          # end hour\n31          # end day\n3           # end month");
   text = Replaced(text, "interception_evaporation.tab 4366", "interception_evaporation.tab 2001");
   text = Replaced(text, "evs.tab 0", "evs.tab 2001");
-  text = Replaced(text, "etr.tab 0", "etr.tab 2001");
   text = Replaced(text, "1                             # method: after snow",
                   std::to_string(method) + "                            # method");
   return text;

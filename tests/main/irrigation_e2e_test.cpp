@@ -208,8 +208,8 @@ std::string RatioControlled(bool ratio_from_outside) {
   replace("1           # start day\n4           # start month", "1           # start day\n7           # start month");
   replace("30          # end day\n4           # end month", "31          # end day\n7           # end month");
   replace("1 grassland 1 2 0 0 3\n4 10 12\n4 20 12\n4 10 99\n", "1 grassland 4 2 0.99\n");
-  replace("[special_output]\n0\n60\n",
-          "[special_output]\n1\n60\nnumfiles = 1;\n{\nheader = points;\nfilename = ratio_points.txt;\n"
+  replace("[special_output]\n0\n1440\n",
+          "[special_output]\n1\n1440\nnumfiles = 1;\n{\nheader = points;\nfilename = ratio_points.txt;\n"
           "entity {ID = ETR2ETP; Symbol = r; Xcoords = 3461850, 3461250; Ycoords = 5434150, 5435150;}\n"
           "entity {ID = real_transpiration1; Symbol = etr; Xcoords = 3461850, 3461250; Ycoords = 5434150, 5435150;}\n"
           "entity {ID = pot_transpiration1; Symbol = etp; Xcoords = 3461850, 3461250; Ycoords = 5434150, 5435150;}\n"

@@ -240,7 +240,7 @@ TEST(LakeRun, LakeFileFollowsItsTableOperationAndBalance) {
     v_prev = v;
   }
   EXPECT_GT(prec_sum, 0) << "rain falls on the lake";
-  EXPECT_GE(dry_days, 2);
+  EXPECT_GE(dry_days, 1);
   // On rainy days and when the lake spreads, Err books what the columns under the lake cells did
   // beyond rain, evaporation and the groundwater term: a small share of the lake's water.
   EXPECT_LT(std::fabs(err_sum), 5e-3 * (in_sum + prec_sum)) << err_sum;

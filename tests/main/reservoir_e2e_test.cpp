@@ -132,14 +132,16 @@ TEST(ReservoirEndToEnd, DemoOutletReservoirAndAbstraction) {
 // With two tracers (as in the tracer chain: 1 in the rain, the soil and the groundwater, so every
 // inflow carries 1) the reservoir starts with none: its columns for "cl_" and "rn_" follow the mixing
 // of the stored water with the inflow, the conservative tracer's mass closes every day and reaches
-// the inflow's 1, and the routed value at the outlet is the reservoir's.
+// the inflow's 1, and the routed value at the outlet is the reservoir's. Both leave with the
+// evaporating water, so that decay alone sets them apart (a tracer left behind by evaporation is
+// concentrated in the soil, over a day's evapotranspiration more than its decay takes).
 TEST(ReservoirEndToEnd, TracerColumnsMixWithTheInflow) {
   std::string text = Replaced(DemoControl(), "  AL 1 = extern abstraction_1.txt 0.05 0.2 0.5 m3/s\n", "");
   text = Replaced(text, "[substance_transport]\n0           # number of tracers\n",
                   "[substance_transport]\n2           # number of tracers\n"
                   "Cl  non_radioactive evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 gwini = 1 "
                   "statcode = 2001 gridcode = 0 path = ./ statext = tab gridext = asc\n"
-                  "Rn  radioactive half_time = 30 d non_evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 "
+                  "Rn  radioactive half_time = 30 d evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 "
                   "gwini = 1 statcode = 2001 gridcode = 0 path = ./ statext = tab gridext = asc\n");
   // Surface routing's tracer path is checked on its own; here the chain runs without it.
   text = Replaced(text, "[SurfaceRoutingModel]\n1 ", "[SurfaceRoutingModel]\n0 ");

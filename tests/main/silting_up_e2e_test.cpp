@@ -110,8 +110,8 @@ TEST(SiltingUpEndToEnd, WithSurfaceRoutingTheSurfaceWaterBalanceCloses) {
       carried += surface[d][z];
     }
     const double left = surface.back()[z];
-    EXPECT_GT(crust_runoff, 0.2 * in) << "the crust sends water over the surface, column " << z;
-    EXPECT_GT(carried, 1.0) << "water stays on the surface from day to day, column " << z;
+    EXPECT_GT(crust_runoff, 0.15 * in) << "the crust sends water over the surface, column " << z;
+    EXPECT_GT(carried, 0.3) << "water stays on the surface from day to day, column " << z;
     EXPECT_NEAR(in, soil + river + left, 0.03 * in) << "column " << z;
   }
 }

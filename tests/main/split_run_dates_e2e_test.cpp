@@ -54,6 +54,8 @@ struct Configuration {
   std::function<std::string(std::string, bool)> with;  // none: the demo as it is
   std::vector<fs::path> extra_files;  // copied beside the control file
   std::vector<Window> windows;
+  // Whether the surface keeps water in surface routing's storage (with a lake, ponding takes it).
+  bool surface_storage = true;
 };
 
 void PrintTo(const Configuration& c, std::ostream* out) { *out << c.name; }
@@ -76,7 +78,8 @@ std::vector<Configuration> Configurations() {
       {"tracers", false, [](std::string text, bool) { return split_run::WithTwoTracers(text); }, {}, {kSnow, kSpring}});
   all.push_back({"lake", false, [](std::string text, bool continuing) { return split_run::WithLake(text, continuing); },
                  split_run::LakeFiles(),
-                 {kSnow, kSpring, kAutumn}});
+                 {kSnow, kSpring, kAutumn},
+                 false});
   if (const char* every = std::getenv("FLUMO_SPLIT_EVERY_DATE"); every && std::string(every) == "1") {
     for (Configuration& c : all) c.windows = {kSnow, kSpring, kSummer, kAutumn};
   }
@@ -120,7 +123,7 @@ TEST_P(SplitRunAtDates, ContinuedRunEqualsTheLongRun) {
     const FlumoRun second = RunPart(c, name + "_second", second_start, w.end, true, first.dir / "output");
     ASSERT_EQ(second.exit_status, 0) << name << second.console;
     // The date puts the stored water it was chosen for to the test.
-    if (w.stored_table) {
+    if (w.stored_table && (c.surface_storage || std::string(w.stored_table) != "surface_storage.tab")) {
       EXPECT_GT(FirstZoneOn(whole.dir / "output" / w.stored_table, w.split), 0.05) << name;
     }
     const split_run::Comparison comparison = split_run::CompareWithLongRun(

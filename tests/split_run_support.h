@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -102,6 +103,78 @@ inline std::string WithTracer(std::string text) {
                   "statcode = 2001 gridcode = 3 path = ./ statext = tab gridext = asc\n");
   return WithStandardGrids(
       text, "cl_in.asc  concflux_tracer_1_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n");
+}
+
+// Two tracers at concentration 1 in the rain, the conservative Cl and the radioactive Rn (half
+// time 30 days), their storage grids written at the end and read back by a continuing run.
+inline std::string WithTwoTracers(std::string text) {
+  text = Replaced(text, "[substance_transport]\n0           # number of tracers\n",
+                  "[substance_transport]\n2           # number of tracers\n"
+                  "Cl  non_radioactive evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 gwini = 1 "
+                  "statcode = 2001 gridcode = 3 path = ./ statext = tab gridext = asc\n"
+                  "Rn  radioactive half_time = 30 d non_evaporating min_conc = 0 max_conc = 1000 mg/l soilini = 1 "
+                  "gwini = 1 statcode = 2001 gridcode = 3 path = ./ statext = tab gridext = asc\n");
+  return WithStandardGrids(
+      text,
+      "cl_in.asc  concflux_tracer_1_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n"
+      "rn_in.asc  concflux_tracer_2_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n");
+}
+
+// A daily model: the demo's submodels that still name 60 minutes (the unsaturated zone, surface
+// routing, groundwater, regional superposition, special output) take 1440, one sub-step a day.
+inline std::string WithDailyIntervals(std::string text) {
+  for (const char* section : {"[unsatzon_model]\n", "[SurfaceRoutingModel]\n", "[groundwater_flow]\n",
+                              "[RegionalSuperposition]\n", "[special_output]\n"}) {
+    const std::size_t at = text.find(section);
+    if (at == std::string::npos) continue;
+    const std::size_t second_line = text.find('\n', text.find('\n', at) + 1) + 1;
+    if (text.compare(second_line, 2, "60") == 0 && !std::isdigit(static_cast<unsigned char>(text[second_line + 2]))) {
+      text.replace(second_line, 2, "1440");
+    }
+  }
+  return text;
+}
+
+// Surface routing by another flow-path method (the demo's is 2, kinematic wave; 6 is the water-level
+// scheme).
+inline std::string WithFlowPathMethod(std::string text, int method) {
+  return Replaced(text, "\n2                             # flow-path method",
+                  "\n" + std::to_string(method) + "                             # flow-path method");
+}
+
+// The soil heat model (explicit scheme, method 1) under the demo's columns, its temperature stack
+// written at the end and read back by a continuing run with the other state.
+inline std::string WithHeatTransfer(std::string text) {
+  std::string heat = "[heat_transfer]\n1\n1\n0\n0\n12\n-0.007\n";
+  for (const char* v : {"800", "1500", "0.58", "1e-10", "0.5562", "2.33", "4187", "1940", "2090", "334000", "1000",
+                        "1.22", "0.5", "60", "1800", "1", "1"}) {
+    heat += std::string(v) + "\n";
+  }
+  heat += "temper.txt\nthaw.tab 2001\ntemper.stack\n3\nthawdepth.asc\n3\n\n";
+  const std::size_t at = text.find("[unsatzon_tuning]");
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) text.insert(at, heat);
+  return text;
+}
+
+// The lake of tests/fixtures/lake_run on the demo: ponding on (its storage written at the end),
+// the lake and maximum ponding grids (to be copied beside the control file: LakeFiles), lake 1 as
+// an SP element of subbasin 3 with a linear volume-outflow rule, and "[lake_model]" (method 1),
+// reading its grids when warm.
+inline const fs::path kLakeFixture = fs::path(FLUMO_FIXTURES) / "lake_run";
+inline std::vector<fs::path> LakeFiles() { return {kLakeFixture / "lake.asc", kLakeFixture / "max_pond.asc"}; }
+inline std::string WithLake(std::string text, bool warm) {
+  text = Replaced(text, "0                      # ponding: off", "1                      # ponding: on");
+  text = Replaced(text, "pond.asc\n0\n", "pond.asc\n3\n");
+  text = WithStandardGrids(text,
+                           "max_pond.asc  max_ponding_storage  fillcode = 0  writecode = 0\n"
+                           "lake.asc  lake_codes  fillcode = 0  writecode = 0\n");
+  const std::string tributary = "L = 2200, AE = 5.30\n";
+  text = Replaced(text, tributary,
+                  tributary + "  SP 1 file = lake_1.txt V0 = 72400 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 3600\n");
+  // Outflow V / k with k = 10 days at the top volume of the lake (326200 m3, 1383 m).
+  return text + "\n[lake_model]\n1   lake switch\n1   initialization method\n0\n0\n" + (warm ? "1" : "0") +
+         "   readgrids\n\n[abstraction_rule_reservoir_1]\n2\n0 0\n326200 0.377546\n";
 }
 
 // The demo's tables of sums over the whole year 2000 (statistics code 4366) as rows of every

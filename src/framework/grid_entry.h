@@ -74,4 +74,7 @@ struct GridEntry {
   ModelDate LastDatedWrite;
   std::int64_t FirstRow = 0;
   std::int64_t LastRow = 0;
+  // A state grid, read back by a run that continues from this one: as text its own files get
+  // every digit of its values, not six.
+  bool State = false;
 };

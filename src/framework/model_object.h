@@ -88,6 +88,8 @@ class modelobject : public memory_handling {
                             const std::string& name, int write_code, long first_row, long last_row);
   // Frees the entry's names and buffers; the grid data stay with their owner.
   virtual void ReleaseGrid(int index);
+  // Marks the entry at index as a state grid (GridEntry::State); nothing for index 0.
+  void MarkAsState(int index);
   // Index of the grid registered under name (with data unless data_optional), 0 when there is none.
   virtual int FindGrid(const std::string& name, bool data_optional);
   // Index of the grid registered under name; code 33 when there is none.
@@ -168,6 +170,9 @@ class modelobject : public memory_handling {
   int ProcessCount = 1;
   bool WriteAsciiGrids = false;
   bool WriteDoubleGrids = false;
+  // Text grids and stacks written now take the shortest text that reads back as the same double
+  // (state grids), not six significant digits.
+  bool ExactTextValues = false;
   std::string InitialStateDirectory;
   std::string DefaultOutputDirectory;
 

@@ -485,7 +485,11 @@ void WriteGridFile(modelobject& o, const std::string& file_name, const Matrix& g
       for (long j = 1; j <= ncols; ++j) {
         if (j > 1) text += '\t';
         if (present) {
-          AppendG(text, row[j]);
+          if (o.ExactTextValues) {
+            AppendExact(text, row[j]);
+          } else {
+            AppendG(text, row[j]);
+          }
         } else {
           text += absent_value;
         }
@@ -942,7 +946,11 @@ void modelobject::WriteStack(const std::string& file_name, const Matrix3D& stack
                     for (long j = 1; j <= ncols; ++j) {
                       const double* cell = present ? stack[i][j] : nullptr;
                       for (std::size_t l = 0; l < per_cell; ++l) {
-                        AppendG(text, present ? cell[l] : absent);
+                        if (present && ExactTextValues) {
+                          AppendExact(text, cell[l]);
+                        } else {
+                          AppendG(text, present ? cell[l] : absent);
+                        }
                         text += '\n';
                       }
                     }

@@ -81,6 +81,7 @@ void modelobject::ReleaseGrid(int index) {
   e.FileName.reset();
   e.DataSetName.reset();
   e.WriteMode = 0;
+  e.State = false;
   e.Levels = 0;
   e.Data = nullptr;
   e.StackData = nullptr;
@@ -93,6 +94,10 @@ void modelobject::ReleaseGrid(int index) {
     e.FirstFileName.reset();
     e.FirstNameOwned = 0;
   }
+}
+
+void modelobject::MarkAsState(int index) {
+  if (Store && index >= 1 && index < GridStore::kRefusedIndex) (*Store)[index].State = true;
 }
 
 int modelobject::FindGrid(const std::string& name, bool data_optional) {

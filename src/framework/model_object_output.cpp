@@ -367,8 +367,10 @@ void modelobject::UpdateOutputGrids(int index, int region_check, int aggregate_o
     } else if (e.WriteMode == 8) {
       name = first_name + ".filled";
     }
+    ExactTextValues = e.State;
     WriteGrid(name, data, WriteAsciiGrids, WriteDoubleGrids);
     if (at_end && name != first_name) WriteGrid(first_name, data, WriteAsciiGrids, WriteDoubleGrids);
+    ExactTextValues = false;
   }
 
   if (aggregate_only) return;
@@ -428,8 +430,10 @@ void modelobject::WriteGridAtInterval(int index) {
   if (!due) return;
   const std::string file_name = e.FileName.value_or("");
   const std::string name = e.WriteMode == 2 || e.WriteMode == 5 ? DatedName(*this, e, file_name) : file_name;
+  ExactTextValues = e.State;
   WriteStack(name, *e.StackData, e.Levels, WriteAsciiGrids, WriteDoubleGrids);
   if (AtOrAfterEnd(*this) && name != file_name) {
     WriteStack(file_name, *e.StackData, e.Levels, WriteAsciiGrids, WriteDoubleGrids);
   }
+  ExactTextValues = false;
 }

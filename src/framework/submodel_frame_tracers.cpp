@@ -100,6 +100,7 @@ void teilmodellklasse::BuildTracer(int i, TracerRecord& tracer, OutputRegistry* 
   RegisterGrid(storage_index, state.GridFileName, &state.Storage, nullptr, 1,
                "concstor_tracer_" + std::to_string(i) + "_" + ModuleName, tracer.gridcode, 1, nrows);
   state.StorageIndex = storage_index;
+  MarkAsState(storage_index);
 
   // The entry after the storage grid may belong to another component: take the next free one.
   const int flux_index = FreeGridIndex();

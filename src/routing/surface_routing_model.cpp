@@ -99,7 +99,10 @@ surfaceroutingclass::surfaceroutingclass(int& out_code, DiagnosticsLog* log, Out
       CoverageGrids[static_cast<std::size_t>(k)] = (*Store)[GridIndex(Layered(kCoverage, k))].Data;
     }
     GridIndex(kSoilTypes);
-    SurfaceStorage = (*Store)[GridIndex(kSurfaceStorage)].Data;
+    const int surface_storage = GridIndex(kSurfaceStorage);
+    SurfaceStorage = (*Store)[surface_storage].Data;
+    // The water left on the surface is read back by a continued run (read code 1).
+    MarkAsState(surface_storage);
 
     ReadSection(ControlFile());
     RegisterOwnGrids();
@@ -369,6 +372,7 @@ TracerGridState* surfaceroutingclass::InitTracerGrids(int& out_code, int n, Trac
         const std::string file = own_index > 0 ? (*Store)[own_index].FileName.value_or(name) : name;
         const int code = own_index > 0 ? (*Store)[own_index].WriteMode + 10 * (*Store)[own_index].TensDigit : 0;
         RegisterGrid(index, file, SiltingTracerStorage[uk], nullptr, 1, name, code, 1, nrows);
+        MarkAsState(index);
         CreatedTracerGrid[uk] = index;
         AllTracerGridsBorrowed = false;
       }

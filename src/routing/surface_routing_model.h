@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "routing/surface_routing_cell.h"
 
 class LanduseRecord;
+class StorageContentFile;
 
 // Two-dimensional surface runoff from cell to cell. Its section is "[SurfaceRoutingModel]"; while
 // on it takes over the runoff concentration per subbasin from the unsaturated zone, and discharge
@@ -259,6 +261,10 @@ class surfaceroutingclass : public teilmodellklasse {
   void ZonePass();
   void FlowTimeZones();
   void ReadStorageFile();
+  // The flow velocities at the end of the run (methods 1 to 5) in the storage section: cells that
+  // have any, one line each.
+  void WriteFlowVelocities(std::FILE* f) const;
+  void ReadFlowVelocities(StorageContentFile& file, const std::string& path);
   void FreeOwnGrids();
   // Face geometry of method 6.
   bool ExcludedNeighbour(long row, long column, long nrow, long ncol) const;

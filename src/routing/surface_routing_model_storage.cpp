@@ -80,6 +80,59 @@ void surfaceroutingclass::ReadStorageFile() {
       }
     }
   }
+  ReadFlowVelocities(file, path);
+}
+
+void surfaceroutingclass::ReadFlowVelocities(StorageContentFile& file, const std::string& path) {
+  if (FlowPathMethod == 6) return;
+  int cells = 0;
+  if (!file.ReadInteger(cells)) {
+    *logger << "WARNING: no flow velocities of surface routing in the section [" << kSectionWord << "] of " << path
+            << " (storage content files of older releases have none): the overland flow starts from rest, and the "
+               "run may differ slightly from one that had not stopped"
+            << "[end-entry]";
+    return;
+  }
+  file.SkipRestOfLine();
+  if (cells < 0) StorageMismatchError("number of cells with a flow velocity", 0, cells);
+  for (int n = 0; n < cells; ++n) {
+    int row = 0;
+    int column = 0;
+    if (!file.ReadInteger(row) || !file.ReadInteger(column) || !IsActive(row, column)) {
+      StorageMismatchError("row and column of an active cell with a flow velocity", n + 1, row);
+    }
+    for (int j = 1; j <= 8; ++j) {
+      double v = 0;
+      if (!file.ReadNumber(v)) StorageMismatchError("flow velocity of a cell", 8, j - 1);
+      Velocity[row][column][j] = v;
+    }
+    file.SkipRestOfLine();
+  }
+}
+
+void surfaceroutingclass::WriteFlowVelocities(std::FILE* f) const {
+  // Methods 1 to 5 start each cell's velocity iteration of a step from the velocity the cell had
+  // at the end of the previous step: a continued run needs them to equal one long run. Only the
+  // cells where water flowed have any. Method 6 makes its velocities anew from the levels.
+  if (FlowPathMethod == 6 || Velocity.Empty()) return;
+  const auto moving = [&](long r, long c) {
+    if (!IsActive(r, c)) return false;
+    for (int j = 1; j <= 8; ++j)
+      if (Velocity[r][c][j] != 0) return true;
+    return false;
+  };
+  long cells = 0;
+  for (long r = 1; r <= nrows; ++r)
+    for (long c = 1; c <= ncols; ++c) cells += moving(r, c) ? 1 : 0;
+  std::fprintf(f, "%ld (cells with a flow velocity: row, column and the velocities of directions 1..8 [m/s])\n", cells);
+  for (long r = 1; r <= nrows; ++r) {
+    for (long c = 1; c <= ncols; ++c) {
+      if (!moving(r, c)) continue;
+      std::fprintf(f, "%ld %ld", r, c);
+      for (int j = 1; j <= 8; ++j) std::fprintf(f, " %.17g", Velocity[r][c][j]);
+      std::fprintf(f, "\n");
+    }
+  }
 }
 
 void surfaceroutingclass::WriteStorageSection(bool append) {
@@ -113,6 +166,7 @@ void surfaceroutingclass::WriteStorageSection(bool append) {
       std::fprintf(f, "%.17g (QIi[%d][%d])\n", QIi.empty() ? 0.0 : QIi[U(t)][U(z)], t, z);
     }
   }
+  WriteFlowVelocities(f);
   std::fprintf(f, "\n");
 }
 

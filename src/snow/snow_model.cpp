@@ -118,6 +118,8 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
   table(kStorageTable, "Name of the total snow storage statistics for ");
   grid(kTotal, "name of the total snow storage grid for ", "Writegrid of the total snow storage grid for ");
   ReadValue(file, "%d", &readgrid, "readgrid forr storage grids for ");
+  // The tracer stores of the snow are read back by the common tracer set-up, which tests the frame's flag.
+  ReadGridFlag = readgrid;
   if (method <= 4) return;
 
   // Methods above 4: the temperatures of the energy balance, slides and deposition.

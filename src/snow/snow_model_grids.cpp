@@ -180,6 +180,7 @@ void schneemodellklasse::RegisterOwnGrids() {
     }
     grid.index = Store->FirstFreeIndex();
     RegisterGrid(grid.index, output.file, &grid.data, nullptr, 1, r.name, output.write_code, first, last);
+    if (r.start == Start::kState) MarkAsState(grid.index);
   }
 }
 

@@ -270,8 +270,8 @@ void gwflowclass::RegisterHeads() {
         }
       }
     }
-    RegisterOwn(HeadFile[u], &Head[u], Layered("gw_head_", k), HeadCode[u]);
-    RegisterOwn(OldHeadFile[u], &HeadOld[u], Layered("gw_head_old_", k), HeadCode[u]);
+    MarkAsState(RegisterOwn(HeadFile[u], &Head[u], Layered("gw_head_", k), HeadCode[u]));
+    MarkAsState(RegisterOwn(OldHeadFile[u], &HeadOld[u], Layered("gw_head_old_", k), HeadCode[u]));
   }
 }
 

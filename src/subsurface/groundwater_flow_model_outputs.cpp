@@ -67,6 +67,7 @@ TracerGridState* gwflowclass::InitTracerGrids(int& out_code, int n, TracerRecord
         // Whether the store holds the state of an earlier run: the unsaturated zone seeds layer 1
         // from its columns only where it does not.
         (*Store)[index].ReadCode = gridReadParameter == 1 ? 1 : 0;
+        MarkAsState(index);
         MakeLayerTracerTable(i, k, registry, capacity);
       }
       char flux[200];

@@ -51,10 +51,10 @@ void unsatzonmodellklasse::RegisterStateGrids() {
   };
   const auto register_stack = [&](Matrix3D& stack, Matrix& plane, OutputGrid g, const char* data_set) {
     plane = plane_of(stack);
-    Register(OutputNames[g].FileName, &plane, &stack, data_set, OutputNames[g].WriteCode);
+    MarkAsState(Register(OutputNames[g].FileName, &plane, &stack, data_set, OutputNames[g].WriteCode));
   };
   const auto register_grid = [&](Matrix& grid, OutputGrid g, const char* data_set) {
-    Register(OutputNames[g].FileName, &grid, nullptr, data_set, OutputNames[g].WriteCode);
+    MarkAsState(Register(OutputNames[g].FileName, &grid, nullptr, data_set, OutputNames[g].WriteCode));
   };
 
   if (warm) {
@@ -117,8 +117,8 @@ void unsatzonmodellklasse::RegisterStateGrids() {
     MakeLowerTemperatureBoundary();
     SoilTemperature = NewStack();
     SoilTemperaturePlane = ActiveGrid(0);
-    Register(SoilTemperatureStackName.FileName, &SoilTemperaturePlane, &SoilTemperature, kSoilTemperature,
-             SoilTemperatureStackName.WriteCode);
+    MarkAsState(Register(SoilTemperatureStackName.FileName, &SoilTemperaturePlane, &SoilTemperature,
+                         kSoilTemperature, SoilTemperatureStackName.WriteCode));
     SoilTemperaturesPending = true;
   }
   Baseflow = ActiveGrid(0);

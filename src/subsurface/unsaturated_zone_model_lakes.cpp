@@ -79,12 +79,17 @@ void unsatzonmodellklasse::SaturateLakeCells() {
           if (SlopeGrid) (*SlopeGrid)[row][col] = 0;
           if (!IrrigationAmounts.Empty()) IrrigationAmounts[row][col] = 0;
         }
-        GroundwaterDistance[row][col] = 0;
-        GroundwaterLevel[row][col] = 1;
-        if (const SoilTypeRecord* soil = SoilOf(row, col)) {
-          double* theta = Theta[row][col];
-          for (int k = 1; k <= LayerCount - 1; ++k) {
-            if (static_cast<std::size_t>(k) < soil->theta_sat.size()) theta[k] = soil->theta_sat[k];
+        // A run that continues from the storage content file has its columns and groundwater
+        // table as the previous run left them: saturating them again would make it differ from one
+        // long run from the first day on.
+        if (ReadMode == 0) {
+          GroundwaterDistance[row][col] = 0;
+          GroundwaterLevel[row][col] = 1;
+          if (const SoilTypeRecord* soil = SoilOf(row, col)) {
+            double* theta = Theta[row][col];
+            for (int k = 1; k <= LayerCount - 1; ++k) {
+              if (static_cast<std::size_t>(k) < soil->theta_sat.size()) theta[k] = soil->theta_sat[k];
+            }
           }
         }
       }

@@ -199,6 +199,7 @@ void interzeptionsmodellklasse::RegisterOutputs() {
     storageIndex[kk] = Store->FirstFreeIndex();
     RegisterGrid(storageIndex[kk], storageFiles[kk], &Storage[kk], nullptr, 1, kStorage + number, storageWriteCode,
                  storage_first, storage_last);
+    MarkAsState(storageIndex[kk]);
     evaporationIndex[kk] = Store->FirstFreeIndex();
     RegisterGrid(evaporationIndex[kk], evaporationFiles[kk], &Evaporation[kk], nullptr, 1, kEvaporation + number,
                  evaporationWriteCode, first, last);

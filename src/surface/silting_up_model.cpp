@@ -96,6 +96,8 @@ void siltingupclass::BindInputs(const GeneralSettings& settings) {
   }
   soilTypes_ = required(kSoilTypes);
   surfaceStorage_ = required(kSurfaceStorage);
+  // The water left on the surface is read back by a continued run (read code 1).
+  MarkAsState(FindGrid(kSurfaceStorage, true));
   if (Hrus && Hrus->Count() > 0 && !hruGrid_) {
     hruGrid_ = required(kHru);
     hruMaster_ = required(kHruMaster);
@@ -132,6 +134,7 @@ void siltingupclass::RegisterOutputs() {
     GridIndices[g] = index;
     RegisterGrid(index, gridFiles[g], &grid, nullptr, 1, kOwnGridNames[g], gridWriteCodes[g], grid.FirstRow(),
                  grid.LastRow());
+    if (g != kDirectRunoff) MarkAsState(index);
   }
 }
 

@@ -111,9 +111,9 @@ std::string Control(const Period& p, bool lean) {
     text = Replaced(text, "[interception_model]\n1", "[interception_model]\n0");
     text = Replaced(text, "[SiltingUpModel]\n1", "[SiltingUpModel]\n0");
     text = Replaced(text, "[irrigation]\n1", "[irrigation]\n0");
-    // No baseflow in subbasin 3: the columns under the lake stay saturated. (With baseflow they
-    // drain a little below the water, and a warm start saturates the columns of lake cells under
-    // more than 1 mm of water again, as the lake set-up of the soil does at every start.)
+    // No baseflow in subbasin 3: the columns under the lake stay saturated. (A warm start leaves
+    // the columns of lake cells as the state has them; tests/main/split_run_dates_e2e_test.cpp
+    // splits runs with baseflow under the lake.)
     text = Replaced(text, "1 1 1                  # QB-Red.Faktor, maximum baseflow",
                     "0 1 1                  # QB-Red.Faktor, maximum baseflow");
   }

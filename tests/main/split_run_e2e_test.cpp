@@ -2,8 +2,8 @@
 // and every state grid and stack, a second part from 1 to 8 July continues from them (read mode 1,
 // every readgrid flag 1), and every table, grid and stack of the second part and its storage
 // content file equal those of one long run from 23 June to 8 July. With the grids in binary
-// doubles the state hands over every bit and the numbers must be equal; with ASCII grids (six
-// significant digits) within 1e-5. Variants with irrigation (on 2 July, from the river
+// doubles the state hands over every bit and the numbers must be equal; with ASCII grids too (the
+// state grids are written with every digit). Variants with irrigation (on 2 July, from the river
 // water of the continued routing), the groundwater model and a tracer; the same files at 1 and 4
 // threads; and the initial-state directory in front of every relative grid name read.
 #include <gtest/gtest.h>
@@ -128,24 +128,12 @@ TEST(SplitRun, IrrigationOnTheFirstDayOfTheContinuedRun) {
   ExpectContinues(v, split_run::Tolerance{});
 }
 
-// The demo as it stands, ASCII grids with six significant digits: 1e-5 relative, and an absolute
-// 1e-6 for values near 0 (a water content between 0.1 and 1 written with six significant digits
-// is known to 1e-6; what is derived from it cannot be known better), beside one unit of the last
-// digit written.
-TEST(SplitRun, TextStateContinuesWithinItsSixDigits) {
+// The demo as it stands, ASCII grids: the state grids and stacks are written with every digit of
+// their doubles, so the numbers are equal (the output grids of six digits as written).
+TEST(SplitRun, TextStateContinuesExactly) {
   Variant v{"text"};
   v.text_grids = true;
-  // Some outputs follow the water contents more steeply than 1e-6: the hydraulic heads, since the
-  // suction of a layer near saturation changes with an unbounded slope in its water content (a
-  // water content known to 1e-6 fixes such a head to a few cm only: 0.1 m), and the fluxes of one
-  // cell and sub-step in mm, such as the groundwater recharge, a water content change times a
-  // layer of up to 0.5 m (5e-4 mm; the control cell's other data, and the zone means of recharge).
-  // Over a whole day per step the columns near saturation carry the rounding on further: water
-  // contents and fluxes within 2e-3 of their value (5e-5 near 0), heads within 0.5 m; in a few
-  // layers next to the groundwater table the water content moves by up to 0.006.
-  split_run::Tolerance tolerance{
-      2e-3, 5e-5, {{"hh.stack", 0.5}, {"theta.stack", 0.01}, {"gwn.tab", 5e-4}, {"other.txt", 5e-4}}};
-  ExpectContinues(v, tolerance);
+  ExpectContinues(v, split_run::Tolerance{});
 }
 
 // The second part at 1 and at 4 threads from the same first part writes the same files.

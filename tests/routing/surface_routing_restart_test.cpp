@@ -1,7 +1,7 @@
 // Surface routing split in two runs through its "[SurfaceRoutingModel]" section of the storage
-// content file gives the runoff of one long run (the section keeps six significant digits). The
-// water left on the surface is handed over by the surface storage grid, as a run does with the
-// unsaturated zone's state.
+// content file gives the runoff of one long run exactly. The water left on the surface is handed
+// over by the surface storage grid, as a run does with the unsaturated zone's state; the flow
+// velocities with which method 2 starts the next step by the section.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -88,6 +88,14 @@ TEST(SurfaceRoutingRestart, TwoRunsThroughTheStateSectionEqualOneLongRun) {
     }
     const std::string state = ReadFile(w.dir / "state.txt");
     ASSERT_NE(state.find("[SurfaceRoutingModel]"), std::string::npos) << capture.Text();
+    // Method 2 lists the cells that still flow; method 6 makes its velocities anew.
+    const std::size_t velocities = state.find("(cells with a flow velocity");
+    if (method == 2) {
+      ASSERT_NE(velocities, std::string::npos) << state;
+      EXPECT_GT(std::stoi(state.substr(state.rfind('\n', velocities) + 1)), 0) << state;
+    } else {
+      EXPECT_EQ(velocities, std::string::npos) << state;
+    }
     auto second = Make(w, capture, qbb, kelsqd, kelsqi, 1);
     Steps(w, *second, kSteps / 2 + 1, kSteps, parts);
     second->FinishRun(false);
@@ -97,7 +105,7 @@ TEST(SurfaceRoutingRestart, TwoRunsThroughTheStateSectionEqualOneLongRun) {
     ASSERT_EQ(parts.qg.size(), whole.qg.size());
     for (std::size_t i = 0; i < whole.qg.size(); ++i) {
       EXPECT_GT(whole.qg[i], 0) << i;
-      EXPECT_NEAR(parts.qg[i], whole.qg[i], 1e-5 * std::fabs(whole.qg[i])) << "step " << i + 1;
+      EXPECT_EQ(parts.qg[i], whole.qg[i]) << "step " << i + 1;
     }
     ASSERT_EQ(parts.storage.size(), whole.storage.size());
     for (std::size_t i = 0; i < whole.storage.size(); ++i) EXPECT_EQ(parts.storage[i], whole.storage[i]) << i;

@@ -122,7 +122,10 @@ TEST_F(UnsatzonLakes, MethodOneSaturatesEveryLakeCellOfAColdStart) {
   EXPECT_FALSE(m->IsLakeCell(2, 1));
 }
 
-TEST_F(UnsatzonLakes, MethodTwoOnAWarmStartSaturatesOnlyPondedCellsAndLowersEveryLakeCell) {
+// On a warm start the columns and the groundwater table of the lake cells continue from the state
+// (saturating them again would part a continued run from the long run); method 2 still flattens
+// the ponded cells and lowers every lake cell, as the grids it changes are made anew at every start.
+TEST_F(UnsatzonLakes, MethodTwoOnAWarmStartKeepsTheColumnsAndAdjustsOnlyPondedCells) {
   AddLakeCodes();
   auto m = Build(Control(1, 0, 2));
   ASSERT_EQ(code_, 0) << capture_.Text();
@@ -131,10 +134,13 @@ TEST_F(UnsatzonLakes, MethodTwoOnAWarmStartSaturatesOnlyPondedCellsAndLowersEver
   m->PondingStorage[1][1] = 0.5;
   m->PondingStorage[1][2] = 0.3;
   const double distance = m->GroundwaterDistance[1][2];
+  m->GroundwaterDistance[1][1] = -0.7;
+  m->Theta[1][1][1] = 0.2;
   std::ofstream(cwd_.Dir() / "control.ini") << Control(1, 1, 2);
   m->InitLakeModel("[lake_model]");
   EXPECT_EQ(m->LakeInitMethod, 2);
-  EXPECT_EQ(m->GroundwaterDistance[1][1], 0);
+  EXPECT_EQ(m->GroundwaterDistance[1][1], -0.7) << "the groundwater table continues";
+  EXPECT_EQ(m->Theta[1][1][1], 0.2) << "the column continues";
   EXPECT_EQ(Grid("slope_angle", 1, 1), 0);
   EXPECT_EQ(m->GroundwaterDistance[1][2], distance) << "0.3 mm is not above the threshold";
   EXPECT_EQ(Grid("slope_angle", 1, 2), 45);

@@ -68,6 +68,40 @@ TEST(RootWaterUptake, SharesShiftDownwardAndUntakenDemandEvaporates) {
   EXPECT_GT(c.step_evap[1], 0.0);
 }
 
+// Uptake and soil evaporation end at the residual content: a day's demand far above the water of
+// two loam layers just above theta_res takes only that water, from every layer the first included
+// (uptake took layer 1 down to 0, evaporation every layer). Cases: uptake alone, evaporation alone,
+// both; dry and moist starts.
+TEST(RootWaterUptake, WithdrawalStopsAtResidualContent) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 4, 0.1);
+  const double day_s = 86400;
+  const struct {
+    const char* name;
+    double theta;
+    double transpiration_m_s, evaporation_m_s;
+  } cases[] = {
+      {"uptake, dry", kLoam.theta_res + 0.002, 1e-7, 0},
+      {"evaporation, dry", kLoam.theta_res + 0.002, 0, 1e-7},
+      {"both, dry", kLoam.theta_res + 0.002, 1e-7, 1e-7},
+      {"both, moist", 0.25, 2e-6, 2e-6},
+  };
+  for (const auto& t : cases) {
+    SoilColumn c;
+    MakeColumn(c, soil, t.theta);
+    for (int j = 1; j <= 4; ++j) c.theta_fc[j] = soil.ThetaFromSuction(j, 3.45);
+    LanduseLayerInput lu;
+    lu.valid = true;
+    lu.root_depth_m = 0.35;
+    lu.coverage = 0.7;
+    const double before = c.StoredWater_mm();
+    RootWaterUptake::DistributeRootUptake(c, lu, t.transpiration_m_s, t.evaporation_m_s, day_s);
+    const double taken_mm = 1000 * (RootWaterUptake::WithdrawUptake(c, day_s) + RootWaterUptake::WithdrawEvaporation(c, day_s));
+    for (int j = 1; j <= 4; ++j) EXPECT_GE(c.theta[j], kLoam.theta_res - 1e-15) << t.name << " layer " << j;
+    EXPECT_NEAR(before - c.StoredWater_mm(), taken_mm, 1e-9) << t.name;
+    EXPECT_GT(taken_mm, 0) << t.name;
+  }
+}
+
 TEST(SoilLayerFluxes, DarcyFluxBetweenLayerCentres) {
   // Upper head 1 m higher over 0.5 m between the centres: downward flux of 2 K.
   EXPECT_DOUBLE_EQ(SoilLayerFluxes::LayerFlux(1e-6, 10.0, 9.0, 0.4, 0.6), -2e-6);

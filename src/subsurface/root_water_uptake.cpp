@@ -114,13 +114,11 @@ double RootWaterUptake::WithdrawUptake(SoilColumn& c, double tau) {
       give_m = std::min(want_m, std::max(0.0, (c.theta[j] - c.theta_fc[j]) * c.d[j]));
       if (j < n) carried = (want_m - give_m) / tau;
     } else {
-      const double after = c.theta[j] - want_m / c.d[j];
-      if (after >= 0) {
-        give_m = want_m;
-      } else {
-        const double floor = j == 1 ? 0.0 : soil.theta_res[j];
-        give_m = std::max(0.0, (c.theta[j] - floor) * c.d[j]);
-      }
+      // Uptake ends where the stress reduction ends it, at the residual content: a content below
+      // it lies outside the retention curve. An internal step is long enough for the uptake of a
+      // layer's content at its start to overshoot that bound; the layer then gives only its water
+      // above theta_res.
+      give_m = std::min(want_m, std::max(0.0, (c.theta[j] - soil.theta_res[j]) * c.d[j]));
     }
     c.theta[j] -= give_m / c.d[j];
     c.uptake_mm[j] += 1000.0 * give_m;
@@ -130,10 +128,14 @@ double RootWaterUptake::WithdrawUptake(SoilColumn& c, double tau) {
 }
 
 double RootWaterUptake::WithdrawEvaporation(SoilColumn& c, double tau) {
+  const SoilTypeRecord& soil = *c.soil;
   double taken_m = 0;
   for (int j = 1; j <= c.Layers(); ++j) {
     if (c.step_evap[j] <= 0) continue;
-    const double give_m = std::min(c.step_evap[j] * tau, std::max(0.0, c.theta[j] * c.d[j]));
+    // The residual content bounds evaporation too: the suction that draws the water out of the
+    // soil grows without bound there.
+    const double give_m =
+        std::min(c.step_evap[j] * tau, std::max(0.0, (c.theta[j] - soil.theta_res[j]) * c.d[j]));
     c.theta[j] -= give_m / c.d[j];
     taken_m += give_m;
   }

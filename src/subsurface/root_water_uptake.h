@@ -21,10 +21,10 @@ class RootWaterUptake {
   static int DistributeRootUptake(SoilColumn& c, const LanduseLayerInput& lu, double pot_rate, double evap_rate,
                                   double tau);
   // Takes c.step_uptake out of the contents (below the groundwater layer only water above field
-  // capacity, the rest passing to the next layer; above it down to 0 in layer 1 and theta_res
-  // deeper). Returns the water taken, m.
+  // capacity, the rest passing to the next layer; above it never below theta_res). Returns the
+  // water taken, m.
   static double WithdrawUptake(SoilColumn& c, double tau);
-  // Takes c.step_evap out of the contents (never below 0). Returns the water taken, m.
+  // Takes c.step_evap out of the contents (never below theta_res). Returns the water taken, m.
   static double WithdrawEvaporation(SoilColumn& c, double tau);
   // Ratio of the real to the potential transpiration of a cell (both summed over its land-use
   // layers, mm), which irrigation compares with a rule's minimum: the ratio while the root zone is

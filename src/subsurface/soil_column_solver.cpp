@@ -278,14 +278,19 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
     }
     c.river_infiltration += 1000.0 * c.river_infiltration_rate * tau;
     c.river_exfiltration += 1000.0 * c.river_exfiltration_rate * tau;
-    c.river_infiltration_rate = c.river_exfiltration_rate = 0;
   }
 
   const double table_new = SoilGroundwaterTable::TableHeight(c);
   c.gw_distance_m = table_new - c.z[0];
   c.theta_in_gw = c.theta[c.gw_level];
-  const double recharge =
-      SoilGroundwaterTable::GroundwaterRecharge(c, g_old, table_old, table_new, taken_rate, tau_ms, external_table);
+  // The river's exchange with the groundwater is no recharge: exfiltration left the saturated zone
+  // beside the baseflow, infiltration entered it from the river, not from the soil above.
+  const double river_rate =
+      s_.groundwater_model && s_.surface_water_interaction > 0 ? c.river_exfiltration_rate - c.river_infiltration_rate
+                                                               : 0.0;
+  c.river_infiltration_rate = c.river_exfiltration_rate = 0;
+  const double recharge = SoilGroundwaterTable::GroundwaterRecharge(c, g_old, table_old, table_new,
+                                                                    taken_rate + river_rate, tau_ms, external_table);
   c.recharge += recharge;
   if (recharge > 0) {
     c.percolation += recharge;

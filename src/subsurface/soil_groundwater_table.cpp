@@ -119,7 +119,7 @@ double SoilGroundwaterTable::TableHeight(const SoilColumn& c) {
 }
 
 double SoilGroundwaterTable::GroundwaterRecharge(const SoilColumn& c, int g_old, double table_old_m, double table_new_m,
-                                                 double baseflow_rate, double tau_ms, bool external_table) {
+                                                 double outflow_rate, double tau_ms, bool external_table) {
   const int g = c.gw_level;
   if (external_table) return g >= 2 ? -tau_ms * c.q[g - 1] : 0.0;
   // Storage change of the saturated zone from the movement of the table, m: the layers the table
@@ -135,5 +135,5 @@ double SoilGroundwaterTable::GroundwaterRecharge(const SoilColumn& c, int g_old,
     from_m = c.z[g - 1];
   }
   storage_m += (table_new_m - from_m) * (c.soil->theta_sat[g] - MeanAboveTable(c, g, table_new_m));
-  return (baseflow_rate + c.upflow[0]) * tau_ms + storage_m * 1000.0;
+  return (outflow_rate + c.upflow[0]) * tau_ms + storage_m * 1000.0;
 }

@@ -28,6 +28,8 @@ class SoilGroundwaterTable {
   static double TableHeight(const SoilColumn& c);
   // Groundwater recharge of an internal step, mm: storage change below the moving table plus the
   // baseflow and surface upflow of the step. g_old and table_old_m: layer and table at step start.
+  // outflow_rate (m/s) is the saturated zone's outflow besides the recharge: the baseflow taken and,
+  // with the groundwater model, the river exfiltration less the river infiltration.
   static double GroundwaterRecharge(const SoilColumn& c, int g_old, double table_old_m, double table_new_m,
-                                    double baseflow_rate, double tau_ms, bool external_table);
+                                    double outflow_rate, double tau_ms, bool external_table);
 };

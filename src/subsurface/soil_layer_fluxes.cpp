@@ -107,14 +107,16 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       const double mean_lower = 0.5 * (c.theta_start[j + 1] + c.theta_relaxed[j + 1]) * c.heat.liquid[j + 1];
       double kr_upper = soil.RelConductivityFromTheta(j, mean_upper, mean_upper);
       double kr_lower = soil.RelConductivityFromTheta(j + 1, mean_lower, mean_lower);
-      // The ratio cut comes first, so a layer at or below theta_res (relative conductivity 0)
-      // closes the interface, which is where the cut goes as its content falls to theta_res.
-      // Giving the zero the neighbour's conductivity instead opened the interface fully at
-      // theta_res and left it almost closed 1e-12 above: a state written with six digits did not
-      // continue the run, and the iteration flipped between the two when the mean content of a
-      // layer crossed theta_res.
-      if (kr_upper > maxratio * kr_lower) kr_upper = maxratio * kr_lower;
-      if (kr_lower > maxratio * kr_upper) kr_lower = maxratio * kr_upper;
+      // Neither may exceed the other by more than maxratio: the smaller is raised to the larger
+      // over maxratio. Between a wet and a dry layer the water moves behind a wetting front, driven
+      // by the dry layer's suction at the wet layer's conductivity; cutting the larger down to
+      // maxratio times the dry layer's instead closed the interface as the dry layer neared
+      // theta_res (its relative conductivity goes to 0 there), so a dry layer took no water and
+      // infiltration ran off. Raised, the conductivity is continuous at theta_res as well: a
+      // layer at theta_res behaves like one just above it (a state written with six digits
+      // continues the run, the iteration does not flip there).
+      if (kr_lower < kr_upper / maxratio) kr_lower = kr_upper / maxratio;
+      if (kr_upper < kr_lower / maxratio) kr_upper = kr_lower / maxratio;
       const double k_upper = kr_upper * c.ksat[j];
       const double k_lower = kr_lower * c.ksat[j + 1];
       if (j < g - 1) {

@@ -597,6 +597,9 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
                                   &Percolation,
                                   &CapillarUprise,
                                   &MeanThetaInRootZone,
+                                  &RiverInfiltration,
+                                  &RiverExfiltration,
+                                  GwStorageCoeff,
                                   RealEvaporationGrid};
     for (Matrix* g : RealTranspirationGrid) grids.push_back(g);
     if (OwnsETR2ETP) grids.push_back(ETR2ETP);

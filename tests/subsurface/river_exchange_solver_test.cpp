@@ -1,12 +1,15 @@
 // The river exchange inside the soil-column solver: water balance of the column and the river.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "framework/riverflow_record.h"
 #include "soil_column_test_support.h"
 #include "subsurface/soil_column_settings.h"
 #include "subsurface/soil_column_solver.h"
+#include "subsurface/soil_groundwater_table.h"
 #include "subsurface/soil_layer_fluxes.h"
 
 namespace {
@@ -167,6 +170,68 @@ TEST(RiverExchangeInTheSolver, FillingLayersTakeOnlyWhatFitsFromTheRiver) {
   EXPECT_NEAR(balance_mm, 0, 1e-9);
   // mm over the 100 m cell against the step-mean m3/s of the two 30-minute sub-steps.
   EXPECT_NEAR(booked_mm / 1000 * 100 * 100, river.infiltration_taken * 3600, 1e-9);
+}
+
+// Water the saturated zone can give (above field capacity) in the groundwater layer g and below,
+// mm: the storage that the table's movement measures while g stays the groundwater layer (the part
+// of layer g above the table holds field capacity).
+double DrainableBelowTable(const SoilColumn& c, int g) {
+  double mm = 0;
+  for (int j = g; j <= c.Layers(); ++j) {
+    const double fc = c.soil->ThetaFromSuction(j, 3.45);
+    mm += std::max(0.0, c.theta[j] - fc) * c.d[j] * 1000;
+  }
+  return mm;
+}
+
+// The balance of the saturated zone of a river cell: what it stores more equals the recharge from
+// the soil above plus the river infiltration less the river exfiltration and the baseflow. The
+// river's exchange is no recharge: with a river the recharge of an idle soil above the table stays
+// what the soil gives, it does not turn negative by the exfiltration (nor grow by the infiltration).
+TEST(RiverExchangeInTheSolver, RechargeClosesTheBalanceOfTheSaturatedZone) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
+  const double fc = soil.ThetaFromSuction(3, 3.45);
+  struct Case {
+    const char* name;
+    int interaction;
+    bool table_above_bed;  // exfiltration: table in layer 3 above the bed at 0.5 m depth
+    double baseflow_m_s;   // exported by the aquifer
+  };
+  const Case cases[] = {
+      {"exfiltration", 1, true, 0},
+      {"exfiltration_and_baseflow", 2, true, 2e-8},
+      {"infiltration", 2, false, 0},
+      {"no_river", 0, true, 2e-8},
+  };
+  for (const Case& k : cases) {
+    riverflow_table river;
+    river.flowm3s = 5;
+    river.speed = 1;
+    SoilColumn c;
+    MakeRiverColumn(c, soil, &river);
+    c.gw_baseflow_m_s = k.baseflow_m_s;
+    if (k.table_above_bed) {
+      for (int j = 4; j <= 10; ++j) c.theta[j] = 0.43;
+      c.theta[3] = fc + 0.8 * (0.43 - fc);  // table 0.16 m above the bottom of layer 3, 0.06 m above the bed
+      c.gw_level = 3;
+      c.theta_in_gw = c.theta[3];
+    }
+    // The table where the content of the groundwater layer puts it.
+    for (int j = 1; j <= 10; ++j) c.theta_fc[j] = soil.ThetaFromSuction(j, 3.45);
+    c.gw_distance_m = SoilGroundwaterTable::TableHeight(c) - c.z[0];
+    SoilColumnSettings s = RiverSettings();
+    s.surface_water_interaction = k.interaction;
+    const int g = c.gw_level;
+    const double before = DrainableBelowTable(c, g);
+    c.ClearOutputs();
+    SoilColumnSolver(s).Solve(c);
+    ASSERT_EQ(c.gw_level, g) << k.name;
+    if (k.interaction > 0) EXPECT_GT(k.table_above_bed ? c.river_exfiltration : c.river_infiltration, 0.01) << k.name;
+    const double stored = DrainableBelowTable(c, g) - before;
+    EXPECT_NEAR(c.recharge, stored + c.baseflow_mm + c.river_exfiltration - c.river_infiltration, 1e-9) << k.name;
+    // Above the table the soil only drains slowly: the recharge is far below the river's exchange.
+    if (k.table_above_bed && k.interaction > 0) EXPECT_LT(std::fabs(c.recharge), 0.2 * c.river_exfiltration) << k.name;
+  }
 }
 
 }  // namespace

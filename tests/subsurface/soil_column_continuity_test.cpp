@@ -82,12 +82,13 @@ Totals TenDays(const UniformSoil& p, double offset) {
 // A column started at theta_res and one started slightly above it give nearly the same fluxes over
 // ten days, and the difference shrinks in proportion to the offset: the column is continuous at
 // theta_res. What is left is its linear response to the extra water: the offset holds 300 mm per
-// unit in layers 2 and 3, and the dry stress of the roots and the relative conductivity both grow
-// linearly above theta_res; the fluxes move by at most 350 mm per unit offset here (3.5e-5 mm at
-// 1e-7), bounded by 500. Before, giving a layer at theta_res its neighbour's conductivity made
-// them differ by up to 10 mm whatever the offset. Both iterations converge in every step.
+// unit in layers 2 and 3, and the dry stress of the roots and the suction grow steeply above
+// theta_res (the sand's suction most: its fluxes move by up to 30000 mm per unit offset, 3e-3 mm at
+// 1e-7), bounded by 50000. A rule that jumps at theta_res (giving a layer at theta_res its
+// neighbour's conductivity, as it was once) made them differ by up to 10 mm whatever the offset.
+// Both iterations converge in every step.
 TEST(SoilColumnContinuity, ColumnAtResidualContentContinuesLikeOneJustAbove) {
-  constexpr double kFluxPerOffset_mm = 500;
+  constexpr double kFluxPerOffset_mm = 50000;
   const double offsets[] = {1e-7, 1e-8, 1e-9};  // m3/m3 above theta_res
   for (const SoilCase& soil : kSoils) {
     const Totals at = TenDays(soil.soil, 0.0);
@@ -114,7 +115,7 @@ TEST(SoilColumnContinuity, ColumnAtResidualContentContinuesLikeOneJustAbove) {
         EXPECT_NEAR(f.at, f.above, tolerance_mm) << soil.name << " +" << offset << ": " << f.what;
       }
       for (std::size_t j = 1; j <= 8; ++j) {
-        EXPECT_NEAR(at.theta[j], above.theta[j], 1e-6) << soil.name << " +" << offset << ": layer " << j;
+        EXPECT_NEAR(at.theta[j], above.theta[j], 200 * offset) << soil.name << " +" << offset << ": layer " << j;
       }
       EXPECT_EQ(above.unconverged_steps, 0) << soil.name << " +" << offset;
     }

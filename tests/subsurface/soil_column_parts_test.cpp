@@ -68,6 +68,40 @@ TEST(RootWaterUptake, SharesShiftDownwardAndUntakenDemandEvaporates) {
   EXPECT_GT(c.step_evap[1], 0.0);
 }
 
+// Uptake and soil evaporation end at the residual content: a day's demand far above the water of
+// two loam layers just above theta_res takes only that water, from every layer the first included
+// (uptake took layer 1 down to 0, evaporation every layer). Cases: uptake alone, evaporation alone,
+// both; dry and moist starts.
+TEST(RootWaterUptake, WithdrawalStopsAtResidualContent) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 4, 0.1);
+  const double day_s = 86400;
+  const struct {
+    const char* name;
+    double theta;
+    double transpiration_m_s, evaporation_m_s;
+  } cases[] = {
+      {"uptake, dry", kLoam.theta_res + 0.002, 1e-7, 0},
+      {"evaporation, dry", kLoam.theta_res + 0.002, 0, 1e-7},
+      {"both, dry", kLoam.theta_res + 0.002, 1e-7, 1e-7},
+      {"both, moist", 0.25, 2e-6, 2e-6},
+  };
+  for (const auto& t : cases) {
+    SoilColumn c;
+    MakeColumn(c, soil, t.theta);
+    for (int j = 1; j <= 4; ++j) c.theta_fc[j] = soil.ThetaFromSuction(j, 3.45);
+    LanduseLayerInput lu;
+    lu.valid = true;
+    lu.root_depth_m = 0.35;
+    lu.coverage = 0.7;
+    const double before = c.StoredWater_mm();
+    RootWaterUptake::DistributeRootUptake(c, lu, t.transpiration_m_s, t.evaporation_m_s, day_s);
+    const double taken_mm = 1000 * (RootWaterUptake::WithdrawUptake(c, day_s) + RootWaterUptake::WithdrawEvaporation(c, day_s));
+    for (int j = 1; j <= 4; ++j) EXPECT_GE(c.theta[j], kLoam.theta_res - 1e-15) << t.name << " layer " << j;
+    EXPECT_NEAR(before - c.StoredWater_mm(), taken_mm, 1e-9) << t.name;
+    EXPECT_GT(taken_mm, 0) << t.name;
+  }
+}
+
 TEST(SoilLayerFluxes, DarcyFluxBetweenLayerCentres) {
   // Upper head 1 m higher over 0.5 m between the centres: downward flux of 2 K.
   EXPECT_DOUBLE_EQ(SoilLayerFluxes::LayerFlux(1e-6, 10.0, 9.0, 0.4, 0.6), -2e-6);
@@ -89,33 +123,19 @@ TEST(SoilLayerFluxes, IntegrateOverDepthCases) {
   EXPECT_EQ(SoilLayerFluxes::IntegrateOverDepth(c, 1, -0.01, 0.5, -9999), -9999);
 }
 
-// A moist loam layer above a layer at, below or just above theta_res, one hour: the interface's
-// conductivity follows the dry layer's relative conductivity (cut to maxratio times it) down to 0
-// at theta_res, with the larger of the two (above the layer over the groundwater layer) and with
-// their harmonic mean (next to it), so the dry layer takes nothing or next to nothing, and a layer
-// at theta_res behaves like one 1e-7 above it. A moist layer below conducts.
+// A moist loam layer above a layer at, below or just above theta_res, one hour: the dry layer
+// draws water in (downward flux), with the larger conductivity of the two (above the layer over
+// the groundwater layer: the moist one's) and with their harmonic mean (next to it, the dry one's
+// raised to the moist one's over maxratio). The interface is continuous at theta_res: a layer at
+// theta_res takes what one 1e-7 above it takes. A moist layer below conducts as well.
 TEST(SoilLayerFluxes, InterfaceConductivityIsContinuousAtResidualContent) {
   const SoilTypeRecord soil = MakeSoil(kLoam, 4, 0.1);
   const double tau_s = 3600;
-  const struct {
-    const char* name;
-    double lower_theta;
-    int gw_level;             // 4: the larger conductivity at interface 1; 2: the harmonic mean
-    double most_water_m;      // |q_1| * tau at most
-    double least_water_m;     // |q_1| * tau at least
-  } cases[] = {
-      {"below theta_res, larger", kLoam.theta_res - 0.01, 4, 0.0, 0.0},
-      {"at theta_res, larger", kLoam.theta_res, 4, 0.0, 0.0},
-      {"1e-7 above, larger", kLoam.theta_res + 1e-7, 4, 1e-9, 0.0},
-      {"at theta_res, harmonic", kLoam.theta_res, 2, 0.0, 0.0},
-      {"1e-7 above, harmonic", kLoam.theta_res + 1e-7, 2, 1e-9, 0.0},
-      {"moist, larger", 0.25, 4, 1.0, 1e-4},
-  };
-  for (const auto& t : cases) {
+  auto water_into_layer_2 = [&](double lower_theta, int gw_level) {
     SoilColumn c;
     MakeColumn(c, soil, 0.3);
-    c.theta[2] = t.lower_theta;
-    c.gw_level = t.gw_level;
+    c.theta[2] = lower_theta;
+    c.gw_level = gw_level;
     for (int j = 0; j <= 4; ++j) {
       c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
       c.theta_fc[j] = soil.ThetaFromSuction(1, 3.45);
@@ -123,11 +143,21 @@ TEST(SoilLayerFluxes, InterfaceConductivityIsContinuousAtResidualContent) {
     }
     SoilLayerFluxes::InterfaceHeads(c, 0, 4);
     SoilLayerFluxes::LayerConductivities(c, SoilColumnSettings{}, 1, 0, 0.0, tau_s);
-    const double water_m = std::fabs(c.q[1]) * tau_s;
-    EXPECT_LE(water_m, t.most_water_m) << t.name;
-    EXPECT_GE(water_m, t.least_water_m) << t.name;
-    EXPECT_LE(c.q[1], 0.0) << t.name;  // downward, into the drier layer
+    return -c.q[1] * tau_s;  // m, downward positive
+  };
+  const double k_moist = soil.RelConductivityFromTheta(1, 0.3, 0.3) * kLoam.ksat_m_s;
+  for (int gw_level : {4, 2}) {  // 4: the larger conductivity at interface 1; 2: the harmonic mean
+    const double at = water_into_layer_2(kLoam.theta_res, gw_level);
+    const double above = water_into_layer_2(kLoam.theta_res + 1e-7, gw_level);
+    const double below = water_into_layer_2(kLoam.theta_res - 0.01, gw_level);
+    // At least the moist layer's conductivity under unit gradient over the hour, cut as the rule
+    // cuts it (harmonic mean with the dry side raised to 1/maxratio).
+    const double least = (gw_level == 4 ? 1.0 : 1.0 / 1000) * k_moist * tau_s;
+    EXPECT_GT(at, least) << gw_level;
+    EXPECT_GT(below, least) << gw_level;
+    EXPECT_NEAR(at, above, 1e-3 * at) << gw_level;
   }
+  EXPECT_GT(water_into_layer_2(0.25, 4), 1e-4);
 }
 
 // Flux limit of interface 1 between two 0.1 m loam layers over one hour: a flux that keeps the order

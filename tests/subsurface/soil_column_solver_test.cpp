@@ -115,6 +115,62 @@ TEST(SoilColumnSolver, InfiltrationMatchesCeliaReference) {
   EXPECT_EQ(compared, 2);
 }
 
+// Rain at 0.9 Ks on 1 m of dry Carsel-Parrish loam (initial suction 10 m, closed bottom), against
+// the fine-grid modified Picard solution of tests/fixtures/soilwater/make_dry_loam_reference.py
+// (dry_loam_reference.txt): below Ks the soil never ponds, so all the rain infiltrates; the
+// cumulative infiltration after 1 h, 6 h and 24 h agrees within 5 % and the wetting front within
+// two layers. The column has 20 layers of 0.05 m and 5-minute steps. A column at theta_r + 0.001
+// takes the rain just as well: a dry soil draws the water in, it does not shed it (a wet layer
+// passes water into a dry one below it; the interface must not close as the dry layer nears
+// theta_r, which ran the rain off).
+TEST(SoilColumnSolver, InfiltrationIntoDryLoamMatchesFineGridReference) {
+  std::ifstream file(std::string(FLUMO_FIXTURES) + "/soilwater/dry_loam_reference.txt");
+  ASSERT_TRUE(file.good());
+  struct Reference {
+    int hours;
+    double infiltrated_mm, front_m;
+  };
+  std::vector<Reference> reference;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    Reference r{};
+    in >> r.hours >> r.infiltrated_mm >> r.front_m;
+    reference.push_back(r);
+  }
+  ASSERT_EQ(reference.size(), 3u);
+  const SoilTypeRecord soil = MakeSoil(kLoam, 20, 0.05);
+  const double rain_mm = 0.9 * kLoam.ksat_m_s * 300 * 1000;  // per 5-minute step
+  for (const double initial_theta : {soil.ThetaFromSuction(1, 10.0), kLoam.theta_res + 0.001}) {
+    SoilColumn c;
+    MakeColumn(c, soil, initial_theta);
+    const double stored0 = c.StoredWater_mm();
+    const SoilColumnSolver solver(Settings(5));
+    c.water_input_mm = rain_mm;
+    int step = 0;
+    double runoff_mm = 0;
+    for (const Reference& r : reference) {
+      for (; step < r.hours * 12; ++step) {
+        solver.Solve(c);
+        runoff_mm += c.directflow;
+      }
+      const double infiltrated = c.StoredWater_mm() - stored0;
+      int front = 0;
+      for (int j = 1; j <= 20; ++j) {
+        if (c.theta[j] > initial_theta + 0.01) front = j;
+      }
+      std::printf("initial theta %.4f, %d h: infiltrated %.2f mm (reference %.2f), run off %.2f mm, front %.2f m "
+                  "(reference %.2f)\n",
+                  initial_theta, r.hours, infiltrated, r.infiltrated_mm, runoff_mm, 0.05 * front, r.front_m);
+      EXPECT_NEAR(infiltrated, r.infiltrated_mm, 0.05 * r.infiltrated_mm) << initial_theta << " " << r.hours << " h";
+      if (initial_theta > 0.1) {
+        EXPECT_LE(std::abs(0.05 * front - r.front_m), 0.1 + 1e-9) << r.hours << " h";
+      }
+    }
+  }
+}
+
 // Baseflow without input drains the saturated zone: with Q = Q0 exp(k D) and the table falling by
 // Q / (theta_sat - theta_fc), dQ/dt = -k Q^2 / (theta_sat - theta_fc), so 1/Q grows linearly in
 // time with slope k / (theta_sat - theta_fc) (hyperbolic recession). The layers above conduct

@@ -39,12 +39,23 @@ void modelobject::SetEndDate(std::int64_t year, std::int64_t month, std::int64_t
   EndDateKey = DateKey(year, month, day, hour);
 }
 
+namespace {
+
+// Set by the value readers right before they report a value they could not read: then the control
+// file stands in the line of that value, which the entry names. Other callers report a value that
+// was read but refused, when the file may already stand in a later line.
+thread_local bool value_unreadable = false;
+
+}  // namespace
+
 void modelobject::ControlFileError(const std::string& item, const std::string& section) {
-  // A missing section (section "(EOF)") has no place; a value that cannot be read names its line.
-  const std::string place =
-      section == "(EOF)" ? std::string() : ControlFilePlace(control_file_.get(), ControlFilePath_);
+  const bool name_line = value_unreadable && section != "(EOF)";
+  value_unreadable = false;
+  const std::string place = name_line ? ControlFilePlace(control_file_.get(), ControlFilePath_) : std::string();
   std::string where = section;
   while (!where.empty() && where.back() == ' ') where.pop_back();
+  // The set-up object's module name ("defaults") is no section.
+  if (where == "defaults") where.clear();
   if (!where.empty() && where.front() != '[') where = "[" + where + "]";
   *logger << "FATAL: error in control file, " << item << "; " << section << "not found!"
           << (place.empty() ? std::string() : "\n(reading " + (where.empty() ? "" : where + " ") + "at " + place + ")")
@@ -142,6 +153,7 @@ static int ReadOne(modelobject& obj, std::FILE* file, const char* format, T* tar
     std::string token;
     if (file) ReadWord(file, token, 1007);
     *obj.logger << token << "[end-entry]";
+    value_unreadable = true;
     obj.ControlFileError(item, obj.ModuleName);
   }
   obj.RefuseDecimalComma(file, item);
@@ -168,6 +180,7 @@ int modelobject::ReadValue(std::FILE* file, const char* /*format*/, std::string*
   if (!file || !ReadWord(file, *target, kLineLength)) {
     *logger << "--> In ." << "\n" << "  Next line in Flumo control file: " << "[end-entry]";
     *logger << "" << "[end-entry]";
+    value_unreadable = true;
     ControlFileError(item, ModuleName);
   }
   SkipRestOfLine(file, rest, modelobject::kLineLength);
@@ -178,7 +191,10 @@ template <typename T>
 static int ReadTwo(modelobject& obj, std::FILE* file, const char* format, T* first, T* second,
                    const std::string& item, std::string* rest) {
   int n = file ? std::fscanf(file, format, first, second) : 0;
-  if (n != 2) obj.ControlFileError(item, obj.ModuleName);
+  if (n != 2) {
+    value_unreadable = true;
+    obj.ControlFileError(item, obj.ModuleName);
+  }
   obj.RefuseDecimalComma(file, item);
   if constexpr (std::is_floating_point_v<T>) RefuseNonFinite(obj, file, {*first, *second}, item + obj.ModuleName);
   SkipRestOfLine(file, rest, modelobject::kLineLength);

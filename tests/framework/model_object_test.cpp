@@ -285,14 +285,17 @@ TEST_F(ControlFileTest, ReadValueOfWordWhereNumberIsExpected) {
   ASSERT_TRUE(obj().FindSection("[snow_model]", true));
   int v = 0;
   ExpectCode17([&] { obj().ReadValue(file(), "%d", &v, "flow control parameter for "); });
+  // The entry names the line read, with its text, in the user's file.
+  const std::string place = "(reading [snow_model] at line 2 of " + (dir_ / "control.ini").string() + ": &quot;abc 12&quot;)";
   EXPECT_EQ(Entries(), (std::vector<DiagLine>{
                            {4, "--&gt; In .;  Next line in Flumo control file: "},
                            {4, "abc"},
-                           {0, "error in control file, flow control parameter for ; snow_modelnot found!"},
+                           {0, "error in control file, flow control parameter for ; snow_modelnot found!;" + place},
                        }));
   EXPECT_EQ(console_.str(),
             "--> In .\n  Next line in Flumo control file: \nabc\n"
-            "error in control file, flow control parameter for ; snow_modelnot found!\n");
+            "error in control file, flow control parameter for ; snow_modelnot found!\n(reading [snow_model] at line 2 "
+            "of " + (dir_ / "control.ini").string() + ": \"abc 12\")\n");
 }
 
 TEST_F(ControlFileTest, ReadValueAtEndOfFileIsCode17) {
@@ -304,8 +307,9 @@ TEST_F(ControlFileTest, ReadValueAtEndOfFileIsCode17) {
   ExpectCode17([&] { obj().ReadValue(file(), "%s", &s, "name for "); });
   const auto entries = Entries();
   ASSERT_EQ(entries.size(), 6u);
-  EXPECT_EQ(entries[2], (DiagLine{0, "error in control file, albedo for ; snow_modelnot found!"}));
-  EXPECT_EQ(entries[5], (DiagLine{0, "error in control file, name for ; snow_modelnot found!"}));
+  const std::string place = ";(reading [snow_model] at the end of " + (dir_ / "control.ini").string() + ")";
+  EXPECT_EQ(entries[2], (DiagLine{0, "error in control file, albedo for ; snow_modelnot found!" + place}));
+  EXPECT_EQ(entries[5], (DiagLine{0, "error in control file, name for ; snow_modelnot found!" + place}));
 }
 
 TEST_F(ControlFileTest, ReadValuePair) {
@@ -322,8 +326,9 @@ TEST_F(ControlFileTest, ReadValuePair) {
   EXPECT_EQ(i, 3);
   EXPECT_EQ(j, 4);
   ExpectCode17([&] { obj().ReadValuePair(file(), "%d %d", &i, &j, "layers for "); });
-  // No next-token display for pairs: only the error entry.
-  EXPECT_EQ(Entries(), (std::vector<DiagLine>{{0, "error in control file, layers for ; snow_modelnot found!"}}));
+  // No next-token display for pairs: only the error entry, with the line it stopped in.
+  const std::string place = ";(reading [snow_model] at line 4 of " + (dir_ / "control.ini").string() + ": &quot;5 x&quot;)";
+  EXPECT_EQ(Entries(), (std::vector<DiagLine>{{0, "error in control file, layers for ; snow_modelnot found!" + place}}));
 }
 
 TEST_F(ControlFileTest, WriteAndReadErrors) {

@@ -324,7 +324,8 @@ TEST(ModelDomainEndToEnd, DomainErrorsGiveTheirEntryAndCode) {
        "style standard grid definition) in;; defaultsnot found!\"/>"},
       {"one_word", WithSection(base, "[standard_grids]", "2\ngrids/values.asc values 0\ngrids/values.asc\n"), 17,
        "error in control file, ;error reading a grid name or identifier 2 in;; defaultsnot found!\"/>"},
-      {"no_zone_file", WithSection(base, "[zone_grid]", "grids/none.asc\n"), 21, "error opening grids/none.asc\"/>"},
+      {"no_zone_file", WithSection(base, "[zone_grid]", "grids/none.asc\n"), 21,
+       "error opening grids/none.asc (No such file or directory); relative names are taken from the working folder "},
   };
   for (const Case& c : cases) {
     const auto dir = FreshDir("domain_error");

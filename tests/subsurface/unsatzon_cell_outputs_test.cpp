@@ -140,8 +140,8 @@ TEST_F(UnsatzonCellOutputs, DetailPointFilesGetOneLinePerSubstep) {
   const std::vector<std::string> lateral = Lines(ReadFile(cwd_.Dir() / "interflow.txt"));
   ASSERT_EQ(etr.size(), 5u);
   ASSERT_EQ(lateral.size(), 5u);
-  EXPECT_EQ(etr[0], "YY\tMM\tDD\tHH\tetr[2][3](etr[0] is evaporation from first layer)[0]\t[1]\t[2]\t[3]\t[4]\t");
-  EXPECT_EQ(lateral[0], "YY\tMM\tDD\tHH\tinterflow_per_layer[2][3][1]\t[2]\t[3]\t[4]\t");
+  EXPECT_EQ(etr[0], "YY\tMM\tDD\tHH\tetr[2][3](etr[0] is evaporation from first layer)[0]\t[1]\t[2]\t[3]\t[4]");
+  EXPECT_EQ(lateral[0], "YY\tMM\tDD\tHH\tinterflow_per_layer[2][3][1]\t[2]\t[3]\t[4]");
   for (std::size_t n = 0; n < 4; ++n) {
     const std::vector<double> e = Values(etr[n + 1]);
     const std::vector<double> q = Values(lateral[n + 1]);

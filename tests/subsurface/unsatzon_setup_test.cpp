@@ -613,12 +613,12 @@ TEST(SoilColumnInitialState, RootZoneWaterContent) {
 TEST_F(UnsatzonSetUp, PointFileAndStatisticsHeaders) {
   auto m = BuildFixture();
   ASSERT_EQ(code_, 0) << capture_.Text();
-  EXPECT_EQ(ReadText(cwd_.Dir() / "theta.txt"), "YY\tMM\tDD\tHH\ttheta[2][3][1]\t[2]\t[3]\t[4]\t\n");
-  EXPECT_EQ(ReadText(cwd_.Dir() / "hhyd.txt"), "YY\tMM\tDD\tHH\thhyd[2][3][1]\t[2]\t[3]\t[4]\t\n");
-  EXPECT_EQ(ReadText(cwd_.Dir() / "qbottom.txt"), "YY\tMM\tDD\tHH\tq_bottom[2][3][1]\t[2]\t[3]\t[4]\t\n");
-  EXPECT_EQ(ReadText(cwd_.Dir() / "interflow.txt"), "YY\tMM\tDD\tHH\tinterflow_per_layer[2][3][1]\t[2]\t[3]\t[4]\t\n");
+  EXPECT_EQ(ReadText(cwd_.Dir() / "theta.txt"), "YY\tMM\tDD\tHH\ttheta[2][3][1]\t[2]\t[3]\t[4]\n");
+  EXPECT_EQ(ReadText(cwd_.Dir() / "hhyd.txt"), "YY\tMM\tDD\tHH\thhyd[2][3][1]\t[2]\t[3]\t[4]\n");
+  EXPECT_EQ(ReadText(cwd_.Dir() / "qbottom.txt"), "YY\tMM\tDD\tHH\tq_bottom[2][3][1]\t[2]\t[3]\t[4]\n");
+  EXPECT_EQ(ReadText(cwd_.Dir() / "interflow.txt"), "YY\tMM\tDD\tHH\tinterflow_per_layer[2][3][1]\t[2]\t[3]\t[4]\n");
   EXPECT_EQ(ReadText(cwd_.Dir() / "etr.txt"),
-            "YY\tMM\tDD\tHH\tetr[2][3](etr[0] is evaporation from first layer)[0]\t[1]\t[2]\t[3]\t[4]\t\n");
+            "YY\tMM\tDD\tHH\tetr[2][3](etr[0] is evaporation from first layer)[0]\t[1]\t[2]\t[3]\t[4]\n");
   EXPECT_EQ(ReadText(cwd_.Dir() / "other.txt"),
             "YY\tMM\tDD\tHH\totherdata[2][3]QD\tQI\tDELTAGW/QB\tQINF\tGWIN\tGWEX\tGWN\tUPRISE\tPERCOL\tMACR\tQDRAIN\t"
             "ACT_POND\tINFEX\tGWST\tGWLEVEL\tROOT\tAlbedo\tRSE\tLAI_1\tVCF_1\tRSC_1\tRSI_1\tROOT_1\tZ0_1\n");

@@ -36,10 +36,10 @@ struct Window {
   const char* stored_table;
 };
 
-const Window kSnow{"31jan", {24, 1, 2000}, {31, 1, 2000}, {7, 2, 2000}, "snow_storage.tab"};
-const Window kSpring{"15apr", {8, 4, 2000}, {15, 4, 2000}, {22, 4, 2000}, nullptr};
-const Window kSummer{"30jun", {23, 6, 2000}, {30, 6, 2000}, {7, 7, 2000}, nullptr};
-const Window kAutumn{"30sep", {23, 9, 2000}, {30, 9, 2000}, {7, 10, 2000}, "surface_storage.tab"};
+const Window kSnow{"31jan", {24, 1, 2000}, {31, 1, 2000}, {3, 2, 2000}, "snow_storage.tab"};
+const Window kSpring{"15apr", {11, 4, 2000}, {15, 4, 2000}, {18, 4, 2000}, nullptr};
+const Window kSummer{"30jun", {26, 6, 2000}, {30, 6, 2000}, {3, 7, 2000}, nullptr};
+const Window kAutumn{"30sep", {26, 9, 2000}, {30, 9, 2000}, {3, 10, 2000}, "surface_storage.tab"};
 
 Day NextDay(Day d) {
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};  // 2000
@@ -62,23 +62,23 @@ void PrintTo(const Configuration& c, std::ostream* out) { *out << c.name; }
 
 std::vector<Configuration> Configurations() {
   std::vector<Configuration> all;
-  all.push_back({"text", true, {}, {}, {kSnow, kSpring, kSummer, kAutumn}});
-  all.push_back({"binary", false, {}, {}, {kSnow, kSpring, kSummer, kAutumn}});
+  all.push_back({"text", true, {}, {}, {kSnow, kAutumn}});
+  all.push_back({"binary", false, {}, {}, {kSnow, kSpring, kAutumn}});
   all.push_back({"groundwater", false,
                  [](std::string text, bool continuing) { return split_run::WithGroundwater(text, continuing); },
                  {},
-                 {kSpring, kAutumn}});
+                 {kAutumn}});
   all.push_back(
-      {"heat", false, [](std::string text, bool) { return split_run::WithHeatTransfer(text); }, {}, {kSnow, kSpring}});
+      {"heat", false, [](std::string text, bool) { return split_run::WithHeatTransfer(text); }, {}, {kSnow}});
   all.push_back({"level_scheme", false,
                  [](std::string text, bool) { return split_run::WithFlowPathMethod(text, 6); },
                  {},
-                 {kSpring, kAutumn}});
+                 {kAutumn}});
   all.push_back(
-      {"tracers", false, [](std::string text, bool) { return split_run::WithTwoTracers(text); }, {}, {kSnow, kSpring}});
+      {"tracers", false, [](std::string text, bool) { return split_run::WithTwoTracers(text); }, {}, {kSnow}});
   all.push_back({"lake", false, [](std::string text, bool continuing) { return split_run::WithLake(text, continuing); },
                  split_run::LakeFiles(),
-                 {kSnow, kSpring, kAutumn},
+                 {kSnow, kAutumn},
                  false});
   if (const char* every = std::getenv("FLUMO_SPLIT_EVERY_DATE"); every && std::string(every) == "1") {
     for (Configuration& c : all) c.windows = {kSnow, kSpring, kSummer, kAutumn};

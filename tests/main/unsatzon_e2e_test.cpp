@@ -215,7 +215,9 @@ TEST(UnsatzonEndToEnd, DemoEndsWithItsStorageSectionRunoffAndModelEndLines) {
             std::string::npos)
       << state;
   EXPECT_NE(state.find("\n1 1 (zone 1 and maxzeit)\n"), std::string::npos);
-  EXPECT_NE(state.find(" (QIi[0][3])\n\n[snow_model]\n"), std::string::npos) << state;
+  // Surface routing's section ends with the cells that still flow (none on a dry last day).
+  EXPECT_NE(state.find(" (QIi[0][3])\n0 (cells with a flow velocity"), std::string::npos) << state;
+  EXPECT_NE(state.find("[m/s])\n\n[snow_model]\n"), std::string::npos) << state;
 
   // Five daily rows of total runoff, every subbasin above 0.
   const std::string qg = r.File("output/qg.tab");

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cmath>
-#include <type_traits>
 #include <ctime>
+#include <type_traits>
 
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
@@ -126,13 +126,17 @@ void modelobject::DecimalCommaError(std::FILE* file, long comma, const std::stri
 
 void RefuseNonFinite(modelobject& object, std::FILE* file, std::initializer_list<double> values,
                      const std::string& item) {
+  std::size_t k = 0;
   for (const double v : values) {
+    ++k;
     if (std::isfinite(v)) continue;
     const long end = file ? std::ftell(file) : -1;
     std::string word;
     const std::string& path = object.ControlFilePath();
     *object.logger << "FATAL: error in control file " << path << ", " << item;
     if (end > 0) *object.logger << ": line " << OriginalLineNumbers::Of(path, LineAt(file, end - 1, word));
+    // The word before the file position is the text of the last value converted only.
+    if (k != values.size()) word.clear();
     *object.logger << " holds " << (word.empty() ? std::to_string(v) : "\"" + word + "\"")
                    << ", which is no finite number (" << object.ModuleName << ")"
                    << "[end-entry]";

@@ -1,8 +1,8 @@
 #include "setup/irrigation_table_reader.h"
 
-#include <cmath>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 

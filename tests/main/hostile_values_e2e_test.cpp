@@ -60,7 +60,7 @@ TEST(HostileValuesEndToEnd, NanOrInfAsANumberOfTheControlFileStops) {
     const fs::path dir = split_run::DemoFolder(std::string("hostile_") + c.name, control);
     const FlumoRun run = split_run::RunIn(dir, "2");
     EXPECT_EQ(run.exit_status, 17) << run.console;
-    EXPECT_NE(run.errors.find(c.fatal), std::string::npos) << run.errors;
+    EXPECT_NE(run.console.find(c.fatal), std::string::npos) << run.console;
   }
 }
 
@@ -99,10 +99,10 @@ TEST(HostileValuesEndToEnd, AContinuedRunRefusesAStateNoRunCanProduce) {
     WriteFile(dir / "state.txt_0", WithStoredOutflow(ReadFile(dir / "state.txt_0"), c.value));
     const FlumoRun run = split_run::RunIn(dir, "2");
     EXPECT_EQ(run.exit_status, 71) << run.console;
-    EXPECT_NE(run.errors.find("error in storage file content reading QDd[0][1] in the section [SurfaceRoutingModel] of "),
+    EXPECT_NE(run.console.find("error in storage file content reading QDd[0][1] in the section [SurfaceRoutingModel] of "),
               std::string::npos)
-        << run.errors;
-    EXPECT_NE(run.errors.find(c.fatal), std::string::npos) << run.errors;
+        << run.console;
+    EXPECT_NE(run.console.find(c.fatal), std::string::npos) << run.console;
   }
 
   // The unchanged state continues.

@@ -73,13 +73,13 @@ TEST(NoNegativeWater, CellsWithoutAStationWithinTheRadiusGetNoNegativePrecipitat
                   "300                           # search radius, m");
   const fs::path dir = split_run::DemoFolder("no_station_in_radius", text);
   const FlumoRun run = split_run::RunIn(dir, "2");
-  ASSERT_EQ(run.exit_status, 0) << run.console << run.errors;
+  ASSERT_EQ(run.exit_status, 0) << run.console;
   ExpectNoNegativeValue(run, "precipitation.tab");
   ExpectNoNegativeValue(run, "snow_storage.tab");
   for (const char* grid : {"output/snowstorage_solid.asc", "output/snowstorage_liquid.asc"}) {
     for (double v : GridCells(run.File(grid))) ASSERT_GE(v, 0) << grid;
   }
-  const std::string all = run.console + run.errors;
+  const std::string all = run.console;
   const std::size_t lines = Count(all, "precipitation, ");
   EXPECT_GE(Count(all, "cell(s) without a usable value"), 1u) << all;
   EXPECT_LE(Count(run.console, "cell(s) without a usable value"), 10u) << "at most one line per date";
@@ -99,13 +99,13 @@ TEST(NoNegativeWater, ARecordWithEveryStationMissingGivesNoPrecipitation) {
   WriteFile(stations, series);
 
   const FlumoRun run = split_run::RunIn(dir, "2");
-  ASSERT_EQ(run.exit_status, 0) << run.console << run.errors;
+  ASSERT_EQ(run.exit_status, 0) << run.console;
   ExpectNoNegativeValue(run, "precipitation.tab");
   ExpectNoNegativeValue(run, "snow_storage.tab");
   const auto rows = TableValues(run.File("output/precipitation.tab"));
   ASSERT_GE(rows.size(), 5u);
   for (double v : rows[4]) EXPECT_EQ(v, 0) << "5 March";
-  EXPECT_EQ(Count(run.console + run.errors, "precipitation, 5.3.2000 24. h:"), 1u) << run.console;
+  EXPECT_EQ(Count(run.console, "precipitation, 5.3.2000 24. h:"), 1u) << run.console;
 }
 
 // The vapour pressure of the air (hPa) at the demo's stations from their temperature and relative
@@ -151,7 +151,7 @@ TEST(NoNegativeWater, RainOnSnowInDryAirLeavesNoNegativeLiquidWater) {
   const fs::path dir = split_run::DemoFolder("rain_on_snow_dry_air", text);
   WriteFile(dir / "stations" / "vapor_pressure.txt", VapourPressureStations(dir / "stations"));
   const FlumoRun run = split_run::RunIn(dir, "2");
-  ASSERT_EQ(run.exit_status, 0) << run.console << run.errors;
+  ASSERT_EQ(run.exit_status, 0) << run.console;
   ExpectNoNegativeValue(run, "snow_storage.tab");
   std::size_t grids = 0;
   for (const auto& entry : fs::directory_iterator(dir / "output")) {

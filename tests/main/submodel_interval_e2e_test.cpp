@@ -78,7 +78,7 @@ TEST(SubmodelIntervalEndToEnd, AnHourOfADailyStepStopsAndLeavesTheEarlierOutputs
       "every sub-step computes the time interval divided by the sub-step count, so the time interval must equal the "
       "model step, 1440 minutes";
   EXPECT_NE(FirstFatal(failed).find(DiagnosticsLog::EscapeXml(expected)), std::string::npos) << FirstFatal(failed);
-  EXPECT_NE(failed.errors.find(expected), std::string::npos) << failed.errors;
+  EXPECT_NE(failed.console.find(expected), std::string::npos) << failed.console;
   for (const auto& [path, text] : before) EXPECT_EQ(ReadFile(path), text) << path;
 }
 

@@ -65,7 +65,6 @@ class DiagnosticsLog {
   bool FileOk() const { return file_.is_open() && file_.good(); }
 
   int process_number_ = 0;
-  int process_count_ = 1;
   std::ofstream file_;
   std::ostream* console_;
   std::ostream* errors_ = nullptr;  // FATAL and ERROR entries, with their prefix

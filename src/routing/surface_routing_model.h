@@ -18,7 +18,7 @@
 #include "framework/zonal_statistic.h"
 #include "routing/surface_routing_cell.h"
 
-class LanduseRecord;
+struct LanduseRecord;
 
 // Two-dimensional surface runoff from cell to cell. Its section is "[SurfaceRoutingModel]"; while
 // on it takes over the runoff concentration per subbasin from the unsaturated zone, and discharge

@@ -145,7 +145,7 @@ TEST_F(SubmodelFrame, TimeIntervalMustBePositiveAndFitTheModelStep) {
     world_.settings.ModelStepMinutes = c.model_step_min;
     capture_.console.str("");
     EXPECT_EQ(CodeOfMaking(c.module), c.code) << c.module << " " << c.model_step_min;
-    if (c.code != 0) EXPECT_TRUE(Logged(c.message)) << capture_.Text();
+    if (c.code != 0) { EXPECT_TRUE(Logged(c.message)) << capture_.Text(); }
   }
   // A negative interval is not taken for one shorter than min_to_int_end.
   world_.settings.min_to_int_end = 60;

@@ -212,7 +212,7 @@ TEST(GlacierRun, SoilModelOnWritesTheSnowSectionWithStoragesAndGlacierList) {
       std::getline(lines, line);
       EXPECT_EQ(line.rfind(std::to_string(i) + "\t", 0), 0u) << line;
       EXPECT_NE(line.find(std::string("(TG code and ") + label + " value)"), std::string::npos) << line;
-      if (i < 3 && std::string(label) == "Qice_slr") EXPECT_GT(std::stod(line.substr(2)), 0) << line;
+      if (i < 3 && std::string(label) == "Qice_slr") { EXPECT_GT(std::stod(line.substr(2)), 0) << line; }
     }
   }
   std::getline(lines, line);

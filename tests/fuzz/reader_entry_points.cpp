@@ -184,6 +184,12 @@ const std::vector<Reader>& Readers() {
       {"snow_state", ReadSnowState},
       {"unsatzon_state", ReadUnsatzonState},
       {"preprocessor", PreprocessControl},
+      {"meteo_sections", RunDemoMeteoSections},
+      {"setup_sections", RunDemoSetupSections},
+      {"soil_sections", RunDemoSoilSections},
+      {"surface_sections", RunDemoSurfaceSections},
+      {"routing_sections", RunDemoRoutingSections},
+      {"external_gw_table", RunDemoExternalGWTable},
   };
   return readers;
 }

@@ -1,10 +1,12 @@
 # Two entry points: `make demo` builds and runs the demo basin, `make test` builds and runs
-# every test (once in a normal build, once under AddressSanitizer + UBSan).
+# every test (once in a normal build, once under AddressSanitizer + UBSan) and compiles every
+# source with clang as well (the builds use g++), so that code only one of the two compilers
+# accepts fails CI. A compiler warning is an error in the release build and the clang pass.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: all build demo test test-release test-asan bench bench-build bench-run fuzz clean
+.PHONY: all build demo test test-release test-clang test-asan bench bench-build bench-run fuzz clean
 
 all: build
 
@@ -23,10 +25,16 @@ demo:
 	rm -rf $(BUILD)/demo && cp -r examples/demo $(BUILD)/demo
 	cd $(BUILD)/demo && OMP_WAIT_POLICY=passive ../src/main/flumo control.ini -diagfile:demo_diag.xml
 
-test: test-release test-asan
+test: test-release test-clang test-asan
 
-test-release: build
+test-release:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLUMO_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Every source through clang without code generation (about a tenth of a build's time).
+test-clang:
+	CLANG_CHECK_JOBS=$(JOBS) ./scripts/clang_check.sh
 
 test-asan:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON
@@ -66,9 +74,11 @@ bench-run: bench-build
 
 # Fuzzing of the readers with clang's libFuzzer (installs clang when missing), FUZZ_SECONDS per
 # reader; never part of `make test`, which replays the inputs found (tests/fixtures/fuzz).
+# FUZZ_PARALLEL harnesses run at a time.
 FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 1
 fuzz:
-	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) ./scripts/fuzz.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) FUZZ_PARALLEL=$(FUZZ_PARALLEL) ./scripts/fuzz.sh
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz

@@ -89,7 +89,6 @@ class DiagnosticsLog {
   std::ostream& Xml() { return holding_ ? static_cast<std::ostream&>(held_) : file_; }
 
   int process_number_ = 0;
-  int process_count_ = 1;
   std::ofstream file_;
   bool holding_ = false;        // the file's lines wait in held_ until StartFile
   std::ostringstream held_;

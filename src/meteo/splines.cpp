@@ -15,7 +15,7 @@ constexpr double kNaturalEnd = 9.9e29;
 }  // namespace
 
 TSplines::TSplines(DiagnosticsLog* log, const Matrix& node_x, const Matrix& node_y, const Matrix& cell_x,
-                   const Matrix& cell_y, long nodes_per_column, double lowest_x, double lowest_y, double spacing_x,
+                   const Matrix& cell_y, long nodes_per_column, double lowest_x, double lowest_y, double /*spacing_x*/,
                    double spacing_y, double node_nodata, double origin_x, double origin_y, double cell_size,
                    long column_count, long grid_rows, long grid_cols, double grid_nodata, double angle,
                    int refinement, int /*extra_points*/, const Matrix* zone_grid)
@@ -27,7 +27,6 @@ TSplines::TSplines(DiagnosticsLog* log, const Matrix& node_x, const Matrix& node
       zoneGrid(zone_grid),
       nodesPerColumn(nodes_per_column),
       columnCount(column_count),
-      spacingX(spacing_x),
       spacingY(spacing_y),
       nodeNodata(node_nodata),
       originX(origin_x),
@@ -35,8 +34,7 @@ TSplines::TSplines(DiagnosticsLog* log, const Matrix& node_x, const Matrix& node
       splineCellSize(cell_size / std::max(refinement, 1)),
       gridRows(grid_rows),
       gridCols(grid_cols),
-      gridNodata(grid_nodata),
-      angle(angle) {
+      gridNodata(grid_nodata) {
   const long P = nodesPerColumn;
   const long C = columnCount;
   // 1. Extent of the mesh: the first and last column in x, the bottom and top row in y.

@@ -76,7 +76,6 @@ class TSplines {
   const Matrix* zoneGrid;
   long nodesPerColumn;
   long columnCount;
-  double spacingX;
   double spacingY;
   double nodeNodata;
   double originX;
@@ -85,7 +84,6 @@ class TSplines {
   long gridRows;
   long gridCols;
   double gridNodata;
-  double angle;
   double sinAngle = 0;
   double cosAngle = 1;
   double lowestY = 0;  // turned y of the lowest node of the first column

@@ -19,7 +19,7 @@
 #include "framework/zonal_statistic.h"
 #include "routing/surface_routing_cell.h"
 
-class LanduseRecord;
+struct LanduseRecord;
 class StorageContentFile;
 
 // Two-dimensional surface runoff from cell to cell. Its section is "[SurfaceRoutingModel]"; while

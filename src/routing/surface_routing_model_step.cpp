@@ -170,7 +170,12 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s) {
   // tracers the two go cell by cell as well.
   while (t < T - MinSubStep / 2) {
     if (n == 0) {
-#pragma omp for schedule(runtime) reduction(min : stable_s)
+      // stable_s is shared by the threads of the enclosing region: an orphaned loop cannot reduce
+      // into it (OpenMP wants the reduction variable shared in the loop's own context, which clang
+      // enforces), so each thread keeps its own minimum and merges it once. The minimum does not
+      // depend on the order of the merges.
+      double thread_stable_s = 1e36;
+#pragma omp for schedule(runtime) nowait
       for (long r = 1; r <= nrows; ++r) {
         DirectionValues w{}, v{};
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
@@ -178,9 +183,12 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s) {
           CellFlow(r, c, n, forced);
           std::copy(Weights[r][c], Weights[r][c] + 9, w.begin());
           std::copy(Velocity[r][c], Velocity[r][c] + 9, v.begin());
-          stable_s = std::min(stable_s, CellStableTimeStep(w, v, cellsize, false));
+          thread_stable_s = std::min(thread_stable_s, CellStableTimeStep(w, v, cellsize, false));
         }
       }
+#pragma omp critical(flumo_surface_routing_stable_step)
+      stable_s = std::min(stable_s, thread_stable_s);
+#pragma omp barrier
       const InnerSubSteps chosen = ChooseInnerSubStep(T, stable_s, MinSubStep, MaxSubStep);
       dt = chosen.length_s;
       fit = chosen.fit;

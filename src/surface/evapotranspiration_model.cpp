@@ -350,8 +350,8 @@ int verdunstungsmodellklasse::ZoneIndexOf(long i, long j) const {
   return (*ZoneCodeMap)[static_cast<std::size_t>(code)];
 }
 
-int verdunstungsmodellklasse::RegisterGrid(int index, Matrix& grid, const std::string& file, const std::string& name,
-                                           int write_code, double initial) {
+int verdunstungsmodellklasse::RegisterOwnGrid(int index, Matrix& grid, const std::string& file, const std::string& name,
+                                              int write_code, double initial) {
   long first = 0;
   long last = 0;
   RowRange(first, last);
@@ -393,7 +393,7 @@ void verdunstungsmodellklasse::RegisterOutputs() {
       *logger << "FATAL: no free grid left" << 1000 << "[end-entry]";
       throw 12;
     }
-    etpIndex[kk] = RegisterGrid(free, EtpGrids[kk], etpNames[kk], kPotTranspiration + number, etpWriteCode, 0);
+    etpIndex[kk] = RegisterOwnGrid(free, EtpGrids[kk], etpNames[kk], kPotTranspiration + number, etpWriteCode, 0);
     etpTables[kk] = NewTable(etpStatNames[kk], etpStatCode, 5, kPotTranspiration + number + method_text, ModuleName);
     free = Store->FirstFreeIndex();
     if (free >= 1000) {
@@ -401,7 +401,7 @@ void verdunstungsmodellklasse::RegisterOutputs() {
       throw 12;
     }
     // Real transpiration covers all rows of the grid on the first process.
-    etrIndex[kk] = RegisterGrid(free, EtrGrids[kk], etrNames[kk], kRealTranspiration + number, etrWriteCode, 0);
+    etrIndex[kk] = RegisterOwnGrid(free, EtrGrids[kk], etrNames[kk], kRealTranspiration + number, etrWriteCode, 0);
     etrTables[kk] =
         NewTable(etrStatNames[kk], etrStatCode, 5,
                  k == 0 ? "total_Evapotranspiration_as_sum_of_ETR1..n_EI1..n_EVAR_and_EVRS_" : kRealTranspiration + number,
@@ -411,7 +411,7 @@ void verdunstungsmodellklasse::RegisterOutputs() {
       *logger << "FATAL: no free ghrid left of " << 1000 << "!\n" << "[end-entry]";
       throw 12;
     }
-    eipIndex[kk] = RegisterGrid(free, EipGrids[kk], eipNames[kk], kPotInterception + number, eipWriteCode, 0);
+    eipIndex[kk] = RegisterOwnGrid(free, EipGrids[kk], eipNames[kk], kPotInterception + number, eipWriteCode, 0);
     eipTables[kk] = NewTable(eipStatNames[kk], eipStatCode, 5, kPotInterception + number, ModuleName);
     if (k < layers) {
       const auto next = kk + 1;
@@ -431,12 +431,12 @@ void verdunstungsmodellklasse::RegisterOutputs() {
     }
     return index;
   };
-  potEvapIndex = RegisterGrid(next_free(), PotentialEvaporation, potEvapFile, kPotEvaporation, potEvapWriteCode, 0);
-  realEvapIndex = RegisterGrid(next_free(), RealEvaporation, realEvapFile, kRealEvaporation, realEvapWriteCode, 0);
-  snowEvapIndex = RegisterGrid(next_free(), SnowEvaporation, snowEvapFile, kSnowEvaporation, snowEvapWriteCode, 0);
-  corrRadIndex = RegisterGrid(next_free(), CorrectedGlobalRadiation, "correctedradiation", kCorrectedRadiation, 0, 0);
-  cloudIndex = RegisterGrid(next_free(), Cloudiness, "cloudiness", kCloudiness, 0, 0);
-  ssdIndex = RegisterGrid(next_free(), SSDTemp, kSunshineOfDay, kSunshineOfDay, 0, 0.5);
+  potEvapIndex = RegisterOwnGrid(next_free(), PotentialEvaporation, potEvapFile, kPotEvaporation, potEvapWriteCode, 0);
+  realEvapIndex = RegisterOwnGrid(next_free(), RealEvaporation, realEvapFile, kRealEvaporation, realEvapWriteCode, 0);
+  snowEvapIndex = RegisterOwnGrid(next_free(), SnowEvaporation, snowEvapFile, kSnowEvaporation, snowEvapWriteCode, 0);
+  corrRadIndex = RegisterOwnGrid(next_free(), CorrectedGlobalRadiation, "correctedradiation", kCorrectedRadiation, 0, 0);
+  cloudIndex = RegisterOwnGrid(next_free(), Cloudiness, "cloudiness", kCloudiness, 0, 0);
+  ssdIndex = RegisterOwnGrid(next_free(), SSDTemp, kSunshineOfDay, kSunshineOfDay, 0, 0.5);
   potEvapTable = NewTable(potEvapStatFile, potEvapStatCode, 5, kPotEvaporation, "");
   realEvapTable = NewTable(realEvapStatFile, realEvapStatCode, 5, kRealEvaporation, "");
   snowEvapTable = NewTable(snowEvapStatFile, snowEvapStatCode, 5, kSnowEvaporation, "");

@@ -234,8 +234,8 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   void CheckCoefficients();
   void BindInputs();
   void RegisterOutputs();
-  int RegisterGrid(int index, Matrix& grid, const std::string& file, const std::string& name, int write_code,
-                   double initial);
+  int RegisterOwnGrid(int index, Matrix& grid, const std::string& file, const std::string& name, int write_code,
+                      double initial);
   std::unique_ptr<Table> NewTable(const std::string& file, int statcode, int decimals, const std::string& title,
                                   const std::string& text);
   bool Active(long i, long j) const;

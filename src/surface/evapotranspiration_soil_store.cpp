@@ -11,9 +11,6 @@
 namespace {
 
 constexpr double kFullDemandFilling = 0.6;  // relative filling from which the whole demand is met
-// Grids smaller than this are computed on the calling thread: waking the threads costs more than
-// the cells.
-constexpr long kParallelCells = 16384;
 
 }  // namespace
 

@@ -49,10 +49,11 @@ TEST(StatisticsAccumulator, Table) {
     EXPECT_DOUBLE_EQ(max, c.max) << c.name;
     EXPECT_DOUBLE_EQ(sum, c.sum) << c.name;
     EXPECT_DOUBLE_EQ(mean, c.mean) << c.name;
-    if (c.stddev == 0)
+    if (c.stddev == 0) {
       EXPECT_EQ(stddev, 0.0) << c.name;
-    else
+    } else {
       EXPECT_NEAR(stddev, c.stddev, 1e-12) << c.name;
+    }
   }
 }
 
@@ -399,7 +400,7 @@ TEST_F(ControlFileTest, DecimalCommaIsCode17NamingItemLineAndText) {
       code = thrown;
     }
     EXPECT_EQ(code, c.code);
-    if (!c.words.empty()) EXPECT_NE(console_.str().find(c.words), std::string::npos) << console_.str();
+    if (!c.words.empty()) { EXPECT_NE(console_.str().find(c.words), std::string::npos) << console_.str(); }
   }
 }
 

@@ -75,6 +75,16 @@ TEST(FuzzRegression, AnnouncedCountsStopWithinTheirMemory) {
   }
 }
 
+// The harnesses that run the demo go through the whole run when their input is the demo's own
+// control file: what they find is the input's doing, not the harness's.
+TEST(FuzzRegression, DemoRunHarnessesRunTheDemoAsItIs) {
+  const fs::path demo_control = fs::path(FLUMO_FIXTURES) / ".." / ".." / "examples" / "demo" / "control.ini";
+  for (const char* name : {"meteo_sections", "setup_sections", "soil_sections", "surface_sections",
+                           "routing_sections"}) {
+    EXPECT_EQ(fuzz_entry::FindReader(name)->read(demo_control.string()), 0) << name;
+  }
+}
+
 // An input of the routing network names output files by absolute paths and through "..": the
 // harness runs it in its own folder with every '/' of the input turned into '_', so nothing lands
 // outside that folder, and the folder goes afterwards.

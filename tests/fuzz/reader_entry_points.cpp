@@ -188,6 +188,12 @@ const std::vector<Reader>& Readers() {
       {"general_sections", ReadGeneralSections},
       {"groundwater_section", ReadGroundwaterSection},
       {"surface_routing_state", ReadSurfaceRoutingState},
+      {"meteo_sections", RunDemoMeteoSections},
+      {"setup_sections", RunDemoSetupSections},
+      {"soil_sections", RunDemoSoilSections},
+      {"surface_sections", RunDemoSurfaceSections},
+      {"routing_sections", RunDemoRoutingSections},
+      {"external_gw_table", RunDemoExternalGWTable},
   };
   return readers;
 }

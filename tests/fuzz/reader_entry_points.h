@@ -15,8 +15,10 @@ struct Reader {
 
 // grid, stack, gif, station_file, grid_list, landuse_table, multilayer_landuse_table, soil_table,
 // irrigation_table, control_values, expression, and the pieces of a run of model_entry_points.h:
-// routing_network, operation_rule, snow_state, unsatzon_state, preprocessor, and of
-// count_and_state_entry_points.h: general_sections, groundwater_section, surface_routing_state.
+// routing_network, operation_rule, snow_state, unsatzon_state, preprocessor, of
+// count_and_state_entry_points.h: general_sections, groundwater_section, surface_routing_state, and
+// the whole runs of the demo: meteo_sections, setup_sections, soil_sections, surface_sections,
+// routing_sections, external_gw_table.
 const std::vector<Reader>& Readers();
 
 // The reader of that name; null when there is none.

@@ -67,7 +67,7 @@ TEST(EvapotranspirationEndToEnd, HamonMatchesTheIndependentComputation) {
       int row = 0, column = 0;
       double value = 0;
       expected >> word >> row >> column >> value;
-      if (day == 2) EXPECT_NEAR(GridCell(grid, row, column), value, 6e-6) << row << "," << column;
+      if (day == 2) { EXPECT_NEAR(GridCell(grid, row, column), value, 6e-6) << row << "," << column; }
     }
     double zone1 = 0, zone2 = 0, domain = 0;
     expected >> word >> zone1 >> zone2 >> domain;

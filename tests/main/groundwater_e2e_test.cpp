@@ -211,7 +211,7 @@ TEST(GroundwaterEndToEnd, SetUpFailureLeavesTheEarlierControlPointFile) {
     WriteFile(good.dir / "control.ini", Replaced(Control(1, 2, false), c.from, c.to));
     const FlumoRun failed = RunFlumo(good.dir, "control.ini");
     EXPECT_NE(failed.exit_status, 0);
-    if (c.code != 0) EXPECT_EQ(failed.exit_status, c.code);
+    if (c.code != 0) { EXPECT_EQ(failed.exit_status, c.code); }
     EXPECT_NE(failed.console.find(c.fatal), std::string::npos) << failed.console;
     EXPECT_EQ(failed.File("output/gw_control.txt"), before);
   }

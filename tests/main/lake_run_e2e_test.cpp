@@ -232,7 +232,7 @@ TEST(LakeRun, LakeFileFollowsItsTableOperationAndBalance) {
     // On a dry day while the lake keeps the six cells it started on, the cells changed by
     // evaporation and the groundwater term alone: nothing is left for Err.
     const bool dry = prec == 0 && n > 0 && r[1] == 6 * kCellArea;
-    if (dry) EXPECT_NEAR(err, 0, 1e-3) << "day " << n + 1;
+    if (dry) { EXPECT_NEAR(err, 0, 1e-3) << "day " << n + 1; }
     dry_days += dry ? 1 : 0;
     prec_sum += prec;
     err_sum += err;

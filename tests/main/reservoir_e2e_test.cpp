@@ -266,7 +266,7 @@ TEST(ReservoirEndToEnd, SetUpFailureLeavesTheEarlierMemberFiles) {
     WriteFile(good.dir / "control.ini", Replaced(control, c.from, c.to));
     const FlumoRun failed = RunFlumo(good.dir, "control.ini");
     EXPECT_NE(failed.exit_status, 0);
-    if (c.code != 0) EXPECT_EQ(failed.exit_status, c.code);
+    if (c.code != 0) { EXPECT_EQ(failed.exit_status, c.code); }
     EXPECT_NE(failed.console.find(c.fatal), std::string::npos) << failed.console;
     EXPECT_EQ(failed.File("output/reservoir_1.txt"), reservoir);
     EXPECT_EQ(failed.File("output/abstraction_1.txt"), abstraction);

@@ -83,7 +83,7 @@ TEST(RoutingEndToEnd, DemoRoutesItsRunoffToTheOutletAtAnyThreadCount) {
     EXPECT_GT(routed[n][5], 0.0);
     // Surface routing's runoff is still empty when the initial routings run, so the channel from 3
     // to the outlet fills over the first weeks; from then on the outlet carries more than 3.
-    if (n >= 21) EXPECT_GT(routed[n][5], routed[n][4]) << "day " << n + 1;
+    if (n >= 21) { EXPECT_GT(routed[n][5], routed[n][4]) << "day " << n + 1; }
   }
   EXPECT_LT(routed[0][5], routed[0][4]) << "the outlet starts from empty channels";
 

@@ -348,7 +348,7 @@ TEST(RunFaultsEndToEnd, SetUpFailureLeavesTheEarlierOutputsAndSaysWhyOnStandardE
     const int status = std::system(command.c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     EXPECT_NE(code, 0);
-    if (c.code > 0) EXPECT_EQ(code, c.code);
+    if (c.code > 0) { EXPECT_EQ(code, c.code); }
     const std::string err = ReadFile(dir / "failed.err");
     EXPECT_NE(err.find(c.fatal), std::string::npos) << err;
     EXPECT_NE(err.find("FATAL: Program aborted with exit code " + std::to_string(code) + "\n"), std::string::npos)

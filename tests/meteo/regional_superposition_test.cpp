@@ -202,7 +202,7 @@ TEST_F(SuperpositionTest, BadSectionsStopWithTheirCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Build(c.text), c.code) << Console();
-    if (!c.fatal.empty()) EXPECT_TRUE(FatalLogged(c.fatal)) << Console();
+    if (!c.fatal.empty()) { EXPECT_TRUE(FatalLogged(c.fatal)) << Console(); }
   }
   // Within 1e-4 of 1 is accepted.
   EXPECT_EQ(Build("NumberOfEntities = 1;\n" + Entity(ab + "entityinputgrid = gridB; regions = 1 3; weights = 0.75005 0.4;\n")),

@@ -123,10 +123,11 @@ TEST_F(SplineMesh, MissingNodesSplitTheColumnsAndCellsOutsideGetNodata) {
   Interpolate([&](double x, double y) { return x == 500 && y == 10500 ? -9999 : f(x, y); });
   for (long i = 1; i <= kCells; ++i) {
     for (long j = 1; j <= kCells; ++j) {
-      if (j < 11)
+      if (j < 11) {
         EXPECT_EQ(target_[i][j], G) << i << "," << j;
-      else
+      } else {
         EXPECT_NEAR(target_[i][j], f(cellX_[i][j], cellY_[i][j]), 1e-9) << i << "," << j;
+      }
     }
   }
   // A value below -N of an interpolator with a small bound is no node either.

@@ -222,7 +222,7 @@ TEST(LakeTable, CellChecksStopTheSetUp) {
     if (what == "table file not writable") std::filesystem::create_directory(cwd.Dir() / "W_V_Table_04.dat");
     Lake lake = w.Make(capture.log.get(), 4);
     EXPECT_EQ(CodeOf([&] { lake.BuildLevelVolumeTable(); }), k.code) << what;
-    if (k.code != 0) EXPECT_NE(capture.Text().find(k.message), std::string::npos) << what << "\n" << capture.Text();
+    if (k.code != 0) { EXPECT_NE(capture.Text().find(k.message), std::string::npos) << what << "\n" << capture.Text(); }
   }
 }
 

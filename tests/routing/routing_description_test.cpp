@@ -195,8 +195,9 @@ TEST(RoutingDescription, GrammarTable) {
     EXPECT_EQ(st.nAmp, c.n_amp) << c.name;
     EXPECT_EQ(st.nZL, c.n_zl) << c.name;
     EXPECT_EQ(st.channelCode, c.channel_code) << c.name;
-    if (!c.last_list.empty())
+    if (!c.last_list.empty()) {
       EXPECT_EQ(st.tributaryLists[static_cast<std::size_t>(st.nOL + st.nSUMTRIB)], c.last_list) << c.name;
+    }
     EXPECT_EQ(r.RoutingTarget[0], c.routing_order) << c.name;
     EXPECT_EQ(r.RoutingTarget[1], c.downstream) << c.name;
     for (int i = 1; i <= st.ChannelCount(); ++i) {

@@ -494,7 +494,7 @@ TEST(RoutingStep, StorageSectionErrors) {
       code = thrown;
     }
     EXPECT_EQ(code, c.code) << c.content;
-    if (!c.message.empty()) EXPECT_TRUE(bench.Logged(c.message)) << bench.capture.Text();
+    if (!c.message.empty()) { EXPECT_TRUE(bench.Logged(c.message)) << bench.capture.Text(); }
     bench.routing->SetReady(0);
     bench.routing->Release();
   }
@@ -584,7 +584,7 @@ TEST(RoutingStep, ExternalInflowPerStepWithGapAndEnd) {
       EXPECT_NEAR(run.Routed(5), expected_m3s[static_cast<std::size_t>(n)] * 0.06 * 60 / area, 1e-9) << n;
     }
     EXPECT_EQ(code, c.code);
-    if (c.code != 0) EXPECT_TRUE(bench.Logged(c.message)) << bench.capture.Text();
+    if (c.code != 0) { EXPECT_TRUE(bench.Logged(c.message)) << bench.capture.Text(); }
     bench.routing->Release();
   }
 }

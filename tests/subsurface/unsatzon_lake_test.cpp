@@ -78,8 +78,8 @@ TEST_F(UnsatzonLakes, SwitchPondAndMethodChecks) {
                         Case{1, 1, 1, 0, ""}}) {
     auto m = Build(Control(k.pond, k.lake_switch, k.method));
     EXPECT_EQ(code_, k.code) << k.pond << " " << k.lake_switch << " " << k.method << "\n" << capture_.Text();
-    if (k.code) EXPECT_TRUE(Logged(k.message)) << k.message;
-    if (k.code == 0) EXPECT_EQ(m->LakeSwitch, k.lake_switch);
+    if (k.code) { EXPECT_TRUE(Logged(k.message)) << k.message; }
+    if (k.code == 0) { EXPECT_EQ(m->LakeSwitch, k.lake_switch); }
   }
   auto m = Build(SectionWithLine(SectionLineOf("ponding"), "1"));
   EXPECT_EQ(code_, 17) << "lake grid without the section";

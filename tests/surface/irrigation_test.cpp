@@ -296,7 +296,7 @@ TEST_F(IrrigationStep, OneStepSharesTheWaterAndRaisesThePrecipitation) {
   EXPECT_EQ(precipitation_[3][1], 0.5);
   for (int r = 1; r <= 3; ++r)
     for (int c = 1; c <= 4; ++c)
-      if (world_.zone_grid[r][c] > 0) EXPECT_DOUBLE_EQ(precipitation_[r][c], before[r][c] + amounts_[r][c]);
+      if (world_.zone_grid[r][c] > 0) { EXPECT_DOUBLE_EQ(precipitation_[r][c], before[r][c] + amounts_[r][c]); }
   const SurfaceWaterShares& s = irrigation->LastShares;
   const std::vector<double> cells{0, 2, 2, 2};
   double surface_taken = 0;

@@ -94,6 +94,13 @@ void defaultini::ReadOutputInterval(std::FILE* file) {
   if (std::fscanf(file, "%lf", &minutes) == 1) {
     RefuseDecimalComma(file, "minutes to the interval end in [output_interval]");
     RefuseNonFinite(*this, file, {minutes}, "minutes to the interval end in [output_interval]");
+    // The shift is taken in whole hours as an integer; no step is longer than a year.
+    constexpr double kMaxMinutes = 366 * 1440;
+    if (minutes > kMaxMinutes) {
+      *logger << "FATAL: error in control file, [output_interval]: the minutes to the interval end ("
+              << minutes << ") exceed a year (" << kMaxMinutes << " minutes)[end-entry]";
+      throw 17;
+    }
     settings_.min_to_int_end = minutes < 0 ? 0 : minutes;
   }
   SkipRestOfLine(file);

@@ -285,7 +285,9 @@ TEST_F(InterpolatorTest, CellsWithoutAStationPassScalingLimitsAndScenarioToo) {
     Step(m);
     for (long i = 1; i <= 3; ++i) {
       for (long j = 1; j <= 4; ++j) {
-        if (zones_[i][j] != G) EXPECT_EQ(m.ResultGrid()[i][j], c.expected) << i << "," << j;
+        if (zones_[i][j] != G) {
+          EXPECT_EQ(m.ResultGrid()[i][j], c.expected) << i << "," << j;
+        }
       }
     }
     m.Release();

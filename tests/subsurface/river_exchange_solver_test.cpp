@@ -226,11 +226,15 @@ TEST(RiverExchangeInTheSolver, RechargeClosesTheBalanceOfTheSaturatedZone) {
     c.ClearOutputs();
     SoilColumnSolver(s).Solve(c);
     ASSERT_EQ(c.gw_level, g) << k.name;
-    if (k.interaction > 0) EXPECT_GT(k.table_above_bed ? c.river_exfiltration : c.river_infiltration, 0.01) << k.name;
+    if (k.interaction > 0) {
+      EXPECT_GT(k.table_above_bed ? c.river_exfiltration : c.river_infiltration, 0.01) << k.name;
+    }
     const double stored = DrainableBelowTable(c, g) - before;
     EXPECT_NEAR(c.recharge, stored + c.baseflow_mm + c.river_exfiltration - c.river_infiltration, 1e-9) << k.name;
     // Above the table the soil only drains slowly: the recharge is far below the river's exchange.
-    if (k.table_above_bed && k.interaction > 0) EXPECT_LT(std::fabs(c.recharge), 0.2 * c.river_exfiltration) << k.name;
+    if (k.table_above_bed && k.interaction > 0) {
+      EXPECT_LT(std::fabs(c.recharge), 0.2 * c.river_exfiltration) << k.name;
+    }
   }
 }
 

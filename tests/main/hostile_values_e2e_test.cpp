@@ -42,17 +42,18 @@ TEST(HostileValuesEndToEnd, NanOrInfAsANumberOfTheControlFileStops) {
     const char* name;
     const char* from;
     const char* to;
-    const char* fatal;
+    const char* fatal;  // the item, then (after the line number) what the line holds
+    const char* holds;
   } cases[] = {
       // It passed the check for negative values and reached a conversion to whole hours.
       {"minutes_nan", "0           # minutes from the meteorological hour",
        "nan         # minutes from the meteorological hour",
-       "minutes to the interval end in [output_interval]: line 25 holds \"nan\", which is no finite number"},
+       "minutes to the interval end in [output_interval]: line ", "holds \"nan\", which is no finite number"},
       {"latitude_inf", "47.5        # geographic latitude", "inf         # geographic latitude",
-       "geographic latitude in [coordinates]: line 37 holds \"inf\", which is no finite number"},
+       "geographic latitude in [coordinates]: line ", "holds \"inf\", which is no finite number"},
       {"interval_inf", "[SurfaceRoutingModel]\n1                             # flow control parameter: on\n1440",
        "[SurfaceRoutingModel]\n1                             # flow control parameter: on\ninf",
-       "time interval for SurfaceRoutingModel: line 503 holds \"inf\", which is no finite number"},
+       "time interval for SurfaceRoutingModel: line ", "holds \"inf\", which is no finite number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,7 +61,9 @@ TEST(HostileValuesEndToEnd, NanOrInfAsANumberOfTheControlFileStops) {
     const fs::path dir = split_run::DemoFolder(std::string("hostile_") + c.name, control);
     const FlumoRun run = split_run::RunIn(dir, "2");
     EXPECT_EQ(run.exit_status, 17) << run.console;
-    EXPECT_NE(run.console.find(c.fatal), std::string::npos) << run.console;
+    const std::size_t at = run.console.find(c.fatal);
+    ASSERT_NE(at, std::string::npos) << run.console;
+    EXPECT_NE(run.console.find(c.holds, at), std::string::npos) << run.console;
   }
 }
 

@@ -26,17 +26,11 @@ const fs::path kExamples = fs::path(FLUMO_FIXTURES) / "../../examples";
 const fs::path kDemo = kExamples / "demo";
 const fs::path kMinimal = kExamples / "minimal";
 
-// The demo's control text over its first five days, every submodel at one sub-step a day.
+// The demo's control text over its first five days.
 std::string DemoFiveDays() {
-  std::string text = Replaced(ReadFile(kDemo / "control.ini"),
+  return Replaced(ReadFile(kDemo / "control.ini"),
                               "24          # end hour\n31          # end day\n12          # end month",
                               "24          # end hour\n5           # end day\n1           # end month");
-  text = Replaced(text, "60                     # time interval", "1440                   # time interval");
-  text = Replaced(text, "60                            # time interval", "1440                          # time interval");
-  for (const char* section : {"[RegionalSuperposition]\n0\n", "[groundwater_flow]\n0\n", "[special_output]\n0\n"}) {
-    text = Replaced(text, std::string(section) + "60\n", std::string(section) + "1440\n");
-  }
-  return text;
 }
 
 // A copy of a basin folder (its grids and stations, and the demo's observed discharge) without any

@@ -81,17 +81,22 @@ std::ostream& operator<<(std::ostream& out, const Balance& b) {
              << b.runoff << " - dS " << b.storage_change;
 }
 
-Balance BalanceOf(const fs::path& dir, std::size_t days) {
+// The storage tables show the mean of a step's sub-steps (substeps of them): with more than one,
+// the last row lies (n - 1) / 2n of the last step's change behind the storage at the end, taken
+// here as changing evenly over the step (the periods end after dry days).
+Balance BalanceOf(const fs::path& dir, std::size_t days, int substeps = 1) {
   const fs::path out = dir / "output";
   auto sum = [&](const char* table) {
     const std::vector<double> v = BasinColumn(out / table);
     EXPECT_EQ(v.size(), days) << table;
     return Sum(v);
   };
+  const double behind = (substeps - 1) / (2.0 * substeps);
   auto last = [&](const char* table) {
     const std::vector<double> v = BasinColumn(out / table);
     EXPECT_EQ(v.size(), days) << table;
-    return v.empty() ? 0.0 : v.back();
+    if (v.size() < 2) return v.empty() ? 0.0 : v.back();
+    return v.back() + behind * (v.back() - v[v.size() - 2]);
   };
   std::smatch m;
   const std::string log = ReadFile(dir / "modell_0.log");
@@ -136,7 +141,7 @@ TEST(DemoWaterBalanceEndToEnd, TheBalanceOfThePeriodClosesFromTheDemosOwnTables)
 // With the day split into sub-steps the soil computes each sub-step's transpiration and soil
 // evaporation anew; the step's real evapotranspiration is the sum over its sub-steps, not the last
 // sub-step's share. 25 days of June, when evapotranspiration is large, with one and with four
-// sub-steps; the period ends after dry days, when little water is on its way over the surface.
+// sub-steps.
 TEST(DemoWaterBalanceEndToEnd, SubStepsOfTheDayAllCountInTheRealEvapotranspiration) {
   const split_run::Day start{1, 6, 2000};
   const split_run::Day end{25, 6, 2000};
@@ -149,7 +154,7 @@ TEST(DemoWaterBalanceEndToEnd, SubStepsOfTheDayAllCountInTheRealEvapotranspirati
     const fs::path dir = split_run::DemoFolder("substeps_" + std::to_string(substeps), control);
     const FlumoRun run = split_run::RunIn(dir, "2");
     ASSERT_EQ(run.exit_status, 0) << run.console;
-    balances.push_back(BalanceOf(dir, days));
+    balances.push_back(BalanceOf(dir, days, substeps));
   }
   const Balance& one = balances[0];
   const Balance& four = balances[1];
@@ -159,12 +164,10 @@ TEST(DemoWaterBalanceEndToEnd, SubStepsOfTheDayAllCountInTheRealEvapotranspirati
   // The soil computes slightly differently with shorter sub-steps (measured: 3.3 % less).
   EXPECT_NEAR(four.evapotranspiration, one.evapotranspiration, 0.04 * one.evapotranspiration)
       << "1 sub-step: " << one << "\n4 sub-steps: " << four;
-  // The water of the four sub-steps is accounted for. Measured: 0.94 mm too much water in 86 mm
-  // of input (with only the last sub-step's evapotranspiration counted, over half of it missing).
-  // That millimetre is open: with sub-steps, water on its way over the surface at the end of a
-  // day (up to 13 mm after a heavy rain) stands in none of the storage tables and shows up the
-  // next day, and a small part of it does not come out even.
-  EXPECT_LT(std::fabs(four.Residual()), 1.5) << four;
+  // The water of the four sub-steps is all accounted for. Measured: 0.08 mm in 86 mm of input
+  // (0.94 mm without the storage tables' lag behind the end of the last day); with only the last
+  // sub-step's evapotranspiration counted, 40 mm.
+  EXPECT_LT(std::fabs(four.Residual()), 0.2) << four;
   EXPECT_LT(std::fabs(one.Residual()), 0.1) << one;
 }
 

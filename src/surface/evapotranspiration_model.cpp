@@ -452,8 +452,6 @@ void verdunstungsmodellklasse::SetSnowStorage(Matrix* grid) {
   if (!IsOff()) SnowStorage = grid;
 }
 
-void verdunstungsmodellklasse::SubStepHook(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
-
 void verdunstungsmodellklasse::FlushStatistics() {
   if (IsOff()) return;
   for (std::size_t k = 0; k < etpTables.size(); ++k) {
@@ -493,6 +491,7 @@ void verdunstungsmodellklasse::Release() {
     EtpGrids.clear();
     EtrGrids.clear();
     EipGrids.clear();
+    StepSums.clear();
     for (int* index : {&potEvapIndex, &realEvapIndex, &snowEvapIndex, &corrRadIndex, &ssdIndex, &cloudIndex}) {
       if (*index > 0) ReleaseGrid(*index);
       *index = 0;

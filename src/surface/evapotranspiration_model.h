@@ -135,7 +135,11 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   virtual void RunPotentialEvaporation(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
   virtual void RunSnowEvaporation(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
   virtual void BeginRealEvaporation(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
-  // Called once per sub-step; empty.
+  // Called once per sub-step, after the soil. With more than one sub-step the soil fills
+  // "real_transpiration<k>" and "real_evaporation" anew in every sub-step; they are added up here,
+  // and FinishRealEvaporation puts the step's sums back into those grids before it makes the
+  // totals. During the sub-steps the grids keep the values of the sub-step, which the sub-step
+  // outputs read.
   virtual void SubStepHook(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
   virtual void FinishRealEvaporation(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
   // A real evapotranspiration of its own from a relative soil store, which the time loop does not
@@ -206,6 +210,11 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   Matrix PotentialEvaporation, RealEvaporation, SnowEvaporation, CorrectedGlobalRadiation, Cloudiness, SSDTemp;
   int potEvapIndex = 0, realEvapIndex = 0, snowEvapIndex = 0, corrRadIndex = 0, cloudIndex = 0, ssdIndex = 0;
 
+  // Sums over the sub-steps of the step so far (see SubStepHook): entry 0 the soil evaporation,
+  // k the transpiration of layer k, mm; allocated on the first step with more than one sub-step.
+  std::vector<Matrix> StepSums;
+  int subStepsSummed = 0;
+
   // Run-time state of the step.
   double dayOfYear = 0;
   std::vector<double> sinElevation;  // entries 1..sliceCount used
@@ -249,6 +258,8 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   void CopyMasterAfterSnowEvaporation(long i, long j);
   // The cell's total and its values in the row sums of the real evapotranspiration tables.
   void RealTotalsCell(long i, long j);
+  // The sums of SubStepHook into "real_evaporation" and "real_transpiration<k>".
+  void TakeStepSums();
   void SoilStoreCell(long i, long j);
   // The cells of the step's real evapotranspiration in parallel over rows, each active one through
   // cell (inactive ones set to nodata in every layer when clear_inactive), their values in the row

@@ -1,6 +1,7 @@
 // Real evapotranspiration totals of the step: the statistics rows open after the start-of-step
-// calls of the soil, and after runoff concentration every cell's total of interception, snow,
-// soil evaporation and transpiration is put into "real_transpiration0".
+// calls of the soil, the soil's values of every sub-step are added up, and after runoff
+// concentration every cell's total of interception, snow, soil evaporation and transpiration is
+// put into "real_transpiration0".
 #include <omp.h>
 
 #include <algorithm>
@@ -49,12 +50,55 @@ void verdunstungsmodellklasse::BeginRealEvaporation(std::int64_t hour, std::int6
   }
   for (const auto& table : etrTables) table->writer->BeginStep();
   realEvapTable->writer->BeginStep();
+  subStepsSummed = 0;
+}
+
+void verdunstungsmodellklasse::SubStepHook(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {
+  // With one sub-step the soil's values are the step's.
+  if (IsOff() || !Store || !ZoneGrid || Substeps <= 1) return;
+  long first = 0;
+  long last = 0;
+  RowRange(first, last);
+  const std::size_t layers = static_cast<std::size_t>(vegetationLayers);
+  if (StepSums.size() != layers + 1) {
+    StepSums.clear();
+    for (std::size_t k = 0; k <= layers; ++k) StepSums.emplace_back(matrix(first, last, 1, ncols));
+  }
+  // The first sub-step starts the sums.
+  const bool start = subStepsSummed++ == 0;
+#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
+  for (long i = first; i <= last; ++i) {
+    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+      if (!Active(i, j)) continue;
+      for (std::size_t k = 0; k <= layers; ++k) {
+        const double value = k == 0 ? RealEvaporation[i][j] : EtrGrids[k][i][j];
+        StepSums[k][i][j] = start ? value : StepSums[k][i][j] + value;
+      }
+    }
+  }
+}
+
+void verdunstungsmodellklasse::TakeStepSums() {
+  long first = 0;
+  long last = 0;
+  RowRange(first, last);
+  const std::size_t layers = StepSums.size() - 1;
+#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
+  for (long i = first; i <= last; ++i) {
+    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+      if (!Active(i, j)) continue;
+      RealEvaporation[i][j] = StepSums[0][i][j];
+      for (std::size_t k = 1; k <= layers; ++k) EtrGrids[k][i][j] = StepSums[k][i][j];
+    }
+  }
 }
 
 void verdunstungsmodellklasse::FinishRealEvaporation(std::int64_t hour, std::int64_t day, std::int64_t month,
                                                      std::int64_t year) {
   if (IsOff() || !Store || !ZoneGrid) return;
   ActDate = ModelDate{hour, day, month, year};
+  if (subStepsSummed > 0) TakeStepSums();
+  subStepsSummed = 0;
   // Each cell writes only its own total.
   EndRealEvaporation(&verdunstungsmodellklasse::RealTotalsCell, false, hour, day, month, year);
 }

@@ -68,7 +68,6 @@ std::uint8_t SweepClass::Of(const AquiferDomain& d, int k, long r, long c) {
   const double top = (*L.top)[r][c];
   const double h_old = (*L.head_old)[r][c];
   if (top <= h_old) f |= kConfined;
-  if (h_old < top) f |= kBelowTop;
   return f;
 }
 
@@ -129,7 +128,6 @@ class RelaxationSweep {
       : d_(d),
         L_(d.layers[static_cast<std::size_t>(k)]),
         classes_(classes),
-        storage1_(d.layers[1].storage),
         leak_below_(k < static_cast<int>(d.layers.size()) - 1 ? d.layers[static_cast<std::size_t>(k)].leakage
                                                                : nullptr),
         leak_above_(k > 1 ? d.layers[static_cast<std::size_t>(k - 1)].leakage : nullptr),
@@ -154,7 +152,6 @@ class RelaxationSweep {
     const double* cell_dx = row(d.cell_dx, r);
     const double* cell_dy = row(d.cell_dy, r);
     const double* storage = row(L.storage, r);
-    const double* storage1 = row(storage1_, r);
     const double* leak_below = row(leak_below_, r);
     const double* leak_above = row(leak_above_, r);
     const double* tx = (*L.trans_x)[r];
@@ -193,8 +190,10 @@ class RelaxationSweep {
       const double cE = y_by_x * tx[c];
       const double cW = c >= 2 ? y_by_x * tx[c - 1] : 0;
       const double sum_c = cN + cS + cE + cW;
-      const double* s_grid = (cell & SweepClass::kBelowTop) ? storage1 : storage;
-      const double s = s_grid && s_grid[c] != nodata ? s_grid[c] : 0.0;
+      // The layer's own storage coefficient, confined or not: the one the row solver and the
+      // cell balance take. Layer 1's (the soil columns' drainable pore space) under a lower layer
+      // that fell below its top moved other water than the balance booked.
+      const double s = storage && storage[c] != nodata ? storage[c] : 0.0;
       double leakage = 0;
       if (leak_below) leakage += leak_below[c];
       if (leak_above) leakage -= leak_above[c];
@@ -229,7 +228,6 @@ class RelaxationSweep {
   const AquiferDomain& d_;
   const AquiferLayer& L_;
   const std::uint8_t* classes_;
-  const Matrix* storage1_;    // S of layer 1, taken where the cell is unconfined
   const Matrix* leak_below_;  // L_k, null for the lowest layer
   const Matrix* leak_above_;  // L_(k-1), null for layer 1
   const double omega_;

@@ -30,7 +30,6 @@ struct SweepClass {
   static constexpr std::uint8_t kFixedHead = 2;  // a fixed head is given
   static constexpr std::uint8_t kFixedFlux = 4;  // a fixed flux is given
   static constexpr std::uint8_t kConfined = 8;   // top <= h_old
-  static constexpr std::uint8_t kBelowTop = 16;  // h_old < top: the storage of layer 1 applies
   static std::uint8_t Of(const AquiferDomain& d, int k, long r, long c);
   static void Fill(const AquiferDomain& d, int k, long r, std::uint8_t* row);  // columns 1..ncols of row r
 };

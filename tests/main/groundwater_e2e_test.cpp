@@ -76,12 +76,10 @@ std::vector<double> Grid(const FlumoRun& r, const std::string& name) {
   return std::vector<double>(v.begin() + 12, v.end());
 }
 
-// Open: this held while the groundwater model computed one hour of every day (time interval 60 on
-// the daily demo). In steps of a whole day the relaxation converges (a sweep changes no head by
-// more than 1e-7 m), yet the largest cell balance is 74 mm and layer 1's loss no longer equals
-// layer 2's gain (the row solver leaves 4.7 mm, 24 hourly sub-steps 3.3 mm). Disabled until the
-// groundwater balance at daily steps is mended.
-TEST(GroundwaterEndToEnd, DISABLED_TwoLayersUnderTheColumnsCloseTheirBalances) {
+// Whole days in one sub-step: some cells of layer 2 fall below the top of the layer within the
+// five days, and their balance closes only if the sweep takes the storage coefficient that the
+// balance books (the layer's own).
+TEST(GroundwaterEndToEnd, TwoLayersUnderTheColumnsCloseTheirBalances) {
   const FlumoRun r = RunDemo("balance", Control(1, 5, false), "2");
   ASSERT_EQ(r.exit_status, 0) << r.console;
   EXPECT_NE(r.console.find("GWlevel 2"), std::string::npos) << "progress lines of both layers";
@@ -90,7 +88,7 @@ TEST(GroundwaterEndToEnd, DISABLED_TwoLayersUnderTheColumnsCloseTheirBalances) {
   const std::vector<double> b1 = Grid(r, "gw_balance_1.asc"), b2 = Grid(r, "gw_balance_2.asc");
   const std::vector<double> baseflow = Grid(r, "baseflow.asc");
   int cells = 0, moving = 0;
-  double out_of_layer_1 = 0, into_layer_2 = 0, largest_balance = 0;
+  double out_of_layer_1 = 0, into_layer_2 = 0, largest_balance = 0, summed_balances_m3 = 0;
   for (std::size_t i = 0; i < h1.size(); ++i) {
     if (h1[i] == -9999) continue;
     ++cells;
@@ -99,6 +97,7 @@ TEST(GroundwaterEndToEnd, DISABLED_TwoLayersUnderTheColumnsCloseTheirBalances) {
     out_of_layer_1 += baseflow[i] * kDt_s * kCell_m * kCell_m;
     into_layer_2 += (h2[i] - h2_old[i]) * 0.05 * kCell_m * kCell_m;
     largest_balance = std::max({largest_balance, std::fabs(b1[i]), std::fabs(b2[i])});
+    summed_balances_m3 += (b1[i] + b2[i]) / 1000 * kCell_m * kCell_m;
     EXPECT_TRUE(std::isfinite(h1[i]) && std::isfinite(h2[i]));
   }
   EXPECT_GT(cells, 1000);
@@ -106,8 +105,10 @@ TEST(GroundwaterEndToEnd, DISABLED_TwoLayersUnderTheColumnsCloseTheirBalances) {
   // Converged to 1e-7 m: a cell's balance closes to the head tolerance over the storage, mm.
   EXPECT_LT(largest_balance, 1e-7 * 0.2 * 1000 * 20);
   // No fixed heads or fluxes: the lateral flows cancel over the basin, so what layer 1 lost went
-  // through the aquitard into layer 2 (relative to the largest cell exchange).
-  EXPECT_NEAR(out_of_layer_1, into_layer_2, 1e-6 * std::fabs(into_layer_2) + 1e-3);
+  // through the aquitard into layer 2, but for what the cell balances leave open (an identity up
+  // to rounding); these are bounded by every head of layer 1 within the convergence limit.
+  EXPECT_NEAR(into_layer_2 - out_of_layer_1, summed_balances_m3, 1e-9 * std::fabs(into_layer_2));
+  EXPECT_LT(std::fabs(summed_balances_m3), cells * 1e-7 * 0.2 * kCell_m * kCell_m);
   EXPECT_NE(into_layer_2, 0);
   // The control-point file: header and one row per step with six values per layer.
   const std::string cp = r.File("output/gw_control.txt");

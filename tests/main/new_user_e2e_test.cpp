@@ -16,6 +16,7 @@
 
 #include "diag_xml.h"
 #include "e2e_support.h"
+#include "split_run_support.h"
 #include "framework/diagnostics_log.h"
 
 namespace {
@@ -27,11 +28,7 @@ const fs::path kDemo = kExamples / "demo";
 const fs::path kMinimal = kExamples / "minimal";
 
 // The demo's control text over its first five days.
-std::string DemoFiveDays() {
-  return Replaced(ReadFile(kDemo / "control.ini"),
-                              "24          # end hour\n31          # end day\n12          # end month",
-                              "24          # end hour\n5           # end day\n1           # end month");
-}
+std::string DemoFiveDays() { return split_run::DemoOver({1, 1, 2000}, {5, 1, 2000}); }
 
 // A copy of a basin folder (its grids and stations, and the demo's observed discharge) without any
 // output folder, with control text.

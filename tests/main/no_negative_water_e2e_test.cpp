@@ -18,18 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using split_run::Day;
 
-// The demo as a daily model: every submodel interval one day, one sub-step.
-std::string Daily(std::string text) {
-  for (const char* section : {"[unsatzon_model]", "[SurfaceRoutingModel]", "[groundwater_flow]",
-                              "[RegionalSuperposition]", "[special_output]"}) {
-    const std::size_t at = text.find(std::string(section) + "\n");
-    if (at == std::string::npos) continue;
-    const std::size_t line = text.find('\n', text.find('\n', at) + 1) + 1;  // the interval line
-    if (text.compare(line, 3, "60 ") == 0 || text.compare(line, 3, "60\n") == 0) text.replace(line, 2, "1440");
-  }
-  return text;
-}
-
 // The cell values of an ASCII grid without its nodata cells.
 std::vector<double> GridCells(const std::string& text) {
   std::istringstream in(text);
@@ -65,7 +53,7 @@ void ExpectNoNegativeValue(const FlumoRun& run, const std::string& table) {
 // missing marker (-1000 mm), which the precipitation limit of 0 mm turns into 0: no negative
 // precipitation, no negative snow. The run says so once per date, not once per cell.
 TEST(NoNegativeWater, CellsWithoutAStationWithinTheRadiusGetNoNegativePrecipitation) {
-  std::string text = Daily(split_run::DemoOver(Day{1, 3, 2000}, Day{10, 3, 2000}));
+  std::string text = split_run::DemoOver(Day{1, 3, 2000}, Day{10, 3, 2000});
   const std::size_t section = text.find("[precipitation]\n");
   ASSERT_NE(section, std::string::npos);
   text = text.substr(0, section) +
@@ -88,7 +76,7 @@ TEST(NoNegativeWater, CellsWithoutAStationWithinTheRadiusGetNoNegativePrecipitat
 
 // One record (5 March) in which every station is missing: every cell gets 0 mm that day.
 TEST(NoNegativeWater, ARecordWithEveryStationMissingGivesNoPrecipitation) {
-  std::string text = Daily(split_run::DemoOver(Day{1, 3, 2000}, Day{10, 3, 2000}));
+  std::string text = split_run::DemoOver(Day{1, 3, 2000}, Day{10, 3, 2000});
   const fs::path dir = split_run::DemoFolder("every_station_missing", text);
   const fs::path stations = dir / "stations" / "precipitation.txt";
   std::string series = ReadFile(stations);
@@ -139,7 +127,7 @@ std::string VapourPressureStations(const fs::path& stations) {
 // water went down to -1.45 mm in 637 cells). The liquid water never goes below 0: the deficit
 // refreezes at most what there is.
 TEST(NoNegativeWater, RainOnSnowInDryAirLeavesNoNegativeLiquidWater) {
-  std::string text = Daily(split_run::DemoOver(Day{1, 12, 2000}, Day{31, 12, 2000}));
+  std::string text = split_run::DemoOver(Day{1, 12, 2000}, Day{31, 12, 2000});
   text = Replaced(text, "1           # method: temperature index (degree-day)",
                   "4           # method: combination, vapour pressure of the air");
   text = Replaced(text, "snowstorage_liquid.asc\n3\n", "snowstorage_liquid.asc\n2\n");

@@ -11,6 +11,7 @@
 
 #include "diag_xml.h"
 #include "e2e_support.h"
+#include "split_run_support.h"
 #include "framework/diagnostics_log.h"
 
 namespace {
@@ -20,11 +21,7 @@ namespace fs = std::filesystem;
 const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
 
 // The demo's control text over its first five days.
-std::string FiveDays() {
-  return Replaced(ReadFile(kDemo / "control.ini"),
-                  "24          # end hour\n31          # end day\n12          # end month",
-                  "24          # end hour\n5           # end day\n1           # end month");
-}
+std::string FiveDays() { return split_run::DemoOver({1, 1, 2000}, {5, 1, 2000}); }
 
 fs::path Demo(const std::string& name, const std::string& control) {
   const fs::path dir = FreshDir("submodel_interval_" + name);

@@ -52,6 +52,9 @@ inline std::string DemoOver(Day start, Day end) {
                       "        # end year");
 }
 
+// The demo's first five days: a run that reaches its outputs in a few seconds.
+inline std::string DemoFiveDays() { return DemoOver({1, 1, 2000}, {5, 1, 2000}); }
+
 // Grids in binary doubles instead of ASCII with six significant digits: the state hands over
 // every bit, so a continued run must give the long run's numbers exactly.
 inline std::string WithDoubleGrids(std::string text) {
@@ -118,21 +121,6 @@ inline std::string WithTwoTracers(std::string text) {
       text,
       "cl_in.asc  concflux_tracer_1_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n"
       "rn_in.asc  concflux_tracer_2_input  fillcode = 0  readcode = 0  defaultValue = 1  writecode = 0\n");
-}
-
-// A daily model: the demo's submodels that still name 60 minutes (the unsaturated zone, surface
-// routing, groundwater, regional superposition, special output) take 1440, one sub-step a day.
-inline std::string WithDailyIntervals(std::string text) {
-  for (const char* section : {"[unsatzon_model]\n", "[SurfaceRoutingModel]\n", "[groundwater_flow]\n",
-                              "[RegionalSuperposition]\n", "[special_output]\n"}) {
-    const std::size_t at = text.find(section);
-    if (at == std::string::npos) continue;
-    const std::size_t second_line = text.find('\n', text.find('\n', at) + 1) + 1;
-    if (text.compare(second_line, 2, "60") == 0 && !std::isdigit(static_cast<unsigned char>(text[second_line + 2]))) {
-      text.replace(second_line, 2, "1440");
-    }
-  }
-  return text;
 }
 
 // Surface routing by another flow-path method (the demo's is 2, kinematic wave; 6 is the water-level

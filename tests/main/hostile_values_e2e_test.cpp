@@ -13,23 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The demo's submodels run one sub-step of its daily steps (a 60-minute interval on a daily model
-// is refused once the intervals are checked against the step).
-std::string DailyIntervals(std::string text) {
-  for (const char* section : {"[unsatzon_model]\n", "[SurfaceRoutingModel]\n", "[RegionalSuperposition]\n",
-                              "[groundwater_flow]\n", "[special_output]\n"}) {
-    const std::size_t header = text.find(section);
-    if (header == std::string::npos) continue;
-    const std::size_t interval = text.find('\n', header + std::string(section).size()) + 1;
-    if (text.compare(interval, 3, "60 ") == 0 || text.compare(interval, 3, "60\n") == 0) {
-      text.replace(interval, 2, "1440");
-    }
-  }
-  return text;
-}
-
 std::string Days(split_run::Day start, split_run::Day end) {
-  return DailyIntervals(split_run::DemoOver(start, end));
+  return split_run::DemoOver(start, end);
 }
 
 // The same, writing every state grid at its end (the continued run reads them).

@@ -10,6 +10,7 @@
 
 #include "diag_xml.h"
 #include "e2e_support.h"
+#include "split_run_support.h"
 #include "framework/diagnostics_log.h"
 
 namespace {
@@ -18,20 +19,13 @@ namespace fs = std::filesystem;
 
 const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
 
-// The demo's control text over its first five days.
-std::string FiveDays() {
-  return Replaced(ReadFile(kDemo / "control.ini"),
-                  "24          # end hour\n31          # end day\n12          # end month",
-                  "24          # end hour\n5           # end day\n1           # end month");
-}
-
 // The demo in a fresh directory, with its control file over five days.
 fs::path Demo(const std::string& name) {
   const fs::path dir = FreshDir("input_mistakes_" + name);
   for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
   fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
   fs::create_directories(dir / "output" / "grids");
-  WriteFile(dir / "control.ini", FiveDays());
+  WriteFile(dir / "control.ini", split_run::DemoFiveDays());
   return dir;
 }
 
@@ -182,7 +176,7 @@ TEST(InputMistakesEndToEnd, EachMistakeStopsWithItsCodeNamingWhereItIs) {
 // Lakes asked for without a lake grid: the run goes on without lakes and says so once.
 TEST(InputMistakesEndToEnd, LakesWithoutALakeGridAreNamedInAWarning) {
   const fs::path dir = Demo("lakes_without_grid");
-  WriteFile(dir / "control.ini", FiveDays() + "\n[lake_model]\n1\n1\n");
+  WriteFile(dir / "control.ini", split_run::DemoFiveDays() + "\n[lake_model]\n1\n1\n");
   const FlumoRun run = RunTwoThreads(dir);
   ASSERT_EQ(run.exit_status, 0) << run.console;
   const std::vector<std::string> warnings = EntriesOfLevel(run, 2);

@@ -28,7 +28,6 @@ const fs::path kDemo = kExamples / "demo";
 const fs::path kMinimal = kExamples / "minimal";
 
 // The demo's control text over its first five days.
-std::string DemoFiveDays() { return split_run::DemoOver({1, 1, 2000}, {5, 1, 2000}); }
 
 // A copy of a basin folder (its grids and stations, and the demo's observed discharge) without any
 // output folder, with control text.
@@ -136,7 +135,7 @@ TEST(NewUserEndToEnd, MinimalBasinRunsFromAFreshCopyAndItsWaterBalanceCloses) {
 // The output folder and the folder of the derived grids are made when missing; making one fails
 // with code 26 naming the folder and the reason, before anything is computed.
 TEST(NewUserEndToEnd, OutputFoldersAreMadeAndAFailureNamesTheFolder) {
-  const fs::path dir = Basin(kDemo, "folders", DemoFiveDays());
+  const fs::path dir = Basin(kDemo, "folders", split_run::DemoFiveDays());
   const FlumoRun run = RunBasin(dir);
   ASSERT_EQ(run.exit_status, 0) << run.console;
   for (const char* file : {"output/grids/zones.$cx", "output/grids/zones.$rca", "output/grids/dem.$sl",
@@ -145,7 +144,7 @@ TEST(NewUserEndToEnd, OutputFoldersAreMadeAndAFailureNamesTheFolder) {
   }
 
   // A file where the folder of the derived grids should be.
-  const fs::path blocked = Basin(kDemo, "folder_blocked", DemoFiveDays());
+  const fs::path blocked = Basin(kDemo, "folder_blocked", split_run::DemoFiveDays());
   fs::create_directories(blocked / "output");
   WriteFile(blocked / "output" / "grids", "not a folder\n");
   const FlumoRun failed = RunBasin(blocked);
@@ -162,7 +161,7 @@ TEST(NewUserEndToEnd, OutputFoldersAreMadeAndAFailureNamesTheFolder) {
 // Write code 33 for the river exchange grids while the groundwater model is off: the run goes on,
 // and a WARNING names each grid and why nothing comes of it.
 TEST(NewUserEndToEnd, AGridThisConfigurationNeverMakesIsNamedInAWarning) {
-  std::string control = Replaced(DemoFiveDays(), "gwin.asc\n0\ngwex.asc\n0\npond.asc\n0", "gwin.asc\n33\ngwex.asc\n33\npond.asc\n3");
+  std::string control = Replaced(split_run::DemoFiveDays(), "gwin.asc\n0\ngwex.asc\n0\npond.asc\n0", "gwin.asc\n33\ngwex.asc\n33\npond.asc\n3");
   const fs::path dir = Basin(kDemo, "never_made", control);
   const FlumoRun run = RunBasin(dir);
   ASSERT_EQ(run.exit_status, 0) << run.console;
@@ -182,7 +181,7 @@ TEST(NewUserEndToEnd, AGridThisConfigurationNeverMakesIsNamedInAWarning) {
 // Mistakes whose message used to point elsewhere: each stops at set-up with its code and names the
 // file, section and line of the cause.
 TEST(NewUserEndToEnd, MessagesPointAtTheCause) {
-  const std::string demo = DemoFiveDays();
+  const std::string demo = split_run::DemoFiveDays();
   // The output list names only subbasins of the grid.
   const std::string merged = Replaced(demo, "[output_list]\n3\n3\n5\n7\n", "[output_list]\n2\n3\n5\n");
   // Subbasin 7 merged into 3 in the zone grid; the control file still names 7.
@@ -239,7 +238,7 @@ TEST(NewUserEndToEnd, ARunFromTheFolderAboveNamesThePathTried) {
   const fs::path basin = top / "basin";
   fs::create_directories(basin);
   for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, basin / part, fs::copy_options::recursive);
-  WriteFile(basin / "control.ini", DemoFiveDays());
+  WriteFile(basin / "control.ini", split_run::DemoFiveDays());
   const FlumoRun run = RunBasin(top, "basin/control.ini");
   EXPECT_EQ(run.exit_status, 21) << run.console;
   const std::vector<std::string> fatal = Entries(run, 0);
@@ -263,7 +262,7 @@ TEST(NewUserEndToEnd, AnOutputKeyWithoutSeparatorIsNamed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = Basin(kDemo, std::string("key_") + c.name,
-                               Replaced(DemoFiveDays(), "$set $out = output/", std::string("$set $out = ") + c.key));
+                               Replaced(split_run::DemoFiveDays(), "$set $out = output/", std::string("$set $out = ") + c.key));
     const FlumoRun run = RunBasin(dir);
     ASSERT_EQ(run.exit_status, 0) << run.console;
     const std::string folder = std::string(c.key) == "output\\" ? "output" : c.key;

@@ -21,6 +21,7 @@
 
 #include "diag_xml.h"
 #include "e2e_support.h"
+#include "split_run_support.h"
 
 namespace {
 
@@ -35,13 +36,7 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 }
 
 // The demo's control text ending on day.month (24 h) of 2000.
-std::string DemoControl(int day, int month) {
-  std::string text = ReadFile(kDemo / "control.ini");
-  Replace(text, "24          # end hour\n31          # end day\n12          # end month",
-          "24          # end hour\n" + std::to_string(day) + "          # end day\n" + std::to_string(month) +
-              "          # end month");
-  return text;
-}
+std::string DemoControl(int day, int month) { return split_run::DemoOver({1, 1, 2000}, {day, month, 2000}); }
 
 // A copy of the demo's inputs in a fresh folder, with control.ini from text.
 fs::path DemoCopy(const std::string& name, const std::string& control) {
@@ -124,6 +119,17 @@ std::map<std::string, std::string> AllFiles(const fs::path& folder) {
   for (const auto& e : fs::recursive_directory_iterator(folder))
     if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = ReadFile(e.path());
   return files;
+}
+
+// Every file of dir/output as it was before a run that failed, and no lock left behind.
+void ExpectOutputsAsBefore(const fs::path& dir, const std::map<std::string, std::string>& before) {
+  const auto after = AllFiles(dir / "output");
+  EXPECT_EQ(after.size(), before.size());
+  for (const auto& [file, text] : before) {
+    ASSERT_TRUE(after.count(file)) << file;
+    EXPECT_EQ(after.at(file), text) << file;
+  }
+  EXPECT_FALSE(fs::exists(dir / "output" / "flumo.lock"));
 }
 
 void ExpectWellFormedDiag(const fs::path& file) {
@@ -354,13 +360,7 @@ TEST(RunFaultsEndToEnd, SetUpFailureLeavesTheEarlierOutputsAndSaysWhyOnStandardE
     EXPECT_NE(err.find("FATAL: Program aborted with exit code " + std::to_string(code) + "\n"), std::string::npos)
         << err;
     ExpectWellFormedDiag(dir / "failed.xml");
-    const auto after = AllFiles(dir / "output");
-    EXPECT_EQ(after.size(), before.size());
-    for (const auto& [file, text] : before) {
-      ASSERT_TRUE(after.count(file)) << file;
-      EXPECT_EQ(after.at(file), text) << file;
-    }
-    EXPECT_FALSE(fs::exists(dir / "output" / "flumo.lock"));
+    ExpectOutputsAsBefore(dir, before);
   }
 }
 
@@ -397,13 +397,7 @@ TEST(RunFaultsEndToEnd, TerminationSignalDuringSetUpStopsWithFatalAndKeepsEarlie
       ExpectWellFormedDiag(dir / "setup.xml");
     }
     ASSERT_TRUE(held_in_set_up) << "the set-up always ended before the run was held";
-    const auto after = AllFiles(dir / "output");
-    EXPECT_EQ(after.size(), before.size());
-    for (const auto& [file, text] : before) {
-      ASSERT_TRUE(after.count(file)) << file;
-      EXPECT_EQ(after.at(file), text) << file;
-    }
-    EXPECT_FALSE(fs::exists(dir / "output" / "flumo.lock"));
+    ExpectOutputsAsBefore(dir, before);
   }
 }
 

@@ -21,23 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using split_run::Day;
 
-// The submodels that run once per sub-step compute the whole daily step: their interval is the
-// model step (whatever interval the demo's text gives them).
-std::string DailyIntervals(std::string text) {
-  for (const char* section :
-       {"unsatzon_model", "SurfaceRoutingModel", "groundwater_flow", "RegionalSuperposition", "special_output"}) {
-    const std::string head = std::string("[") + section + "]\n";
-    const std::size_t at = text.find(head);
-    EXPECT_NE(at, std::string::npos) << section;
-    if (at == std::string::npos) continue;
-    const std::size_t interval = text.find('\n', at + head.size()) + 1;  // after the flow control line
-    std::size_t digits = interval;
-    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
-    text.replace(interval, digits - interval, "1440");
-  }
-  return text;
-}
-
 // The demo with the groundwater model and river exchange parameter interaction, over start..end.
 std::string Control(int interaction, Day start, Day end) {
   std::string text = split_run::WithGroundwater(split_run::DemoOver(start, end), false);
@@ -46,7 +29,7 @@ std::string Control(int interaction, Day start, Day end) {
   text = Replaced(text, "gwex.asc\n0\n", "gwex.asc\n3\n");
   // The river bed's leakage coefficient, 1/s.
   text = WithStandardGrids(text, "kolmation.asc  kolmation  fillcode = 0  readcode = 0  defaultValue = 1e-6  writecode = 0\n");
-  return DailyIntervals(text);
+  return text;
 }
 
 // The last column (basin mean) of a statistics table, summed over its rows, mm.
@@ -174,7 +157,7 @@ TEST(RiverExchangeEndToEnd, ResponseUnitsCopyEveryGridOfTheirMaster) {
 // content of its soil type (0.078 loam, 0.045 sand in the demo's soil table). Before, uptake and
 // evaporation took layer 1 of about 1600 cells below it within these days.
 TEST(SoilWaterEndToEnd, NoLayerGoesBelowTheResidualContent) {
-  const std::string control = DailyIntervals(split_run::DemoOver(Day{1, 1, 2000}, Day{5, 1, 2000}));
+  const std::string control = split_run::DemoFiveDays();
   const fs::path dir = split_run::DemoFolder("residual_content", control);
   const FlumoRun r = split_run::RunIn(dir, "2");
   ASSERT_EQ(r.exit_status, 0) << r.console;

@@ -90,7 +90,6 @@ std::string Control(const Configuration& c, Day start, Day end, bool continuing)
   std::string text = split_run::WithDailyTables(split_run::WithStateWritten(split_run::DemoOver(start, end)));
   if (!c.text_grids) text = split_run::WithDoubleGrids(text);
   if (c.with) text = c.with(text, continuing);
-  text = split_run::WithDailyIntervals(text);
   if (continuing) text = split_run::ContinuingFromState(text);
   return text;
 }

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
 
 // The demo's control text over its first five days.
-std::string FiveDays() { return split_run::DemoOver({1, 1, 2000}, {5, 1, 2000}); }
 
 fs::path Demo(const std::string& name, const std::string& control) {
   const fs::path dir = FreshDir("submodel_interval_" + name);
@@ -56,7 +55,7 @@ const std::string kStep = " of each model time step of 1440 minutes (the distanc
 // The demo as it used to be: its soil model computed one hour of every day. A good run's outputs
 // stay as they were.
 TEST(SubmodelIntervalEndToEnd, AnHourOfADailyStepStopsAndLeavesTheEarlierOutputs) {
-  const fs::path dir = Demo("hour_of_a_day", FiveDays());
+  const fs::path dir = Demo("hour_of_a_day", split_run::DemoFiveDays());
   ASSERT_EQ(RunTwoThreads(dir).exit_status, 0);
   std::vector<std::pair<fs::path, std::string>> before;
   for (const auto& entry : fs::recursive_directory_iterator(dir / "output")) {
@@ -65,7 +64,7 @@ TEST(SubmodelIntervalEndToEnd, AnHourOfADailyStepStopsAndLeavesTheEarlierOutputs
   ASSERT_GT(before.size(), 20u);
 
   WriteFile(dir / "control.ini",
-            Replaced(FiveDays(), kUnsatzonInterval, "2                      # flow control parameter: on\n60     "));
+            Replaced(split_run::DemoFiveDays(), kUnsatzonInterval, "2                      # flow control parameter: on\n60     "));
   const FlumoRun failed = RunTwoThreads(dir);
   EXPECT_EQ(failed.exit_status, 17) << failed.console;
   const std::string expected =
@@ -126,7 +125,7 @@ TEST(SubmodelIntervalEndToEnd, EachSubmodelThatIsOnCoversTheModelStepOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string control = FiveDays();
+    std::string control = split_run::DemoFiveDays();
     for (const auto& [from, to] : c.edits) control = Replaced(control, from, to);
     const fs::path dir = Demo(c.name, control);
     const FlumoRun run = RunTwoThreads(dir);

@@ -1,7 +1,7 @@
 # Two entry points: `make demo` builds and runs the demo basin, `make test` builds and runs
 # every test (once in a normal build, once under AddressSanitizer + UBSan) and compiles every
 # source with clang as well (the builds use g++), so that code only one of the two compilers
-# accepts fails CI. A compiler warning is an error in the release build and the clang pass.
+# accepts fails CI. A compiler warning is an error in both builds and the clang pass.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
@@ -36,10 +36,13 @@ test-release:
 test-clang:
 	CLANG_CHECK_JOBS=$(JOBS) ./scripts/clang_check.sh
 
+# The sanitizer build leaves out the tests whose only point is that 1 and 4 threads write the same
+# files: the release build checks that, and under the sanitizers they repeat a run that other
+# tests make already.
 test-asan:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON -DFLUMO_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E 'SameFilesAtOneAndFourThreads'
 
 # Benchmarks: an optimised build of bench/ (Google Benchmark); never part of `make test`.
 # `make bench` measures the OpenMP runtime's own wait policy, as a run on a machine of its own has

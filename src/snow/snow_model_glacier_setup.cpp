@@ -44,9 +44,14 @@ void schneemodellklasse::ReadIceFirnSection() {
   if (GlacierMethod <= 2) {
     glacier_fraction_ = (*Store)[GridIndex(kIceFirn)].Data;
   } else {
-    glacier_fraction_ = (*Store)[GridIndex(kGlacierizedCells)].Data;
+    const int fraction_index = GridIndex(kGlacierizedCells);
+    glacier_fraction_ = (*Store)[fraction_index].Data;
     const int codes_index = GridIndex(kGlacierCodes);
     glacier_codes_ = (*Store)[codes_index].Data;
+    // The glacier updates change both grids: written at the end, they are what a continued run
+    // starts its glaciers from, so text keeps every digit of the fractions.
+    MarkAsState(fraction_index);
+    MarkAsState(codes_index);
     const long last = std::min<long>(nrows, std::min(glacier_fraction_->LastRow(), glacier_codes_->LastRow()));
     bool glacierized = false;
     bool coded = false;
@@ -287,7 +292,10 @@ void schneemodellklasse::RegisterGlacierGrids() {
       }
     }
   }
+  // The grids a continued run reads: written as text, they carry every digit a double needs.
+  const auto mark_as_state = [&](GridRole role) { MarkAsState(OwnGrids[static_cast<std::size_t>(Role[role])].index); };
   Matrix& firn = *plain(kFirn, "firn_WE_stack");
+  mark_as_state(kFirn);
   for (long i = 1; i <= nrows; ++i) {
     for (long j = 1; j <= ncols; ++j) firn[i][j] = FirnStack[i][j][0];
   }
@@ -295,6 +303,7 @@ void schneemodellklasse::RegisterGlacierGrids() {
   // State grids read at a warm start (fill mode 1, default 0), 0 in the glacier domain otherwise.
   const auto state = [&](GridRole role, const char* name, int fill) {
     Matrix* data = plain(role, name);
+    mark_as_state(role);
     if (warm) ReadGrid(output(role).file, *data, fill, true, true, 0, false, false);
     return data;
   };

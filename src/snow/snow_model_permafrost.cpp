@@ -37,7 +37,14 @@ void schneemodellklasse::SetUpPermafrost() {
   snow_free_days_ = DayGrid(kSnowFreeDays, kSnowFreeDaysGrid);
   snow_cover_days_ = DayGrid(kSnowCoverDays, kSnowCoverDaysGrid);
   thaw_coefficient_ = Bound(kThawCoefficient);
-  thaw_depth_ = (*Store)[GridIndex(kThawDepth)].Data;
+  const int thaw_index = GridIndex(kThawDepth);
+  thaw_depth_ = (*Store)[thaw_index].Data;
+  // The thaw depth and the day counts (when the control file lists them) change from step to step:
+  // written at the end, they are what a continued run reads, so text keeps every digit.
+  MarkAsState(thaw_index);
+  for (const char* days : {kSnowFreeDaysGrid, kSnowCoverDaysGrid}) {
+    if (const int index = FindGrid(days, false)) MarkAsState(index);
+  }
   root_depth1_ = (*Store)[GridIndex(kRootDepth1)].Data;
 
   std::FILE* file = OpenControlFile();

@@ -69,8 +69,8 @@ void unsatzonmodellklasse::RegisterStateGrids() {
       MakeLowerTemperatureBoundary();
       ReadStateStack(SoilTemperatureStackName, SoilTemperature);
       SoilTemperaturePlane = plane_of(SoilTemperature);
-      Register(SoilTemperatureStackName.FileName, &SoilTemperaturePlane, &SoilTemperature, kSoilTemperature,
-               SoilTemperatureStackName.WriteCode);
+      MarkAsState(Register(SoilTemperatureStackName.FileName, &SoilTemperaturePlane, &SoilTemperature,
+                           kSoilTemperature, SoilTemperatureStackName.WriteCode));
     }
     read_grid(GroundwaterDistance, OutputNames[kOutGWSTAND]);
     register_grid(GroundwaterDistance, kOutGWSTAND, kGroundwaterDistance);

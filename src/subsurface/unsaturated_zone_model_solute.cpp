@@ -98,6 +98,8 @@ void unsatzonmodellklasse::InitSoluteGrids(OutputRegistry* registry, int capacit
     state.StorageIndex = FreeGridIndex();
     RegisterGrid(state.StorageIndex, state.GridFileName, &state.Storage, &stack, LayerCount,
                  "concstor_tracer_" + number + "_" + ModuleName, tracer.gridcode, 1, nrows);
+    // The stack of the layers' tracer stores replaces the frame's plane: a continued run reads it.
+    MarkAsState(state.StorageIndex);
 
     for (auto [grid, stem] : {std::pair{&ConcQD, "_CONC_QD_"}, std::pair{&ConcQI, "_CONC_QI_"}}) {
       Matrix& m = (*grid)[U(k)];

@@ -63,28 +63,36 @@ TEST(GlacierRun, TwoEvaluationDatesUpdateTheGlaciersTheSameAtFourThreads) {
   EXPECT_NE(total.find("glacier_melt_total(firn+ice)__"), std::string::npos);
 }
 
+// In binary doubles and in text: state grids and stacks written as text carry every digit a double
+// needs, in the first part and in the continued one.
+// In binary doubles and as text: state grids and stacks written as text carry every digit a double
+// needs.
 TEST(GlacierRun, RestartThroughTheStateGridsEqualsOneLongRun) {
-  std::string control = ReadFile(kBasin / "control.ini");
-  control = Replaced(control, "WriteAsciiGrids = 1", "WriteDoubleGrids = 1");
-  const FlumoRun whole = RunBasin("restart_whole", control);
-  ASSERT_EQ(whole.exit_status, 0) << whole.console;
+  for (const bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text grids" : "binary grids");
+    const std::string kind = text ? "text" : "binary";
+    std::string control = ReadFile(kBasin / "control.ini");
+    if (!text) control = Replaced(control, "WriteAsciiGrids = 1", "WriteDoubleGrids = 1");
+    const FlumoRun whole = RunBasin("restart_whole_" + kind, control);
+    ASSERT_EQ(whole.exit_status, 0) << whole.console;
 
-  const fs::path dir = FreshDir("glacier_restart_parts");
-  const std::string first_control =
-      Replaced(control, "24          # end hour\n5           # end day\n10          # end month\n2001",
-               "24\n20\n9\n2000");
-  const FlumoRun first = RunBasin("restart_first", first_control, dir);
-  ASSERT_EQ(first.exit_status, 0) << first.console;
-  std::string second_control =
-      Replaced(control, "12          # start hour\n1           # start day\n9           # start month",
-               "12\n21\n9");
-  second_control = Replaced(second_control, "0           # readgrid: cold start", "1           # readgrid");
-  second_control = Replaced(second_control, "0           # read grid parameter: cold start", "1");
-  const FlumoRun second = RunBasin("restart_second", second_control, dir);
-  ASSERT_EQ(second.exit_status, 0) << second.console;
-  for (const char* file : {"solid.asc", "liquid.asc", "total.asc", "mb.asc", "oldmb.asc", "gsolid.asc",
-                           "gliquid.asc", "gtotal.asc", "firn.stk"}) {
-    EXPECT_TRUE(second.File(file) == whole.File(file)) << file;
+    const fs::path dir = FreshDir("glacier_restart_parts_" + kind);
+    const std::string first_control =
+        Replaced(control, "24          # end hour\n5           # end day\n10          # end month\n2001",
+                 "24\n20\n9\n2000");
+    const FlumoRun first = RunBasin("restart_first_" + kind, first_control, dir);
+    ASSERT_EQ(first.exit_status, 0) << first.console;
+    std::string second_control =
+        Replaced(control, "12          # start hour\n1           # start day\n9           # start month",
+                 "12\n21\n9");
+    second_control = Replaced(second_control, "0           # readgrid: cold start", "1           # readgrid");
+    second_control = Replaced(second_control, "0           # read grid parameter: cold start", "1");
+    const FlumoRun second = RunBasin("restart_second_" + kind, second_control, dir);
+    ASSERT_EQ(second.exit_status, 0) << second.console;
+    for (const char* file : {"solid.asc", "liquid.asc", "total.asc", "mb.asc", "oldmb.asc", "gsolid.asc",
+                             "gliquid.asc", "gtotal.asc", "firn.stk"}) {
+      EXPECT_TRUE(second.File(file) == whole.File(file)) << file;
+    }
   }
 }
 
@@ -98,8 +106,10 @@ struct SplitRun {
 const std::string kWholeEnd = "24          # end hour\n5           # end day\n10          # end month\n2001";
 const std::string kWholeStart = "12          # start hour\n1           # start day\n9           # start month\n2000";
 
-std::string UnsatzonControl() {
-  return Replaced(ReadFile(kBasin / "control_unsatzon.ini"), "WriteAsciiGrids = 1", "WriteDoubleGrids = 1");
+// Grids in binary doubles, or as text (text: the state grids carry every digit a double needs).
+std::string UnsatzonControl(bool text = false) {
+  const std::string control = ReadFile(kBasin / "control_unsatzon.ini");
+  return text ? control : Replaced(control, "WriteAsciiGrids = 1", "WriteDoubleGrids = 1");
 }
 
 std::string SecondPart(std::string control, const std::string& start) {
@@ -111,9 +121,10 @@ std::string SecondPart(std::string control, const std::string& start) {
   return Replaced(control, "grids/codes.asc GlacierCodes", "codes_end.asc GlacierCodes");
 }
 
-SplitRun RunSplit(const std::string& name, const std::string& first_end, const std::string& second_start) {
+SplitRun RunSplit(const std::string& name, const std::string& first_end, const std::string& second_start,
+                  bool text = false) {
   SplitRun r;
-  const std::string control = UnsatzonControl();
+  const std::string control = UnsatzonControl(text);
   r.whole = RunBasin(name + "_whole", control);
   EXPECT_EQ(r.whole.exit_status, 0) << r.whole.console;
   const fs::path dir = FreshDir("glacier_" + name + "_parts");
@@ -253,7 +264,9 @@ TEST(GlacierRun, SoilModelRestartBeforeTheEvaluationDateEqualsOneLongRun) {
 }
 
 TEST(GlacierRun, SoilModelRestartAfterTheEvaluationDateKeepsTheGlacierList) {
-  const SplitRun r = RunSplit("split_after", "24\n10\n10\n2000", "12\n11\n10\n2000");
+  // As text: the glacier fractions the update changed, the mass balances and the firn reach the
+  // continued run with every digit.
+  const SplitRun r = RunSplit("split_after", "24\n10\n10\n2000", "12\n11\n10\n2000", true);
   const std::vector<std::string> whole_updates = VolumeLines(r.whole.File("Flumo_Diag.xml"));
   ASSERT_EQ(whole_updates.size(), 4u) << "two glaciers, two dates";
   // The first part updated the glaciers once, the second part once more from where they were.

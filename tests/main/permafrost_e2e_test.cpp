@@ -1,6 +1,7 @@
 // Permafrost end to end: the winter basin with thaw coefficient, thaw depth and root depth grids.
 // The thaw depth follows the snow-free days of every cell, never exceeds alpha * sqrt(days of the
-// run), freezes back under the winter snow, and is the same at 1 and 4 threads.
+// run), freezes back under the winter snow, and is the same at 1 and 4 threads; a run split in two
+// through its grids equals one long run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,12 +37,15 @@ std::string PermafrostControl() {
   return text;
 }
 
-FlumoRun RunPermafrost(const std::string& name) {
-  const fs::path where = FreshDir("permafrost_" + name);
-  CopyFixture("snow/winter/grids", where);
-  CopyFixture("snow/winter/stations", where);
-  CopyFixture("snow/permafrost", where);
-  WriteFile(where / "control.ini", PermafrostControl());
+FlumoRun RunPermafrost(const std::string& name, const std::string& control = PermafrostControl(),
+                       std::optional<fs::path> folder = {}) {
+  const fs::path where = folder ? *folder : FreshDir("permafrost_" + name);
+  if (!fs::exists(where / "grids")) {
+    CopyFixture("snow/winter/grids", where);
+    CopyFixture("snow/winter/stations", where);
+    CopyFixture("snow/permafrost", where);
+  }
+  WriteFile(where / "control.ini", control);
   return RunFlumo(where, "control.ini");
 }
 
@@ -74,6 +78,53 @@ TEST(PermafrostRun, ThawDepthFollowsTheSnowCoverAndIsTheSameAtFourThreads) {
   // The valley is bare at the end and thawing again.
   EXPECT_EQ(storage.back()[2], 0);
   EXPECT_GT(thaw.back()[2], 0);
+}
+
+// The thaw depth and the snow-free and snow-cover days as standard grids written at the end (as
+// text), the snow storages likewise: a first part to 10 March (zone 3 bare and thawing again, snow
+// elsewhere) and a second part from 11 March that reads them equal one long run in every table and
+// end grid.
+TEST(PermafrostRun, RunSplitThroughItsGridsEqualsOneLongRun) {
+  std::string control = PermafrostControl();
+  control = Replaced(control, "[standard_grids]\n6\n", "[standard_grids]\n8\n");
+  control = Replaced(control, "permafrost/thaw_depth.asc PermafrostThawDepth 0\n",
+                     "permafrost/thaw_depth.asc PermafrostThawDepth fillcode = 0 writecode = 3 outname = thaw_end.asc\n"
+                     "permafrost/thaw_depth.asc SnowFreeDaysGrid fillcode = 0 defaultValue = 0 writecode = 3 "
+                     "outname = free_end.asc\n"
+                     "permafrost/thaw_depth.asc SnowCoverDaysGrid fillcode = 0 defaultValue = 0 writecode = 3 "
+                     "outname = cover_end.asc\n");
+  const std::string end = "24          # end hour\n20          # end day\n3           # end month";
+  const std::string start = "12          # start hour\n1           # start day\n1           # start month";
+  const FlumoRun whole = RunPermafrost("split_whole", control);
+  ASSERT_EQ(whole.exit_status, 0) << whole.console;
+  const fs::path parts = FreshDir("permafrost_split_parts");
+  const FlumoRun first = RunPermafrost("", Replaced(control, end, "24\n10\n3"), parts);
+  ASSERT_EQ(first.exit_status, 0) << first.console;
+  const auto first_thaw = TableValues(first.File("thaw.tab"));
+  ASSERT_FALSE(first_thaw.empty());
+  EXPECT_GT(first_thaw.back()[2], 0) << "zone 3 thaws on the split date";
+
+  std::string second = Replaced(control, start, "12\n11\n3");
+  second = Replaced(second, "0           # readgrid: cold start", "1           # readgrid");
+  second = Replaced(second, "permafrost/thaw_depth.asc PermafrostThawDepth", "thaw_end.asc PermafrostThawDepth");
+  second = Replaced(second, "permafrost/thaw_depth.asc SnowFreeDaysGrid", "free_end.asc SnowFreeDaysGrid");
+  second = Replaced(second, "permafrost/thaw_depth.asc SnowCoverDaysGrid", "cover_end.asc SnowCoverDaysGrid");
+  // The second part reads the end grids of the first where it left them, beside the control file.
+  const FlumoRun continued = RunPermafrost("", second, parts);
+  ASSERT_EQ(continued.exit_status, 0) << continued.console;
+  for (const char* table : {"thaw.tab", "storage.tab", "outflow.tab"}) {
+    const auto long_rows = TableValues(whole.File(table));
+    const auto part_rows = TableValues(continued.File(table));
+    ASSERT_FALSE(part_rows.empty()) << table;
+    ASSERT_GT(long_rows.size(), part_rows.size()) << table;
+    const std::size_t offset = long_rows.size() - part_rows.size();
+    for (std::size_t k = 0; k < part_rows.size(); ++k) {
+      EXPECT_EQ(part_rows[k], long_rows[offset + k]) << table << " row " << k;
+    }
+  }
+  for (const char* grid : {"thaw_end.asc", "free_end.asc", "cover_end.asc", "solid.asc", "total.asc"}) {
+    EXPECT_TRUE(continued.File(grid) == whole.File(grid)) << grid;
+  }
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ struct Configuration {
   std::function<std::string(std::string, bool)> with;  // none: the demo as it is
   std::vector<fs::path> extra_files;  // copied beside the control file
   std::vector<Window> windows;
-  // Whether the surface keeps water in surface routing's storage (with a lake, ponding takes it).
+  // Whether the surface keeps water in surface routing's storage at the end of the autumn split date
+  // (with a lake, ponding takes it; with sub-steps, it drains within the day).
   bool surface_storage = true;
 };
 
@@ -68,17 +69,29 @@ std::vector<Configuration> Configurations() {
                  [](std::string text, bool continuing) { return split_run::WithGroundwater(text, continuing); },
                  {},
                  {kAutumn}});
+  // The soil temperatures and the tracers as text grids: a continued run writes its state with every
+  // digit a double needs, as a first part does.
   all.push_back(
-      {"heat", false, [](std::string text, bool) { return split_run::WithHeatTransfer(text); }, {}, {kSnow}});
+      {"heat", true, [](std::string text, bool) { return split_run::WithHeatTransfer(text); }, {}, {kSnow}});
   all.push_back({"level_scheme", false,
                  [](std::string text, bool) { return split_run::WithFlowPathMethod(text, 6); },
                  {},
                  {kAutumn}});
   all.push_back(
-      {"tracers", false, [](std::string text, bool) { return split_run::WithTwoTracers(text); }, {}, {kSnow}});
+      {"tracers", true, [](std::string text, bool) { return split_run::WithTwoTracers(text); }, {}, {kSnow}});
   all.push_back({"lake", false, [](std::string text, bool continuing) { return split_run::WithLake(text, continuing); },
                  split_run::LakeFiles(),
                  {kSnow, kAutumn},
+                 false});
+  // Four sub-steps of 360 minutes a day: the soil, surface routing and their hand-overs carry the
+  // state of the day's last sub-step (by the end of 30 September the surface has drained).
+  all.push_back({"substeps", false,
+                 [](std::string text, bool) {
+                   return Replaced(text, "[soil_surface_groundwater_substeps]\n1\n",
+                                   "[soil_surface_groundwater_substeps]\n4\n");
+                 },
+                 {},
+                 {kSnow},
                  false});
   if (const char* every = std::getenv("FLUMO_SPLIT_EVERY_DATE"); every && std::string(every) == "1") {
     for (Configuration& c : all) c.windows = {kSnow, kSpring, kSummer, kAutumn};

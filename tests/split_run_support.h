@@ -131,14 +131,16 @@ inline std::string WithFlowPathMethod(std::string text, int method) {
 }
 
 // The soil heat model (explicit scheme, method 1) under the demo's columns, its temperature stack
-// written at the end and read back by a continuing run with the other state.
-inline std::string WithHeatTransfer(std::string text) {
+// and thaw depth grid with write_code (3: written at the end, for a continuing run to read them
+// back with the other state).
+inline std::string WithHeatTransfer(std::string text, int write_code = 3) {
   std::string heat = "[heat_transfer]\n1\n1\n0\n0\n12\n-0.007\n";
   for (const char* v : {"800", "1500", "0.58", "1e-10", "0.5562", "2.33", "4187", "1940", "2090", "334000", "1000",
                         "1.22", "0.5", "60", "1800", "1", "1"}) {
     heat += std::string(v) + "\n";
   }
-  heat += "temper.txt\nthaw.tab 2001\ntemper.stack\n3\nthawdepth.asc\n3\n\n";
+  const std::string code = std::to_string(write_code);
+  heat += "temper.txt\nthaw.tab 2001\ntemper.stack\n" + code + "\nthawdepth.asc\n" + code + "\n\n";
   const std::size_t at = text.find("[unsatzon_tuning]");
   EXPECT_NE(at, std::string::npos);
   if (at != std::string::npos) text.insert(at, heat);

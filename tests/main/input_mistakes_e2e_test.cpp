@@ -21,12 +21,7 @@ const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
 
 // The demo in a fresh directory, with its control file over five days.
 fs::path Demo(const std::string& name) {
-  const fs::path dir = FreshDir("input_mistakes_" + name);
-  for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
-  fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
-  fs::create_directories(dir / "output" / "grids");
-  WriteFile(dir / "control.ini", split_run::DemoFiveDays());
-  return dir;
+  return split_run::DemoFolder("input_mistakes_" + name, split_run::DemoFiveDays());
 }
 
 FlumoRun RunTwoThreads(const fs::path& dir) {

@@ -27,8 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
-
 void Replace(std::string& text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
   ASSERT_NE(at, std::string::npos) << from;
@@ -40,12 +38,7 @@ std::string DemoControl(int day, int month) { return split_run::DemoOver({1, 1, 
 
 // A copy of the demo's inputs in a fresh folder, with control.ini from text.
 fs::path DemoCopy(const std::string& name, const std::string& control) {
-  const fs::path dir = FreshDir("run_faults_" + name);
-  for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
-  fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
-  fs::create_directories(dir / "output" / "grids");
-  WriteFile(dir / "control.ini", control);
-  return dir;
+  return split_run::DemoFolder("run_faults_" + name, control);
 }
 
 // Two threads that sleep while they wait: the machine running the tests is shared.

@@ -18,17 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
-
-// The demo's control text over its first five days.
-
+// A copy of the demo's inputs in a fresh folder, with control.ini from control.
 fs::path Demo(const std::string& name, const std::string& control) {
-  const fs::path dir = FreshDir("submodel_interval_" + name);
-  for (const char* part : {"grids", "stations"}) fs::copy(kDemo / part, dir / part, fs::copy_options::recursive);
-  fs::copy(kDemo / "observed_discharge.txt", dir / "observed_discharge.txt");
-  fs::create_directories(dir / "output" / "grids");
-  WriteFile(dir / "control.ini", control);
-  return dir;
+  return split_run::DemoFolder("submodel_interval_" + name, control);
 }
 
 FlumoRun RunTwoThreads(const fs::path& dir) {

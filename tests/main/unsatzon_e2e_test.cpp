@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "split_run_support.h"
 
 namespace {
 
@@ -99,13 +100,7 @@ TEST(UnsatzonEndToEnd, DemoStartsColdWithItsTablesPointFilesAndReport) {
 }
 
 TEST(UnsatzonEndToEnd, HeatModelWritesTheLowerTemperatureBoundary) {
-  std::string heat = "[heat_transfer]\n1\n1\n0\n0\n12\n-0.007\n";
-  for (const char* v : {"800", "1500", "0.58", "1e-10", "0.5562", "2.33", "4187", "1940", "2090", "334000", "1000",
-                        "1.22", "0.5", "60", "1800", "1", "1"}) {
-    heat += std::string(v) + "\n";
-  }
-  heat += "temper.txt\nthaw.tab 2001\ntemper.stack\n0\nthawdepth.asc\n0\n\n";
-  const FlumoRun r = RunDemo("heat", Replaced(DemoControl(), "[unsatzon_tuning]", heat + "[unsatzon_tuning]"));
+  const FlumoRun r = RunDemo("heat", split_run::WithHeatTransfer(DemoControl(), 0));
   ASSERT_EQ(r.exit_status, 0) << r.console;
   const std::string lower = r.File("output/T_Lower_Boundary_Condition");
   ASSERT_FALSE(lower.empty());
@@ -120,13 +115,7 @@ TEST(UnsatzonEndToEnd, HeatModelWritesTheLowerTemperatureBoundary) {
 // the five is below freezing in every cell, so the freezing degree days are five times minus the
 // mean temperature.
 TEST(UnsatzonEndToEnd, TemperaturePreSpinUpRunsTheRangeBeforeThePass) {
-  std::string heat = "[heat_transfer]\n1\n1\n0\n0\n12\n-0.007\n";
-  for (const char* v : {"800", "1500", "0.58", "1e-10", "0.5562", "2.33", "4187", "1940", "2090", "334000", "1000",
-                        "1.22", "0.5", "60", "1800", "1", "1"}) {
-    heat += std::string(v) + "\n";
-  }
-  heat += "temper.txt\nthaw.tab 2001\ntemper.stack\n0\nthawdepth.asc\n0\n\n";
-  const std::string control = Replaced(DemoControl(), "[unsatzon_tuning]", heat + "[unsatzon_tuning]") +
+  const std::string control = split_run::WithHeatTransfer(DemoControl(), 0) +
                               "\n[SpinUp]\n1\n1\n1\n1\nelevation_model 100 linear\n";
   const FlumoRun r = RunDemo("pre_spin_up", control);
   ASSERT_EQ(r.exit_status, 0) << r.console;

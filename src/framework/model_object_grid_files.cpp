@@ -439,7 +439,7 @@ void FillNodata(modelobject& o, Matrix& grid, const std::string& path, int fill_
     }
   }
   if (count > 0) {
-    *o.logger << "DEBUG: In " << path << ": " << count << " nodata values replaced!"
+    *o.logger << "INFO: In " << path << ": " << count << " nodata values replaced!"
               << "[end-entry]";
     std::fprintf(run_log.get(), "in %s: %ld nodata values replaced!\n\n", path.c_str(), count);
   }

@@ -2,6 +2,7 @@
 #include "meteo/meteo_interpolator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <span>
 
@@ -14,6 +15,7 @@
 #include "meteo/splines.h"
 #include "meteo/station_geometry.h"
 #include "meteo/station_mesh.h"
+#include "meteo/station_reach.h"
 #include "meteo/station_regression_fit.h"
 
 namespace {
@@ -229,6 +231,7 @@ void meteointerpol::OpenInputs() {
     }
     geometry_ = std::make_unique<StationGeometry>(*this, ModuleName, *coordXGrid_, *coordYGrid_);
     geometry_->Prepare(Method, IdwWeight, views, AnisotropyAngle, AnisotropyRatio);
+    CheckStationsReachTheBasin(views);
   }
   if (Method == 2 || Method == 3) inputs_->OpenRegressionFile(RegressionFileName);
   if (Method == 9) {
@@ -258,6 +261,37 @@ void meteointerpol::OpenInputs() {
   s.limitValue3 = LimitValue3;
   s.limitValue4 = LimitValue4;
   methods_ = std::make_unique<InterpolationMethods>(s);
+}
+
+void meteointerpol::CheckStationsReachTheBasin(const std::vector<StationView>& views) const {
+  const StationGeometry& g = *geometry_;
+  const std::vector<StationFile>& files = inputs_->StationFiles();
+  for (std::size_t k = 0; k < views.size() && k < files.size(); ++k) {
+    StationReachInput in;
+    in.interpolator = ModuleName;
+    in.method = Method;
+    in.file_name = files[k].fileName;
+    in.additional_columns = files[k].additionalColumns;
+    in.stations = g.FrameView(static_cast<int>(k) + 1, views[k]);
+    // Weight 2 compares squared distances with the radius as held (squared only when the weight
+    // is exactly 2); the others compare distances.
+    const bool squared = static_cast<int>(std::floor(IdwWeight * 1000)) == 2000;
+    in.radius_m = squared ? std::sqrt(std::max(MaxDistance, 0.0)) : MaxDistance;
+    in.ratio = g.AnisotropyRatio();
+    const bool frame = UsesSearchRadius(Method) && in.ratio < 1;
+    in.cell_x = frame ? &g.CoordX() : coordXGrid_;
+    in.cell_y = frame ? &g.CoordY() : coordYGrid_;
+    in.zone = zoneGrid_;
+    in.first_row = domainFirstRow_;
+    in.last_row = domainLastRow_;
+    in.columns = ncols;
+    in.nodata = nodata;
+    in.xll = xllcorner;
+    in.yll = yllcorner;
+    in.width = ncols * cellsize;
+    in.height = nrows * cellsize;
+    CheckStationReach(*logger, in);
+  }
 }
 
 const RegressionCoefficients& meteointerpol::StepRegression() const {

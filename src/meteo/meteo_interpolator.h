@@ -160,6 +160,9 @@ class meteointerpol : public modelobject {
   void ReadParameters();
   void ReadStationLine(std::FILE* file, int j);
   void ReadMethodLine(std::FILE* file);
+  // Stops the run when no station of a file reaches an active cell, warns of each that does not
+  // (code 49; station_reach.h).
+  void CheckStationsReachTheBasin(const std::vector<StationView>& views) const;
   void ReadScenarioSettings(std::FILE* file);
   void CloseSection();
   void RegisterResultGrid();

@@ -205,6 +205,9 @@ class abflussmodellklasse : public teilmodellklasse {
   // Stretches route in control-file order, so a subbasin with its own stretch must be described
   // before the stretch it flows into: code 41 naming both descriptions otherwise.
   void CheckUpstreamFirst();
+  // One WARNING for every subbasin that no routing description names (neither as TG nor as a
+  // tributary): its runoff never reaches an outlet.
+  void WarnUnroutedSubbasins();
   void CreateStatistics();
   void OpenObservedFile();
   void CheckInternalInflows();

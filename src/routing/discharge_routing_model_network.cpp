@@ -99,6 +99,7 @@ void abflussmodellklasse::BuildNetwork() {
   }
   CheckForCycles();
   CheckUpstreamFirst();
+  WarnUnroutedSubbasins();
 }
 
 int abflussmodellklasse::TributaryIndex(int code, int number, const char* kind, const std::string& tail) {
@@ -445,5 +446,24 @@ void abflussmodellklasse::CheckForCycles() {
             << " (each routes the outflow of the one before it; the water would be carried downstream for ever)"
             << "[end-entry]";
     throw kBadCode;
+  }
+}
+
+void abflussmodellklasse::WarnUnroutedSubbasins() {
+  const std::vector<int>& downstream = RoutingTarget[1];
+  const std::vector<int>& stretch_of = RoutingTarget[2];
+  const int zone_grid = Store ? Store->IndexOf("zonegrid_soilmodel") : 0;
+  const std::string grid_file =
+      zone_grid > 0 ? (*Store)[zone_grid].FileName.value_or("zonegrid_soilmodel") : "zonegrid_soilmodel";
+  const double domain_km2 = Subbasins.zones.empty() ? 0.0 : Subbasins.zones[0].area_fraction;
+  for (int index = 1; index <= Subbasins.count; ++index) {
+    const auto i = static_cast<std::size_t>(index);
+    if (downstream[i] > 0 || stretch_of[i] > 0) continue;
+    const ZoneRecord& zone = Subbasins.zones[i];
+    *logger << "WARNING: subbasin " << static_cast<long>(zone.zone_code) << " of the zone grid " << grid_file
+            << " (zonegrid_soilmodel, " << zone.area_fraction * domain_km2 << " km2) appears in no routing "
+            << "description of [" << ModuleName << "], neither as TG nor as a tributary (OL, SUMTRIB): its runoff "
+            << "leaves the model"
+            << "[end-entry]";
   }
 }

@@ -151,6 +151,9 @@ class defaultini : public modelobject {
   // With a multilayer table the land-use grid holds multilayer codes, and the layer codes of the
   // multilayer entries become land-use table indices.
   void CheckLanduseCodes(int index);
+  // Nodata under an active cell in the elevation model, the elevation, soil type, land-use or
+  // subbasin grid stops the run (code 25, naming grid, count and first cell).
+  void CheckValuesUnderActiveCells();
   void check_SOIL_Codes(int index);
   void check_irrig_Codes(int index);
   void DoCheckIrrigCodes(int index);

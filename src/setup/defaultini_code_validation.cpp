@@ -5,6 +5,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
+#include "setup/active_cell_coverage.h"
 #include "setup/defaultini.h"
 #include "setup/grid_code_validation.h"
 
@@ -18,7 +19,27 @@ std::vector<int> TableCodes(const Table& table) {
   return codes;
 }
 
+// Grids every active cell is computed with, whatever submodels are on. The grids of a submodel
+// option (ponding, tile drainage, ...) are checked by the submodel that takes them; grids whose
+// nodata has a meaning (no river, no irrigation, no lake) are not checked.
+constexpr const char* kValueGrids[] = {"[elevation_model]", "elevation", "soil_types", "landuse", "landuse1",
+                                       "zonegrid_soilmodel"};
+
 }  // namespace
+
+void defaultini::CheckValuesUnderActiveCells() {
+  if (!zone_grid_ || ProcessNumber != 0) return;
+  const std::string zone_file = (*Store)[1].FileName.value_or("");
+  for (int index = 2; index <= grid_count_ + 2 && index < GridStore::kRefusedIndex; ++index) {
+    const GridEntry& e = (*Store)[index];
+    if (!e.Data || !e.DataSetName) continue;
+    bool value_grid = false;
+    for (const char* name : kValueGrids) value_grid = value_grid || *e.DataSetName == name;
+    if (!value_grid) continue;
+    RequireValuesUnderActiveCells(*logger, *e.Data, *zone_grid_, nrows, ncols, nodata, e.FileName.value_or(""),
+                                  *e.DataSetName, zone_file);
+  }
+}
 
 void defaultini::CheckCodeGrid(int index, const CodeGridKind& kind, const std::vector<int>& codes) {
   GridEntry& e = (*Store)[index];

@@ -8,6 +8,7 @@
 #include "framework/hru_list.h"
 #include "framework/landuse_record.h"
 #include "framework/row_bounds.h"
+#include "setup/active_cell_coverage.h"
 #include "subsurface/soil_column_initial_state.h"
 #include "subsurface/unsaturated_zone_model.h"
 
@@ -93,6 +94,15 @@ Matrix3D unsatzonmodellklasse::NewStack() { return matrix_3d(1, nrows, 0, ncols,
 
 void unsatzonmodellklasse::LinkGrids() {
   const auto required = [&](const std::string& name) { return (*Store)[GridIndex(name)].Data; };
+  // A grid of an option that is on must give every active cell a value.
+  const auto required_values = [&](const std::string& name) {
+    const GridEntry& e = (*Store)[GridIndex(name)];
+    if (e.Data && (*Store)[1].Data && InstanceNumber == 0) {
+      RequireValuesUnderActiveCells(*logger, *e.Data, *(*Store)[1].Data, nrows, ncols, nodata, e.FileName.value_or(""),
+                                    name, (*Store)[1].FileName.value_or(""));
+    }
+    return e.Data;
+  };
   const auto optional = [&](const std::string& name) -> Matrix* {
     const int index = FindGrid(name, false);
     return index > 0 ? (*Store)[index].Data : nullptr;
@@ -129,7 +139,7 @@ void unsatzonmodellklasse::LinkGrids() {
   GwKy = optional("gw_k_y_1");
 
   if (PondSwitch == 1) {
-    MaxPondingStorage = required("max_ponding_storage");
+    MaxPondingStorage = required_values("max_ponding_storage");
     // Given in m, used in mm; converted once per run.
     if (MaxPondingStorage && InstanceNumber == 0) {
       for (long row = 1; row <= nrows; ++row) {
@@ -140,10 +150,10 @@ void unsatzonmodellklasse::LinkGrids() {
     }
   }
   if (DrainageSwitch == 1) {
-    DrainageDepth = required("drainage_depth");
-    DrainageDistance = required("drainage_distance");
+    DrainageDepth = required_values("drainage_depth");
+    DrainageDistance = required_values("drainage_distance");
   }
-  if (ClaySwitch == 1) ClayDepth = required("clay_depth");
+  if (ClaySwitch == 1) ClayDepth = required_values("clay_depth");
   SnowStorageSolidIndex = Store->IndexOf("snowstorage_solid");
   FlowTimes = optional(kFlowTimes);
   if (!FlowTimes) *logger << kNoFlowTimes << "[end-entry]";

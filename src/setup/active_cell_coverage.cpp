@@ -1,0 +1,40 @@
+// Nodata under the active cells of the zone grid in a grid the computation takes values from.
+#include "setup/active_cell_coverage.h"
+
+#include <cmath>
+
+#include "framework/diagnostics_log.h"
+
+void RequireValuesUnderActiveCells(DiagnosticsLog& log, const Matrix& grid, const Matrix& zone, int rows,
+                                   int columns, double nodata, const std::string& file_name,
+                                   const std::string& data_set_name, const std::string& zone_file_name) {
+  if (grid.Empty() || zone.Empty()) return;
+  long count = 0;
+  long first_row = 0;
+  long first_column = 0;
+  for (long i = 1; i <= rows; ++i) {
+    if (i < grid.FirstRow() || i > grid.LastRow() || i < zone.FirstRow() || i > zone.LastRow()) continue;
+    const double* zone_row = zone[i];
+    const double* row = grid[i];
+    for (long j = 1; j <= columns && j <= grid.LastColumn() && j <= zone.LastColumn(); ++j) {
+      if (zone_row[j] == nodata) continue;
+      // NaN counts as nodata: no computation can use it either.
+      if (row[j] != nodata && !std::isnan(row[j])) continue;
+      if (count++ == 0) {
+        first_row = i;
+        first_column = j;
+      }
+    }
+  }
+  if (count == 0) return;
+  log << "FATAL: the grid " << file_name << " (" << data_set_name << ") holds nodata under " << count
+      << (count == 1 ? " active cell" : " active cells") << " of the zone grid " << zone_file_name
+      << ", the first at row " << first_row << ", column " << first_column
+      << " (rows from the top, columns from the left, from 1): give these cells values in the file"
+      << (data_set_name == "[elevation_model]"
+              ? " (the elevation model takes no fill code)"
+              : ", or read the grid in [standard_grids] or [variable_grids] with fillcode 1 (nearest valid cell) or 2 "
+                "(defaultValue)")
+      << "[end-entry]";
+  throw 25;
+}

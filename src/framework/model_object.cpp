@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <type_traits>
 
@@ -113,6 +114,41 @@ long LineAt(std::FILE* file, long offset, std::string& word) {
 
 }  // namespace
 
+void modelobject::RefuseFurtherValue(std::FILE* file, const std::string& item) {
+  const long position = file ? std::ftell(file) : -1;
+  if (position < 0) return;
+  std::string rest;
+  for (int c; (c = std::fgetc(file)) != EOF && c != '\n';) rest.push_back(static_cast<char>(c));
+  std::clearerr(file);
+  std::fseek(file, position, SEEK_SET);
+  const std::size_t start = rest.find_first_not_of(" \t\r");
+  if (start == std::string::npos) return;
+  const std::size_t end = rest.find_first_of(" \t\r", start);
+  const std::string word = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  char* stop = nullptr;
+  std::strtod(word.c_str(), &stop);
+  if (stop == word.c_str() || *stop != '\0') return;
+  // The section the line belongs to: the last header before it.
+  std::rewind(file);
+  std::string section;
+  std::string line;
+  while (std::ftell(file) < position && ReadLine(file, line, kLineLength)) {
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] != '[') continue;
+    const std::size_t close = line.find(']', first);
+    if (close != std::string::npos) section = line.substr(first, close - first + 1);
+  }
+  std::clearerr(file);
+  std::fseek(file, position, SEEK_SET);
+  *logger << "FATAL: error in control file, " << (section.empty() ? std::string() : section + " ") << item
+          << "at " << ControlFilePlace(file, ControlFilePath_) << ": the line holds more values than the one read "
+          << "there (\"" << word << "\" follows it); every value of this part of the section stands on a line of its "
+             "own, and the lines are read in a fixed order ("
+          << ModuleName << ")"
+          << "[end-entry]";
+  throw 17;
+}
+
 void modelobject::DecimalCommaError(std::FILE* file, long comma, const std::string& item) {
   // The line number and the whole word of the number with its comma part.
   std::string text;
@@ -162,6 +198,8 @@ static int ReadOne(modelobject& obj, std::FILE* file, const char* format, T* tar
   }
   obj.RefuseDecimalComma(file, item);
   if constexpr (std::is_floating_point_v<T>) RefuseNonFinite(obj, file, {*target}, item + obj.ModuleName);
+  // A caller that takes the rest of the line reads it itself.
+  if (!rest) obj.RefuseFurtherValue(file, item);
   SkipRestOfLine(file, rest, modelobject::kLineLength);
   return n;
 }

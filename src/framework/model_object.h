@@ -70,6 +70,11 @@ class modelobject : public memory_handling {
   void RefuseDecimalComma(std::FILE* file, const std::string& item);
   // The same for a line already read as text, which began at offset line_start of file.
   void RefuseDecimalComma(std::FILE* file, long line_start, const std::string& line, const std::string& item);
+  // Code 17 naming the section, the user's line and item when the rest of the line that a value was
+  // just read from begins with a further number: a value read one to a line whose line holds more
+  // is a layout mistake (the reader would drop it and take the next line's value for the next
+  // item). Words that are no number (a description) may follow.
+  void RefuseFurtherValue(std::FILE* file, const std::string& item);
   // Positions the control file after the line whose first token is name ("[section]").
   // A missing section is code 17 when required, else only a false result.
   virtual bool FindSection(const std::string& name, bool required);

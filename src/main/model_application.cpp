@@ -162,8 +162,10 @@ void ModellApplication::ReportProgress() {
   if (has_next && next.day == ActDate.day && next.month == ActDate.month && next.year == ActDate.year) return;
 
   std::int64_t total = progress_.steps;
-  if (has_next && progress_.step_minutes > 0 && DateFieldsInRange(Settings.End) && DateFieldsInRange(progress_.first)) {
-    const std::int64_t per_pass = (DateMinutes(Settings.End) - DateMinutes(progress_.first)) / progress_.step_minutes + 1;
+  // The run ends with its data when they end before [model_time] does.
+  const ModelDate& end = data_end_before_end_date_ ? data_end_ : Settings.End;
+  if (has_next && progress_.step_minutes > 0 && DateFieldsInRange(end) && DateFieldsInRange(progress_.first)) {
+    const std::int64_t per_pass = (DateMinutes(end) - DateMinutes(progress_.first)) / progress_.step_minutes + 1;
     const std::int64_t passes = SpinUp == 1 && repeatCnt > 1 ? repeatCnt : 1;
     total = std::max<std::int64_t>(per_pass * passes, progress_.steps);
   }
@@ -198,7 +200,12 @@ void ModellApplication::ReportEnd() {
     return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year) + " " +
            std::to_string(d.hour) + ". h";
   };
-  *logger << "run ended: simulated " << date(progress_.first) << " to " << date(progress_.last) << " ("
+  *logger << "run ended: simulated " << date(progress_.first) << " to " << date(progress_.last);
+  // Repeats the set-up's warning when the run ended with its data rather than at its end date.
+  if (data_end_before_end_date_ && DateKey(progress_.last) == DateKey(data_end_)) {
+    *logger << ": the station data end before " << date(Settings.End) << ", the end of [model_time]";
+  }
+  *logger << " ("
           << static_cast<long long>(progress_.steps) << " steps) in " << DurationText(wall)
           << " wall time; outputs in " << (error ? folder : absolute.string()) << "[end-entry]";
   const int warnings = logger->WarningCount() - warnings_before_;

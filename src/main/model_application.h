@@ -212,6 +212,10 @@ class ModellApplication : public memory_handling {
     std::chrono::steady_clock::time_point loop_start;  // start of the first step
   } progress_;
   ModelDate previous_step_date_{-1, -1, -1, -1};  // date of the step before, -1 before the first
+  // Where the station data end when that is before the end of [model_time] (the run ends there):
+  // the set-up warns, and the end line says so again.
+  bool data_end_before_end_date_ = false;
+  ModelDate data_end_;
 
   friend class ModellApplicationTest;
 };

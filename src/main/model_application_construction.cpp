@@ -225,6 +225,7 @@ void ModellApplication::BuildInterpolators() {
     scans.insert(scans.end(), own.begin(), own.end());
   }
   CheckRecordsEndTogether(*logger, scans);
+  data_end_before_end_date_ = WarnDataEndBeforeEndDate(*logger, scans, Settings.End, data_end_);
   if (n >= 1 && Interpolators[1]->HasInputs()) {
     const std::vector<RecordScan>& first = Interpolators[1]->Inputs().RecordScans();
     if (!first.empty()) Settings.ModelStepMinutes = static_cast<double>(first.front().stepMinutes);

@@ -29,6 +29,7 @@ void GridListFile::FindStartDateGridList(const ModelDate& start_date) {
     throw 49;
   }
   std::string line;
+  SkipByteOrderMark(file.get());
   for (int k = 1; k <= 4; ++k) ReadTextLine(file.get(), line);
   StartRecord start;
   if (!FindStartRecord(file.get(), fileName, start_date, *log_, start, fileDate)) {

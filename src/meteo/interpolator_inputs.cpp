@@ -76,10 +76,10 @@ void InterpolatorInputs::OpenStationFiles(const std::vector<StationFileName>& fi
     // The interpolator is finished when one of its files ends: the later files are read no further
     // than the first one's data.
     const std::int64_t until = scans_.empty() ? endKey : std::min(endKey, DateKey(scans_.front().lastDate));
-    const std::size_t fields = 4 + static_cast<std::size_t>(file.additionalColumns) +
-                               static_cast<std::size_t>(std::max(file.stationCount, 0));
-    scans_.push_back(
-        ScanRecordLines(*log_, name, file.fileName, file.startPosition(), file.startLine(), until, fields));
+    const std::size_t heading = 4 + static_cast<std::size_t>(file.additionalColumns);
+    const std::size_t fields = heading + static_cast<std::size_t>(std::max(file.stationCount, 0));
+    scans_.push_back(ScanRecordLines(*log_, name, file.fileName, file.startPosition(), file.startLine(), until, fields,
+                                     100, heading));
     if (scans_.size() > 1) CheckSameStep(scans_.front(), scans_.back());
   }
   if (!stationFiles_.empty()) currentDate = stationFiles_.front().fileDate;

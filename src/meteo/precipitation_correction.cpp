@@ -50,14 +50,7 @@ precicorrclass::precicorrclass(int& out_code, DiagnosticsLog* log, const std::ve
       *logger << "FATAL: error opening " << ControlFilePath_ << "[end-entry]";
       throw 28;
     }
-    FindSection("[precipitation_correction]", true);
-    std::FILE* file = control_file_.get();
-    ReadValue(file, "%d", &DoIt, "do_it fuer ");
-    ReadValue(file, "%lf", &ThresholdTemperature, "Grenztemperatur fuer ");
-    ReadValue(file, "%lf", &RainConstant, "Konstante Regen fuer ");
-    ReadValue(file, "%lf", &RainSlope, "Anstieg Regen fuer ");
-    ReadValue(file, "%lf", &SnowConstant, "Konstante Schnee fuer ");
-    ReadValue(file, "%lf", &SnowSlope, "Anstieg Schnee fuer ");
+    ReadSection();
     if (std::fclose(control_file_.release()) != 0) {
       *logger << "FATAL: error closing" << ControlFilePath_ << "[end-entry]";
       throw 11;

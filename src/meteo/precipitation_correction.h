@@ -75,6 +75,10 @@ class precicorrclass : public modelobject {
   double TemperatureAt(double x, double y, double z) const;
   double WindAt(double x, double y, double z) const;
   void RefitRegression();
+  // Finds the section in the open control file and reads its six values, each checked against
+  // its meaning (code 17 naming the value, its line and its bounds), and refuses a further value
+  // before the next section (precipitation_correction_section.cpp).
+  void ReadSection();
 
   UndercatchFactors factors_;
   Matrix* precipitationGrid_ = nullptr;

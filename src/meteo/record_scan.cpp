@@ -25,11 +25,27 @@ void LogDate(DiagnosticsLog& log, const ModelDate& d) {
   log << d.day << "." << d.month << "." << d.year << " " << d.hour << " h";
 }
 
+// A record line of found fields where a record has expected: none of its values can be placed
+// (the values after a gap would move to the station before), code 49.
+[[noreturn]] void ShortRecord(DiagnosticsLog& log, const std::string& file_name, std::int64_t line_number,
+                              const std::string& line, std::size_t found, std::size_t expected,
+                              std::size_t station_fields_from) {
+  const std::size_t values = found > station_fields_from ? found - station_fields_from : 0;
+  log << "FATAL: line " << line_number << " of " << file_name << " (\"" << Shown(line) << "\") holds " << values
+      << (values == 1 ? " value" : " values") << " for the " << expected - station_fields_from
+      << " stations of the file (after " << station_fields_from
+      << " fields of date and further columns): no value can be told to its station. Write every station's value, "
+         "a missing one as a value outside the nodata limits (-9999)"
+      << "[end-entry]";
+  throw kRecordError;
+}
+
 }  // namespace
 
 RecordScan ScanRecordLines(DiagnosticsLog& log, const std::string& interpolator, const std::string& file_name,
                            std::int64_t start_position, std::int64_t start_line, std::int64_t end_key,
-                           std::size_t fields_per_record, std::int64_t years_from_1900) {
+                           std::size_t fields_per_record, std::int64_t years_from_1900,
+                           std::size_t station_fields_from) {
   RecordScan scan;
   scan.interpolator = interpolator;
   scan.fileName = file_name;
@@ -59,6 +75,9 @@ RecordScan ScanRecordLines(DiagnosticsLog& log, const std::string& interpolator,
     if (!ParseRecordDate(fields, date)) break;  // the data end here, as in the run
     CheckRecordDateRange(log, file_name, line_number, date);
     if (date.year == 0 && date.month == 0 && date.day == 0) break;  // end marker
+    if (station_fields_from > 0 && fields.size() < fields_per_record) {
+      ShortRecord(log, file_name, line_number, line, fields.size(), fields_per_record, station_fields_from);
+    }
     if (date.year < years_from_1900) date.year += 1900;
     steps.Check(log, file_name, line_number, date);
     if (scan.lastLine > 0 && steps.StepMinutes() > 0 && scan.stepMinutes == 0) {
@@ -151,4 +170,36 @@ void CheckRecordsEndTogether(DiagnosticsLog& log, const std::vector<RecordScan>&
         << "[end-entry]";
     throw kDatesDisagree;
   }
+}
+
+bool WarnDataEndBeforeEndDate(DiagnosticsLog& log, const std::vector<RecordScan>& scans, const ModelDate& end_date,
+                              ModelDate& data_end) {
+  const RecordScan* first_end = nullptr;
+  for (const RecordScan& s : scans) {
+    if (s.lastLine > 0 && (!first_end || DateKey(s.lastDate) < DateKey(first_end->lastDate))) first_end = &s;
+  }
+  if (!first_end || !DateFieldsInRange(end_date)) return false;
+  // Minutes, not keys: hour 24 of one day is hour 0 of the next.
+  if (DateMinutes(first_end->lastDate) >= DateMinutes(end_date)) return false;
+  data_end = first_end->lastDate;
+  log << "WARNING: the station data end before the end of [model_time], ";
+  LogDate(log, end_date);
+  log << ":";
+  for (const RecordScan& s : scans) {
+    // Files scanned up to the end of another file of their interpolator reach that end.
+    if (s.reachesEnd || s.lastLine == 0) continue;
+    log << "\n  the last record of " << s.fileName << " (" << s.interpolator << ") is ";
+    if (s.lastLineText.empty()) {
+      log << "record " << s.lastLine;
+    } else {
+      log << "line " << s.lastLine << " (\"" << Shown(s.lastLineText) << "\")";
+    }
+    log << ", of ";
+    LogDate(log, s.lastDate);
+  }
+  log << "\nThe run simulates up to ";
+  LogDate(log, data_end);
+  log << " and ends there. Extend the station files or end the run there in [model_time]."
+      << "[end-entry]";
+  return true;
 }

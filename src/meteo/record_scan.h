@@ -28,11 +28,17 @@ struct RecordScan {
 // is not one time step after the one before it, when a date lies outside the valid ranges, and
 // when the file ends in the middle of a record (its last line has no line end and fewer than
 // fields_per_record fields: the file was cut short).
+// For a station file, station_fields_from is the number of fields before the first station's value
+// (the date and further columns), and a whole record line with fewer fields than a record has is
+// code 49 naming the file, the line and the values found and expected: its values would go to the
+// wrong stations. 0 for other files (a short text regression record counts as one without
+// regression).
 // Years below years_from_1900 get 1900 added (100 for station files and grid lists, 1000 for
 // regression files).
 RecordScan ScanRecordLines(DiagnosticsLog& log, const std::string& interpolator, const std::string& file_name,
                            std::int64_t start_position, std::int64_t start_line, std::int64_t end_key,
-                           std::size_t fields_per_record, std::int64_t years_from_1900 = 100);
+                           std::size_t fields_per_record, std::int64_t years_from_1900 = 100,
+                           std::size_t station_fields_from = 0);
 
 // The same for a binary regression file: records of record_bytes from byte 0, each beginning with
 // year, month, day and hour as little-endian 64-bit integers; the start record at start_position.
@@ -46,3 +52,11 @@ RecordScan ScanBinaryRecords(DiagnosticsLog& log, const std::string& interpolato
 // first (scans of one interpolator carry its name). Code 52 naming the file whose data end first,
 // its last line and date, and the input that goes on.
 void CheckRecordsEndTogether(DiagnosticsLog& log, const std::vector<RecordScan>& scans);
+
+// Inputs that end together (CheckRecordsEndTogether) but before end_date, the end of [model_time]:
+// the run ends with its data, at their last record, which may be meant (a file may close its data
+// with the end marker), so this is no error. One WARNING names every file whose data end, its last
+// record and end_date; data_end receives the date of that record. False when the data reach
+// end_date (or there is no input).
+bool WarnDataEndBeforeEndDate(DiagnosticsLog& log, const std::vector<RecordScan>& scans, const ModelDate& end_date,
+                              ModelDate& data_end);

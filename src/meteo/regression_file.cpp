@@ -87,12 +87,16 @@ void RegressionFile::OpenRegressionFile(const ModelDate& start_date) {
     *log_ << "FATAL: \nerror opening file " << fileName << "[end-entry]";
     throw 49;
   }
+  // A text file may begin with a byte-order mark; a binary record never does (its year would be
+  // out of range).
+  const std::int64_t text_start = SkipByteOrderMark(file.get()) ? FilePosition(file.get()) : 0;
   unsigned char head[5] = {};
   const std::size_t head_size = std::fread(head, 1, sizeof head, file.get());
   textForm = head_size == sizeof head && head[0] == 'j' && head[1] == 'r' && head[3] == 'm' && head[4] == 'o';
   std::string line;
   std::int64_t line_number = 0;
   if (textForm) {
+    SeekFilePosition(file.get(), text_start);
     ReadTextLine(file.get(), line);
     line_number = 1;
   } else {

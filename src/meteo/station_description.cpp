@@ -61,6 +61,7 @@ StationDescription ReadStationDescription(DiagnosticsLog& log, const std::string
       throw 49;
     }
     std::string line;
+    SkipByteOrderMark(file.get());
     ReadTextLine(file.get(), line);  // line 1: free text
     line.clear();
     ReadTextLine(file.get(), line);
@@ -86,6 +87,7 @@ StationDescription ReadStationDescription(DiagnosticsLog& log, const std::string
     throw 49;
   }
   std::string line;
+  SkipByteOrderMark(file.get());
   ReadTextLine(file.get(), line);
   ReadHeaderValues(log, file.get(), file_name, 2, heading_fields - 4, d.stationCount, d.stationAltitude);
   ReadHeaderValues(log, file.get(), file_name, 3, heading_fields - 4, d.stationCount, d.stationX);

@@ -76,6 +76,7 @@ void StationFile::FindStartDate(const ModelDate& start_date) {
     throw 49;
   }
   std::string line;
+  SkipByteOrderMark(file.get());
   for (int k = 1; k <= 4; ++k) ReadTextLine(file.get(), line);
   std::fill(stationValue.begin() + 1, stationValue.end(), MissingValue());
 

@@ -292,4 +292,52 @@ TEST_F(PrecipitationCorrectionTest, FailuresOfTheSetUp) {
   EXPECT_EQ(code, 17);
 }
 
+// Each value of [precipitation_correction] against its meaning, with the section read alone (no
+// interpolator): a value outside its bounds, or a line too many, is code 17 naming it.
+TEST_F(PrecipitationCorrectionTest, EveryValueIsCheckedAgainstItsMeaning) {
+  const struct {
+    const char* name;
+    const char* values;  // the lines after the header
+    int code;
+    const char* message;  // part of the FATAL entry; empty when accepted
+  } cases[] = {
+      // Accepted sections that are on go on to look for the grid "precipitation", which is not there
+      // without an interpolator (33).
+      {"the demo's values", "1\n1\n1.08\n0\n1.3\n0\n", 33, ""},
+      {"off with neutral values", "0\n0\n1\n0\n1\n0\n", 0, ""},
+      {"lower bounds", "0\n-10\n0.5\n0\n0.5\n0\n", 0, ""},
+      {"upper bounds", "1\n10\n3\n0.5\n3\n0.5\n", 33, ""},
+      {"a description after each value", "0 off\n0.5 degC\n1.1 rain\n0.02 per m/s\n1.3 snow\n0.05 per m/s\n", 0,
+       ""},
+      {"a following section", "0\n0\n1\n0\n1\n0\n\n[next_section]\n0\n", 0, ""},
+      {"do_it 2", "2\n0\n1\n0\n1\n0\n", 17, "value 1 of 6, the switch do_it (0 off, 1 on), is 2 at line 3"},
+      {"do_it not whole", "0.5\n0\n1\n0\n1\n0\n", 17, "must be a whole number from 0 to 1"},
+      {"an interval line", "1\n1440\n1\n1.08\n0\n1.3\n0\n", 17,
+       "value 2 of 6, the threshold temperature (rain above it, snow at and below), is 1440 at line 4"},
+      {"threshold in kelvin", "1\n273.15\n1\n0\n1\n0\n", 17, "must be from -10 to 10 degC"},
+      {"rain constant 0", "1\n0\n0\n0\n1\n0\n", 17, "value 3 of 6, the rain constant"},
+      {"rain constant as percent", "1\n0\n108\n0\n1\n0\n", 17, "is 108 at line 5"},
+      {"negative rain slope", "1\n0\n1\n-0.1\n1\n0\n", 17, "value 4 of 6, the rain slope"},
+      {"snow constant 0", "1\n0\n1\n0\n0\n0\n", 17, "value 5 of 6, the snow constant"},
+      {"snow slope 1", "1\n0\n1\n0\n1\n1\n", 17, "value 6 of 6, the snow slope (growth of the snow factor with "
+                                                       "the wind speed), is 1 at line 8"},
+      {"a seventh value", "1\n0\n1\n0\n1\n0\n0\n", 17,
+       "[precipitation_correction] holds a seventh value at line 9"},
+      {"two values on a line", "1 0\n0\n1\n0\n1\n0\n", 17,
+       "control.ini: \"1 0\": the line holds more values than the one read there"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int code = -1;
+    const std::size_t before = Console().size();
+    BuildAll({}, std::string("[precipitation_correction]\n") + c.values, code);
+    const std::string console = Console().substr(before);
+    EXPECT_EQ(code, c.code) << console;
+    if (c.code == 17) {
+      EXPECT_NE(console.find(c.message), std::string::npos) << c.message << "\n" << console;
+    }
+    correction_.reset();
+  }
+}
+
 }  // namespace

@@ -136,4 +136,73 @@ TEST_F(RecordScanTest, InputsMustEndTogether) {
       << Console();
 }
 
+// Two stations after the date and one further column: a record with one value fewer stops with
+// the counts; one with every value (also missing ones, or more) goes on.
+TEST_F(RecordScanTest, AStationRecordWithFewerValuesThanStationsStops) {
+  const std::string header = "two\nYY MM DD HH c 500 600\nYY MM DD HH c 1 2\nYY MM DD HH c 3 4\nYY MM DD HH c s1 s2\n";
+  const auto scan = [&](const std::string& records) {
+    const std::string path = Write("two.txt", header + records);
+    return CodeOf([&] {
+      ScanRecordLines(*log_, "temperature", path, static_cast<std::int64_t>(header.size()), 6,
+                      DateKey(2000, 1, 1, 9), 7, 100, 5);
+    });
+  };
+  EXPECT_EQ(scan("2000 1 1 1 x 1 2\n2000 1 1 2 x -9999 2\n2000 1 1 3 x 1 2 3\n"), 0) << Console();
+  EXPECT_EQ(scan("2000 1 1 1 x 1 2\n2000 1 1 2 x 2\n2000 1 1 3 x 1 2\n"), 49);
+  EXPECT_TRUE(FatalLogged("line 7 of " + (dir_ / "two.txt").string() +
+                          " (\"2000 1 1 2 x 2\") holds 1 value for the 2 stations of the file (after 5 fields of "
+                          "date and further columns)"))
+      << Console();
+  // A record beyond the end date is not read.
+  EXPECT_EQ(scan("2000 1 1 8 x 1 2\n2000 1 1 9 x 1 2\n2000 1 1 10 x 1\n"), 0) << Console();
+}
+
+TEST_F(RecordScanTest, DataThatEndBeforeTheEndDateAreAWarning) {
+  RecordScan t;
+  t.interpolator = "temperature";
+  t.fileName = "t.txt";
+  t.lastDate = {24, 5, 1, 2000};
+  t.lastLine = 10;
+  t.lastLineText = "2000 1 5 24 1.5";
+  RecordScan p = t;  // the second file of another interpolator, which ends with it
+  p.interpolator = "precipitation";
+  p.fileName = "p.txt";
+  const struct {
+    const char* what;
+    ModelDate end;
+    bool warned;
+  } cases[] = {
+      {"four days beyond the data", {24, 9, 1, 2000}, true},
+      {"the last record's date", {24, 5, 1, 2000}, false},
+      {"hour 0 of the next day: the same moment", {0, 6, 1, 2000}, false},
+      {"an hour beyond", {1, 6, 1, 2000}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = Console().size();
+    ModelDate data_end{};
+    EXPECT_EQ(WarnDataEndBeforeEndDate(*log_, {t, p}, c.end, data_end), c.warned);
+    const std::string logged = Console().substr(before);
+    if (!c.warned) {
+      EXPECT_EQ(logged, "");
+      continue;
+    }
+    EXPECT_EQ(data_end, t.lastDate);
+    EXPECT_TRUE(WarningLogged("the station data end before the end of [model_time]"));
+    for (const std::string& part :
+         {std::string("the station data end before the end of [model_time], "),
+          std::string("the last record of t.txt (temperature) is line 10 (\"2000 1 5 24 1.5\"), of 5.1.2000 24 h"),
+          std::string("the last record of p.txt (precipitation)"),
+          std::string("The run simulates up to 5.1.2000 24 h and ends there")}) {
+      EXPECT_NE(logged.find(part), std::string::npos) << part << "\n" << logged;
+    }
+  }
+  // A file read only up to the end of another file of its interpolator is not named.
+  p.reachesEnd = true;
+  const std::size_t before = Console().size();
+  ModelDate data_end{};
+  EXPECT_TRUE(WarnDataEndBeforeEndDate(*log_, {t, p}, {24, 9, 1, 2000}, data_end));
+  EXPECT_EQ(Console().substr(before).find("p.txt"), std::string::npos);
+}
+
 }  // namespace

@@ -86,13 +86,17 @@ TEST_F(RegressionFileTest, TheFirstBytesDecideTheForm) {
     std::string start;
     bool text;
   };
-  const std::vector<Case> cases = {{"jr mo", true}, {"jrXmo header", true}, {"jx mo", false}, {"jr m", false}};
+  const std::vector<Case> cases = {{"jr mo", true}, {"jrXmo header", true}, {"jx mo", false}, {"jr m", false},
+                                   {"\xEF\xBB\xBFjr mo", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
     RegressionFile f(log_.get(), "temperature", Write("form.dat", c.start + "\n95 6 1 23 1 2 3 4 5 6 7 8 9 10 11\n"),
                      kN);
-    CodeOf([&] { f.OpenRegressionFile(kStart); });
+    const int code = CodeOf([&] { f.OpenRegressionFile(kStart); });
     EXPECT_EQ(f.textForm, c.text);
+    if (c.text) {
+      EXPECT_EQ(code, 0) << "the start record is found";
+    }
   }
 }
 

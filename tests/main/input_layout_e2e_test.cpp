@@ -1,0 +1,179 @@
+// Inputs whose values would land where they were not meant, run by the program on a copy of the
+// demo: a section read by fixed lines with a line too many or two values on a line, a station
+// record with fewer values than the file has stations, a station file that begins with a UTF-8
+// byte-order mark, and a run whose station data end before its end date.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "diag_xml.h"
+#include "e2e_support.h"
+#include "split_run_support.h"
+#include "framework/diagnostics_log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
+
+fs::path Demo(const std::string& name, const std::string& control = split_run::DemoFiveDays()) {
+  return split_run::DemoFolder("input_layout_" + name, control);
+}
+
+FlumoRun RunTwoThreads(const fs::path& dir) {
+  const ScopedEnv env{{"OMP_NUM_THREADS", "2"}};
+  return RunFlumo(dir, "control.ini");
+}
+
+void Edit(const fs::path& dir, const std::string& file, const std::string& from, const std::string& to) {
+  const std::string text = ReadFile(dir / file);
+  ASSERT_NE(text.find(from), std::string::npos) << from;
+  WriteFile(dir / file, Replaced(text, from, to));
+}
+
+std::vector<std::string> EntriesOfLevel(const FlumoRun& run, int level) {
+  std::vector<DiagLine> lines;
+  EXPECT_EQ(ParseDiagXml(run.File("Flumo_Diag.xml"), lines), "");
+  std::vector<std::string> found;
+  for (const DiagLine& l : lines) {
+    if (l.level == level) found.push_back(l.description);
+  }
+  return found;
+}
+
+// Line number, from 1, of the first line of the demo's control file that holds part.
+std::string DemoLineOf(const std::string& part) {
+  const std::string text = ReadFile(kDemo / "control.ini");
+  const std::size_t at = text.find(part);
+  EXPECT_NE(at, std::string::npos) << part;
+  return std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+const std::string kCorrectionHeader = "[precipitation_correction]\n";
+const std::string kDoIt = "1           # do_it: gauge undercatch corrected on the station values (no wind speed: the constants)\n";
+
+// The line of the demo's control file that holds part, plus lines_after.
+std::string LineAfter(const std::string& part, int lines_after) {
+  return std::to_string(std::stoi(DemoLineOf(part)) + lines_after);
+}
+
+TEST(InputLayoutEndToEnd, ValuesThatWouldLandOnAnotherLineOrStationStop) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> edit;
+    int code;
+    std::vector<std::string> fatal;  // parts of the first FATAL entry
+  } cases[] = {
+      // Written like a submodel section: the threshold would be 1440 degC and the snow factor 0.
+      {"correction_with_an_interval_line",
+       [](const fs::path& d) { Edit(d, "control.ini", kCorrectionHeader + kDoIt, kCorrectionHeader + kDoIt + "1440\n"); },
+       17,
+       {"error in control file, [precipitation_correction]: value 2 of 6, the threshold temperature (rain above it, "
+        "snow at and below), is 1440 at line " +
+            LineAfter(kCorrectionHeader, 2) + " of control.ini",
+        "must be from -10 to 10 degC", "it has no time interval line"}},
+      {"correction_two_values_on_a_line",
+       [](const fs::path& d) { Edit(d, "control.ini", kCorrectionHeader + kDoIt, kCorrectionHeader + "1 1440\n"); },
+       17,
+       {"error in control file, [precipitation_correction] do_it fuer at line " + LineAfter(kCorrectionHeader, 1) +
+            " of control.ini",
+        "\"1 1440\": the line holds more values than the one read there (\"1440\" follows it)"}},
+      // The same in a submodel section read line by line.
+      {"snow_two_values_on_a_line",
+       [](const fs::path& d) {
+         Edit(d, "control.ini", "1           # method: temperature index", "1 2         # method: temperature index");
+       },
+       17,
+       {"error in control file, [snow_model] ",
+        "at line " + DemoLineOf("1           # method: temperature index") + " of control.ini",
+        "the line holds more values than the one read there (\"2\" follows it)"}},
+      // The 7 January record without its last value: 0.3 would have gone to the fourth station.
+      {"station_record_one_value_short",
+       [](const fs::path& d) {
+         Edit(d, "stations/precipitation.txt", "2000 1 7 24 0.4 0.4 0.4 0.3 0.3\n", "2000 1 7 24 0.4 0.4 0.4 0.3\n");
+       },
+       49,
+       {"line 12 of stations/precipitation.txt (\"2000 1 7 24 0.4 0.4 0.4 0.3\") holds 4 values for the 5 stations "
+        "of the file"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = Demo(c.name, split_run::DemoOver({1, 1, 2000}, {8, 1, 2000}));
+    c.edit(dir);
+    const FlumoRun run = RunTwoThreads(dir);
+    EXPECT_EQ(run.exit_status, c.code) << run.console;
+    const std::vector<std::string> fatal = EntriesOfLevel(run, 0);
+    ASSERT_FALSE(fatal.empty()) << run.console;
+    for (const std::string& part : c.fatal) {
+      EXPECT_NE(fatal.front().find(DiagnosticsLog::EscapeXml(part)), std::string::npos)
+          << part << "\n" << fatal.front();
+    }
+    EXPECT_FALSE(fs::exists(dir / "output" / "routed_discharge.tab")) << "stopped at set-up";
+  }
+}
+
+// An editor's byte-order mark at the start of a station file is skipped, as in the control file:
+// the run gives the same tables as without it.
+TEST(InputLayoutEndToEnd, AStationFileWithAByteOrderMarkIsReadAsWithout) {
+  const fs::path plain = Demo("without_bom");
+  const fs::path marked = Demo("with_bom");
+  for (const char* file : {"stations/temperature.txt", "stations/precipitation.txt"}) {
+    WriteFile(marked / file, "\xEF\xBB\xBF" + ReadFile(marked / file));
+  }
+  const FlumoRun a = RunTwoThreads(plain);
+  const FlumoRun b = RunTwoThreads(marked);
+  ASSERT_EQ(a.exit_status, 0) << a.console;
+  ASSERT_EQ(b.exit_status, 0) << b.console;
+  EXPECT_EQ(EntriesOfLevel(b, 2), EntriesOfLevel(a, 2)) << b.console;
+  for (const char* table : {"output/temperature.tab", "output/precipitation.tab", "output/routed_discharge.tab"}) {
+    ASSERT_TRUE(a.Has(table)) << table;
+    EXPECT_EQ(b.File(table), a.File(table)) << table;
+  }
+}
+
+// [model_time] two days beyond the data (which end on 31 December 2001): the run ends with its
+// data, and says so at set-up and on its last line.
+TEST(InputLayoutEndToEnd, StationDataThatEndBeforeTheEndDateAreNamed) {
+  const fs::path dir = Demo("data_end_early", split_run::DemoOver({29, 12, 2001}, {2, 1, 2002}));
+  const FlumoRun run = RunTwoThreads(dir);
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  const std::vector<std::string> warnings = EntriesOfLevel(run, 2);
+  const std::string warning = "the station data end before the end of [model_time], 2.1.2002 24 h:";
+  const auto found = std::find_if(warnings.begin(), warnings.end(), [&](const std::string& w) {
+    return w.find(DiagnosticsLog::EscapeXml(warning)) != std::string::npos;
+  });
+  ASSERT_NE(found, warnings.end()) << run.console;
+  for (const char* part :
+       {"the last record of stations/temperature.txt (temperature) is line 736 (\"2001 12 31 24",
+        "of 31.12.2001 24 h", "the last record of stations/wind_speed.txt (wind_speed)",
+        "The run simulates up to 31.12.2001 24 h and ends there"}) {
+    EXPECT_NE(found->find(DiagnosticsLog::EscapeXml(part)), std::string::npos) << part << "\n" << *found;
+  }
+  // Exactly once, at set-up: before the first step's progress line.
+  EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                          [&](const std::string& w) { return w.find("station data end") != std::string::npos; }),
+            1);
+  EXPECT_LT(run.console.find(warning), run.console.find("step 1 of 3 (33 %) done"));
+  EXPECT_NE(run.console.find("run ended: simulated 29.12.2001 24. h to 31.12.2001 24. h: the station data end "
+                             "before 2.1.2002 24. h, the end of [model_time] (3 steps)"),
+            std::string::npos)
+      << run.console;
+  EXPECT_EQ(split_run::TableRows(run.File("output/routed_discharge.tab")).size(), 3u);
+}
+
+// Data that reach the end date: no such warning, and the end line as always.
+TEST(InputLayoutEndToEnd, StationDataThatReachTheEndDateAreNoWarning) {
+  const fs::path dir = Demo("data_end_on_time", split_run::DemoOver({29, 12, 2001}, {31, 12, 2001}));
+  const FlumoRun run = RunTwoThreads(dir);
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(run.console.find("station data end"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("run ended: simulated 29.12.2001 24. h to 31.12.2001 24. h (3 steps)"), std::string::npos)
+      << run.console;
+}
+
+}  // namespace

@@ -117,6 +117,11 @@ class modelobject : public memory_handling {
   virtual void ReadGrid(const std::string& file_name, Matrix& target, int fill_code, bool allocate, bool verbose,
                         double default_value, bool report_fills, bool whole_grid, int unused = 0,
                         bool halo = false);
+  // Reads the header of the grid file (ASCII, binary double or single) into GridHeader as ReadGrid
+  // reads it: keys in any order, centre keys turned into the corner, and the header checked against
+  // what a grid can be (code 22 naming the file and the value). Code 22 for a GIF image, which
+  // has no header of its own. The set-up takes the model grid from the zone grid's header this way.
+  void ReadGridFileHeader(const std::string& file_name);
   // Code 21 with a message saying so when path names a directory, which the readers would
   // otherwise open and find in no known format.
   void RefuseDirectory(const std::string& path) const;

@@ -32,9 +32,19 @@ constexpr int kRetryWaitMs = 200;
 constexpr int kFillRings = 10;
 constexpr std::size_t kHeaderValues = 12;
 constexpr double kMaxImagePixels = 268435456;  // 2 GB of raster
+// What a grid of this model can be (README, "Grids"): a grid of doubles of at most 2 GB (a run holds
+// dozens of grids of the model's size; cell counts stay far inside an int), cells from 1 mm to
+// 100 km wide, and corners and extent within 1e8 m of the origin (every projected coordinate
+// system, false eastings and northings included). Cell areas, sums over all cells and the
+// coordinates of cells then stay finite.
+constexpr double kMaxGridCells = 268435456;  // 2^28
+constexpr double kMinCellSize = 0.001;       // m
+constexpr double kMaxCellSize = 100000;      // m
+constexpr double kMaxCoordinate = 1e8;       // m
 constexpr long kDoubleStatisticsOffset = 48;   // bytes; header values 6..11
 constexpr long kSingleStatisticsOffset = 24;
 constexpr long kParallelTextCells = 65536;     // from this many cells a text file is written by the threads
+constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};  // UTF-8, as editors may put it before a text
 
 // Ignores SIGINT while a file is read or written. A reader then restores the disposition in
 // force before, a writer arms the Ctrl-C handler again; also when the operation fails.
@@ -64,21 +74,29 @@ struct FileStart {
   double doubles[kHeaderValues] = {};
   float floats[kHeaderValues] = {};
 
+  // Bytes a text begins after: the length of a UTF-8 byte-order mark, or 0. Binary headers are
+  // read from byte 0 all the same.
+  std::size_t text_start = 0;
+
   explicit FileStart(std::FILE* file) {
     size = std::fread(bytes, 1, sizeof bytes, file);
     std::memcpy(doubles, bytes, sizeof doubles);
     std::memcpy(floats, bytes, sizeof floats);
+    if (size >= sizeof kByteOrderMark && std::memcmp(bytes, kByteOrderMark, sizeof kByteOrderMark) == 0) {
+      text_start = sizeof kByteOrderMark;
+    }
   }
+  // The text (after a byte-order mark) begins with text.
   bool StartsWith(const char* text) const {
     const std::size_t n = std::strlen(text);
-    return size >= n && std::memcmp(bytes, text, n) == 0;
+    return size >= text_start + n && std::memcmp(bytes + text_start, text, n) == 0;
   }
   // text in lower case, the file's bytes in any case.
   bool StartsWithAnyCase(const char* text) const {
     const std::size_t n = std::strlen(text);
-    if (size < n) return false;
+    if (size < text_start + n) return false;
     for (std::size_t k = 0; k < n; ++k) {
-      if (std::tolower(bytes[k]) != text[k]) return false;
+      if (std::tolower(bytes[text_start + k]) != text[k]) return false;
     }
     return true;
   }
@@ -92,9 +110,10 @@ struct FileStart {
 // The rest of a text file in memory, read as fscanf reads "%s" and "%lf".
 class TextCursor {
  public:
-  explicit TextCursor(std::string text) : text_(std::move(text)) {
-    p_ = text_.data();
-    end_ = p_ + text_.size();
+  // The text from byte skip on (a byte-order mark before it is passed over).
+  explicit TextCursor(std::string text, std::size_t skip = 0) : text_(std::move(text)) {
+    p_ = text_.data() + std::min(skip, text_.size());
+    end_ = text_.data() + text_.size();
   }
 
   // Passes over one whitespace-delimited word; false at the end of the text.
@@ -131,6 +150,13 @@ class TextCursor {
   }
 
   std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
+  // Where the cursor stands, to come back to it with Rewind.
+  const char* Position() const { return p_; }
+  void Rewind(const char* position) { p_ = position; }
+  bool AtEnd() {
+    SkipSpace();
+    return p_ == end_;
+  }
 
  private:
   static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -206,19 +232,53 @@ bool StackRowPresent(const Matrix3D& stack, long row, int ncols, int levels) {
   return !cells.Empty() && cells.FirstRow() <= 1 && cells.LastRow() >= ncols && cells.LastColumn() >= levels;
 }
 
-// Opens path for binary reading; five more attempts 200 ms apart, then code 21.
+// An open that failed with this error may succeed a moment later (a busy or overloaded file
+// system, a file table full for a while); the retries exist for those. A name that is missing,
+// not a file or not readable stays so: it is not tried again.
+bool OpenMayPass(int error_number) {
+  switch (error_number) {
+    case EINTR:
+    case EAGAIN:
+    case EBUSY:
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case ETXTBSY:
+    case EIO:
+    case ESTALE:
+    case ETIMEDOUT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What a name with a double quote in it says: names are single words of the control file.
+std::string QuotedNameHint(const std::string& path) {
+  if (path.find('"') == std::string::npos) return "";
+  return "; the name holds a double quote: file names in the control file are single words without blanks, "
+         "and a quote is taken as part of the name";
+}
+
+// Opens path for binary reading. A failure that may pass is tried five more times 200 ms apart,
+// then code 21; any other failure is code 21 at once, with its reason.
 FilePtr OpenWithRetries(DiagnosticsLog& log, const std::string& path) {
   for (int retries_left = kOpenRetries;; --retries_left) {
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (file) return file;
     const int error_number = errno;
+    if (!OpenMayPass(error_number)) {
+      log << "FATAL: error opening " << path << OpenFailureReason(path, error_number) << QuotedNameHint(path)
+          << "[end-entry]";
+      throw 21;
+    }
     if (retries_left == 0) {
       log << "FATAL: still error opening " << path << " - no retry." << OpenFailureReason(path, error_number)
           << "[end-entry]";
       throw 21;
     }
-    log << "FATAL: error opening " << path << ". Will try again in " << kRetryWaitMs
-        << " ms... (retriesleft = " << retries_left << ")"
+    log << "FATAL: error opening " << path << " (" << std::strerror(error_number) << "). Will try again in "
+        << kRetryWaitMs << " ms... (retriesleft = " << retries_left << ")"
         << "[end-entry]";
     std::this_thread::sleep_for(std::chrono::milliseconds(kRetryWaitMs));
   }
@@ -569,13 +629,15 @@ void ReadAsciiHeader(modelobject& o, TextCursor& text, const std::string& path) 
     }
     seen[index] = true;
     centre[index] = kKeys[index][1] && key == kKeys[index][1];
-    if (!text.Number(h[static_cast<std::size_t>(index)]) || !std::isfinite(h[static_cast<std::size_t>(index)])) {
+    // A value that is no finite number (nan, inf, beyond the range of a double) is named by the
+    // header check.
+    if (!text.Number(h[static_cast<std::size_t>(index)])) {
       *o.logger << "FATAL: error reading ascii value #" << n + 1 << " from " << path << "[end-entry]";
       throw 22;
     }
   }
   for (int k = 0; k < 2; ++k) {
-    if (h[k] != std::floor(h[k])) {
+    if (std::isfinite(h[k]) && h[k] != std::floor(h[k])) {
       *o.logger << "FATAL: error reading the header of the ascii grid " << path << ": " << kKeys[k][0] << " "
                 << h[k] << " is not a whole number"
                 << "[end-entry]";
@@ -584,6 +646,173 @@ void ReadAsciiHeader(modelobject& o, TextCursor& text, const std::string& path) 
   }
   for (int k = 2; k < 4; ++k) {
     if (centre[k]) h[k] -= h[4] / 2;
+  }
+}
+
+// The header of a grid against what a grid of this model can be, for every format: the six
+// values finite, whole numbers of at least one column and row, at most kMaxGridCells cells, a cell
+// size within [kMinCellSize, kMaxCellSize] m, and corners and extent within kMaxCoordinate m of
+// the origin. The products of the run (cell areas, sums over cells, coordinates of cells) then stay
+// finite. Code 22 naming the file and the value.
+void CheckGridHeader(modelobject& o, const std::string& path) {
+  static constexpr const char* kNames[6] = {"ncols", "nrows", "xllcorner", "yllcorner", "cellsize", "nodata_value"};
+  const auto& h = o.GridHeader;
+  // Whole numbers in full (bounds and sizes read best so), every other value as it reads back.
+  const auto exact = [](double value) {
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15) {
+      return std::to_string(static_cast<long long>(value));
+    }
+    std::string text;
+    AppendExact(text, value);
+    return text;
+  };
+  const auto refuse = [&](const std::string& what) {
+    *o.logger << "FATAL: the header of the grid " << path << " " << what << "[end-entry]";
+    throw 22;
+  };
+  for (std::size_t k = 0; k < 6; ++k) {
+    if (!std::isfinite(h[k])) refuse("holds " + std::string(kNames[k]) + " " + exact(h[k]) + ", which is no finite number");
+  }
+  for (std::size_t k = 0; k < 2; ++k) {
+    if (h[k] < 1 || h[k] != std::floor(h[k])) {
+      refuse("holds " + std::string(kNames[k]) + " " + exact(h[k]) + ": a grid has a whole number of at least one " +
+             (k == 0 ? "column" : "row"));
+    }
+  }
+  if (h[0] * h[1] > kMaxGridCells) {
+    refuse("announces " + exact(h[0]) + " columns x " + exact(h[1]) + " rows (ncols " + exact(h[0]) + ", nrows " +
+           exact(h[1]) + "), " + exact(h[0] * h[1]) + " cells: a grid of a run holds at most " +
+           exact(kMaxGridCells) + " cells (2 GB in each grid of doubles)");
+  }
+  if (!(h[4] >= kMinCellSize && h[4] <= kMaxCellSize)) {
+    refuse("holds cellsize " + exact(h[4]) + ": the cell size of a grid lies within " + exact(kMinCellSize) +
+           " and " + exact(kMaxCellSize) + " m");
+  }
+  for (std::size_t k = 2; k < 4; ++k) {
+    const double far_end = h[k] + h[k - 2] * h[4];
+    if (std::fabs(h[k]) > kMaxCoordinate || std::fabs(far_end) > kMaxCoordinate) {
+      refuse("holds " + std::string(kNames[k]) + " " + exact(h[k]) + ": the grid spans " + (k == 2 ? "x" : "y") +
+             " from " + exact(h[k]) + " to " + exact(far_end) + " m, where corners and extent of a grid lie within " +
+             exact(-kMaxCoordinate) + " and " + exact(kMaxCoordinate) + " m");
+    }
+  }
+}
+
+// A grid file opened, its format recognised and its header read into the object's GridHeader
+// (corner keys; a centre key is turned into the corner).
+struct OpenedGrid {
+  FilePtr file;
+  FileFormat format = FileFormat::kUnknown;
+  std::unique_ptr<TextCursor> text;  // an ASCII grid's text, at the first value
+  long file_size = 0;                // bytes
+};
+
+// Opens path (with the retries of OpenWithRetries), recognises the format and reads and checks the
+// header; a GIF takes the model's geometry. Code 22 naming the file for an unknown format or a
+// header that no grid can have.
+OpenedGrid OpenGridFile(modelobject& o, const std::string& path, bool verbose) {
+  OpenedGrid grid;
+  grid.file = OpenWithRetries(*o.logger, path);
+  std::FILE* file = grid.file.get();
+  const FileStart start(file);
+  // An ASCII grid begins with one of its header keys, in any case.
+  const bool ascii = start.StartsWithAnyCase("ncols") || start.StartsWithAnyCase("nrows") ||
+                     start.StartsWithAnyCase("xllc") || start.StartsWithAnyCase("yllc") ||
+                     start.StartsWithAnyCase("cellsize") || start.StartsWithAnyCase("nodata_value");
+  if (ascii) {
+    grid.format = FileFormat::kAscii;
+  } else if (start.NodataInDoubles()) {
+    grid.format = FileFormat::kDouble;
+  } else if (start.NodataInFloats()) {
+    grid.format = FileFormat::kSingle;
+  } else if (start.StartsWith("GIF8")) {
+    grid.format = FileFormat::kGif;
+  } else {
+    *o.logger << "FATAL: could not recognise file format (neither ascii, nor single, double, or GIF) for " << path
+              << "[end-entry]";
+    throw 22;
+  }
+  if (verbose) {
+    *o.logger << "reading " << path << " for " << o.ModuleName << "..." << "[end-entry]";
+  }
+  grid.file_size = FileSize(file);
+
+  o.GridHeader.fill(0);
+  switch (grid.format) {
+    case FileFormat::kAscii:
+      grid.text = std::make_unique<TextCursor>(ReadWholeFile(file), start.text_start);
+      ReadAsciiHeader(o, *grid.text, path);
+      break;
+    case FileFormat::kDouble:
+      if (!start.IsDouble()) {
+        *o.logger << "FATAL: error reading double value from the header of " << path << "[end-entry]";
+        throw 22;
+      }
+      std::copy(std::begin(start.doubles), std::end(start.doubles), o.GridHeader.begin());
+      break;
+    case FileFormat::kSingle:
+      if (!start.IsSingle()) {
+        *o.logger << "FATAL: error reading double value #" << start.size / sizeof(float) + 1
+                  << " from the header of " << path << "[end-entry]";
+        throw 22;
+      }
+      std::copy(std::begin(start.floats), std::end(start.floats), o.GridHeader.begin());
+      break;
+    default:
+      o.GridHeader = GeometryHeader(o);
+      return grid;
+  }
+  CheckGridHeader(o, path);
+  return grid;
+}
+
+// Code 22 when the file cannot hold the model grid's cells after its header: an ASCII value takes
+// at least two bytes with its separator (the last one one), a binary value its 8 or 4. The message
+// names the header's size; for an ASCII grid also the row and column where the numbers end.
+void RefuseShortFile(modelobject& o, const OpenedGrid& grid, const std::string& path) {
+  if (grid.format == FileFormat::kGif) return;
+  const long long cells = static_cast<long long>(o.ncols) * o.nrows;
+  const std::string announced = std::to_string(o.ncols) + " columns x " + std::to_string(o.nrows) + " rows (ncols " +
+                                std::to_string(o.ncols) + ", nrows " + std::to_string(o.nrows) + ")";
+  if (grid.format == FileFormat::kAscii) {
+    TextCursor& text = *grid.text;
+    if (static_cast<double>(cells) <= std::floor((static_cast<double>(text.Remaining()) + 1) / 2)) return;
+    const char* first = text.Position();
+    long long count = 0;
+    double value = 0;
+    while (count < cells && text.Number(value)) ++count;
+    const bool at_end = text.AtEnd();
+    text.Rewind(first);
+    const long width = std::max(o.ncols, 1);
+    *o.logger << "FATAL: error reading ascii grid " << path << " in ASCII-Format in row " << count / width + 1
+              << ", col " << count % width + 1 << ": " << (at_end ? "the file ends there" : "no number there")
+              << ", after " << count << " values, while its header announces " << announced << ", " << cells
+              << " values"
+              << "[end-entry]";
+    throw 22;
+  }
+  const std::size_t value_size = grid.format == FileFormat::kDouble ? sizeof(double) : sizeof(float);
+  const long header_bytes = static_cast<long>(kHeaderValues * value_size);
+  const long bytes = std::max(grid.file_size - header_bytes, 0L);
+  const long long room = bytes / static_cast<long>(value_size);
+  if (cells <= room) return;
+  // "double grid" also for single precision, as the other messages of the binary reader.
+  *o.logger << "FATAL: error reading double grid " << path << ": its header announces " << announced << ", "
+            << cells << " values of " << value_size << " bytes, but the file holds " << bytes << " bytes after its "
+            << header_bytes << "-byte header, room for " << room << " values"
+            << "[end-entry]";
+  throw 22;
+}
+
+// Code 22 naming the file, the row and the first column whose value is not a finite number (the
+// nodata value is finite: the header check makes sure).
+void RefuseNonFiniteCells(modelobject& o, const double* row, long i, const std::string& what) {
+  for (long j = 1; j <= o.ncols; ++j) {
+    if (std::isfinite(row[j])) continue;
+    *o.logger << "FATAL: error reading " << what << " in row " << i << ", col " << j << ": the value " << row[j]
+              << " is not a finite number"
+              << "[end-entry]";
+    throw 22;
   }
 }
 
@@ -598,6 +827,22 @@ void modelobject::RefuseDirectory(const std::string& path) const {
   throw 21;
 }
 
+void modelobject::ReadGridFileHeader(const std::string& file_name) {
+  SigintGuard sigint(false);
+  std::string path = file_name;
+  PrependPath(InitialStateDirectory, path);
+  RefuseDirectory(path);
+  OpenedGrid grid = OpenGridFile(*this, path, false);
+  if (grid.format == FileFormat::kGif) {
+    *logger << "FATAL: " << path << " is a GIF image, which has no grid header: the geometry of the model comes "
+            << "from an ASCII or binary (double or single) grid"
+            << "[end-entry]";
+    throw 22;
+  }
+  grid.text.reset();
+  CloseAfterReading(*logger, grid.file, "FATAL: error closing grid " + path);
+}
+
 void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fill_code, bool allocate, bool verbose,
                            double default_value, bool report_fills, bool /*whole_grid*/, int /*unused*/,
                            bool /*halo*/) {
@@ -605,58 +850,10 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
   std::string path = file_name;
   PrependPath(InitialStateDirectory, path);
   RefuseDirectory(path);
-  FilePtr file = OpenWithRetries(*logger, path);
-
-  const FileStart start(file.get());
-  FileFormat format = FileFormat::kUnknown;
-  // An ASCII grid begins with one of its header keys, in any case.
-  const bool ascii = start.StartsWithAnyCase("ncols") || start.StartsWithAnyCase("nrows") ||
-                     start.StartsWithAnyCase("xllc") || start.StartsWithAnyCase("yllc") ||
-                     start.StartsWithAnyCase("cellsize") || start.StartsWithAnyCase("nodata_value");
-  if (ascii) {
-    format = FileFormat::kAscii;
-  } else if (start.NodataInDoubles()) {
-    format = FileFormat::kDouble;
-  } else if (start.NodataInFloats()) {
-    format = FileFormat::kSingle;
-  } else if (start.StartsWith("GIF8")) {
-    format = FileFormat::kGif;
-  } else {
-    *logger << "FATAL: could not recognise file format (neither ascii, nor single, double, or GIF) for " << path
-            << "[end-entry]";
-    throw 22;
-  }
-  if (verbose) {
-    *logger << "reading " << path << " for " << ModuleName << "..." << "[end-entry]";
-  }
-
-  // Header.
-  std::unique_ptr<TextCursor> text;
-  GridHeader.fill(0);
-  switch (format) {
-    case FileFormat::kAscii:
-      text = std::make_unique<TextCursor>(ReadWholeFile(file.get()));
-      ReadAsciiHeader(*this, *text, path);
-      break;
-    case FileFormat::kDouble:
-      if (!start.IsDouble()) {
-        *logger << "FATAL: error reading double value from the header of " << path << "[end-entry]";
-        throw 22;
-      }
-      std::copy(std::begin(start.doubles), std::end(start.doubles), GridHeader.begin());
-      break;
-    case FileFormat::kSingle:
-      if (!start.IsSingle()) {
-        *logger << "FATAL: error reading double value #" << start.size / sizeof(float) + 1 << " from the header of "
-                << path << "[end-entry]";
-        throw 22;
-      }
-      std::copy(std::begin(start.floats), std::end(start.floats), GridHeader.begin());
-      break;
-    default:
-      GridHeader = GeometryHeader(*this);
-      break;
-  }
+  OpenedGrid opened = OpenGridFile(*this, path, verbose);
+  FilePtr& file = opened.file;
+  const FileFormat format = opened.format;
+  std::unique_ptr<TextCursor>& text = opened.text;
 
   // Geometry check against the model grid.
   double* h = GridHeader.data();
@@ -669,6 +866,10 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
     CloseAfterReading(*logger, file, "FATAL: error closing grid " + path);
     throw 24;
   }
+
+  // A file too short for the cells its header announces fails here, before the grid is
+  // allocated: a header of a few bytes cannot make the reader take gigabytes.
+  RefuseShortFile(*this, opened, path);
 
   // Rows 1..nrows. A binary grid read without fill and without the whole-grid flag is read the
   // same way: its readers expect the values of the file.
@@ -696,26 +897,22 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
                     << "[end-entry]";
             throw 22;
           }
-          if (!std::isfinite(row[j])) {
-            *logger << "FATAL: error reading ascii grid " << path << " in ASCII-Format in row " << i << ", col " << j
-                    << ": the value " << row[j] << " is not a finite number"
-                    << "[end-entry]";
-            throw 22;
-          }
         }
+        RefuseNonFiniteCells(*this, row, i, "ascii grid " + path + " in ASCII-Format");
       }
       break;
     case FileFormat::kDouble:
-      std::fseek(file.get(), static_cast<long>(sizeof start.doubles), SEEK_SET);
+      std::fseek(file.get(), static_cast<long>(kHeaderValues * sizeof(double)), SEEK_SET);
       for (long i = 1; i <= nrows; ++i) {
         if (std::fread(target[i] + 1, sizeof(double), width, file.get()) != width) {
           *logger << "FATAL: error reading double grid " << path << "[end-entry]";
           throw 22;
         }
+        RefuseNonFiniteCells(*this, target[i], i, "double grid " + path);
       }
       break;
     case FileFormat::kSingle: {
-      std::fseek(file.get(), static_cast<long>(sizeof start.floats), SEEK_SET);
+      std::fseek(file.get(), static_cast<long>(kHeaderValues * sizeof(float)), SEEK_SET);
       std::vector<float> floats(width);
       for (long i = 1; i <= nrows; ++i) {
         if (std::fread(floats.data(), sizeof(float), width, file.get()) != width) {
@@ -723,6 +920,7 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
           throw 22;
         }
         std::copy(floats.begin(), floats.end(), target[i] + 1);
+        RefuseNonFiniteCells(*this, target[i], i, "single grid " + path);
       }
       break;
     }
@@ -748,6 +946,8 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
                 << "[end-entry]";
         throw 22;
       }
+      // The mapping of palette indices (factors and offsets of the control file) gives the values.
+      for (long i = 1; i <= nrows; ++i) RefuseNonFiniteCells(*this, target[i], i, "GIF " + path);
       break;
   }
   text.reset();
@@ -797,7 +997,7 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
   FileFormat format = FileFormat::kUnknown;
   if (start.StartsWith("stack")) {
     format = FileFormat::kAscii;
-    text = std::make_unique<TextCursor>(ReadWholeFile(file.get()));
+    text = std::make_unique<TextCursor>(ReadWholeFile(file.get()), start.text_start);
     for (int n = 0; n < 12; ++n) {
       if (!text->Word() || !text->Number(GridHeader[n])) {
         *logger << "FATAL: error reading ascii value #" << n + 1 << " from " << path << "[end-entry]";
@@ -902,6 +1102,17 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
         std::copy(floats.begin(), floats.end(), cells);
         break;
       }
+    }
+    for (std::size_t k = 0; k < width * per_cell; ++k) {
+      if (std::isfinite(cells[k])) continue;
+      *logger << "FATAL: error reading " << (format == FileFormat::kAscii    ? "ascii"
+                                             : format == FileFormat::kDouble ? "double"
+                                                                             : "float")
+              << " stack " << path << " at row " << i << ", column " << static_cast<long>(k / per_cell + 1)
+              << ", level " << static_cast<long>(k % per_cell) << ": the value " << cells[k]
+              << " is not a finite number"
+              << "[end-entry]";
+      throw 22;
     }
   }
   text.reset();

@@ -124,7 +124,8 @@ class defaultini : public modelobject {
   // [zone_grid], [elevation_model] and [standard_grids] from the open control file into grid-store
   // entries 1, 2 and 3.. (names and options only; the data are read later). Sets the grid count.
   void ReadStandardGrids();
-  // Grid geometry from the header of the zone grid file (ASCII, binary double or single).
+  // Grid geometry from the header of the zone grid file (ASCII, binary double or single), read and
+  // checked by the grid reader (modelobject::ReadGridFileHeader).
   void ReadGridHeader(int& columns, int& rows, double& xll, double& yll, double& cell_size, double& nodata_value);
   // Output of the standard grids (entry 2 up to the last set-up grid) by their write codes.
   void WriteStandardGrids(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);

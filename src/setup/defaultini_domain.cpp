@@ -1,6 +1,5 @@
 // Model domain and standard grids: the catalogue of [zone_grid], [elevation_model] and
 // [standard_grids], the zone grid header, the creation of the grids at start-up and their output.
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,15 +7,12 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
-#include "framework/signal_control.h"
 #include "setup/control_file_lines.h"
 #include "framework/input_places.h"
 #include "setup/defaultini.h"
 
 namespace {
 
-constexpr double kBinaryNodata = -9999.0;  // binary grids are recognised by it
-constexpr int kHeaderValues = 12;
 constexpr int kLastPeriodicValue = 9999;  // last seen value of a periodic grid before its first read
 constexpr const char* kPlace = "defaults";
 
@@ -33,15 +29,6 @@ bool KeywordValue(const std::string& options, const char* keyword, std::string& 
   value = has_equals ? options.substr(equals + 1) : std::string();
   return true;
 }
-
-// Closes a file on every way out and gives SIGINT back to its default action.
-struct HeaderFile {
-  std::FILE* file = nullptr;
-  ~HeaderFile() {
-    if (file) std::fclose(file);
-    RestoreCtrlC();
-  }
-};
 
 }  // namespace
 
@@ -198,74 +185,11 @@ void defaultini::ReadStandardGridLine(std::FILE* file, int i, int index) {
 
 void defaultini::ReadGridHeader(int& columns, int& rows, double& xll, double& yll, double& cell_size,
                                 double& nodata_value) {
-  std::string path = (*Store)[1].FileName.value_or("");
-  PrependPath(InitialStateDirectory, path);
-  RefuseDirectory(path);
-  double h[kHeaderValues] = {};
-  {
-    IgnoreCtrlC();
-    HeaderFile f;
-    f.file = std::fopen(path.c_str(), "rb");
-    if (!f.file) {
-      *logger << "FATAL: error opening " << path << OpenFailureReason(path, errno) << "[end-entry]";
-      throw 21;
-    }
-    char start[4] = {};
-    const bool ascii = std::fread(start, 1, 4, f.file) == 4 && std::memcmp(start, "ncol", 4) == 0;
-    if (ascii) {
-      std::rewind(f.file);
-      for (int k = 0; k < 6; ++k) {
-        if (std::fscanf(f.file, "%*s%lf", &h[k]) != 1 || !std::isfinite(h[k])) {
-          *logger << "FATAL: error reading " << path << "[end-entry]";
-          throw 22;
-        }
-      }
-    } else {
-      std::rewind(f.file);
-      double d[kHeaderValues] = {};
-      const std::size_t doubles = std::fread(d, sizeof(double), kHeaderValues, f.file);
-      if (doubles >= 6 && d[5] == kBinaryNodata) {
-        if (doubles < static_cast<std::size_t>(kHeaderValues)) {
-          *logger << "FATAL: error reading double value from the header of " << path << "[end-entry]";
-          throw 22;
-        }
-        std::memcpy(h, d, sizeof h);
-      } else {
-        std::rewind(f.file);
-        float s[6] = {};
-        if (std::fread(s, sizeof(float), 6, f.file) != 6 || s[5] != static_cast<float>(kBinaryNodata)) {
-          *logger << "FATAL: could not recognise file format (ascii, double or double) for " << path << "[end-entry]";
-          throw 22;
-        }
-        std::rewind(f.file);
-        for (int k = 0; k < kHeaderValues; ++k) {
-          float value = 0;
-          if (std::fread(&value, sizeof(float), 1, f.file) != 1) {
-            *logger << "FATAL: error reading double value #" << k + 1 << " from the header of " << path
-                    << "[end-entry]";
-            throw 22;
-          }
-          h[k] = value;
-        }
-      }
-    }
-    std::FILE* file = f.file;
-    f.file = nullptr;
-    if (std::fclose(file) != 0) {
-      *logger << "FATAL: error closing grid " << path << "[end-entry]";
-      throw 23;
-    }
-  }
-  // The geometry sizes every grid of the run: a header that cannot describe a grid stops here.
-  if (!(h[0] >= 1 && h[1] >= 1 && h[0] < 1e7 && h[1] < 1e7 && h[4] > 0)) {
-    *logger << "FATAL: the header of the zone grid " << path << " gives no usable grid (columns " << h[0] << ", rows "
-            << h[1] << ", cell size " << h[4] << ")"
-            << "[end-entry]";
-    throw 22;
-  }
-  std::copy(std::begin(h), std::end(h), GridHeader.begin());
-  columns = static_cast<int>(std::floor(h[0]));
-  rows = static_cast<int>(std::floor(h[1]));
+  // The grid reader's own header reading and checks: the zone grid read next fits its header.
+  ReadGridFileHeader((*Store)[1].FileName.value_or(""));
+  const auto& h = GridHeader;
+  columns = static_cast<int>(h[0]);
+  rows = static_cast<int>(h[1]);
   xll = h[2];
   yll = h[3];
   cell_size = h[4];

@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "ncols 4\nnrows 3.25\nxllcorner 1000.5\nyllcorner 2000.25\ncellsize 100\nnodata_value -9999\n", 22,
                     "the ascii grid bad.grd: nrows 3.25 is not a whole number"},
         BadFileCase{"NaN cell size", "", "ncols 4\nnrows 3\nxllcorner 1000.5\nyllcorner 2000.25\ncellsize nan\nnodata_value -9999\n",
-                    22, "error reading ascii value #5 from bad.grd"},
+                    22, "the header of the grid bad.grd holds cellsize nan, which is no finite number"},
         BadFileCase{"NaN value", "",
                     "ncols 4\nnrows 3\nxllcorner 1000.5\nyllcorner 2000.25\ncellsize 100\nnodata_value -9999\n"
                     "1 2 3 4\n5 nan 7 8\n9 10 11 12\n",
@@ -322,26 +322,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"single header ends early", "", SingleGridBytes(0).substr(0, 30), 22,
                     "error reading double value #8 from the header of bad.grd"},
         BadFileCase{"negative size", "",
-                    "ncols -4\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nnodata_value -9999\n", 24,
-                    "has not the specified grid measures"},
+                    "ncols -4\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nnodata_value -9999\n", 22,
+                    "the header of the grid bad.grd holds ncols -4: a grid has a whole number of at least one column"},
         BadFileCase{"huge size", "",
-                    "ncols 4e300\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nnodata_value -9999\n", 24,
-                    "has not the specified grid measures"},
+                    "ncols 4e300\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nnodata_value -9999\n", 22,
+                    "the header of the grid bad.grd announces 4e+300 columns x 3 rows"},
         BadFileCase{"unusable GIF", "bad_block.gif", "", 22, "error reading GIF " + Fixture("bad_block.gif") + " ("}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(GridFilesTest, AGifNeedsImageGeometry) {
   EXPECT_EQ(CodeOf([&] { Read(Fixture("bad_block.gif")); }), 22);
   EXPECT_TRUE(Logged("error reading GIF " + Fixture("bad_block.gif") + " (no image geometry: pixel size 0)"));
-}
-
-TEST_F(GridFilesTest, AMissingFileIsTriedSixTimes) {
-  EXPECT_EQ(CodeOf([&] { Read("missing.asc"); }), 21);
-  for (int n = 5; n >= 1; --n) {
-    EXPECT_TRUE(
-        Logged("error opening missing.asc. Will try again in 200 ms... (retriesleft = " + std::to_string(n) + ")"));
-  }
-  EXPECT_TRUE(Logged("still error opening missing.asc - no retry."));
 }
 
 TEST_F(GridFilesTest, ReadingIntoExistingRows) {

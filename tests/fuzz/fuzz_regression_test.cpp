@@ -64,7 +64,9 @@ TEST(FuzzRegression, AnnouncedCountsStopWithinTheirMemory) {
     int code;
   } cases[] = {{"general_sections/output_list_count_500000000.ini", 17},
                {"general_sections/meteo_data_count_100000000.ini", 17},
-               {"groundwater_section/layer_count_1000000000.ini", 17}};
+               {"groundwater_section/layer_count_1000000000.ini", 17},
+               {"zone_grid_header/8000_x_8000_in_100_bytes.asc", 22},
+               {"zone_grid_header/double_9999999_squared.dbl", 22}};
   for (const auto& c : cases) {
     const std::string file = c.file;
     const fuzz_entry::Reader* reader = fuzz_entry::FindReader(file.substr(0, file.find('/')));

@@ -1,6 +1,7 @@
 #include "reader_entry_points.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include "meteo/station_file.h"
 #include "count_and_state_entry_points.h"
 #include "model_entry_points.h"
+#include "setup/defaultini.h"
 #include "setup/irrigation_table_reader.h"
 #include "setup/landuse_table_reader.h"
 #include "setup/multilayer_landuse_table_reader.h"
@@ -65,6 +67,50 @@ int ReadGridFile(const std::string& path) {
   SetGeometry(o, store);
   Matrix target;
   return CodeOf([&] { o.ReadGrid(path, target, 0, true, false, 0, false, true); });
+}
+
+// The zone grid's header as the set-up reads it, against the grid reader. A header the set-up
+// takes must read as a grid of its own geometry: never refused as differing from itself (code 24),
+// at most for its cells (22). A header the set-up refuses, the grid reader refuses with the same
+// code whatever the model grid (a GIF aside: it has no header, and the grid reader lays it onto the
+// model grid). A disagreement aborts: that is the finding.
+int ReadZoneGridHeader(const std::string& path) {
+  QuietLog q;
+  GridStore store;
+  int code = 0;
+  defaultini setup(code, &q.log, "control.ini", nullptr, 0, defaultini::kModelVariant, &store);
+  if (code != 0) return code;
+  store[1].FileName = path;
+  int columns = 0;
+  int rows = 0;
+  double x = 0;
+  double y = 0;
+  double cell_size = 0;
+  double nodata_value = 0;
+  const int header = CodeOf([&] { setup.ReadGridHeader(columns, rows, x, y, cell_size, nodata_value); });
+
+  modelobject o(&q.log, "control.ini");
+  SetGeometry(o, store);
+  if (header == 0) {
+    o.ncols = columns;
+    o.nrows = rows;
+    o.xllcorner = x;
+    o.yllcorner = y;
+    o.cellsize = cell_size;
+    o.nodata = nodata_value;
+  }
+  Matrix target;
+  const int grid = CodeOf([&] { o.ReadGrid(path, target, 0, true, false, 0, false, true); });
+
+  std::string start(4, '\0');
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    start.resize(std::fread(start.data(), 1, start.size(), f));
+    std::fclose(f);
+  }
+  const bool gif = start == "GIF8";
+  if (header == 0 && grid != 0 && grid != 22) std::abort();
+  if (header != 0 && !gif && grid != header) std::abort();
+  return header != 0 ? header : grid;
 }
 
 int ReadStackFile(const std::string& path) {
@@ -170,6 +216,7 @@ int ReadExpressions(const std::string& path) {
 const std::vector<Reader>& Readers() {
   static const std::vector<Reader> readers = {
       {"grid", ReadGridFile},
+      {"zone_grid_header", ReadZoneGridHeader},
       {"stack", ReadStackFile},
       {"gif", ReadGif},
       {"station_file", ReadStationFile},

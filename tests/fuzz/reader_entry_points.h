@@ -13,7 +13,8 @@ struct Reader {
   int (*read)(const std::string& path);
 };
 
-// grid, stack, gif, station_file, grid_list, landuse_table, multilayer_landuse_table, soil_table,
+// grid, zone_grid_header (the set-up's reading of the zone grid header against the grid reader),
+// stack, gif, station_file, grid_list, landuse_table, multilayer_landuse_table, soil_table,
 // irrigation_table, control_values, expression, and the pieces of a run of model_entry_points.h:
 // routing_network, operation_rule, snow_state, unsatzon_state, preprocessor, of
 // count_and_state_entry_points.h: general_sections, groundwater_section, surface_routing_state, and

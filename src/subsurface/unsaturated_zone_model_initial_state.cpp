@@ -98,7 +98,8 @@ void unsatzonmodellklasse::RegisterStateGrids() {
                     "layer of the groundwater table");
     read_state_grid(ThetaInGwLevel, kOutGWTheta, kThetaInGwLevel, Range::kNotNegative,
                     "water content above the groundwater table");
-    read_state_grid(Baseflow, kOutBaseflow, kBaseflow, Range::kNotNegative, "baseflow storage");
+    // With the groundwater model the baseflow is the fall of its head: negative where the head rose.
+    read_state_grid(Baseflow, kOutBaseflow, kBaseflow, Range::kFinite, "baseflow");
     if (PondSwitch == 1) {
       read_state_grid(PondingStorage, kOutPOND, kPondingStorage, Range::kNotNegative, "ponding storage in mm");
     }

@@ -14,7 +14,7 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
 FUZZ_JOBS=${FUZZ_JOBS:-4}
 FUZZ_PARALLEL=${FUZZ_PARALLEL:-1}
-FUZZ_READERS=${FUZZ_READERS:-"grid zone_grid_header stack gif station_file grid_list landuse_table multilayer_landuse_table soil_table irrigation_table control_values expression routing_network operation_rule snow_state unsatzon_state preprocessor general_sections groundwater_section surface_routing_state meteo_sections setup_sections soil_sections surface_sections routing_sections external_gw_table"}
+FUZZ_READERS=${FUZZ_READERS:-"grid zone_grid_header stack gif station_file grid_list landuse_table multilayer_landuse_table soil_table irrigation_table control_values expression expression_results routing_network operation_rule snow_state unsatzon_state preprocessor general_sections groundwater_section surface_routing_state meteo_sections setup_sections soil_sections surface_sections routing_sections external_gw_table"}
 # A reader may allocate the grids of a large model, never gigabytes for a file of a few bytes.
 FUZZ_MALLOC_LIMIT_MB=${FUZZ_MALLOC_LIMIT_MB:-512}
 # Seconds an input may take; a run of the demo takes seconds under the sanitizers on a busy machine.

@@ -34,6 +34,8 @@ constexpr int kRemainderOverflow = 106;
 constexpr int kTooLong = 200;
 constexpr int kDefineFailed = 300;
 constexpr int kIntegerExpected = 400;
+// A result that is infinite or not a number: no caller can use it as a quantity.
+constexpr int kNotFinite = ExpressionParser::kNotFiniteCode;
 
 }  // namespace
 
@@ -115,6 +117,8 @@ std::string ExpressionParser::ErrorText(int code) {
       return "Defining variable failed";
     case 400:
       return "Integer value expected in function ";
+    case kNotFinite:
+      return "Result is no finite number: ";
     default:
       return "Unknown error";
   }
@@ -225,6 +229,8 @@ const std::string& ExpressionParser::Evaluate(const std::string& expression) {
     expression_ = expression;
     position_ = 0;
     answer_ = 0;
+    assigned_.clear();
+    error_code_ = 0;
     NextToken();
     if (kind_ == kDelimiter && token_.empty()) throw Error(kEmpty, TokenColumn());
     const double value = ParseAssignment();
@@ -235,6 +241,8 @@ const std::string& ExpressionParser::Evaluate(const std::string& expression) {
     std::snprintf(text, sizeof text, "Ans = %g", value);
     result_ = text;
   } catch (const Error& e) {
+    error_code_ = e.code;
+    assigned_.clear();
     result_ = "Error: " + e.message + " (col " + std::to_string(e.column) + ")";
   }
   return result_;
@@ -296,8 +304,10 @@ double ExpressionParser::ParseAssignment() {
     NextToken();
     if (TokenIs("=")) {
       NextToken();
-      const double value = ParseBitwise();
+      const int column = TokenColumn();
+      const double value = RefuseNonFinite(ParseBitwise(), column);
       if (!variables_->Set(name, value)) throw Error(kDefineFailed, TokenColumn());
+      assigned_ = name;
       answer_ = value;
       return value;
     }
@@ -306,8 +316,15 @@ double ExpressionParser::ParseAssignment() {
     token_ = name;
     kind_ = kVariable;
   }
-  answer_ = ParseBitwise();
+  const int column = TokenColumn();
+  answer_ = RefuseNonFinite(ParseBitwise(), column);
   return answer_;
+}
+
+double ExpressionParser::RefuseNonFinite(double value, int column) {
+  if (std::isfinite(value)) return value;
+  // The sign of a nan depends on the operation that made it: named alike on every platform.
+  throw Error(kNotFinite, column, std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf"));
 }
 
 double ExpressionParser::ParseBitwise() {

@@ -36,6 +36,10 @@ class ParserVariables {
 // One-line arithmetic and logical expressions over ParserVariables, evaluated while they are
 // parsed (recursive descent, no tree). Evaluate never throws its own failures: it returns
 // "Ans = <value>" or "Error: <message> (col <column>)". One parser belongs to one thread.
+// Every result is a finite number: an expression whose value (or the value assigned) is
+// infinite or not a number is an error (code 500, naming the value and the column where that
+// value begins), and the variable keeps what it held; inside an expression inf and nan may
+// still arise and vanish (1/(1/0) is 0).
 //
 // Levels from the loosest binding: assignment (only at the start), bitwise & | << >>,
 // comparison = <> < > <= >=, sum + -, product * / % ||(xor), power ^ (left-associative),
@@ -62,6 +66,11 @@ class ExpressionParser {
   const std::string& Evaluate(const std::string& expression);
 
   const std::string& ResultText() const { return result_; }
+  // The variable the last evaluation assigned, as written (empty: none, or the evaluation failed).
+  const std::string& AssignedName() const { return assigned_; }
+  // The code of the last evaluation's failure (0: it gave a result; 500: the result was no finite number).
+  int ErrorCode() const { return error_code_; }
+  static constexpr int kNotFiniteCode = 500;
   double Answer() const { return answer_; }
   ParserVariables& Variables() { return *variables_; }
 
@@ -101,6 +110,8 @@ class ExpressionParser {
   double ParseValue();
   double ParseFunctionCall();
   bool TokenIs(const char* text) const { return kind_ == kDelimiter && token_ == text; }
+  // value when finite, else Error 500 at column.
+  static double RefuseNonFinite(double value, int column);
 
   std::string expression_;
   std::size_t position_ = 0;
@@ -109,6 +120,8 @@ class ExpressionParser {
   int kind_ = kNone;
   double answer_ = 0;
   std::string result_;
+  std::string assigned_;
+  int error_code_ = 0;
   ParserVariables* variables_ = nullptr;
   std::unique_ptr<ParserVariables> own_variables_;
 };

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,39 @@ class teilmodellklasse : public modelobject {
   // names the section, the interval, the sub-step count and the model step.
   void CheckTimeInterval(double model_step_min, bool in_substeps);
   const DaylightSplit& Daylight() const { return Solar.Daylight(); }
+
+  // The state grids and stacks a warm start reads back (submodel_frame_state_check.cpp). A value
+  // no run can leave there (nan, inf, a negative storage, a water content outside its soil's
+  // range) is refused before the first step: the first such cell in row order is a FATAL entry
+  // naming the file as read, the row and column (from 1 at the top left, as in the file), the
+  // layer of a stack and the quantity; code 71, as a refused value of a state section.
+  enum class StateRange { kFinite, kNotNegative };
+  // What a cell check found wrong: nothing (layer -1), else the layer, the value and its limits
+  // (low and high; -inf and inf where there is none).
+  struct StateFault {
+    int layer = -1;
+    double value = 0;
+    double low = 0;
+    double high = 0;
+    const char* limits = "";  // where the limits come from ("" for finite / not negative)
+  };
+  // Runs check on every cell of rows first..last, columns 1..ncols (rows in parallel) and refuses
+  // the first cell in row order for which it reports a fault (with its layer for a stack).
+  void CheckStateCells(const std::string& file_name, const std::string& quantity, long first, long last,
+                       const std::function<StateFault(long row, long column)>& check, bool stack);
+  // The cells of a grid, or of levels first..last of a stack, read from file_name: finite, and 0
+  // or more for kNotNegative. Checked are the cells where cells is true (none given: the cells of
+  // the model domain, zone grid not nodata).
+  using CellFilter = std::function<bool(long row, long column)>;
+  void CheckStateGrid(const std::string& file_name, const Matrix& grid, StateRange range, const std::string& quantity,
+                      const CellFilter& cells = {});
+  void CheckStateStack(const std::string& file_name, const Matrix3D& stack, int first_level, int last_level,
+                       StateRange range, const std::string& quantity, const CellFilter& cells = {});
+  // A store entry that the set-up read from its file (read code 1): its grid as CheckStateGrid in
+  // the domain cells that do not hold the nodata value (a standard grid may leave them so).
+  void CheckStateEntry(int index, StateRange range, const std::string& quantity);
+  // Whether (row, column) lies in the model domain.
+  bool InDomain(long row, long column) const;
   bool IsOff() const { return FlowControlParameter == 0; }
 
   int FlowControlParameter = 0;  // 0 off, else the method of the submodel

@@ -87,6 +87,8 @@ void teilmodellklasse::BuildTracer(int i, TracerRecord& tracer, OutputRegistry* 
   const int storage_index = FreeGridIndex();
   if (ReadGridFlag == 1) {
     ReadGrid(state.GridFileName, state.Storage, 0, true, true, 0, false, true);
+    CheckStateGrid(state.GridFileName, state.Storage, StateRange::kNotNegative,
+                   "storage of tracer " + std::to_string(i));
   } else {
     state.Storage = matrix(1, nrows, 1, ncols);
     for (long row = 1; row <= nrows; ++row) {

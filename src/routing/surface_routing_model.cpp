@@ -103,6 +103,7 @@ surfaceroutingclass::surfaceroutingclass(int& out_code, DiagnosticsLog* log, Out
     SurfaceStorage = (*Store)[surface_storage].Data;
     // The water left on the surface is read back by a continued run (read code 1).
     MarkAsState(surface_storage);
+    CheckStateEntry(surface_storage, StateRange::kNotNegative, "surface storage in mm");
 
     ReadSection(ControlFile());
     RegisterOwnGrids();

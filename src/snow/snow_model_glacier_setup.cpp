@@ -52,6 +52,8 @@ void schneemodellklasse::ReadIceFirnSection() {
     // starts its glaciers from, so text keeps every digit of the fractions.
     MarkAsState(fraction_index);
     MarkAsState(codes_index);
+    CheckStateEntry(fraction_index, StateRange::kNotNegative, "glacierized fraction of the cells");
+    CheckStateEntry(codes_index, StateRange::kFinite, "glacier codes");
     const long last = std::min<long>(nrows, std::min(glacier_fraction_->LastRow(), glacier_codes_->LastRow()));
     bool glacierized = false;
     bool coded = false;
@@ -276,6 +278,10 @@ void schneemodellklasse::RegisterGlacierGrids() {
   // The firn stack and its plane.
   if (warm) {
     firn_levels = ReadStack(output(kFirn).file, FirnStack, true);
+    // Cells without a glacier hold the nodata value in every level.
+    CheckStateStack(output(kFirn).file, FirnStack, 0, firn_levels, StateRange::kNotNegative,
+                    "firn water equivalent of the glaciers",
+                    [&](long i, long j) { return IsSoilDomain(i, j) && FirnStack[i][j][0] != nodata; });
   } else {
     FirnStack = matrix_3d(1, nrows, 0, ncols, firn_levels);
     for (long i = 1; i <= nrows; ++i) {
@@ -304,7 +310,14 @@ void schneemodellklasse::RegisterGlacierGrids() {
   const auto state = [&](GridRole role, const char* name, int fill) {
     Matrix* data = plain(role, name);
     mark_as_state(role);
-    if (warm) ReadGrid(output(role).file, *data, fill, true, true, 0, false, false);
+    if (warm) {
+      ReadGrid(output(role).file, *data, fill, true, true, 0, false, false);
+      // Mass balances and temperatures need only be numbers; the storages are amounts.
+      const bool amount = role == kGlacierSolid || role == kGlacierLiquid || role == kGlacierTotal;
+      const Matrix& grid = *data;
+      CheckStateGrid(output(role).file, grid, amount ? StateRange::kNotNegative : StateRange::kFinite, name,
+                     [&](long i, long j) { return IsSoilDomain(i, j) && grid[i][j] != nodata; });
+    }
     return data;
   };
   Matrix* balance = state(kMassBalance, "GlacierMassBalance", 1);

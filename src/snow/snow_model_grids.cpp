@@ -166,6 +166,8 @@ void schneemodellklasse::RegisterOwnGrids() {
     const OutputName& output = Outputs_[r.role];
     if (r.start == Start::kState && readgrid == 1) {
       ReadGrid(output.file, grid.data, 1, true, true, temperature ? snow::kMeltingPointK : 0.0, false, false);
+      // Temperatures in K need only be numbers; storages, days and ages are amounts.
+      CheckStateGrid(output.file, grid.data, temperature ? StateRange::kFinite : StateRange::kNotNegative, r.name);
     } else if (r.start == Start::kSlideSetUp) {
       BuildSlideGrids(grid, r.role);
     } else {

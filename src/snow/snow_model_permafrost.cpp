@@ -42,8 +42,12 @@ void schneemodellklasse::SetUpPermafrost() {
   // The thaw depth and the day counts (when the control file lists them) change from step to step:
   // written at the end, they are what a continued run reads, so text keeps every digit.
   MarkAsState(thaw_index);
+  CheckStateEntry(thaw_index, StateRange::kFinite, "permafrost thaw depth");
   for (const char* days : {kSnowFreeDaysGrid, kSnowCoverDaysGrid}) {
-    if (const int index = FindGrid(days, false)) MarkAsState(index);
+    if (const int index = FindGrid(days, false)) {
+      MarkAsState(index);
+      CheckStateEntry(index, StateRange::kNotNegative, days);
+    }
   }
   root_depth1_ = (*Store)[GridIndex(kRootDepth1)].Data;
 

@@ -259,6 +259,13 @@ void gwflowclass::RegisterHeads() {
     if (gridReadParameter == 1) {
       ReadGrid(HeadFile[u], Head[u], 0, true, true, 0, false, true);
       ReadGrid(OldHeadFile[u], HeadOld[u], 0, true, true, 0, false, true);
+      const CellFilter active = [this](long r, long c) {
+        return InDomain(r, c) && (!MPIRegions || (*MPIRegions)[r][c] == InstanceNumber);
+      };
+      const std::string layer = " in m of layer " + std::to_string(k);
+      CheckStateGrid(HeadFile[u], Head[u], StateRange::kFinite, "groundwater heads" + layer, active);
+      CheckStateGrid(OldHeadFile[u], HeadOld[u], StateRange::kFinite, "groundwater heads of the last step" + layer,
+                     active);
     } else {
       Head[u] = matrix(1, nrows, 1, ncols);
       HeadOld[u] = matrix(1, nrows, 1, ncols);

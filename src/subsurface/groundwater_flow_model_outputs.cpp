@@ -50,6 +50,9 @@ TracerGridState* gwflowclass::InitTracerGrids(int& out_code, int n, TracerRecord
         Matrix& storage = TracerStorage[t][u];
         if (gridReadParameter == 1) {
           ReadGrid(file, storage, 0, true, true, 0, false, true);
+          CheckStateGrid(file, storage, StateRange::kNotNegative,
+                         "groundwater store of tracer " + std::to_string(i) + " in layer " + std::to_string(k),
+                         [this](long r, long c) { return Domain.HasZone(r, c) && Domain.InInstance(r, c); });
         } else {
           storage = matrix(1, nrows, 1, ncols);
           for (long r = 1; r <= nrows; ++r) {

@@ -567,6 +567,9 @@ class unsatzonmodellklasse : public teilmodellklasse {
   Matrix3D NewStack();
   // Reads a stack and checks its levels (code 13).
   void ReadStateStack(const OutputName& name, Matrix3D& target);
+  // The water contents of a warm start: each within [theta_r, theta_s] of its soil and layer (with
+  // a rounding tolerance), every value finite; code 71 naming the file, cell and layer otherwise.
+  void CheckThetaStack();
 };
 
 // Name of the glacier-resizing table beside the SB_2 table: a.b becomes a_immo.b; a name without a

@@ -1,6 +1,8 @@
 // The state grids and stacks of the unsaturated zone and their initial values: read from the files
 // of an earlier run (warm start) or computed from the soil table, the elevation and a prescribed
 // groundwater layer (cold start).
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "framework/diagnostics_log.h"
@@ -20,6 +22,10 @@ constexpr const char* kGroundwaterLevel = "groundwater_level";
 constexpr const char* kThetaInGwLevel = "Theta_in_GWLEVEL";
 constexpr const char* kBaseflow = "baseflow";
 constexpr const char* kPondingStorage = "ponding_storage";
+// A water content read back may lie this far (m3/m3) outside [theta_r, theta_s] of its layer: more
+// than the rounding of six significant digits (5e-7 for contents below 1) or of a float (3e-8).
+constexpr double kThetaRounding = 1e-5;
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
@@ -58,31 +64,44 @@ void unsatzonmodellklasse::RegisterStateGrids() {
   };
 
   if (warm) {
+    using Range = StateRange;
+    const CellFilter active = [this](long row, long col) { return IsActiveCell(row, col); };
     ReadStateStack(OutputNames[kOutTheta], Theta);
+    CheckThetaStack();
     register_stack(Theta, ThetaPlane, kOutTheta, kTheta);
+    // The geodetic heads are computed anew from the elevation and the soil: nothing to check.
     ReadStateStack(OutputNames[kOutGeodeticHeads], GeodeticHeads);
     ComputeGeodeticHeads();
     register_stack(GeodeticHeads, GeodeticHeadsPlane, kOutGeodeticHeads, kGeodeticHeads);
     ReadStateStack(OutputNames[kOutHydraulicHeads], HydraulicHeads);
+    CheckStateStack(OutputNames[kOutHydraulicHeads].FileName, HydraulicHeads, 0, LayerCount, Range::kFinite,
+                    "hydraulic heads in m", active);
     register_stack(HydraulicHeads, HydraulicHeadsPlane, kOutHydraulicHeads, kHydraulicHeads);
     if (HeatSwitch > 0) {
       MakeLowerTemperatureBoundary();
       ReadStateStack(SoilTemperatureStackName, SoilTemperature);
+      CheckStateStack(SoilTemperatureStackName.FileName, SoilTemperature, 0, LayerCount, Range::kFinite,
+                      "soil temperatures in degC", active);
       SoilTemperaturePlane = plane_of(SoilTemperature);
       MarkAsState(Register(SoilTemperatureStackName.FileName, &SoilTemperaturePlane, &SoilTemperature,
                            kSoilTemperature, SoilTemperatureStackName.WriteCode));
     }
-    read_grid(GroundwaterDistance, OutputNames[kOutGWSTAND]);
-    register_grid(GroundwaterDistance, kOutGWSTAND, kGroundwaterDistance);
-    read_grid(GroundwaterLevel, OutputNames[kOutGWLEVEL]);
-    register_grid(GroundwaterLevel, kOutGWLEVEL, kGroundwaterLevel);
-    read_grid(ThetaInGwLevel, OutputNames[kOutGWTheta]);
-    register_grid(ThetaInGwLevel, kOutGWTheta, kThetaInGwLevel);
-    read_grid(Baseflow, OutputNames[kOutBaseflow]);
-    register_grid(Baseflow, kOutBaseflow, kBaseflow);
+    const auto read_state_grid = [&](Matrix& grid, OutputGrid g, const char* data_set, Range range,
+                                     const char* quantity) {
+      read_grid(grid, OutputNames[g]);
+      CheckStateGrid(OutputNames[g].FileName, grid, range, quantity, active);
+      register_grid(grid, g, data_set);
+    };
+    read_state_grid(GroundwaterDistance, kOutGWSTAND, kGroundwaterDistance, Range::kFinite,
+                    "distance of the groundwater table in m");
+    read_state_grid(GroundwaterLevel, kOutGWLEVEL, kGroundwaterLevel, Range::kNotNegative,
+                    "layer of the groundwater table");
+    read_state_grid(ThetaInGwLevel, kOutGWTheta, kThetaInGwLevel, Range::kNotNegative,
+                    "water content above the groundwater table");
+    // With the groundwater model the baseflow is the fall of its head: negative where the head rose.
+    read_state_grid(Baseflow, kOutBaseflow, kBaseflow, Range::kFinite, "baseflow");
     if (PondSwitch == 1) {
-      read_grid(PondingStorage, OutputNames[kOutPOND]);
-      register_grid(PondingStorage, kOutPOND, kPondingStorage);
+      read_state_grid(PondingStorage, kOutPOND, kPondingStorage, Range::kNotNegative, "ponding storage in mm");
     }
     return;
   }
@@ -125,6 +144,35 @@ void unsatzonmodellklasse::RegisterStateGrids() {
   register_grid(Baseflow, kOutBaseflow, kBaseflow);
   register_grid(GroundwaterLevel, kOutGWLEVEL, kGroundwaterLevel);
   register_grid(ThetaInGwLevel, kOutGWTheta, kThetaInGwLevel);
+}
+
+void unsatzonmodellklasse::CheckThetaStack() {
+  const std::string& file = OutputNames[kOutTheta].FileName;
+  CheckStateCells(
+      file, "water contents in m3/m3", Theta.FirstLevel(), Theta.LastLevel(),
+      [&](long row, long col) {
+        StateFault fault;
+        const SoilTypeRecord* soil = IsActiveCell(row, col) ? SoilOf(row, col) : nullptr;
+        if (!soil) return fault;
+        const double* theta = Theta[row][col];
+        for (int k = 0; k <= LayerCount; ++k) {
+          // Level 0 and the layers a soil does not have hold no water content of a layer of it.
+          const auto u = static_cast<std::size_t>(k);
+          const bool layer =
+              k >= 1 && k <= soil->LayerCount && u < soil->theta_sat.size() && u < soil->theta_res.size();
+          const double low = layer ? soil->theta_res[u] - kThetaRounding : -kUnbounded;
+          const double high = layer ? soil->theta_sat[u] + kThetaRounding : kUnbounded;
+          if (std::isfinite(theta[k]) && theta[k] >= low && theta[k] <= high) continue;
+          fault.layer = k;
+          fault.value = theta[k];
+          fault.low = layer ? soil->theta_res[u] : low;
+          fault.high = layer ? soil->theta_sat[u] : high;
+          fault.limits = "the residual and saturated water contents of its soil and layer";
+          return fault;
+        }
+        return fault;
+      },
+      true);
 }
 
 void unsatzonmodellklasse::ComputeGeodeticHeads() {

@@ -74,6 +74,8 @@ void unsatzonmodellklasse::InitSoluteGrids(OutputRegistry* registry, int capacit
     Matrix3D& stack = SoluteStore[U(k)];
     if (ReadMode == 1) {
       ReadStateStack(OutputName{state.GridFileName, tracer.gridcode}, stack);
+      CheckStateStack(state.GridFileName, stack, 0, LayerCount, StateRange::kNotNegative,
+                      "soil store of tracer " + number, [this](long row, long col) { return IsActiveCell(row, col); });
     } else {
       stack = NewStack();
       for (long row = 1; row <= nrows; ++row) {

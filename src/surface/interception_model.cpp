@@ -189,6 +189,8 @@ void interzeptionsmodellklasse::RegisterOutputs() {
     const std::string number = std::to_string(k);
     if (readGrid == 1) {
       ReadGrid(storageFiles[kk], Storage[kk], 0, true, true, 0, false, false);
+      CheckStateGrid(storageFiles[kk], Storage[kk], StateRange::kNotNegative,
+                     "interception storage in mm of layer " + number);
     } else {
       initial(Storage[kk]);
     }

@@ -1,7 +1,10 @@
 #include "surface/silting_up_cell.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+
+#include "framework/expression_parser.h"
 
 namespace silting_up {
 
@@ -66,6 +69,31 @@ double LeaveWithDirectRunoff(double& conc, double direct_mm, double left_mm, boo
   const double out = std::min(conc, max_conc);
   if (left_mm > 0 && out < conc) conc = (conc * (direct_mm + left_mm) - out * direct_mm) / left_mm;
   return out;
+}
+
+const ExpressionQuantity* ExpressionQuantityOf(const std::string& variable) {
+  static const ExpressionQuantity kQuantities[] = {
+      {'V', "the infiltration capacity of the step in mm"},
+      {'W', "the kinetic energy per mm of rain"},
+      {'X', "the initial infiltration rate in mm/h"},
+      {'Y', "the final infiltration rate in mm/h"},
+      {'Z', "the disposition (decay coefficient of the infiltration rate)"},
+  };
+  if (variable.size() != 1) return nullptr;
+  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(variable[0])));
+  for (const ExpressionQuantity& q : kQuantities) {
+    if (q.name == c) return &q;
+  }
+  return nullptr;
+}
+
+ExpressionResult JudgeExpressionResult(const ExpressionParser& parser) {
+  if (parser.ResultText().find("Error") != std::string::npos) {
+    return parser.ErrorCode() == ExpressionParser::kNotFiniteCode ? ExpressionResult::kNotFinite
+                                                                   : ExpressionResult::kParserError;
+  }
+  const ExpressionQuantity* quantity = ExpressionQuantityOf(parser.AssignedName());
+  return quantity && !AllowedQuantityValue(parser.Answer()) ? ExpressionResult::kOutOfRange : ExpressionResult::kTaken;
 }
 
 }  // namespace silting_up

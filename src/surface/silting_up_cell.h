@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <string>
+
+class ExpressionParser;
 
 // The silting-up (crusting) of one cell, as pure functions. Units: water amounts in mm per time
 // step, rain intensity and infiltration rates in mm/h, time interval in minutes, rain pause and
@@ -72,5 +75,23 @@ WaterSplit SplitWater(double input_mm, double storage_mm, double capacity_mm, bo
 // Returns the concentration of the direct runoff. With no water left the held-back part is lost,
 // like a capped flux in the soil.
 double LeaveWithDirectRunoff(double& conc, double direct_mm, double left_mm, bool evaporating, double max_conc);
+
+// The quantities the expressions of method 3 hand to the model, by variable name (V, W, X, Y, Z,
+// without regard to case): each is a rate, an energy, a coefficient or an amount, so it must be a
+// finite number of 0 or more (a negative capacity made water, an infinite one put inf into the
+// direct runoff). Null for any other name: a helper variable need only be finite, which the
+// expression parser sees to.
+struct ExpressionQuantity {
+  char name;
+  const char* meaning;  // with its unit
+};
+const ExpressionQuantity* ExpressionQuantityOf(const std::string& variable);
+// Whether value is one an expression quantity may take.
+inline bool AllowedQuantityValue(double value) { return value >= 0 && value <= 1.7976931348623157e308; }
+// How silting-up takes the last evaluation of parser: its result taken, a parser error, a result
+// that is no finite number, or a quantity assigned a value it cannot take. Only a taken result
+// lets the cell go on.
+enum class ExpressionResult { kTaken, kParserError, kNotFinite, kOutOfRange };
+ExpressionResult JudgeExpressionResult(const ExpressionParser& parser);
 
 }  // namespace silting_up

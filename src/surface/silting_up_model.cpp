@@ -98,6 +98,7 @@ void siltingupclass::BindInputs(const GeneralSettings& settings) {
   surfaceStorage_ = required(kSurfaceStorage);
   // The water left on the surface is read back by a continued run (read code 1).
   MarkAsState(FindGrid(kSurfaceStorage, true));
+  CheckStateEntry(FindGrid(kSurfaceStorage, true), StateRange::kNotNegative, "surface storage in mm");
   if (Hrus && Hrus->Count() > 0 && !hruGrid_) {
     hruGrid_ = required(kHru);
     hruMaster_ = required(kHruMaster);
@@ -118,6 +119,9 @@ void siltingupclass::RegisterOutputs() {
     Matrix& grid = Grids[g];
     if (readGrid == 1 && g != kDirectRunoff) {
       ReadGrid(gridFiles[g], grid, 0, true, true, 0, false, false);
+      // The disposition is computed anew in every step (any number will do); the others are amounts.
+      CheckStateGrid(gridFiles[g], grid, g == kDisposition ? StateRange::kFinite : StateRange::kNotNegative,
+                     kOwnGridNames[g]);
     } else {
       grid = matrix(first, last, 1, ncols);
 #pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)

@@ -92,8 +92,12 @@ class siltingupclass : public teilmodellklasse {
   int ZoneIndexOf(long i, long j) const;
   // The cell computation; false when a method-3 expression failed (the message has been logged).
   bool ComputeCell(long i, long j, ExpressionParser* parser);
-  // Evaluates expressions [first, last) with the parser; false (logged once) on an error result.
-  bool EvaluateExpressions(ExpressionParser& parser, std::size_t first, std::size_t last);
+  // Evaluates expressions [first, last) with the parser for cell (i, j); false (logged once,
+  // naming the section, the expression, the cell and the date) on an error result or when an
+  // expression assigns a quantity (V, W, X, Y, Z) a value it cannot take.
+  bool EvaluateExpressions(ExpressionParser& parser, std::size_t first, std::size_t last, long i, long j);
+  // Logs the FATAL entry of a failed expression once per run (any thread).
+  void LogExpressionFailure(const std::string& text);
   void CopyFromMaster(long i, long j);
   // Adds the cell to the row sums of the zone tables (row i).
   void AddCellStatistics(long i, long j);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <sstream>
 
 #include "framework/diagnostics_log.h"
 #include "framework/expression_parser.h"
@@ -11,6 +12,7 @@
 #include "framework/hru_list.h"
 #include "framework/row_bounds.h"
 #include "framework/tracer_record.h"
+#include "surface/silting_up_cell.h"
 #include "surface/silting_up_model.h"
 
 namespace {
@@ -161,18 +163,39 @@ void siltingupclass::AddTracerSums(long i, long j) {
   }
 }
 
-bool siltingupclass::EvaluateExpressions(ExpressionParser& parser, std::size_t first, std::size_t last) {
+void siltingupclass::LogExpressionFailure(const std::string& text) {
+#pragma omp critical(silting_up_failure)
+  {
+    if (!failureLogged_) {
+      failureLogged_ = true;
+      *logger << text << "[end-entry]";
+    }
+  }
+}
+
+bool siltingupclass::EvaluateExpressions(ExpressionParser& parser, std::size_t first, std::size_t last, long i,
+                                         long j) {
+  namespace su = silting_up;
   for (std::size_t e = first; e < last && e < expressions.size(); ++e) {
     const std::string& result = parser.Evaluate(expressions[e]);
-    if (result.find("Error") == std::string::npos) continue;
-#pragma omp critical(silting_up_failure)
-    {
-      if (!failureLogged_) {
-        failureLogged_ = true;
-        *logger << "FATAL: \n-----------------error------------\nin instance " << ModuleName << "\nexpression "
-                << expressions[e] << " could not be parsed correctly. Parser message: " << result << "[end-entry]";
-      }
+    const su::ExpressionResult judged = su::JudgeExpressionResult(parser);
+    if (judged == su::ExpressionResult::kTaken) continue;
+    std::ostringstream where;
+    where << " in [" << ModuleName << "] at row " << i << ", column " << j << " on " << ActDate.day << "."
+          << ActDate.month << "." << ActDate.year << " hour " << ActDate.hour;
+    std::ostringstream text;
+    if (judged == su::ExpressionResult::kParserError) {
+      text << "FATAL: \n-----------------error------------\nin instance " << ModuleName << "\nexpression "
+           << expressions[e] << " could not be parsed correctly. Parser message: " << result << where.str();
+    } else if (judged == su::ExpressionResult::kNotFinite) {
+      text << "FATAL: the expression " << expressions[e] << where.str() << " gives no finite number ("
+           << result << ")";
+    } else {
+      const su::ExpressionQuantity* quantity = su::ExpressionQuantityOf(parser.AssignedName());
+      text << "FATAL: the expression " << expressions[e] << where.str() << " gives " << quantity->name << " = "
+           << parser.Answer() << ", but " << quantity->meaning << " must be a finite number of 0 or more";
     }
+    LogExpressionFailure(text.str());
     return false;
   }
   return true;
@@ -262,7 +285,7 @@ bool siltingupclass::ComputeCell(long i, long j, ExpressionParser* parser) {
     v.Set("P", p);
     v.Set("Q", ke);
     v.Set("R", dt);
-    if (!EvaluateExpressions(*parser, 0, firstVExpression_)) return false;
+    if (!EvaluateExpressions(*parser, 0, firstVExpression_, i, j)) return false;
     v.Get("Z", crust.Z);
     v.Get("Y", crust.Y);
     v.Get("X", crust.X);
@@ -284,7 +307,7 @@ bool siltingupclass::ComputeCell(long i, long j, ExpressionParser* parser) {
   if (method == 3 && parser) {
     ParserVariables& v = parser->Variables();
     v.Define("Q", ke);
-    if (!EvaluateExpressions(*parser, firstVExpression_, expressions.size())) return false;
+    if (!EvaluateExpressions(*parser, firstVExpression_, expressions.size(), i, j)) return false;
     v.Get("V", capacity);
   } else {
     capacity = su::InfiltrationCapacity(crust, ke, dt);

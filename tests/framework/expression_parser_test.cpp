@@ -42,7 +42,8 @@ const ParserCase kCases[] = {
     {"3 <> 4", "Ans = 1"},
     {"3 <= 3", "Ans = 1"},
     {"3 >= 4", "Ans = 0"},
-    {"1/0", "Ans = inf"},
+    {"1/0", "Error: Result is no finite number: inf (col 1)"},
+    {"1/(1/0)", "Ans = 0"},  // inf inside an expression may vanish again
     {"SQRT(-1) = SQRT(-1)", "Ans = 0"},
     {"SQRT(-1) <> SQRT(-1)", "Ans = 1"},
     {"PI = 3", "Ans = 3"},
@@ -74,10 +75,18 @@ const ParserCase kCases[] = {
     {"(0-2147483648) % (0-1)", "Error: Remainder outside the integer range (col 16)"},
     {"SQRT(-1) % (0-1)", "Error: Remainder outside the integer range (col 10)"},
     {"(0-2147483647) % (0-1)", "Ans = 0"},
-    // Factorials far beyond the range of a double end at infinity without counting up to n.
-    {"1e300!", "Ans = inf"},
-    {"(1/0)!", "Ans = inf"},
-    {"171!", "Ans = inf"},
+    // Factorials far beyond the range of a double end at infinity without counting up to n (and
+    // the infinite result is refused).
+    {"1e300!", "Error: Result is no finite number: inf (col 1)"},
+    {"(1/0)!", "Error: Result is no finite number: inf (col 1)"},
+    {"171!", "Error: Result is no finite number: inf (col 1)"},
+    {"170! > 0", "Ans = 1"},
+    // No result is infinite or not a number: the column is where the refused value begins.
+    {"0/0", "Error: Result is no finite number: nan (col 1)"},
+    {"-1/0", "Error: Result is no finite number: -inf (col 1)"},
+    {"V = 0/0", "Error: Result is no finite number: nan (col 5)"},
+    {"V = 1 - LOG(0)", "Error: Result is no finite number: inf (col 5)"},
+    {"10^400", "Error: Result is no finite number: inf (col 1)"},
 };
 
 TEST(ExpressionParser, EvaluatesTheCaseTable) {
@@ -87,11 +96,23 @@ TEST(ExpressionParser, EvaluatesTheCaseTable) {
   }
 }
 
-TEST(ExpressionParser, NotANumberIsAResultNotAnError) {
+// A result that is no finite number is refused, and a refused assignment leaves the variable as
+// it was; the parser names the variable each evaluation assigned.
+TEST(ExpressionParser, NoResultIsInfiniteOrNotANumber) {
+  ParserVariables variables;
   ExpressionParser parser;
-  const std::string result = parser.Evaluate("SQRT(-1)");
-  EXPECT_EQ(result.rfind("Ans = ", 0), 0u) << result;
-  EXPECT_NE(result.find("nan"), std::string::npos) << result;
+  parser.Init(&variables);
+  EXPECT_EQ(parser.Evaluate("v = 2"), "Ans = 2");
+  EXPECT_EQ(parser.AssignedName(), "v");
+  EXPECT_EQ(parser.ErrorCode(), 0);
+  EXPECT_EQ(parser.Evaluate("V = SQRT(-1)"), "Error: Result is no finite number: nan (col 5)");
+  EXPECT_EQ(parser.ErrorCode(), ExpressionParser::kNotFiniteCode);
+  EXPECT_EQ(parser.AssignedName(), "");
+  double v = 0;
+  EXPECT_TRUE(variables.Get("V", v));
+  EXPECT_EQ(v, 2);
+  EXPECT_EQ(parser.Evaluate("V + 1"), "Ans = 3");
+  EXPECT_EQ(parser.AssignedName(), "") << "no assignment";
 }
 
 TEST(ExpressionParser, VariablesAreCaseInsensitiveAndKeepTheirLastSpelling) {

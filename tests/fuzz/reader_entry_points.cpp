@@ -1,5 +1,6 @@
 #include "reader_entry_points.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "setup/landuse_table_reader.h"
 #include "setup/multilayer_landuse_table_reader.h"
 #include "setup/soil_table_reader.h"
+#include "surface/silting_up_cell.h"
 
 namespace fuzz_entry {
 namespace {
@@ -211,6 +213,44 @@ int ReadExpressions(const std::string& path) {
   return 0;
 }
 
+// Silting-up's expressions (method 3), one per line, over the input variables of a cell, each
+// judged as the cell loop judges it: the loop goes on only past a taken result. What the checks
+// promise must hold after every evaluation, else the harness aborts (a finding): every variable of
+// the list is finite; a taken result reads "Ans = ", its answer is finite, and every quantity
+// (V, W, X, Y, Z) the list holds is 0 or more. 0 when every line was taken, 403 at the first that
+// was not.
+int JudgeExpressionResults(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  ParserVariables variables;
+  ExpressionParser parser;
+  parser.Init(&variables);
+  // A grassland cell of the demo: the parametric crust's parameters, its grain sizes, 2 mm/h of
+  // rain for a day.
+  const std::pair<const char*, double> inputs[] = {
+      {"A", 65},   {"B", 12.2}, {"C", 0.52},  {"D", -0.64}, {"E", 0.013},  {"F", -1.03}, {"G", 0.7},
+      {"H", -0.19}, {"I", 0},   {"J", 0},     {"K", 0.021}, {"L", 0.3333}, {"M", 0.3334}, {"N", 0.3333},
+      {"O", 12},   {"P", 2},    {"Q", 350.5}, {"R", 1440}};
+  for (const auto& [name, value] : inputs) variables.Set(name, value);
+  const auto promise = [](bool kept) {
+    if (!kept) std::abort();
+  };
+  for (std::string line; std::getline(in, line);) {
+    parser.Evaluate(line);
+    const silting_up::ExpressionResult judged = silting_up::JudgeExpressionResult(parser);
+    for (int v = 0; v < static_cast<int>(variables.Count()); ++v) {
+      double value = 0;
+      promise(variables.ValueAt(v, value) && std::isfinite(value));
+    }
+    if (judged != silting_up::ExpressionResult::kTaken) return 403;
+    promise(parser.ResultText().rfind("Ans = ", 0) == 0 && std::isfinite(parser.Answer()));
+    for (const char* quantity : {"V", "W", "X", "Y", "Z"}) {
+      double value = 0;
+      promise(!variables.Get(quantity, value) || silting_up::AllowedQuantityValue(value));
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 const std::vector<Reader>& Readers() {
@@ -227,6 +267,7 @@ const std::vector<Reader>& Readers() {
       {"irrigation_table", ReadIrrigationRules},
       {"control_values", ReadControlValues},
       {"expression", ReadExpressions},
+      {"expression_results", JudgeExpressionResults},
       {"routing_network", BuildRoutingNetwork},
       {"operation_rule", ReadOperationRule},
       {"snow_state", ReadSnowState},

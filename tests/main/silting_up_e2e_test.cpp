@@ -127,6 +127,65 @@ TEST(SiltingUpEndToEnd, FailingExpressionEndsTheRunWithCode403) {
       << r.console;
 }
 
+// An expression whose result is no finite number, or a quantity outside what it may be (a negative
+// capacity made water, -1/0 put inf into silting_runoff.tab, 0/0 acted as no limit), stops the run
+// in its first step with 403, naming the section, the expression, the cell and the date. The first
+// cell the single thread computes is the first cell of the domain in row order.
+struct ExpressionCase {
+  const char* name;
+  const char* expressions;
+  const char* message;  // up to the cell
+  const char* fault;    // after the date
+};
+
+class SiltingUpExpressionResult : public testing::TestWithParam<ExpressionCase> {};
+
+TEST_P(SiltingUpExpressionResult, OutsideItsRangeEndsTheRunWithCode403) {
+  const ExpressionCase& c = GetParam();
+  const FlumoRun r =
+      RunDemo(std::string("result_") + c.name, DemoControl("3", std::string("SiltingUpExpressions { ") +
+                                                                    c.expressions + " }\n"),
+              "1");
+  EXPECT_EQ(r.exit_status, 403 % 256) << r.console;
+  EXPECT_NE(r.console.find("Program aborted with exit code 403"), std::string::npos) << r.console;
+  const std::string zones = ReadFile(kDemo / "grids" / "zones.asc");
+  // The first cell of the domain: the first value of the zone grid that is not its nodata value.
+  std::istringstream in(zones);
+  std::string word;
+  long ncols = 0;
+  double value = 0, nodata = 0;
+  for (int n = 0; n < 6 && in >> word >> value; ++n) {
+    if (word == "ncols") ncols = static_cast<long>(value);
+    if (word == "NODATA_value" || word == "nodata_value") nodata = value;
+  }
+  long cell = 0;
+  while (in >> value && value == nodata) ++cell;
+  ASSERT_GT(ncols, 0);
+  const std::string expected = std::string(c.message) + " in [SiltingUpModel] at row " +
+                               std::to_string(cell / ncols + 1) + ", column " + std::to_string(cell % ncols + 1) +
+                               " on 1.1.2000 hour 24" + (*c.fault ? std::string(" ") + c.fault : "");
+  EXPECT_NE(r.console.find(expected), std::string::npos) << expected << "\n" << r.console;
+  EXPECT_EQ(r.File("output/silting_runoff.tab").find("inf"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SiltingUpExpressionResult,
+    testing::Values(
+        ExpressionCase{"minus_5", "X = 1; Y = 1; Z = 1; W = 1; V = -5;", "FATAL: the expression V=-5",
+                       "gives V = -5, but the infiltration capacity of the step in mm must be a finite number of 0 "
+                       "or more"},
+        ExpressionCase{"minus_1_by_0", "X = 1; Y = 1; Z = 1; W = 1; V = -1/0;", "FATAL: the expression V=-1/0",
+                       "gives no finite number (Error: Result is no finite number: -inf (col 3))"},
+        ExpressionCase{"0_by_0", "X = 1; Y = 1; Z = 1; W = 1; V = 0/0;", "FATAL: the expression V=0/0",
+                       "gives no finite number (Error: Result is no finite number: nan (col 3))"},
+        ExpressionCase{"negative_energy", "X = 1; Y = 1; Z = 1; W = 0-2; V = 2;", "FATAL: the expression W=0-2",
+                       "gives W = -2, but the kinetic energy per mm of rain must be a finite number of 0 or more"},
+        ExpressionCase{"unknown_variable", "X = 1; Y = 1; Z = UNKNOWN; W = 1; V = 2;",
+                       "expression Z=UNKNOWN could not be parsed correctly. Parser message: Error: Unknown variable "
+                       "UNKNOWN (col 3)",
+                       ""}),
+    [](const testing::TestParamInfo<ExpressionCase>& info) { return std::string(info.param.name); });
+
 TEST(SiltingUpEndToEnd, SameFilesAtOneAndFourThreads) {
   const FlumoRun one = RunDemo("threads_1", kWeakCrust, "1");
   const FlumoRun four = RunDemo("threads_4", kWeakCrust, "4");

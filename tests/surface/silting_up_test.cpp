@@ -10,6 +10,7 @@
 
 #include "code_of.h"
 #include "silting_up_world.h"
+#include "framework/expression_parser.h"
 #include "surface/silting_up_cell.h"
 
 namespace {
@@ -134,6 +135,28 @@ TEST(SiltingUpCell, TracerLeavesWithTheDirectRunoff) {
 // ---- The section.
 
 const std::string kThreeSubbasins = "3 7\n0.5 2\n";
+
+// How the cell loop takes the result of each expression: the quantities it hands to the model
+// (V, W, X, Y, Z, in any case) must be finite and 0 or more; helper variables and bare
+// expressions only finite; a parser error stays one.
+TEST(SiltingUpCell, ExpressionResultsOutsideTheirRangeAreNotTaken) {
+  using R = su::ExpressionResult;
+  const struct {
+    const char* expression;
+    R judged;
+  } cases[] = {{"V = 2", R::kTaken},          {"Z = 0", R::kTaken},        {"helper = 0 - 5", R::kTaken},
+               {"0 - 5", R::kTaken},          {"V = 0 - 5", R::kOutOfRange}, {"v = -5", R::kOutOfRange},
+               {"W = 0 - 1e-300", R::kOutOfRange}, {"x = -1", R::kOutOfRange}, {"V = -1/0", R::kNotFinite},
+               {"V = 0/0", R::kNotFinite},    {"Y = 1e308 * 10", R::kNotFinite}, {"V = UNKNOWN", R::kParserError},
+               {"VV = -1", R::kTaken}};
+  for (const auto& c : cases) {
+    ParserVariables variables;
+    ExpressionParser parser;
+    parser.Init(&variables);
+    parser.Evaluate(c.expression);
+    EXPECT_EQ(su::JudgeExpressionResult(parser), c.judged) << c.expression;
+  }
+}
 
 TEST(SiltingUpSection, SubbasinBlocksGiveEverySubbasinItsMinimumRainPause) {
   const struct {

@@ -5,13 +5,19 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
+# build, demo and test-release configure $(BUILD) alike, so that each reuses what another built:
+# `make test` after `make demo` compiles the test programs and no object of flumo again (a change
+# of the flags would rebuild everything). WERROR=OFF lets a compiler newer than this image's, with
+# warnings of its own, still build the demo.
+WERROR     ?= ON
+CONFIGURE  = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLUMO_WERROR=$(WERROR)
 
 .PHONY: all build demo test test-release test-clang test-asan bench bench-build bench-run fuzz clean
 
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The demo runs in a copy of examples/demo so that its outputs stay out of the source tree.
@@ -20,7 +26,7 @@ build:
 # ones (the demo took 2 minutes instead of 8 s at a load of 15 on 8 cores).
 # The demo needs the program alone: building the test programs too would take most of the time.
 demo:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target flumo
 	rm -rf $(BUILD)/demo && cp -r examples/demo $(BUILD)/demo
 	cd $(BUILD)/demo && OMP_WAIT_POLICY=passive ../src/main/flumo control.ini -diagfile:demo_diag.xml
@@ -28,7 +34,7 @@ demo:
 test: test-release test-clang test-asan
 
 test-release:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLUMO_WERROR=ON
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -38,11 +44,11 @@ test-clang:
 
 # The sanitizer build leaves out the tests whose only point is that 1 and 4 threads write the same
 # files: the release build checks that, and under the sanitizers they repeat a run that other
-# tests make already.
+# tests make already. The README's examples (whole demo years) run in the release build alone.
 test-asan:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON -DFLUMO_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E 'SameFilesAtOneAndFourThreads'
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E 'SameFilesAtOneAndFourThreads|ReadmeExamples'
 
 # Benchmarks: an optimised build of bench/ (Google Benchmark); never part of `make test`.
 # `make bench` measures the OpenMP runtime's own wait policy, as a run on a machine of its own has

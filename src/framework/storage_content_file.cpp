@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "framework/diagnostics_log.h"
+#include "framework/input_places.h"
 #include "framework/text_file_reading.h"
 
 namespace {
@@ -48,10 +49,19 @@ bool CopyFile(const std::string& from, const std::string& to) {
 
 bool StorageContentFile::OpenForReading(const std::string& path) {
   Close();
+  errno = 0;
   file_.reset(std::fopen(path.c_str(), "r"));
+  open_error_ = file_ ? 0 : errno;
   path_ = path;
   section_.clear();
   return file_ != nullptr;
+}
+
+std::string StorageContentFile::OpenFailure() const {
+  return OpenFailureReason(path_, open_error_) +
+         "; a continued run (read mode 1 of [unsatzon_model]) reads the file an earlier run wrote at its end, "
+         "in that run's output folder: copy it to this path, or give its folder as InitialStateDirectory in "
+         "[output_interval]";
 }
 
 bool StorageContentFile::OpenForWriting(const std::string& path, bool append) {

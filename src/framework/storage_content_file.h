@@ -32,8 +32,12 @@ class StorageContentFile {
   StorageContentFile(const StorageContentFile&) = delete;
   StorageContentFile& operator=(const StorageContentFile&) = delete;
 
-  // Opens path for reading; false when it cannot be opened.
+  // Opens path for reading; false when it cannot be opened (OpenFailure says why).
   bool OpenForReading(const std::string& path);
+  // Why the last OpenForReading failed, to follow the file's name in a message: the system's
+  // reason, the folder a relative name was looked for in with the whole path tried, and where a
+  // continued run finds the file an earlier run wrote.
+  std::string OpenFailure() const;
   // Opens path for appending when append, else creates it anew; false when it cannot be opened.
   // Inside a transaction the temporary file of path is opened instead (appending to a target that
   // no section has been written to yet starts from a copy of the target, as appending to it would).
@@ -95,6 +99,7 @@ class StorageContentFile {
  private:
   FilePtr file_;
   std::string path_;     // the file opened for reading
+  int open_error_ = 0;   // errno of the last failed OpenForReading
   std::string section_;  // the word of the section last found
   std::string writing_target_;  // target of the temporary file open for writing (transaction only)
 };

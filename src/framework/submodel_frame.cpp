@@ -46,11 +46,10 @@ teilmodellklasse::teilmodellklasse(DiagnosticsLog* log, const std::string& modul
     throw 28;
   }
 
-  // The FATAL entry of a missing section is logged in every case; only a required section stops.
-  try {
-    FindSection("[" + ModuleName + "]", true);
-  } catch (int code) {
-    if (required || code != 17) throw;
+  // A missing optional section is no error: one INFO entry, and the submodel is off.
+  if (!FindSection("[" + ModuleName + "]", required)) {
+    *logger << "INFO: no section [" << ModuleName << "] in the control file: " << ModuleName << " is off"
+            << "[end-entry]";
     FlowControlParameter = 0;
     return;
   }

@@ -34,7 +34,7 @@ class teilmodellklasse : public modelobject {
 
   // Reads the section "[module_name]" of control_file_path. With no zone code map in settings the
   // submodel stays off and reads nothing. A missing section stops the run with code 17 when
-  // required; otherwise it switches the submodel off (after the same FATAL entry). out_code, when
+  // required; otherwise it switches the submodel off with one INFO entry (no error). out_code, when
   // given, receives initial_out_code. in_substeps: the time loop runs the submodel substeps times
   // per model step, each time over the time interval / substeps (the unsaturated zone, surface
   // routing and groundwater); otherwise it runs once per model step.

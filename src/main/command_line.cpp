@@ -38,6 +38,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (arg.find("-dumpmode") != std::string::npos || arg.find("-closeAfterDump") != std::string::npos ||
         arg.find("-repairAfterDump") != std::string::npos)
       continue;
+    if (arg.size() > 1 && arg[0] == '-') {
+      cl.unknown_options.push_back(arg);
+      continue;
+    }
     cl.control_files.push_back(p);
   }
   return cl;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "main/command_line.h"
@@ -59,19 +60,32 @@ constexpr const char* kOptionsText =
     "neighboring layers etc. Although the error is repaired it may well happen that the hard disk is flooded "
     "with other dump files.";
 
-void LogUsage(DiagnosticsLog& log, const std::string& program) {
-  log << "FATAL: \n" << UsageLine(program) << "[end-entry]";
-  log << "INFO: " << kOptionsText << "[end-entry]";
+// The whole usage text: what "-h" shows, and what a usage error shows after its reason.
+std::string UsageText(const std::string& program) {
+  return UsageLine(program) +
+         "\n-diagfile: the diagnostics file (XML; default Flumo_Diag.xml in the working folder)"
+         "\n-diaglevel: the highest level of the entries written to it (default DEBUG)" +
+         kOptionsText + "\n-h, --help: this text\n--version: the version line\n";
+}
+
+// A command line that names no run as meant (no argument at all, or an unknown option): one
+// FATAL entry holding the reason and the whole usage text, so that the text stands together on
+// one stream (standard error) and in the diagnostics file.
+void LogUsage(DiagnosticsLog& log, const std::string& program, const std::vector<std::string>& unknown) {
+  std::string reason;
+  for (const std::string& option : unknown) reason += (reason.empty() ? "" : ", ") + option;
+  if (!reason.empty()) {
+    reason = (unknown.size() == 1 ? "unknown option " : "unknown options ") + reason +
+             " (a control file whose name begins with '-' is given as ./<name>)\n";
+  }
+  log << "FATAL: " << reason << "\n" << UsageText(program) << "[end-entry]";
 }
 
 // "-h", "--help" or "--version" among the arguments: the usage or the version line on standard
 // output, before anything else happens (no diagnostics file, no run).
 bool AnswerInfoRequest(const CommandLine& cl, int argc, char** argv) {
   if (cl.help) {
-    std::cout << UsageLine(ProgramName(argc, argv))
-              << "\n-diagfile: the diagnostics file (XML; default Flumo_Diag.xml in the working folder)"
-                 "\n-diaglevel: the highest level of the entries written to it (default DEBUG)"
-              << kOptionsText << "\n-h, --help: this text\n--version: the version line\n";
+    std::cout << UsageText(ProgramName(argc, argv));
     std::cout.flush();
     return true;
   }
@@ -109,8 +123,9 @@ int FlumoMain(int argc, char** argv) {
 
   int exit_code = 0;
   try {
-    if (argc <= 1) {
-      LogUsage(*log, ProgramName(argc, argv));
+    // Usage errors stop the program before any run starts, wherever they stand on the line.
+    if (argc <= 1 || !cl.unknown_options.empty()) {
+      LogUsage(*log, ProgramName(argc, argv), cl.unknown_options);
       throw 2;
     }
     for (int position : cl.control_files) {

@@ -255,6 +255,14 @@ void abflussmodellklasse::CreateStatistics() {
 }
 
 void abflussmodellklasse::OpenObservedFile() {
+  // "none" names no file: the run is meant without observed discharge.
+  if (observedFileName == "none") {
+    *logger << "INFO: no observed discharge file (none in [" << ModuleName
+            << "]): routing without comparison to observed discharge" << "[end-entry]";
+    observedEndCount = 10;
+    observedInflowMode = 0;
+    return;
+  }
   int header = 0;
   try {
     header = observedTable.Open(observedFileName, kObservedBlockBytes);

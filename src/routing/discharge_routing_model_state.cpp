@@ -32,7 +32,7 @@ void abflussmodellklasse::ReadStorageSection(const std::string* file_name, int r
   PrependPath(InitialStateDirectory, path);
   StorageContentFile file;
   if (!file.OpenForReading(path)) {
-    *logger << "FATAL: error opening storage content file " << path << "[end-entry]";
+    *logger << "FATAL: error opening storage content file " << path << file.OpenFailure() << "[end-entry]";
     throw kStorageOpenError;
   }
   if (!file.FindSection(kSection)) {

@@ -2,12 +2,15 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "framework/diagnostics_log.h"
+#include "framework/input_places.h"
 #include "framework/original_line_numbers.h"
 #include "setup/defaultini.h"
 
@@ -144,9 +147,18 @@ void defaultini::ExpandControlFile(const std::string& control_file_path, std::st
   *logger << "compiling symbols in control file " << control_file_path << "[end-entry]";
   expanded_path = control_file_path + ".$$$";
 
+  // A folder opens for reading on Linux and only its first read fails: name the mistake itself.
+  std::error_code folder_error;
+  if (std::filesystem::is_directory(control_file_path, folder_error)) {
+    *logger << "FATAL: error opening " << control_file_path
+            << ": it is a folder, not a control file (name the control file in it, e.g. "
+            << (std::filesystem::path(control_file_path) / "control.ini").string() << ")" << "[end-entry]";
+    throw 28;
+  }
   FilePtr in(std::fopen(control_file_path.c_str(), "r"));
   if (!in) {
-    *logger << "FATAL: error opening " << control_file_path << "[end-entry]";
+    *logger << "FATAL: error opening " << control_file_path << OpenFailureReason(control_file_path, errno)
+            << "[end-entry]";
     throw 28;
   }
 

@@ -46,7 +46,7 @@ void unsatzonmodellklasse::ReadStorageSection() {
   PrependPath(InitialStateDirectory, path);
   StorageContentFile file;
   if (!file.OpenForReading(path)) {
-    *logger << "FATAL: error opening storage content file " << path << "[end-entry]";
+    *logger << "FATAL: error opening storage content file " << path << file.OpenFailure() << "[end-entry]";
     throw kMissingFileCode;
   }
   if (!file.FindSection(UnsatzonStorageSection::kSectionWord)) {

@@ -2,6 +2,7 @@
 // published grids with their statistics tables; flush and release.
 #include "surface/evapotranspiration_model.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
 #include "framework/hru_list.h"
+#include "framework/input_places.h"
 #include "framework/row_bounds.h"
 #include "framework/set_up_guard.h"
 
@@ -58,6 +60,15 @@ std::string LayerFileName(const std::string& name, int layer) {
   const std::string suffix = "_Layer_" + std::to_string(layer);
   if (dot == std::string::npos) return name + suffix;
   return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+// The place of the next value of f: blanks and line ends are skipped first, so that the place is
+// the line the value stands in.
+std::string PlaceOfNextValue(std::FILE* f, const std::string& path) {
+  int c = std::fgetc(f);
+  while (c != EOF && std::isspace(c)) c = std::fgetc(f);
+  if (c != EOF) std::ungetc(c, f);
+  return ControlFilePlace(f, path);
 }
 
 }  // namespace
@@ -159,8 +170,11 @@ void verdunstungsmodellklasse::ReadSection(std::FILE* f) {
   ReadNamePair(f, corrRadStatFile, corrRadStatCode, "Name of the RGEX-stat.file for ");
 
   // Bare number lines; their counts are not checked, except the day/night split.
+  CoefficientPlaces places;
+  places.radiation = PlaceOfNextValue(f, ControlFilePath_);
   for (double& c : radiationCoef) std::fscanf(f, "%lf", &c);
   skip_line();
+  places.sunshine = PlaceOfNextValue(f, ControlFilePath_);
   for (double& c : CS) std::fscanf(f, "%lf", &c);
   skip_line();
   std::fscanf(f, "%lf%lf", &transmissivityMean, &transmissivityAmplitude);
@@ -169,9 +183,10 @@ void verdunstungsmodellklasse::ReadSection(std::FILE* f) {
   skip_line();
   for (int m = 1; m <= 12; ++m) std::fscanf(f, "%lf", &temperatureAmplitude[static_cast<std::size_t>(m)]);
   skip_line();
+  places.day_share = PlaceOfNextValue(f, ControlFilePath_);
   if (std::fscanf(f, "%lf%lf", &amplitude_fraction_day, &amplitudeAnnualVariation) != 2) {
     *logger << "FATAL: error reading fraction for temperature amplitude for day/night\n"
-            << "or the annual variability\n"
+            << "or the annual variability\n(reading [" << ModuleName << "] at " << places.day_share << ")"
             << "[end-entry]";
     throw 10;
   }
@@ -198,49 +213,41 @@ void verdunstungsmodellklasse::ReadSection(std::FILE* f) {
     (*table)[0] = (*table)[12];
     (*table)[13] = (*table)[1];
   }
-  CheckCoefficients();
+  CheckCoefficients(places);
 }
 
-void verdunstungsmodellklasse::CheckCoefficients() {
-  if (amplitude_fraction_day < 0 || amplitude_fraction_day > 1) {
-    *logger << "FATAL: \n---------------------------- error in control file --------------------\n\nThe splitting of "
-               "the temperature amplitude between day and night\nhas to be done in a way that the fraction for the "
-               "bright day is between 0..1\nread: amplitude_fraction_day: "
-            << amplitude_fraction_day << kRule << "[end-entry]";
-    throw 10;
-  }
-  if (radiationCoef[0] < 0.05) {
-    *logger << "FATAL: fraction of diffuse radiation is too small: " << radiationCoef[0] << " (should be 0.05 ... 0.5)\n"
+void verdunstungsmodellklasse::CheckCoefficients(const CoefficientPlaces& places) {
+  const std::string head = "FATAL: error in control file, [" + ModuleName + "]: ";
+  const auto at = [](const std::string& place) { return "\n(at " + place + ")"; };
+  if (method == 1 && (amplitude_fraction_day < 0 || amplitude_fraction_day > 1)) {
+    *logger << head << "the share of the bright day in the temperature amplitude must lie in 0 .. 1 "
+            << "(read: amplitude_fraction_day: " << amplitude_fraction_day << ")" << at(places.day_share)
             << "[end-entry]";
     throw 10;
   }
-  if (radiationCoef[0] > 0.5) {
-    *logger << "FATAL: fraction of diffuse radiation is too large: " << radiationCoef[0] << " (should be 0.05 ... 0.5)\n"
-            << "[end-entry]";
+  // Hamon (2) and Haude (4) compute no radiation: these lines are read but not used.
+  if (method != 1 && method != 3) return;
+  const std::string radiation_line = "relative sunshine to relative global radiation";
+  if (radiationCoef[0] < 0.05 || radiationCoef[0] > 0.5) {
+    *logger << head << "fraction of diffuse radiation is too " << (radiationCoef[0] < 0.05 ? "small" : "large")
+            << ": " << radiationCoef[0] << " (should be 0.05 ... 0.5; the first coefficient of " << radiation_line
+            << ")" << at(places.radiation) << "[end-entry]";
     throw 10;
   }
   const double sum = radiationCoef[0] + radiationCoef[1] + radiationCoef[2] + radiationCoef[3];
   if (std::fabs(sum - 1) > 0.01) {
-    *logger << "FATAL: die Koeffizienten fuer die Modellierung der Globalstrahlung muessen in ihrer Summe 1 ergeben\n"
-            << " derzeitige Summe: " << radiationCoef[0] << " + " << radiationCoef[1] << " + " << radiationCoef[2]
-            << " + " << radiationCoef[3] << " = " << sum << "[end-entry]";
+    *logger << head << "the four coefficients of " << radiation_line << " must sum to 1\n current sum: "
+            << radiationCoef[0] << " + " << radiationCoef[1] << " + " << radiationCoef[2] << " + " << radiationCoef[3]
+            << " = " << sum << at(places.radiation) << "[end-entry]";
     throw 10;
   }
   const int result = SunshineThresholdOf(CS, sunshineThreshold);
-  if (result == 1) {
-    *logger << "FATAL: \n----------------------------!! Error !! -----------------------\nThe coefficients for sunshine "
-               "duration modelling are wrong!\nNo null point (root) was found between 0 and 1!\nCS[0]="
-            << CS[0] << ", CS[1]=" << CS[1] << ", CS[2]=" << CS[2] << ", CS[3]=" << CS[3]
-            << "\n\nuse e.g.: CS[0]=0.072, CS[1]=-0.808, CS[2]=1.749, CS[3]=-0.239\n"
-               "----------------------------------------------------------------"
-            << "[end-entry]";
-    throw 10;
-  }
-  if (result == 2) {
-    *logger << "FATAL: The coefficients for sunshine duration modelling are wrong!\nThere must be at minimum a linear "
-               "relationship\nbetween radiation and sunshine duration\nCS[0]="
-            << CS[0] << ", CS[1]=" << CS[1] << ", CS[2]=" << CS[2] << ", CS[3]=" << CS[3] << "\n\n"
-            << "[end-entry]";
+  if (result == 1 || result == 2) {
+    *logger << head << "the coefficients of relative global radiation to relative sunshine (CS) are wrong: "
+            << (result == 1 ? "No null point (root) was found between 0 and 1"
+                            : "There must be at minimum a linear relationship between radiation and sunshine duration")
+            << "\nCS[0]=" << CS[0] << ", CS[1]=" << CS[1] << ", CS[2]=" << CS[2] << ", CS[3]=" << CS[3]
+            << "; use e.g. 0.072 -0.808 1.749 -0.239" << at(places.sunshine) << "[end-entry]";
     throw 10;
   }
 }

@@ -240,7 +240,16 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   void ReadSection(std::FILE* f);
   void ReadMonthly(std::FILE* f, std::array<double, 14>& values, int code, const std::string& message);
   void ReadNamePair(std::FILE* f, std::string& name, int& code, const std::string& prompt);
-  void CheckCoefficients();
+  // Where the bare number lines of the section stand ("line N of <file>: ..."), for messages.
+  struct CoefficientPlaces {
+    std::string radiation;  // relative sunshine to relative global radiation
+    std::string sunshine;   // relative global radiation to relative sunshine (CS)
+    std::string day_share;  // day share of the temperature amplitude
+  };
+  // Checks the coefficients the method uses: the radiation lines for the methods that compute
+  // radiation (1 Penman-Monteith, 3 Wendling), the day share of the amplitude for method 1.
+  // Hamon and Haude use neither, so their values there are never refused.
+  void CheckCoefficients(const CoefficientPlaces& places);
   void BindInputs();
   void RegisterOutputs();
   int RegisterOwnGrid(int index, Matrix& grid, const std::string& file, const std::string& name, int write_code,

@@ -270,7 +270,8 @@ TEST_F(SpecialOutput, MissingSectionOrFlowControlZeroSwitchesItOff) {
     special->Flush();
     special->Release();
   }
-  EXPECT_TRUE(Logged("error in control file, [special_output]; (EOF)not found!"));
+  EXPECT_TRUE(Logged("no section [special_output] in the control file: special_output is off"));
+  EXPECT_FALSE(Logged("not found!"));
   EXPECT_FALSE(Logged("teilmod"));
   EXPECT_TRUE(std::filesystem::is_empty(dir_)) << "no file is created";
 }

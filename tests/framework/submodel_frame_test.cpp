@@ -88,10 +88,12 @@ TEST_F(SubmodelFrame, SectionOpensWithFlowControlAndInterval) {
 }
 
 TEST_F(SubmodelFrame, MissingOrBadSections) {
-  // The optional special output: the control-file error is logged and the module is off.
+  // The optional special output: no error, one INFO line, and the module is off.
   auto special = Make("special_output", false);
   EXPECT_TRUE(special->IsOff());
-  EXPECT_TRUE(Logged("error in control file, [special_output]; (EOF)not found!"));
+  EXPECT_TRUE(Logged("no section [special_output] in the control file: special_output is off"));
+  EXPECT_FALSE(Logged("not found!"));
+  EXPECT_FALSE(Logged("FATAL"));
 
   EXPECT_EQ(CodeOfMaking("snow_model"), 17);
   EXPECT_TRUE(Logged("error in control file, [snow_model]; (EOF)not found!"));

@@ -21,6 +21,7 @@ TEST(CommandLine, Table) {
     std::string diag_file;
     int diag_level;
     std::vector<int> control_files;
+    std::vector<std::string> unknown_options = {};
   } cases[] = {
       {{}, "", 4, {}},
       {{"a.ini"}, "", 4, {1}},
@@ -38,13 +39,17 @@ TEST(CommandLine, Table) {
       // Given twice: the second names the file, and neither is taken as a control file.
       {{"a.ini", "-diagfile:first.xml", "b.ini", "-diagfile:second.xml"}, "second.xml", 4, {1, 3}},
       {{"-diagfile:"}, "", 4, {}},
-      {{"-DIAGFILE:x.xml", "-Diaglevel:info"}, "", 4, {1, 2}},  // the option names are case-sensitive
+      // The option names are case-sensitive: other spellings are unknown options, never control files.
+      {{"-DIAGFILE:x.xml", "-Diaglevel:info"}, "", 4, {}, {"-DIAGFILE:x.xml", "-Diaglevel:info"}},
       {{"diagfile:x.xml"}, "", 4, {1}},
       {{"a.ini", "-dumpmode", ":5", "b.ini"}, "", 4, {1, 3, 4}},
       {{"a.ini", "-dumpmode:5", "-closeAfterDump", "-repairAfterDump"}, "", 4, {1}},
       // The dump options count anywhere inside an argument.
       {{"x-dumpmode.ini", "my-closeAfterDumpfile", "-repairAfterDump:yes", "c.ini"}, "", 4, {4}},
-      {{"-dumpMode"}, "", 4, {1}},
+      {{"-dumpMode"}, "", 4, {}, {"-dumpMode"}},
+      {{"-v"}, "", 4, {}, {"-v"}},
+      {{"a.ini", "--foo", "b.ini", "-x"}, "", 4, {1, 3}, {"--foo", "-x"}},
+      {{"-", "./-a.ini"}, "", 4, {1, 2}},  // a lone '-' and a path are names
       {{"b.ini", "a.ini", "c.ini", "-diaglevel:info", "-diagfile:d.xml"}, "d.xml", 3, {1, 2, 3}},
   };
   for (const auto& c : cases) {
@@ -54,6 +59,7 @@ TEST(CommandLine, Table) {
     EXPECT_EQ(cl.diag_file, c.diag_file) << shown;
     EXPECT_EQ(cl.diag_level, c.diag_level) << shown;
     EXPECT_EQ(cl.control_files, c.control_files) << shown;
+    EXPECT_EQ(cl.unknown_options, c.unknown_options) << shown;
   }
 }
 

@@ -51,7 +51,9 @@ TEST(ProgramEntryEndToEnd, NoArgumentsPrintsUsageAndExitsWith2) {
   const FlumoRun r = RunFlumo(dir, "");
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_TRUE(r.console.starts_with(kBannerConsole)) << r.console;
-  // The usage names the program as it was invoked, and no other.
+  // The usage names the program as it was invoked, and no other, and is the whole text of "-h".
+  const FlumoRun help = RunFlumo(FreshDir("e2e_no_args_help"), "-h");
+  EXPECT_NE(r.console.find("\nFATAL: \n" + help.console), std::string::npos) << r.console;
   EXPECT_NE(r.console.find("\nFATAL: \nusage: " FLUMO_EXE " <1-st cntrl-file> [<2-nd cntrl-file> ... "
                            "[n-th cntrl-file]] [-diagfile:<diagnostics_file> "
                            "[-diaglevel:<FATAL|ERROR|WARNING|INFO|DEBUG>]] [-dumpmode "
@@ -59,23 +61,36 @@ TEST(ProgramEntryEndToEnd, NoArgumentsPrintsUsageAndExitsWith2) {
             std::string::npos)
       << r.console;
   EXPECT_EQ(r.console.find("flumovz"), std::string::npos);
-  EXPECT_NE(r.console.find("\n\n-dumpmode: if soil moisture"), std::string::npos);
-  EXPECT_NE(r.console.find("with other dump files.\n"), std::string::npos);
   EXPECT_TRUE(r.console.ends_with("FATAL: Exception 2 caught at top level!\nFATAL: Program aborted with exit code 2\n"))
       << r.console;
   EXPECT_EQ(r.console.find("exitcode"), std::string::npos);
 
   const Lines lines = DiagFile(r, "Flumo_Diag.xml");
   ExpectBanner(lines);
-  ASSERT_EQ(lines.size(), 9u);
+  ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[5].level, 0);
   EXPECT_TRUE(lines[5].description.starts_with(";usage: " FLUMO_EXE " &lt;1-st cntrl-file&gt;")) << lines[5].description;
-  EXPECT_EQ(lines[6].level, 3);
-  EXPECT_TRUE(lines[6].description.starts_with(";-dumpmode: if soil moisture")) << lines[6].description;
-  EXPECT_NE(lines[6].description.find(";-closeAfterDump: Flumo stops"), std::string::npos);
-  EXPECT_NE(lines[6].description.find(";-repairAfterDump: let Flumo try"), std::string::npos);
-  EXPECT_EQ(lines[7], (DiagLine{0, "Exception 2 caught at top level!"}));
-  EXPECT_EQ(lines[8], (DiagLine{0, "Program aborted with exit code 2"}));
+  for (const char* option : {";-diagfile: ", ";-diaglevel: ", ";-dumpmode: if soil moisture", ";-closeAfterDump: Flumo stops",
+                             ";-repairAfterDump: let Flumo try", ";-h, --help: this text"}) {
+    EXPECT_NE(lines[5].description.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(lines[6], (DiagLine{0, "Exception 2 caught at top level!"}));
+  EXPECT_EQ(lines[7], (DiagLine{0, "Program aborted with exit code 2"}));
+}
+
+// With no argument the usage stands whole on standard error, and standard output holds only the
+// banner: the two streams, each into its own file.
+TEST(ProgramEntryEndToEnd, UsageStandsOnOneStream) {
+  const auto dir = FreshDir("e2e_usage_stream");
+  const std::string command = "cd '" + dir.string() + "' && '" FLUMO_EXE "' > out.txt 2> err.txt";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
+  const std::string out = ReadFile(dir / "out.txt");
+  const std::string err = ReadFile(dir / "err.txt");
+  EXPECT_EQ(out.find("usage"), std::string::npos) << out;
+  EXPECT_EQ(out.find("-dump"), std::string::npos) << out;
+  EXPECT_TRUE(err.starts_with("FATAL: \nusage: ")) << err;
+  EXPECT_NE(err.find("\n-diaglevel: "), std::string::npos) << err;
+  EXPECT_NE(err.find("\n--version: the version line\n"), std::string::npos) << err;
 }
 
 // "-h", "--help" and "--version" answer on standard output with status 0, wherever they stand,

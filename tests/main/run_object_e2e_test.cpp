@@ -178,8 +178,13 @@ TEST(RunObjectEndToEnd, FailuresOfConstruction) {
 TEST(RunObjectEndToEnd, MissingSpecialOutputSectionSwitchesItOff) {
   const FlumoRun r = RunControl("no_special_output", WithoutSection(Fixture("all_off.ini"), "special_output"));
   EXPECT_EQ(r.exit_status, 0) << r.console;
-  EXPECT_NE(r.File("Flumo_Diag.xml").find("<line level=\"0\" description= \"error in control file, "),
-            std::string::npos);
+  // An optional section left out is no error: one INFO entry, no FATAL one.
+  const std::string xml = r.File("Flumo_Diag.xml");
+  EXPECT_NE(xml.find("<line level=\"3\" description= \"no section [special_output] in the control file: special_output "
+                     "is off"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(xml.find("<line level=\"0\""), std::string::npos) << xml;
   EXPECT_NE(r.console.find("end of initialization reached..."), std::string::npos);
 }
 

@@ -122,9 +122,22 @@ TEST_F(Evapotranspiration, SectionChecks) {
       {"11 PEC values", [] { Section s; s.pec = "1 1 1 1 1 1 1 1 1 1 1 x"; return s; }(), 45,
        "there have to be 12 (monthly) values for the PEC-parameter for \nHAMON-evaporation"},
       {"coefficient sum 1.02", [] { Section s; s.coefficients = "0.25 0.5 0.25 0.02"; return s; }(), 10,
-       "muessen in ihrer Summe 1 ergeben\n derzeitige Summe: 0.25 + 0.5 + 0.25 + 0.02 = 1.02"},
+       "[evapotranspiration]: the four coefficients of relative sunshine to relative global radiation must sum to "
+       "1\n current sum: 0.25 + 0.5 + 0.25 + 0.02 = 1.02\n(at line 27 of "},
+      // The lines a method does not use are never refused, and a refusal names its line.
+      {"Penman-Monteith, coefficients 0 0 0 0", [] { Section s; s.coefficients = "0 0 0 0"; return s; }(), 10,
+       "fraction of diffuse radiation is too small: 0 (should be 0.05 ... 0.5; the first coefficient of relative "
+       "sunshine to relative global radiation)\n(at line 27 of "},
+      {"Wendling, CS 0 0 0 0", [] { Section s; s.method = "3"; s.cs = "0 0 0 0"; return s; }(), 10,
+       "There must be at minimum a linear relationship between radiation and sunshine duration\nCS[0]=0, CS[1]=0, "
+       "CS[2]=0, CS[3]=0; use e.g. 0.072 -0.808 1.749 -0.239\n(at line 28 of "},
+      {"Hamon, radiation lines 0 0 0 0 and day share 2",
+       [] { Section s; s.method = "2"; s.coefficients = "0 0 0 0"; s.cs = "0 0 0 0"; s.amplitude_split = "2 0";
+            return s; }(), 0, ""},
+      {"Haude, radiation lines 0 0 0 0", [] { Section s; s.method = "4"; s.coefficients = "0 0 0 0"; s.cs = "0 0 0 0";
+                                              return s; }(), 0, ""},
       {"diffuse share 0.04", [] { Section s; s.coefficients = "0.04 0.5 0.46 0.0"; return s; }(), 10,
-       "fraction of diffuse radiation is too small: 0.04 (should be 0.05 ... 0.5)"},
+       "fraction of diffuse radiation is too small: 0.04 (should be 0.05 ... 0.5; "},
       {"no root", [] { Section s; s.cs = "0.3 1 0 0"; return s; }(), 10, "No null point (root) was found"},
       {"no relation", [] { Section s; s.cs = "0.3 0 0 0"; return s; }(), 10, "There must be at minimum a linear"},
       {"day share 1.5", [] { Section s; s.amplitude_split = "1.5 0"; return s; }(), 10,
@@ -135,10 +148,12 @@ TEST_F(Evapotranspiration, SectionChecks) {
        "erlative sunshine duration (SSD, in 1/1)  or global radiation"},
       {"sum 1.005 passes", [] { Section s; s.coefficients = "0.25 0.5 0.25 0.005"; return s; }(), 0, ""},
   };
+  Input("temperature_14", 15);  // Haude's inputs
+  Input("air_humidity_14", 0.6);
   for (const auto& c : cases) {
     int code = -1;
     auto et = Make(c.section, code);
-    EXPECT_EQ(code, c.code) << c.what;
+    EXPECT_EQ(code, c.code) << c.what << "\n" << capture_.Text();
     if (!c.message.empty()) {
       EXPECT_TRUE(Logged(c.message)) << c.what << "\n" << capture_.Text();
     }

@@ -117,6 +117,7 @@ void DiagnosticsLog::Open(const std::string& file_name) {
 }
 
 void DiagnosticsLog::StartFile() {
+  const std::lock_guard<std::recursive_timed_mutex> lock(guard_);
   if (!holding_ || closed_) return;
   holding_ = false;
   file_.clear();
@@ -128,6 +129,7 @@ void DiagnosticsLog::StartFile() {
 }
 
 void DiagnosticsLog::DiscardFile() {
+  const std::lock_guard<std::recursive_timed_mutex> lock(guard_);
   if (!holding_ || closed_) return;
   EmitSegment(false);
   closed_ = true;
@@ -136,6 +138,7 @@ void DiagnosticsLog::DiscardFile() {
 }
 
 void DiagnosticsLog::Close() {
+  const std::lock_guard<std::recursive_timed_mutex> lock(guard_);
   if (closed_) return;
   EmitSegment(false);
   StartFile();
@@ -149,11 +152,23 @@ void DiagnosticsLog::Close() {
 }
 
 void DiagnosticsLog::Flush() {
+  const std::lock_guard<std::recursive_timed_mutex> lock(guard_);
   // The open message so far goes out, so that a prompt shows before the program waits for input.
   EmitSegment(false);
   console_->flush();
   if (errors_) errors_->flush();
   if (FileOk() && !closed_) Xml().flush();
+}
+
+bool DiagnosticsLog::CloseFromOtherThread(const std::string& text, std::chrono::milliseconds wait) {
+  if (!guard_.try_lock_for(wait)) return false;
+  // Never unlocked: the caller ends the process next.
+  if (!entry_start_) *this << "[end-entry]";
+  *this << text << "[end-entry]";
+  Close();
+  console_->flush();
+  if (errors_) errors_->flush();
+  return true;
 }
 
 std::string DiagnosticsLog::EscapeXml(const std::string& text) {
@@ -264,6 +279,7 @@ const char* DiagnosticsLog::PrefixText(int level) {
 }
 
 DiagnosticsLog& DiagnosticsLog::operator<<(const char* chunk_text) {
+  const std::lock_guard<std::recursive_timed_mutex> lock(guard_);
   const std::string chunk = AsUtf8(chunk_text ? chunk_text : "");
   const bool ends = chunk.find(kEndMarker) != std::string::npos;
 
@@ -332,6 +348,7 @@ DiagnosticsLog& DiagnosticsLog::operator<<(const std::string& chunk) { return *t
 
 template <typename T>
 DiagnosticsLog& DiagnosticsLog::InsertValue(const T& value) {
+  const std::lock_guard<std::recursive_timed_mutex> lock(guard_);
   if (entry_start_) {
     current_level_ = DIAG_DEBUG;
     BeginSegment(false);

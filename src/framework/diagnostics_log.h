@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <fstream>
 #include <iomanip>
 #include <iosfwd>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -18,7 +20,8 @@ enum DiagLevel { DIAG_FATAL = 0, DIAG_ERROR = 1, DIAG_WARNING = 2, DIAG_INFO = 3
 // error stream (tests) every entry goes to the console without prefix.
 // Every text is written as UTF-8: a byte that does not belong to a valid UTF-8 sequence is taken
 // as a Latin-1 character. An entry is a chain of insertions ended by a chunk that ends with
-// "[end-entry]". Not thread-safe: callers inside parallel loops serialise whole entries.
+// "[end-entry]". Callers inside parallel loops serialise whole entries; each insertion holds the
+// log's lock, so that another thread can end the log between two of them (CloseFromOtherThread).
 class DiagnosticsLog {
  public:
   // Default file name "Flumo_Diag.xml", maximum level DEBUG.
@@ -60,6 +63,12 @@ class DiagnosticsLog {
   void DiscardFile();
   // Pushes what has been written so far, an open entry included, to the console and the file.
   void Flush();
+  // For a thread that ends the process at once while the program goes on (a second termination
+  // signal): waits up to wait for the insertion in progress, ends an open entry, logs text (a
+  // "FATAL: " entry) and closes the file (Close). The lock is kept, so nothing more reaches the log
+  // or the file before the caller ends the process. False, with nothing done, when the lock could
+  // not be had in time.
+  bool CloseFromOtherThread(const std::string& text, std::chrono::milliseconds wait);
   // Entries with the prefix "WARNING: ", and with "ERROR: " or "FATAL: ", logged so far.
   int WarningCount() const { return warning_count_; }
   int ErrorCount() const { return error_count_; }
@@ -107,4 +116,6 @@ class DiagnosticsLog {
   std::string file_name_;
   int max_level_ = DIAG_DEBUG;
   bool closed_ = false;
+  // Held by every public member that writes; recursive, as they call each other.
+  std::recursive_timed_mutex guard_;
 };

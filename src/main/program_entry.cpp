@@ -11,6 +11,7 @@
 #include "main/command_line.h"
 #include "main/model_application.h"
 #include "main/signal_handlers.h"
+#include "main/termination_watchdog.h"
 
 #ifndef FLUMO_VERSION_TEXT
 #define FLUMO_VERSION_TEXT "unversioned"
@@ -118,6 +119,9 @@ int FlumoMain(int argc, char** argv) {
   } catch (int code) {
     return code;
   }
+  // A repeated request to end (or one that waited too long) ends the program at once, with the log
+  // closed. Declared after the log, so that it stops before the log goes.
+  const TerminationWatchdog watchdog(*log, TerminationWatchdog::kDefaultBound);
   CurrentApplication = nullptr;
   LogBanner(*log);
 

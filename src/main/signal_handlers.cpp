@@ -7,6 +7,7 @@
 
 #include "framework/signal_control.h"
 #include "main/model_application.h"
+#include "main/termination_watchdog.h"
 
 ModellApplication* volatile CurrentApplication = nullptr;
 volatile std::sig_atomic_t TerminationSignal = 0;
@@ -31,6 +32,12 @@ void FpeAction(int /*sig*/, siginfo_t* info, void* /*context*/) {
 }  // namespace
 
 void OnCtrlC(int signal_number) {
+  // After a termination signal, Ctrl-C is its repetition: the run ends at once.
+  if (TerminationSignal != 0) {
+    WriteConsole("\nCntr-C after the request to end: the run ends at once...\n\n");
+    TerminationWatchdog::Notify();
+    return;
+  }
   std::signal(signal_number, SIG_IGN);
   ModellApplication* app = CurrentApplication;
   if (!app || app->CtrlCState != 0) return;
@@ -39,16 +46,33 @@ void OnCtrlC(int signal_number) {
 }
 
 void OnTermination(int signal_number) {
-  if (TerminationSignal != 0) return;
-  TerminationSignal = signal_number;
-  // Without a run object the set-up is in progress (or between runs): it stops at its next check.
-  if (CurrentApplication == nullptr) {
-    WriteConsole(signal_number == SIGHUP ? "\nSIGHUP received! the set-up stops, please wait...\n\n"
-                                         : "\nSIGTERM received! the set-up stops, please wait...\n\n");
+  if (TerminationSignal != 0) {
+    WriteConsole(signal_number == SIGHUP ? "\nSIGHUP received again! the run ends at once...\n\n"
+                                         : "\nSIGTERM received again! the run ends at once...\n\n");
+    TerminationWatchdog::Notify();
     return;
   }
-  WriteConsole(signal_number == SIGHUP ? "\nSIGHUP received! the run ends after this step, please wait...\n\n"
-                                       : "\nSIGTERM received! the run ends after this step, please wait...\n\n");
+  TerminationSignal = signal_number;
+  TerminationWatchdog::Notify();
+  // From now on a Ctrl-C repeats the request (sigaction is async-signal-safe). A reader that
+  // ignores SIGINT for a moment restores this handler afterwards.
+  struct sigaction interrupt {};
+  interrupt.sa_handler = OnCtrlC;
+  interrupt.sa_flags = SA_RESTART;
+  sigemptyset(&interrupt.sa_mask);
+  sigaction(SIGINT, &interrupt, nullptr);
+  // Without a run object the set-up is in progress (or between runs): it stops at its next check.
+  if (CurrentApplication == nullptr) {
+    WriteConsole(signal_number == SIGHUP
+                     ? "\nSIGHUP received! the set-up stops, please wait (a second signal ends it at once)...\n\n"
+                     : "\nSIGTERM received! the set-up stops, please wait (a second signal ends it at once)...\n\n");
+    return;
+  }
+  WriteConsole(signal_number == SIGHUP
+                   ? "\nSIGHUP received! the run ends after this step, please wait (a second signal ends it at "
+                     "once)...\n\n"
+                   : "\nSIGTERM received! the run ends after this step, please wait (a second signal ends it at "
+                     "once)...\n\n");
 }
 
 void OnFloatingPointError(int signal_number) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
 #include "meteo/input_text_fields.h"
@@ -165,7 +166,8 @@ void meteointerpol::ReadScenarioSettings(std::FILE* file) {
     }
     return;
   }
-  ReadValue(file, "%d", &ScenarioCount, "SzenNum in ");
+  ReadBoundedCount(*this, file, &ScenarioCount, "SzenNum (rows of the scenario table) of [" + ModuleName + "]",
+                   CountBound{100000, "a row per day over two centuries"}, nullptr, 48);
   // The table grows as its rows are read: a count beyond the rows that stand there ends at the
   // first missing value (code 48) without allocating for the count first.
   ScenarioTable.assign(1, {});

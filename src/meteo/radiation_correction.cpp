@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
@@ -13,6 +14,11 @@ namespace {
 
 // Data-set names this submodel publishes and reads.
 constexpr const char* kResultGrid = "radiation_correction";
+// Each sub-interval of a step computes the sun's position and the terrain shadow over the domain.
+constexpr CountBound kSplittingBound{1440, "sub-intervals of one minute in a daily step: the sun moves a quarter "
+                                           "degree in a minute"};
+// Computing the correction every k-th step: a year of hourly steps is the longest a run keeps one.
+constexpr CountBound kStepsBound{8784, "a leap year of hourly steps"};
 constexpr const char* kShadowGrid = "Shadow";
 constexpr const char* kIeffMaxGrid = "Ieff_max";
 constexpr const char* kCorrTemperatureGrid = "corr_temperature";
@@ -53,8 +59,8 @@ expokorrklasse::expokorrklasse(int& out_code, DiagnosticsLog* log, OutputRegistr
       ReadValue(f, "%d", &exkorrWriteCode, "Writegrid EXKORR for ");
       ReadValue(f, "%s", &shapeFile, "name of the SHAPE-Grid for");
       ReadValue(f, "%d", &shapeWriteCode, "Writegrid SHAPE for ");
-      ReadValue(f, "%d", &stepsPerComputation, "number if timesteps for ");
-      ReadValue(f, "%d", &splittings, "number of splittings for ");
+      ReadBoundedCount(*this, f, &stepsPerComputation, "the steps per computation of [" + ModuleName + "]", kStepsBound);
+      ReadBoundedCount(*this, f, &splittings, "the number of splittings of [" + ModuleName + "]", kSplittingBound);
       if (method < 1 || method > 4) method = 2;
       // A step split into no sub-intervals has no length to divide by.
       if (splittings < 1) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
 #include "framework/grid_store.h"
@@ -136,7 +137,8 @@ void abflussmodellklasse::ReadSectionLines() {
   }
   SkipRestOfLine(file);
   ReadValue(file, "%s", &observedFileName, "name of spec.discharge files for ");
-  ReadValue(file, "%d", &gaugeCount, "number column descriptors for ");
+  ReadBoundedCount(*this, file, &gaugeCount, "the number of gauges of [" + ModuleName + "]",
+                   CountBound{100000, "gauges of the largest basins"});
   if (gaugeCount < 0) {
     *logger << "FATAL: error in control file, [" << ModuleName << "]: number of gauges " << gaugeCount
             << " (must be 0 or more)"

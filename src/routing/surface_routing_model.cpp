@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <span>
 
+#include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
@@ -137,9 +138,11 @@ void surfaceroutingclass::ReadSection(std::FILE* file) {
   ReadValue(file, "%s", &FluxStackName, "name of the surface-routing-fluxes-stack, ");
   ReadValue(file, "%d", &FluxWriteCode, "Writegrid for surface-routing-fluxes-stack, ");
   ReadValue(file, "%lf", &AnlTolerance, "maximum iteration error for A_NL [m] in ");
-  ReadValue(file, "%d", &AnlLimit, "maximum iteration steps for A_NL in ");
+  ReadBoundedCount(*this, file, &AnlLimit, "the maximum iteration steps for A_NL of [" + ModuleName + "]",
+                   CountBound{100000, "iterations of a solver in one step; it converges within some hundreds"});
   ReadValue(file, "%lf", &VelocityTolerance, "maximum iteration error [m/s] for velocity in ");
-  ReadValue(file, "%d", &VelocityLimit, "maximum iteration steps for velocity in ");
+  ReadBoundedCount(*this, file, &VelocityLimit, "the maximum iteration steps for velocity of [" + ModuleName + "]",
+                   CountBound{100000, "iterations of a solver in one step; it converges within some hundreds"});
   ReadValue(file, "%lf", &MinSubStep, "minimum sub time step [s] in ");
   ReadValue(file, "%lf", &MaxSubStep, "maximum sub time step [s] in ");
   ReadValue(file, "%lf", &MinCropDepth,

@@ -34,6 +34,8 @@ class defaultini : public modelobject {
   // and the expanded copy are bounded as well, so that symbols naming each other cannot fill memory
   // or disk.
   static constexpr std::size_t kMaxExpandedLine = 1048576;
+  // Longest line of a control file as written, characters: a longer one is code 17 naming it.
+  static constexpr std::size_t kMaxControlLine = kMaxExpandedLine;
   static constexpr std::size_t kMaxSymbolBytes = 16 * kMaxExpandedLine;
   static constexpr std::size_t kMaxExpandedCopy = 64 * kMaxExpandedLine;
   // Zone and region limits of the ranking.
@@ -281,7 +283,7 @@ class defaultini : public modelobject {
   // Writes the start-time stack of layer 1 once more, as "<file name>_End".
   void WriteFinalStartTimes();
   // One line of [variable_grids] for variable grid g into store entry index.
-  void ReadVariableGridLine(int g, int index);
+  void ReadVariableGridLine(int g, int count, int index);
   // Checks and renumbers the code grid at index again after a periodic read; nothing for others.
   void RevalidateCodeGrid(int index);
   // Common check of one code grid against codes[1..N].

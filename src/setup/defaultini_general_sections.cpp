@@ -1,12 +1,14 @@
 // Readers of the general control-file sections: output interval and its key lines, output
 // list, coordinates, meteorological names, model time, radiation correction and sub-steps.
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "framework/calendar.h"
+#include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
 #include "framework/original_line_numbers.h"
@@ -180,11 +182,20 @@ void defaultini::CreateOutputDirectory() {
   *logger << "created the output directory " << directory.string() << "[end-entry]";
 }
 
+// A table row per subbasin: the zone grids of the largest basins hold some thousands.
+constexpr CountBound kSubbasinBound{100000, "subbasins of the largest zone grids"};
+// An interpolator per variable: a run uses some ten (temperature, precipitation, humidity, ...).
+constexpr CountBound kMeteoVariableBound{1000, "an interpolator per meteorological variable"};
+
 void defaultini::ReadOutputList(std::FILE* file) {
   FindSection("[output_list]", true);
   int count = 0;
-  if (std::fscanf(file, "%d", &count) != 1) ControlFileError("number of subbasins in output list", "");
+  const long start = std::ftell(file);
+  long announced = 0;
+  if (std::fscanf(file, "%ld", &announced) != 1) ControlFileError("number of subbasins in output list", "");
   RefuseDecimalComma(file, "number of subbasins in [output_list]");
+  RefuseCountAbove(*this, file, start, announced, "the number of subbasins of [output_list]", kSubbasinBound);
+  count = announced < INT_MIN ? INT_MIN : static_cast<int>(announced);
   settings_.OutputListCount = count;
   settings_.OutputListCodes.clear();
   if (count <= 0) return;
@@ -236,8 +247,13 @@ void defaultini::ReadCoordinates(std::FILE* file) {
 void defaultini::ReadMeteoNames(std::FILE* file) {
   FindSection("[meteo_data_count]", true);
   int count = 0;
-  if (std::fscanf(file, "%d", &count) != 1) ControlFileError("number of meteorological variables", "");
+  const long start = std::ftell(file);
+  long announced = 0;
+  if (std::fscanf(file, "%ld", &announced) != 1) ControlFileError("number of meteorological variables", "");
   RefuseDecimalComma(file, "number of meteorological variables in [meteo_data_count]");
+  RefuseCountAbove(*this, file, start, announced, "the number of meteorological variables of [meteo_data_count]",
+                   kMeteoVariableBound);
+  count = announced < INT_MIN ? INT_MIN : static_cast<int>(announced);
   if (count < 0) {
     *logger << "FATAL: error in control file, [meteo_data_count]: the number of meteorological variables must "
                "not be negative, read: "
@@ -322,14 +338,24 @@ void defaultini::ReadRadiationCorrection() {
   SkipRestOfLine(control_file_.get());
 }
 
+// Every sub-step runs the soil, the surface routing and the groundwater once over the whole
+// domain and adds a row to their sub-step outputs; each of them divides a sub-step further where it
+// must (the soil columns and the surface routing choose inner steps of their own).
+constexpr CountBound kSubstepBound{1440, "one-minute sub-steps of a daily model step"};
+
 int defaultini::ReadGroundwaterSubsteps() {
   OpenControlFileOrFail("FATAL: Error opening ");
   substeps_ = 1;
   if (FindSection("[soil_surface_groundwater_substeps]", false)) {
-    if (std::fscanf(control_file_.get(), "%d", &substeps_) != 1) {
+    const long start = std::ftell(control_file_.get());
+    long count = 0;
+    if (std::fscanf(control_file_.get(), "%ld", &count) != 1) {
       ControlFileError("sub step counter from [soil_surface_groundwater_substeps] not found", "");
     }
     RefuseDecimalComma(control_file_.get(), "sub step counter in [soil_surface_groundwater_substeps]");
+    RefuseCountAbove(*this, control_file_.get(), start, count, "the sub-step count of [soil_surface_groundwater_substeps]",
+                     kSubstepBound);
+    substeps_ = count < INT_MIN ? INT_MIN : static_cast<int>(count);
   }
   CloseControlFileOrFail();
   return substeps_;

@@ -16,21 +16,23 @@
 
 namespace {
 
-constexpr std::size_t kPieceLength = 1199;  // characters per read; a longer line arrives in pieces
 const std::string kRule(59, '-');
 
-// Reads the next piece of a line: up to and including its line end, at most kPieceLength
-// characters. False at the end of the file.
-bool ReadPiece(std::FILE* file, std::string& piece) {
-  piece.clear();
-  for (int c; piece.size() < kPieceLength && (c = std::fgetc(file)) != EOF;) {
-    piece.push_back(static_cast<char>(c));
+// Reads the next whole line, with its line end when it has one. False at the end of the file.
+// A line longer than max_chars stops reading there (too_long set): it is refused, not cut.
+bool ReadWholeLine(std::FILE* file, std::string& line, std::size_t max_chars, bool& too_long) {
+  line.clear();
+  too_long = false;
+  for (int c; (c = std::fgetc(file)) != EOF;) {
+    line.push_back(static_cast<char>(c));
     if (c == '\n') break;
+    if (line.size() > max_chars) {
+      too_long = true;
+      break;
+    }
   }
-  return !piece.empty();
+  return !line.empty();
 }
-
-bool EndsLine(const std::string& piece) { return !piece.empty() && piece.back() == '\n'; }
 
 // The first four whitespace-separated tokens of a definition line; missing ones stay empty.
 void DefinitionTokens(const std::string& line, std::string tokens[4]) {
@@ -166,14 +168,17 @@ void defaultini::ExpandControlFile(const std::string& control_file_path, std::st
   std::vector<Symbol> symbols;
   std::string piece;
   int line_number = 0;
-  bool comment_line = false;  // the pieces of a line that begins with "#"
-  bool line_start = true;
+  bool too_long = false;
   std::size_t symbol_bytes = 0;  // characters of all symbol values
-  while (ReadPiece(in.get(), piece)) {
+  auto refuse_long_line = [&]() {
+    SymbolError("line longer than " + std::to_string(kMaxControlLine) +
+                    " characters (the longest line a control file may hold)",
+                line_number, piece.substr(0, 1200) + "...");
+  };
+  while (ReadWholeLine(in.get(), piece, kMaxControlLine, too_long)) {
     ++line_number;
-    if (line_start) comment_line = piece[0] == '#';
-    line_start = EndsLine(piece);
-    if (comment_line) continue;
+    if (too_long) refuse_long_line();
+    if (piece[0] == '#') continue;
     if (piece.find("$set") == std::string::npos) continue;
 
     std::string tokens[4];
@@ -213,25 +218,15 @@ void defaultini::ExpandControlFile(const std::string& control_file_path, std::st
   line_number = 0;
   // The user's line of every line of the copy, for messages about values read from the copy.
   std::vector<long> original_lines;
-  long original_line = 0;
   bool copy_line_start = true;
-  bool in_comment = false;  // the rest of a long line whose comment began in an earlier piece
-  line_start = true;
   std::size_t copy_bytes = 0;
-  while (ReadPiece(in.get(), piece)) {
+  while (ReadWholeLine(in.get(), piece, kMaxControlLine, too_long)) {
     ++line_number;
-    if (line_start) {
-      in_comment = false;
-      ++original_line;
-    }
-    line_start = EndsLine(piece);
-    if (in_comment) continue;
+    if (too_long) refuse_long_line();
+    const long original_line = line_number;
 
     std::string line = " " + piece;
-    const bool has_comment = line.find('#') != std::string::npos;
     SubstituteSymbols(line, line_number, symbols, symbols.size());
-    // A comment cut in a piece without a line end already ended the line.
-    if (has_comment && !line_start) in_comment = true;
     if (line.size() > 1 && line[1] == '$') continue;  // a definition
     copy_bytes += line.size() - 1;
     if (copy_bytes > kMaxExpandedCopy) {

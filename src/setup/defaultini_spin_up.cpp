@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
 #include "framework/grid_store.h"
@@ -64,9 +65,10 @@ void defaultini::ReadSpinUpAndCreateHRUs(int& SpinUp, int& doTemperaturePreSpinU
     return;
   }
   ReadValue(file, "%d", &doTemperaturePreSpinUp, "doTemperaturePreSpinUp not found");
-  ReadValue(file, "%d", &repeatCnt, "repeatCnt not found");
+  ReadBoundedCount(*this, file, &repeatCnt, "repeatCnt of [SpinUp]",
+                   CountBound{1000, "passes over the spin-up period; a state settles within some dozens"});
   int numGrids = 0;
-  ReadValue(file, "%d", &numGrids, "numGrids not found");
+  ReadBoundedCount(*this, file, &numGrids, "numGrids of [SpinUp]", CountBound{999, "entries of the grid store"});
 
   // Zone grid: the domain mask.
   const Matrix* zone = Store ? (*Store)[1].Data : nullptr;

@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
+#include "framework/input_places.h"
 #include "framework/finite_values.h"
 #include "framework/grid_store.h"
 #include "setup/control_file_lines.h"
@@ -10,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kPlace = "defaults";
 constexpr const char* kSoilStorage = "soil_storage";
 
 // Which part of the date a periodic grid counts in, by the first of the letters "H", "D", "M"
@@ -39,7 +40,10 @@ int defaultini::ReadVariableGrids() {
   OpenControlFileOrFail("FATAL: error opening ");
   FindSection("[variable_grids]", true);
   int count = 0;
-  ReadValue(ControlFile(), "%d", &count, " number of variable grids ");
+  // Each variable grid takes an entry of the grid store after the standard grids.
+  const CountBound store_left{GridStore::kRefusedIndex - 3 - grid_count_,
+                              "entries of the grid store left after the standard grids"};
+  ReadBoundedCount(*this, ControlFile(), &count, "the number of grids of [variable_grids]", store_left);
   if (count < 1) {
     CloseControlFile();
     return 0;
@@ -54,18 +58,17 @@ int defaultini::ReadVariableGrids() {
     throw 12;
   }
   first_variable_grid_ = first;
-  variable_read_codes_.assign(static_cast<std::size_t>(count) + 1, 0);
+  // The read codes grow as the grid lines are read.
+  variable_read_codes_.assign(1, 0);
 
-  for (int g = 1; g <= count; ++g) ReadVariableGridLine(g, grid_count_ + 2 + g);
+  for (int g = 1; g <= count; ++g) ReadVariableGridLine(g, count, grid_count_ + 2 + g);
   CloseControlFile();
   grid_count_ += count;
   return count;
 }
 
-void defaultini::ReadVariableGridLine(int g, int index) {
+void defaultini::ReadVariableGridLine(int g, int count, int index) {
   std::FILE* file = ControlFile();
-  const std::string item = "\nfile for vargrid " + std::to_string(g) +
-                           " or the identifier or the fillcode or the defaultvalue (which is new in version 7.7) in ";
 
   // Blank lines before a grid line are passed over; the rest of a long line is skipped.
   std::string line;
@@ -86,7 +89,12 @@ void defaultini::ReadVariableGridLine(int g, int index) {
   double default_value = 0;
   if (!read ||
       std::sscanf(line.c_str(), "%1200s%1200s%d%lf", file_name, data_set_name, &fill_code, &default_value) != 4) {
-    ControlFileError(item, kPlace);
+    if (read) std::fseek(file, line_start, SEEK_SET);
+    const std::string place = ControlFilePlace(file, ControlFilePath_);
+    *logger << "FATAL: error in control file, [variable_grids]: variable grid " << g << " of " << count
+            << " needs a line with its file name, identifier, fill code and default value"
+            << (read ? ", not " + place : ", but the file ends before it (" + place + ")") << "[end-entry]";
+    throw 17;
   }
   int names_end = 0;
   std::sscanf(line.c_str(), "%*1200s%*1200s%n", &names_end);
@@ -98,7 +106,7 @@ void defaultini::ReadVariableGridLine(int g, int index) {
   ReadValue(file, "%d", &write_code, "Writegrid for a variable grid ");
   int read_code = 0;
   ReadValue(file, "%d", &read_code, "Readgrid for a variable grid ");
-  variable_read_codes_[static_cast<std::size_t>(g)] = read_code;
+  variable_read_codes_.push_back(read_code);
 
   // An entry beyond the store is refused before its data are made.
   if (index >= GridStore::kRefusedIndex) {

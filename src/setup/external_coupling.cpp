@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
 #include "framework/model_object.h"
@@ -97,7 +98,8 @@ void ExternalCoupling::ReadSettings(modelobject& reader, std::FILE* file) {
   reader.ReadValue(file, "%d", &external_time_step, "the external model's timestep in minutes ");
 
   int count = 0;
-  reader.ReadValue(file, "%d", &count, "number external grids (to read)");
+  ReadBoundedCount(reader, file, &count, "the number of external grids (to read) of [ExternalCoupling]",
+                   CountBound{999, "entries of the grid store"});
   read_list.clear();
   for (int i = 0; i < count; ++i) {
     ReadEntry e;

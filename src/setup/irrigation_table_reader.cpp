@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
 #include "framework/text_file_reading.h"
@@ -280,7 +281,8 @@ int ReadIrrigationTable(modelobject& setup, IrrigationTable& table) {
 
   int rule_count = 0;
   setup.FindSection("[irrigation_table]", true);
-  setup.ReadValue(setup.ControlFile(), "%d", &rule_count, "number of irrigation rules ");
+  ReadBoundedCount(setup, setup.ControlFile(), &rule_count, "the number of irrigation rules of [irrigation_table]",
+                   CountBound{10000, "a rule per land-use class and soil type of a basin"}, nullptr, 29);
   if (rule_count < 0) setup.ControlFileError("number of irrigation rules ", setup.ModuleName);
 
   // The table grows as rules are read: a count the file cannot hold ends at its last rule (29).

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
 #include "setup/control_file_lines.h"
@@ -29,7 +30,8 @@ int ReadLanduseTable(modelobject& setup, int model_variant, std::vector<LanduseR
   std::FILE* file = setup.ControlFile();
   int count = 0;
   std::string rest;
-  setup.ReadValue(file, "%d", &count, "number of land-use types in [landuse_table] ", &rest);
+  ReadBoundedCount(setup, file, &count, "the number of land-use types of [landuse_table]",
+                   CountBound{10000, "land-cover maps hold some dozens of classes"}, &rest, 29);
   if (count < 0) {
     log << "FATAL: [landuse_table]: the number of land-use types is " << count << ", not 0 or more"
         << "[end-entry]";

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
 #include "setup/control_file_lines.h"
@@ -15,7 +16,8 @@ void ReadMultilayerLanduseTable(modelobject& setup, int /*model_variant*/,
   std::FILE* file = setup.ControlFile();
   int count = 0;
   std::string rest;
-  setup.ReadValue(file, "%d", &count, "number of multilayer land-use types in [multilayer_landuse] ", &rest);
+  ReadBoundedCount(setup, file, &count, "the number of multilayer land-use types of [multilayer_landuse]",
+                   CountBound{10000, "land-cover maps hold some dozens of classes"}, &rest, 110);
   // The table grows as entries are read, so that a count the file cannot hold ends at its last
   // entry instead of allocating the whole table first.
   table.assign(1, MultilayerLanduseRecord{});

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
 #include "framework/text_tools.h"
@@ -265,7 +266,8 @@ SoilTable SoilTableReader::ReadSoilTable(modelobject& owner) const {
   owner.FindSection(kSection, true);
   std::FILE* file = owner.ControlFile();
   int count = 0;
-  owner.ReadValue(file, "%d", &count, "number of soil types ");
+  ReadBoundedCount(owner, file, &count, "the number of soil types of " + std::string(kSection),
+                   CountBound{100000, "soil map units of the most detailed soil maps"}, nullptr, kLegacyCode);
   if (count < 0) {
     *log_ << "FATAL: " << kSection << ": the number of soil types must be 0 or more (here " << count << ")"
           << "[end-entry]";

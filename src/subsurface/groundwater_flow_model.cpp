@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
@@ -89,13 +90,15 @@ gwflowclass::~gwflowclass() {
 
 void gwflowclass::ReadSection(std::FILE* file) {
   ReadValue(file, "%d", &solverMethod, "method in ");
-  ReadValue(file, "%d", &maxiter, "maxiter in ");
+  ReadBoundedCount(*this, file, &maxiter, "maxiter of [" + ModuleName + "]",
+                   CountBound{100000, "iterations of a solver in one step; it converges within some hundreds"});
   ReadValue(file, "%lf", &maxerror_allowed, "maxerror_allowed in ");
   ReadValue(file, "%lf", &alpha, "alpha in ");
   ReadValue(file, "%lf", &sorParameter, "sor-parameter in ");
   selfEstimateRelaxation = sorParameter <= 0;
   ReadValue(file, "%d", &gridReadParameter, "grid read parameter in ");
-  ReadValue(file, "%d", &layerCount, "number of layers in ");
+  ReadBoundedCount(*this, file, &layerCount, "the number of layers of [" + ModuleName + "]",
+                   CountBound{100, "aquifer layers; hydrogeological models hold some dozens at most"});
   if (layerCount < 1) ControlFileError("number of layers in ", ModuleName);
   ReadValuePair(file, "%d%d", &controlRow, &controlColumn, "control_row/column for control point fluxes in ");
   ReadValue(file, "%s", &controlPointFile, "name of the control point file  ");

@@ -98,13 +98,19 @@ TEST_F(SignalTest, CtrlCOpensTheMenuAtTheNextStep) {
 }
 
 // SIGTERM (or SIGHUP) is the menu answer 1 without the menu: the run ends after the next step with
-// status 99 and reads no answer; a second signal changes nothing.
+// status 99 and reads no answer. A second signal goes to the termination watchdog (none runs here,
+// tests/main/termination_e2e_test.cpp runs the program): it keeps the first signal.
 TEST_F(SignalTest, TerminationSignalEndsTheRunWithoutAsking) {
   ::testing::internal::CaptureStdout();
   std::raise(SIGTERM);
   std::raise(SIGHUP);
+  std::raise(SIGINT);  // the Ctrl-C handler takes it as a repetition too, not as a menu request
   EXPECT_EQ(TerminationSignal, SIGTERM);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\nSIGTERM received! the run ends after this step, please wait...\n\n");
+  EXPECT_EQ(app_.CtrlCState, 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "\nSIGTERM received! the run ends after this step, please wait (a second signal ends it at once)...\n\n"
+            "\nSIGHUP received again! the run ends at once...\n\n"
+            "\nCntr-C after the request to end: the run ends at once...\n\n");
   std::istringstream in("0");
   app_.SetMenuInput(&in);
   EXPECT_EQ(app_.run(), 99);

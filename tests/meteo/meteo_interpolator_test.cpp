@@ -304,15 +304,15 @@ TEST_F(InterpolatorTest, CellsWithoutAStationPassScalingLimitsAndScenarioToo) {
   EXPECT_EQ(lines, 4u) << console;
 }
 
-// A scenario table of ten million rows announced, one standing there: code 48 at the second row,
-// without allocating the 1.3 GB of the announced rows first.
+// A scenario table of a hundred thousand rows announced (its bound), one standing there: code 48 at
+// the second row, without allocating the announced rows first.
 TEST_F(InterpolatorTest, AnAnnouncedScenarioRowCountStopsWithinItsMemory) {
   Section s;
   s.stationLines = {StationFile("two.txt", kTwoStations, {{10, 40}})};
-  s.scenario = "1\n1\n10000000\n0 0 5 5 5 5 5 5 5 5 5 5 5 5";
+  s.scenario = "1\n1\n100000\n0 0 5 5 5 5 5 5 5 5 5 5 5 5";
   const ChildMemory run = RunInChild([&] {
     const int code = SetUpCode(s);
-    return code == 48 && FatalLogged("error! scenario-data row 2, column 1 in temperature: read error! (10000000 "
+    return code == 48 && FatalLogged("error! scenario-data row 2, column 1 in temperature: read error! (100000 "
                                      "rows announced by SzenNum)")
                ? code
                : 1;

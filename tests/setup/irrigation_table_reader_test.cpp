@@ -331,7 +331,7 @@ TEST(IrrigationTableReader, MalformedRulesStopWith29) {
       {"bad_date.ini", "for irrigation code 1 month[2] or day[2] or amount[2] could not be read\n\n"},
       {"bad_schedule.ini", "irrigation description for irrigation type 2 is wrong " + kHelp + "\n"},
       {"schedule_on_next_line.ini", "irrigation description for irrigation type 1 is wrong " + kHelp + "\n"},
-      // Counts far beyond what the file holds end at its end, without a table of their size.
+      // Counts beyond what the file holds (here the bound of rules) end at its end, without a table of their size.
       {"huge_rule_count.ini", "for irrigation code 2: code, name, method, or origin could not be read correctly\n\n"},
       {"huge_tabcnt.ini", "for irrigation code 1 month[2] or day[2] or amount[2] could not be read\n\n"},
       {"huge_repeats.ini", "irrigation type 1: 200000000 times is more than the 365 days of a year\n"

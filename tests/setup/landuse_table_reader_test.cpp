@@ -119,11 +119,20 @@ TEST(LanduseTablesReader, MalformedTablesStopWithTheirCode) {
        "VariableDayCount {\n RootDist = 1; TReduWet = 1; HReduDry = 1;\n JulDays = 1 366;\n\n"},
       {"missing_required_key.ctl", false, 29,
        "landuse table code 11: some values could not be read\n{ RootDist = 1; TReduWet = 1; JulDays = 1 366; }\n\n"},
-      // Counts far beyond what the file holds end at its end, without a table of their size.
+      // Counts at their bound but beyond what the file holds end at its end, without a table of their size.
       {"huge_count.ctl", false, 29,
-       "[landuse_table]: land-use type 2 of 3000000 is missing at the end of the control file\n"},
+       "[landuse_table]: land-use type 2 of 10000 is missing at the end of the control file\n"},
       {"multilayer_huge_count.ctl", true, 110,
-       "multiple landuse table: entry 2 of 30000000 is missing at the end of the control file\n"},
+       "multiple landuse table: entry 2 of 10000 is missing at the end of the control file\n"},
+      // Beyond the bound: refused before the first entry is read.
+      {"../fuzz/landuse_table/count_3000000.ctl", false, 29,
+       "error in control file, the number of land-use types of [landuse_table] is 3000000, above its bound of 10000 "
+       "(land-cover maps hold some dozens of classes); at line 2 of " +
+           Fixture("../fuzz/landuse_table/count_3000000.ctl") + ": \"3000000\"\n"},
+      {"../fuzz/multilayer_landuse_table/count_30000000.ctl", true, 110,
+       "error in control file, the number of multilayer land-use types of [multilayer_landuse] is 30000000, above its "
+       "bound of 10000 (land-cover maps hold some dozens of classes); at line 2 of " +
+           Fixture("../fuzz/multilayer_landuse_table/count_30000000.ctl") + ": \"30000000\"\n"},
       {"negative_count.ctl", false, 29, "[landuse_table]: the number of land-use types is -2, not 0 or more\n"},
       {"multilayer_layer_counts.ctl", true, 111,
        "\nThe numbers of landuse layers has to be equal for all multilayer-landuse types\n(here: multilayer-landuse "
@@ -163,18 +172,16 @@ TEST(LanduseTablesReader, FailedEntryKeepsTheEntriesReadSoFar) {
   EXPECT_EQ(layers[1].LayerCount, 2);
 }
 
-TEST(ControlFileLines, LinesAreReadInPiecesOf1199Characters) {
+TEST(ControlFileLines, LinesAreReadWhole) {
   const auto path = std::filesystem::temp_directory_path() / "flumo_landuse_long_line.ctl";
   {
     std::ofstream out(path);
-    out << std::string(1300, 'x') << "\nlast";
+    out << std::string(3013, 'x') << "\nlast";
   }
   FilePtr file(std::fopen(path.string().c_str(), "r"));
   std::string line;
   ASSERT_TRUE(ReadControlLine(file.get(), line));
-  EXPECT_EQ(line, std::string(1199, 'x'));
-  ASSERT_TRUE(ReadControlLine(file.get(), line));
-  EXPECT_EQ(line, std::string(101, 'x') + "\n");
+  EXPECT_EQ(line, std::string(3013, 'x') + "\n");
   ASSERT_TRUE(ReadControlLine(file.get(), line));
   EXPECT_EQ(line, "last");
   EXPECT_FALSE(ReadControlLine(file.get(), line));

@@ -145,19 +145,30 @@ TEST(PreprocessControlFile, RepeatedTextValuesGiveOneWarningEach) {
   EXPECT_NE(console.find("this may lead to collusions!"), std::string::npos);
 }
 
-TEST(PreprocessControlFile, LongLinesArriveInPiecesThatJoinAgain) {
+// Lines are read whole, however long: a symbol is found wherever it stands and messages count
+// the lines of the file, up to the longest line allowed, which is refused naming its line.
+TEST(PreprocessControlFile, LongLinesAreReadWhole) {
   Preprocessor p("file_long_lines");
   const std::string long_line(2500, 'a');
   ASSERT_EQ(p.Run(long_line + "\nnext\n"), 0);
   EXPECT_EQ(p.Copy(), long_line + "\nnext\n");
 
-  // A comment that begins in one piece takes the rest of its line along.
-  ASSERT_EQ(p.Run(std::string(1500, 'a') + "#" + std::string(1500, 'b') + "\nnext\n"), 0);
-  EXPECT_EQ(p.Copy(), std::string(1500, 'a') + "\nnext\n");
+  // A symbol across the 1199th character and a comment after 1500 characters.
+  ASSERT_EQ(p.Run("$set $out = output/\n" + std::string(1196, 'a') + " $out x\n" + std::string(1500, 'a') + "#" +
+                  std::string(1500, 'b') + "\nnext\n"),
+            0);
+  EXPECT_EQ(p.Copy(), std::string(1196, 'a') + " output/ x\n" + std::string(1500, 'a') + "\nnext\n");
 
-  // Line numbers in messages count pieces: 2500 characters are three.
-  EXPECT_EQ(p.Run(long_line + "\n$missing\n"), 17);
-  EXPECT_NE(p.bench.Console().find("undefined symbol at line 4:"), std::string::npos);
+  // The error after a line of 3013 characters is on the file's line 3.
+  EXPECT_EQ(p.Run("x\n" + std::string(3013, 'a') + "\n$missing\n"), 17);
+  EXPECT_NE(p.bench.Console().find("undefined symbol at line 3:"), std::string::npos) << p.bench.Console();
+
+  const std::size_t longest = defaultini::kMaxControlLine;
+  ASSERT_EQ(p.Run("x\n" + std::string(longest, 'a') + "\n"), 0);
+  EXPECT_EQ(p.Run("x\n" + std::string(longest + 1, 'a') + "\n"), 17);
+  EXPECT_NE(p.bench.Console().find("line longer than 1048576 characters (the longest line a control file may hold) "
+                                   "at line 2:"),
+            std::string::npos);
 }
 
 // Symbols that name the one before them many times grow by powers: the expansion of a value or line

@@ -181,7 +181,7 @@ TEST(SpinUp, FailuresStopWithTheirCode) {
     std::string message;
   };
   const Case cases[] = {
-      {"bad_repeat.ini", 0, 17, "error in control file, repeatCnt not found; defaultsnot found!"},
+      {"bad_repeat.ini", 0, 17, "error in control file, repeatCnt of [SpinUp]; defaultsnot found!"},
       {"bad_definition.ini", 0, 17, "error in control file,  error reading HRU defintions ; defaultsnot found!"},
       {"class_width_zero.ini", 0, 1031, "re-classify result of inf for grid g1 at row=1 and col=1."},
       {"class_limit.ini", 10000, 1031,

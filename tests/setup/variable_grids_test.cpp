@@ -180,8 +180,12 @@ TEST(VariableGrids, CountZeroAndBadSections) {
       {"no section", WithoutSection(DomainControl(), "[variable_grids]"),
        "error in control file, [variable_grids]; (EOF)not found!"},
       {"three values", WithSection(DomainControl(), "[variable_grids]", "2\na.asc a 0 1\n0\n0\nb.asc b 0\n0\n0\n"),
-       "error in control file, \nfile for vargrid 2 or the identifier or the fillcode or the defaultvalue (which is "
-       "new in version 7.7) in ; defaultsnot found!"},
+       "error in control file, [variable_grids]: variable grid 2 of 2 needs a line with its file name, identifier, "
+       "fill code and default value, not line "},
+      // The read codes were sized from the count before the first line was read (398 MB).
+      {"count beyond the store", WithSection(DomainControl(), "[variable_grids]", "100000000\na.asc a 0 1\n0\n0\n"),
+       "error in control file, the number of grids of [variable_grids] is 100000000, above its bound of 991 (entries "
+       "of the grid store left after the standard grids); at line "},
       {"write code", WithSection(DomainControl(), "[variable_grids]", "1\na.asc a 0 1\nx\n0\n"),
        "error in control file, Writegrid for a variable grid ; defaultsnot found!"},
   };

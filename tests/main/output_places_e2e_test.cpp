@@ -96,11 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "[evapotranspiration]"},
         EscapingName{"table", "etp.tab 4366", "../../escaped_etp.tab 4366", "../../escaped_etp.tab",
                      "escaped_etp.tab"},
-        EscapingName{"absolute table", "etp.tab 4366", "@/absolute_etp.tab 4366", "@/absolute_etp.tab",
+        EscapingName{"absolute_table", "etp.tab 4366", "@/absolute_etp.tab 4366", "@/absolute_etp.tab",
                      "is an absolute path"},
-        EscapingName{"dotdot inside", "qg.tab 2001", "grids/../../../escaped_qg.tab 2001",
+        EscapingName{"dotdot_inside", "qg.tab 2001", "grids/../../../escaped_qg.tab 2001",
                      "grids/../../../escaped_qg.tab", "climbs out of the output folder"},
-        EscapingName{"point file", "theta.txt\n", "../../escaped_theta.txt\n", "../../escaped_theta.txt",
+        EscapingName{"point_file", "theta.txt\n", "../../escaped_theta.txt\n", "../../escaped_theta.txt",
                      "[unsatzon_model]"}),
     [](const testing::TestParamInfo<EscapingName>& info) {
       std::string name = info.param.name;
@@ -167,7 +167,9 @@ TEST(OutputPlacesEndToEnd, RunFailingInJuneLeavesTheEarlierRunWhole) {
   EXPECT_NE(failed.console.find("FATAL: error creating output/etp_0006.sum for writing in text mode: Is a directory"),
             std::string::npos)
       << failed.console;
-  EXPECT_NE(failed.console.find("step 182 of 213"), std::string::npos) << failed.console;
+  // It fails in the step of 30 June, the 182nd: the 181st is the last one done.
+  EXPECT_NE(failed.console.find("step 181 of 213"), std::string::npos) << failed.console;
+  EXPECT_EQ(failed.console.find("step 182 of 213"), std::string::npos) << failed.console;
 
   const auto after = AllFiles(dir / "output");
   for (const auto& [file, text] : after) EXPECT_TRUE(before.count(file)) << "new file " << file;

@@ -11,6 +11,7 @@
 #include "framework/general_settings.h"
 #include "framework/input_places.h"
 #include "framework/original_line_numbers.h"
+#include "framework/output_file.h"
 #include "framework/text_file_reading.h"
 #include "framework/text_tools.h"
 
@@ -292,6 +293,27 @@ void modelobject::PrependPath(const std::string& directory, std::string& path) {
   if (directory.empty()) return;
   if (!path.empty() && (path[0] == '/' || path[0] == '~')) return;
   path = directory + path;
+}
+
+std::string modelobject::OutputPath(const std::string& name) {
+  RefuseOutputName(name);
+  std::string path = name;
+  PrependPath(DefaultOutputDirectory, path);
+  return path;
+}
+
+void modelobject::RefuseOutputName(const std::string& name) {
+  const std::string fault = OutputFile::NameFault(name, DefaultOutputDirectory.empty());
+  if (fault.empty()) return;
+  const std::size_t slash = DefaultOutputDirectory.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string("the working folder") : "\"" + DefaultOutputDirectory.substr(0, slash + 1) + "\"";
+  *logger << "FATAL: the output name \"" << name << "\" of [" << ModuleName << "] " << fault
+          << ": every output of a run stays inside its output folder " << folder;
+  const std::string place = ControlFilePlace(control_file_.get(), ControlFilePath_);
+  if (!place.empty()) *logger << " (read up to " << place << ")";
+  *logger << "[end-entry]";
+  throw 17;
 }
 
 void modelobject::Release() {

@@ -164,6 +164,11 @@ class modelobject : public memory_handling {
 
   // Prefixes directory to a relative path (not beginning with '/' or '~'); no separator is added.
   static void PrependPath(const std::string& directory, std::string& path);
+  // name with the default output directory in front, for writing. Code 17 naming the section, the
+  // control-file line (while the control file is read) and the name when the name does not stay
+  // inside the output folder (OutputFile::NameFault).
+  std::string OutputPath(const std::string& name);
+  void RefuseOutputName(const std::string& name);
 
   const std::string& ControlFilePath() const { return ControlFilePath_; }
 

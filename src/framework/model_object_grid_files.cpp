@@ -20,6 +20,7 @@
 #include "framework/gif_image_reader.h"
 #include "framework/grid_store.h"
 #include "framework/model_object.h"
+#include "framework/output_file.h"
 #include "framework/row_bounds.h"
 #include "framework/signal_control.h"
 #include "framework/input_places.h"
@@ -431,7 +432,7 @@ void FillNodata(modelobject& o, Matrix& grid, const std::string& path, int fill_
   const std::string log_name = "modell_" + std::to_string(o.ProcessNumber) + ".log";
   FilePtr run_log(std::fopen(log_name.c_str(), "a"));
   if (!run_log) {
-    *o.logger << "FATAL: error opening log file " << log_name << "[end-entry]";
+    *o.logger << "FATAL: error opening log file " << log_name << ": " << std::strerror(errno) << "[end-entry]";
     throw 5;
   }
   const int nrows = o.nrows;
@@ -511,15 +512,15 @@ void FillNodata(modelobject& o, Matrix& grid, const std::string& path, int fill_
 // Writes a grid; absent rows as absent_value_text (text) or nodata (binary).
 void WriteGridFile(modelobject& o, const std::string& file_name, const Matrix& grid, bool text, bool double_precision,
                    bool absent_as_nodata) {
-  std::string path = file_name;
-  modelobject::PrependPath(o.DefaultOutputDirectory, path);
+  const std::string path = o.OutputPath(file_name);
   const int nrows = o.nrows;
   const int ncols = o.ncols;
   const std::size_t width = static_cast<std::size_t>(std::max(ncols, 0));
-  FilePtr file(std::fopen(path.c_str(), text ? "wt" : "wb"));
+  std::string reason;
+  FilePtr file(OutputFile::Open(path, text ? "wt" : "wb", reason));
   if (!file) {
     *o.logger << "FATAL: error creating " << path
-              << (text ? " for writing in text mode." : " for writing in binary mode.") << "[end-entry]";
+              << (text ? " for writing in text mode: " : " for writing in binary mode: ") << reason << "[end-entry]";
     throw 26;
   }
 
@@ -1123,11 +1124,11 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
 void modelobject::WriteStack(const std::string& file_name, const Matrix3D& stack, int levels, bool text,
                              bool double_precision) {
   SigintGuard sigint(true);
-  std::string path = file_name;
-  PrependPath(DefaultOutputDirectory, path);
-  FilePtr file(std::fopen(path.c_str(), text ? "wt" : "wb"));
+  const std::string path = OutputPath(file_name);
+  std::string reason;
+  FilePtr file(OutputFile::Open(path, text ? "wt" : "wb", reason));
   if (!file) {
-    *logger << "FATAL: error opening " << path << "[end-entry]";
+    *logger << "FATAL: error creating the stack " << path << ": " << reason << "[end-entry]";
     throw 26;
   }
   GridHeader = GeometryHeader(*this);

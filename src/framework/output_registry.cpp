@@ -1,8 +1,11 @@
 #include "framework/output_registry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "framework/output_file.h"
 #include "framework/zonal_statistic.h"
 
 OutputRegistry::OutputRegistry(int entries) : entries_(static_cast<std::size_t>(std::max(entries, 0))) {}
@@ -33,23 +36,31 @@ void OutputRegistry::CreateTableFiles() {
 }
 
 namespace {
-bool WriteHeaderNow(const std::string& path, const std::string& header) {
-  std::FILE* file = std::fopen(path.c_str(), "wt");
-  const bool written = file && std::fputs(header.c_str(), file) >= 0;
-  const bool closed = file && std::fclose(file) == 0;
-  return written && closed;
+// Empty on success, else why the file could not be written.
+std::string WriteHeaderNow(const std::string& path, const std::string& header) {
+  std::string reason;
+  std::FILE* file = OutputFile::Open(path, "wt", reason);
+  if (!file) return reason;
+  errno = 0;
+  const bool written = std::fputs(header.c_str(), file) >= 0;
+  const int write_error = errno;
+  errno = 0;
+  const bool closed = std::fclose(file) == 0;
+  if (written && closed) return {};
+  const int error = !written ? write_error : errno;
+  return error != 0 ? std::strerror(error) : "write error";
 }
 }  // namespace
 
 void OutputRegistry::CreateHeaderFile(const std::string& path, const std::string& header,
-                                      const std::function<void()>& fail) {
+                                      const std::function<void(const std::string& reason)>& fail) {
   if (!defer_) {
-    if (!WriteHeaderNow(path, header)) fail();
+    if (const std::string reason = WriteHeaderNow(path, header); !reason.empty()) fail(reason);
     return;
   }
-  std::FILE* probe = std::fopen(path.c_str(), "a");
-  if (!probe || std::fclose(probe) != 0) fail();
+  // Only tried: the file of the earlier run stays as it is until the set-up has succeeded.
+  if (std::string reason; !OutputFile::Probe(path, reason)) fail(reason);
   deferred_files_.push_back([path, header, fail] {
-    if (!WriteHeaderNow(path, header)) fail();
+    if (const std::string failure = WriteHeaderNow(path, header); !failure.empty()) fail(failure);
   });
 }

@@ -58,7 +58,9 @@ class OutputRegistry {
   // Creates (empties) path with its header line(s) now or, while deferring, after the set-up: the
   // file is then only tried for appending now, which leaves what it holds. fail logs the owner's
   // FATAL entry and throws its code; it is called when the file cannot be opened or written.
-  void CreateHeaderFile(const std::string& path, const std::string& header, const std::function<void()>& fail);
+  // fail gets why (the errno text).
+  void CreateHeaderFile(const std::string& path, const std::string& header,
+                        const std::function<void(const std::string& reason)>& fail);
 
  private:
   std::vector<RegistryEntry> entries_;

@@ -10,6 +10,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
+#include "framework/output_file.h"
 #include "framework/output_registry.h"
 #include "framework/signal_control.h"
 #include "framework/special_output.h"
@@ -50,7 +51,7 @@ SpecialOutputFile::SpecialOutputFile(SpecialOutputClass& owner, const std::strin
     : logger_(owner.logger), owner_(owner), substeps_(substeps) {
   header_ = ReadKeyText(block_text, "header");
   file_name_ = ReadKeyText(block_text, "filename");
-  modelobject::PrependPath(owner.DefaultOutputDirectory, file_name_);
+  file_name_ = owner.OutputPath(file_name_);
 
   // Each entity's text starts at its keyword, so that the header and file name lines never lend
   // the first entity an "ID" or "Symbol".
@@ -80,9 +81,9 @@ void SpecialOutputFile::WriteHeaderLines() {
   std::fclose(text);
   const std::string lines(buffer, size);
   std::free(buffer);
-  const auto fail = [log = logger_, name = file_name_] {
+  const auto fail = [log = logger_, name = file_name_](const std::string& reason) {
     *log << "FATAL: error opening file for special output of file\n"
-         << name << "\n-> check file name, disk space or user rights" << "[end-entry]";
+         << name << ": " << reason << "\n-> check file name, disk space or user rights" << "[end-entry]";
     throw 1007;
   };
   // Emptied with its header lines only once the run's set-up has succeeded.
@@ -127,9 +128,10 @@ void SpecialOutputFile::WriteRows() {
   RowWriteGuard guard;
   if (owner_.ProcessNumber == 0) {
     if (FlushAnnounced()) *logger_ << "write " << file_name_ << "[end-entry]";
-    FilePtr f(std::fopen(file_name_.c_str(), "a+"));
+    std::string reason;
+    FilePtr f(OutputFile::Open(file_name_, "a+", reason));
     if (!f) {
-      *logger_ << "FATAL: \nerror opening file " << file_name_ << "[end-entry]";
+      *logger_ << "FATAL: \nerror opening file " << file_name_ << ": " << reason << "[end-entry]";
       throw 65;
     }
     for (std::int64_t r = 0; r < rows_used_; ++r) {

@@ -8,6 +8,8 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/input_places.h"
+#include "framework/output_file.h"
+#include "framework/output_transaction.h"
 #include "framework/text_file_reading.h"
 
 namespace {
@@ -35,7 +37,8 @@ std::string ErrorText(int error) { return error != 0 ? std::string(std::strerror
 bool CopyFile(const std::string& from, const std::string& to) {
   FilePtr in(std::fopen(from.c_str(), "rb"));
   if (!in) return false;
-  FilePtr out(std::fopen(to.c_str(), "wb"));
+  std::string reason;
+  FilePtr out(OutputFile::OpenDirect(to, "wb", reason));
   if (!out) return false;
   char buffer[65536];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;) {
@@ -68,13 +71,16 @@ bool StorageContentFile::OpenForWriting(const std::string& path, bool append) {
   Close();
   WriteTransaction& t = Transaction();
   if (!t.active) {
-    file_.reset(std::fopen(path.c_str(), append ? "a" : "w"));
+    file_.reset(OutputFile::Open(path, append ? "a" : "w", open_failure_));
     return file_ != nullptr;
   }
   const std::string temporary = TemporaryPath(path);
   const bool known = t.targets.count(path) > 0;
   PendingTarget& target = t.targets[path];
-  if (target.failed) return false;
+  if (target.failed) {
+    open_failure_ = target.reason;
+    return false;
+  }
   errno = 0;
   if (append && !known) {
     // The first section written to this target appends to what it holds: start from a copy.
@@ -85,14 +91,17 @@ bool StorageContentFile::OpenForWriting(const std::string& path, bool append) {
       if (!CopyFile(path, temporary)) {
         target.failed = true;
         target.reason = "copying it to " + temporary + " failed: " + ErrorText(errno);
+        open_failure_ = target.reason;
         return false;
       }
     }
   }
-  file_.reset(std::fopen(temporary.c_str(), append ? "a" : "w"));
+  std::string reason;
+  file_.reset(OutputFile::OpenDirect(temporary, append ? "a" : "w", reason));
   if (!file_) {
     target.failed = true;
-    target.reason = "cannot create " + temporary + ": " + ErrorText(errno);
+    target.reason = "cannot create " + temporary + ": " + reason;
+    open_failure_ = target.reason;
     return false;
   }
   target.created = true;
@@ -135,7 +144,9 @@ void StorageContentFile::CommitWrites(DiagnosticsLog& log) {
     const std::string temporary = TemporaryPath(path);
     if (!target.failed) {
       errno = 0;
-      if (std::rename(temporary.c_str(), path.c_str()) == 0) continue;
+      // Inside a run's output transaction the state waits under its staged name with the other
+      // outputs of the run.
+      if (std::rename(temporary.c_str(), OutputTransaction::WrittenName(path).c_str()) == 0) continue;
       target.failed = true;
       target.reason = "renaming " + temporary + " to it failed: " + ErrorText(errno);
     }

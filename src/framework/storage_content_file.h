@@ -42,6 +42,8 @@ class StorageContentFile {
   // Inside a transaction the temporary file of path is opened instead (appending to a target that
   // no section has been written to yet starts from a copy of the target, as appending to it would).
   bool OpenForWriting(const std::string& path, bool append);
+  // Why the last OpenForWriting failed (the errno text).
+  const std::string& OpenFailure() const { return open_failure_; }
   // Closes the file; inside a transaction a failed write or close marks the target as failed.
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
@@ -102,4 +104,5 @@ class StorageContentFile {
   int open_error_ = 0;   // errno of the last failed OpenForReading
   std::string section_;  // the word of the section last found
   std::string writing_target_;  // target of the temporary file open for writing (transaction only)
+  std::string open_failure_;
 };

@@ -10,6 +10,7 @@
 #include "framework/flush_announcement.h"
 #include "framework/matrix.h"
 #include "framework/model_object.h"
+#include "framework/output_file.h"
 #include "framework/output_registry.h"
 #include "framework/signal_control.h"
 
@@ -40,6 +41,14 @@ zonalstatistic::zonalstatistic(int& error_code, DiagnosticsLog* log, const Matri
   output_list_.insert(output_list_.end(), output_list.begin(), output_list.end());
   list_length_ = std::min(zone_count_, static_cast<int>(output_list.size()));
 
+  // Relative to the output directory; without one (a table of its own) an absolute path is taken
+  // as given.
+  if (const std::string fault = OutputFile::NameFault(table_path_, output_directory_.empty()); !fault.empty()) {
+    *logger_ << "FATAL: the statistics table name \"" << table_path_ << "\" " << fault
+             << ": every output of a run stays inside its output folder" << "[end-entry]";
+    fail(kNameError);
+    return;
+  }
   if (!output_directory_.empty()) modelobject::PrependPath(output_directory_, table_path_);
 
   if (steps_per_row_ == 0) {
@@ -135,9 +144,10 @@ double zonalstatistic::ZoneMean(const ZoneRecord& z) {
 }
 
 void zonalstatistic::OpenFile(const char* mode) {
-  file_.reset(std::fopen(table_path_.c_str(), mode));
+  std::string reason;
+  file_.reset(OutputFile::Open(table_path_, mode, reason));
   if (!file_) {
-    *logger_ << "FATAL: error opening \n" << table_path_ << "[end-entry]";
+    *logger_ << "FATAL: error opening the statistics table " << table_path_ << ": " << reason << "[end-entry]";
     throw kOpenError;
   }
 }

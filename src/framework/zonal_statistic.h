@@ -37,6 +37,7 @@ class zonalstatistic {
   // Error codes. Construction reports its code through the out-parameter; the caller throws it.
   static constexpr int kConstructionError = 1;
   static constexpr int kNoStepsPerRow = 113;  // a statcode whose steps per row are 0
+  static constexpr int kNameError = 17;      // a table name that leaves the output folder
   static constexpr int kOpenError = 15;
   static constexpr int kCloseError = 16;
 

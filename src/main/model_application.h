@@ -15,6 +15,7 @@
 #include "framework/memory_handling.h"
 #include "framework/model_date.h"
 #include "framework/output_registry.h"
+#include "framework/output_transaction.h"
 #include "framework/special_output.h"
 #include "framework/tracer_record.h"
 #include "main/output_folder_lock.h"
@@ -57,6 +58,7 @@ class ModellApplication : public memory_handling {
   static constexpr int kNoPreSpinUpTemperature = 1035;
   // SIGTERM or SIGHUP before the first step: the status of a run ended on request.
   static constexpr int kTerminatedInSetUp = 99;
+  static constexpr int kCommitError = 26;  // an output of the run could not be renamed into place
 
   ModellApplication() = default;
   ~ModellApplication() override = default;
@@ -118,6 +120,9 @@ class ModellApplication : public memory_handling {
   // The run's claim on its output folder, from the reading of the general sections to the end of
   // the run (declared before the components, so it is let go only after all of them are gone).
   OutputFolderLock FolderLock;
+  // The outputs of the run, written under staged names and put in place when it has ended well
+  // (after the lock, so that it ends before the folder is let go).
+  OutputTransaction Outputs;
 
   // The grids and statistics tables of the run, shared by every component.
   std::unique_ptr<GridStore> Grids;
@@ -196,6 +201,8 @@ class ModellApplication : public memory_handling {
   void FlushAfterFailure();
   void FlushAtEnd();
   void ReleaseComponents();
+  // Puts every output of the ended run in place (OutputTransaction::Commit); code 26 when one fails.
+  void CommitOutputs();
   void DeleteComponents();
   std::istream& MenuInput();
 

@@ -94,6 +94,7 @@ void ModellApplication::TakeOutputFolder() {
     if (code == OutputFolderLock::kFolderInUse) logger->DiscardFile();
     throw;
   }
+  Outputs.Begin();
   logger->StartFile();
   Defaults->WriteExpandedControlFile();
 }

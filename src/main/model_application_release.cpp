@@ -78,8 +78,24 @@ void ModellApplication::ClearMemory() {
     throw code;
   }
   DeleteComponents();
+  CommitOutputs();
   FolderLock.Release();
   ReportEnd();
+}
+
+void ModellApplication::CommitOutputs() {
+  const std::size_t files = Outputs.Files();
+  std::string path;
+  std::string reason;
+  if (!Outputs.Commit(path, reason)) {
+    *logger << "FATAL: the output " << path << " of this run could not be put in place (renaming " << path
+            << OutputTransaction::kStagedSuffix << " over it: " << reason
+            << "); the outputs before it in the run's order are in place, it and the later ones still under their "
+               "names ending in \""
+            << OutputTransaction::kStagedSuffix << "\"" << "[end-entry]";
+    throw kCommitError;
+  }
+  *logger << "DEBUG: " << static_cast<long>(files) << " output files of this run put in place" << "[end-entry]";
 }
 
 void ModellApplication::ReleaseComponents() {

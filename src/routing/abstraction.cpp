@@ -6,6 +6,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
+#include "framework/output_file.h"
 #include "framework/tracer_record.h"
 #include "routing/description_stream.h"
 
@@ -148,12 +149,17 @@ void AL_class::ReadModus(int n, DescriptionStream& description, const ModelDate&
   }
 
   if (WritesOutput()) {
+    if (const std::string fault = OutputFile::NameFault(fileName); !fault.empty()) {
+      *log << "FATAL: the output file name \"" << fileName << "\" of abstraction " << number << " in [routing_model] "
+           << fault << ": every output of a run stays inside its output folder" << "[end-entry]";
+      throw kFileError;
+    }
     modelobject::PrependPath(outputDir, fileName);
     std::string head = "YY\tMM\tDD\tHH\tm^3/s";
     for (int k = 1; k <= nTracers; ++k) head += "\t" + tracers[k].name;
     const std::string text = head + "\nabstraction_" + std::to_string(number) + "\n" + head + "\n";
-    output.Create(fileName, text, registry, [log = log, name = fileName, n = number] {
-      *log << "FATAL: error opening " << name << " for abstraction " << n << "[end-entry]";
+    output.Create(fileName, text, registry, [log = log, name = fileName, n = number](const std::string& reason) {
+      *log << "FATAL: error opening " << name << " for abstraction " << n << ": " << reason << "[end-entry]";
       throw kFileError;
     });
     output.SetCapacity((nTracers + 1) * 8 + 32, su(nTracers) + 5);

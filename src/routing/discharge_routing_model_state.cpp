@@ -90,13 +90,13 @@ void abflussmodellklasse::ReadIrrigationWater(StorageContentFile& file, const st
 void abflussmodellklasse::WriteStorageSection() {
   const bool named = StorageFileName.has_value();
   std::string path = named ? *StorageFileName : kDefaultStorageFile;
-  PrependPath(DefaultOutputDirectory, path);
+  path = OutputPath(path);
   // Routing is released first: its section creates the file, the others append theirs.
   StorageContentFile file;
   if (!file.OpenForWriting(path, false)) {
     if (named) {
-      *logger << "WARNING: couldn\u00b4t open file \"" << path
-              << "\" \n(model version doesn\u00b4t support this feature or write access error)"
+      *logger << "WARNING: couldn\u00b4t open file \"" << path << "\": " << file.OpenFailure()
+              << " \n(model version doesn\u00b4t support this feature or write access error)"
               << "[end-entry]";
     } else {
       *logger << "WARNING: couldn\u00b4t open file " << path

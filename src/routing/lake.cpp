@@ -1,7 +1,9 @@
 #include "routing/lake.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 
@@ -199,10 +201,12 @@ double Lake::CellVolume(double level_m) const {
 
 void Lake::WriteTableFile() const {
   const std::string name = TableFileName(place.number);
+  errno = 0;
   std::ofstream out(name, std::ios::trunc);
   if (!out) {
-    *place.log << "FATAL: error opening " << name << " for writing the waterlevel-volume-relation to disk."
-               << "[end-entry]";
+    const int error = errno;
+    *place.log << "FATAL: error opening " << name << " for writing the waterlevel-volume-relation to disk: "
+               << (error != 0 ? std::strerror(error) : "cannot be created") << "[end-entry]";
     throw kTableFileError;
   }
   out << "waterlevel-volume-table lake " << place.number << "\n" << "Level[m a.s.l.]\tVolume[m^3]\n";

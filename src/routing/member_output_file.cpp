@@ -3,11 +3,12 @@
 #include <cstdio>
 
 #include "framework/diagnostics_log.h"
+#include "framework/output_file.h"
 #include "framework/output_registry.h"
 #include "framework/signal_control.h"
 
 void MemberOutputFile::Create(const std::string& file_name, const std::string& header, OutputRegistry* registry,
-                              const std::function<void()>& fail) {
+                              const std::function<void(const std::string& reason)>& fail) {
   fileName = file_name;
   if (registry) {
     registry->CreateHeaderFile(fileName, header, fail);
@@ -42,10 +43,11 @@ void MemberOutputFile::Flush(int flag, DiagnosticsLog& log) {
   IgnoreCtrlC();
   log << "flushing to disk: " << fileName << " (" << kBufferBytes << " buffersize)"
       << "[end-entry]";
-  std::FILE* f = std::fopen(fileName.c_str(), "a+");
+  std::string reason;
+  std::FILE* f = OutputFile::Open(fileName, "a+", reason);
   if (!f) {
     ArmCtrlC();
-    log << "FATAL: error opening reservoir file " << fileName << "[end-entry]";
+    log << "FATAL: error opening reservoir file " << fileName << ": " << reason << "[end-entry]";
     throw kAppendError;
   }
   for (std::int64_t r = 1; r <= rowsUsed; ++r) {

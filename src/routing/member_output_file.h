@@ -20,7 +20,7 @@ class MemberOutputFile {
   // Creates (truncates) the file and writes header, through registry when given (while it defers,
   // only once the run's set-up has succeeded); fail logs the owner's FATAL entry and throws.
   void Create(const std::string& file_name, const std::string& header, OutputRegistry* registry,
-              const std::function<void()>& fail);
+              const std::function<void(const std::string& reason)>& fail);
   // Rows of row_doubles doubles each fit into the buffer: kBufferBytes / row_bytes, at least 1.
   void SetCapacity(std::int64_t row_bytes, std::size_t row_doubles);
   // Buffers one row, flushing first when the buffer is full.

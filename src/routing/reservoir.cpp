@@ -5,6 +5,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
+#include "framework/output_file.h"
 #include "framework/tracer_record.h"
 #include "routing/abstraction.h"
 #include "routing/description_stream.h"
@@ -58,6 +59,11 @@ void SP_class::ReadParams(int n, DescriptionStream& description) {
       description.Skip(",");
     }
   }
+  if (const std::string fault = OutputFile::NameFault(fileName); !fault.empty()) {
+    *log << "FATAL: the output file name \"" << fileName << "\" of reservoir " << number << " in [routing_model] "
+         << fault << ": every output of a run stays inside its output folder" << "[end-entry]";
+    throw kFileError;
+  }
   modelobject::PrependPath(outputDir, fileName);
   state[0] = v0;
   for (int i = 1; i <= nTracers && i <= kTracerSlots; ++i) state[su(i)] = c0[su(i)];
@@ -106,8 +112,8 @@ void SP_class::CreateOutputFile(OutputRegistry* registry) {
   std::string head = kHeader;
   for (int i = 1; i <= nTracers; ++i) head += "\t" + (tracers ? tracers[i].name : std::string());
   const std::string text = head + "\nreservoir_" + std::to_string(number) + "\n" + head + "\n";
-  output.Create(fileName, text, registry, [log = log, name = fileName, n = number] {
-    *log << "FATAL: error opening " << name << " for reservoir " << n << "[end-entry]";
+  output.Create(fileName, text, registry, [log = log, name = fileName, n = number](const std::string& reason) {
+    *log << "FATAL: error opening " << name << " for reservoir " << n << ": " << reason << "[end-entry]";
     throw kFileError;
   });
   output.SetCapacity((nTracers + 35) * 8, su(kValueColumns + nTracers) + 4);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/diagnostics_log.h"
+#include "framework/output_file.h"
 #include "routing/routing_stretch.h"
 
 namespace {
@@ -93,10 +94,11 @@ std::string routingclass::TableText(int i) const {
 void routingclass::WriteWQTables() {
   for (int i = 1; i <= ChannelCount(); ++i) {
     const std::string name = TableFileName(i);
-    FilePtr file(std::fopen(name.c_str(), "w"));
+    std::string reason;
+    FilePtr file(OutputFile::Open(name, "w", reason));
     // The table only informs the user; the routing does not read it back.
     if (!file) {
-      *logger << "WARNING: error opening file " << name << " (check user rights or disk space)"
+      *logger << "WARNING: error opening file " << name << ": " << reason << " (check user rights or disk space)"
               << "[end-entry]";
       continue;
     }

@@ -1,8 +1,10 @@
 // Runoff concentration of surface routing: flow-time zones per subbasin, their advance at the start
 // of a step, the linear storages and the total runoff at its end, and the end of the run.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
@@ -61,7 +63,7 @@ void surfaceroutingclass::FlowTimeZones() {
       if (log_file) {
         std::fprintf(log_file.get(), "flow time distribution will not be calculated (no flow time grid provided)\n");
       } else {
-        *logger << "WARNING: log-file " << log_name << " could not be opened" << "[end-entry]";
+        *logger << "WARNING: log-file " << log_name << " could not be opened" << ": " << std::strerror(errno) << "[end-entry]";
       }
     }
     return;
@@ -77,7 +79,7 @@ void surfaceroutingclass::FlowTimeZones() {
     if (log_file) {
       std::fprintf(log_file.get(), "Flow time distribution:\n");
     } else {
-      *logger << "WARNING:warning: error opening log-file " << log_name << "[end-entry]";
+      *logger << "WARNING:warning: error opening log-file " << log_name << ": " << std::strerror(errno) << "[end-entry]";
     }
   }
   std::vector<int> codes(U(n) + 1, 0);

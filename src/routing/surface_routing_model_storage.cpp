@@ -138,10 +138,10 @@ void surfaceroutingclass::WriteFlowVelocities(std::FILE* f) const {
 void surfaceroutingclass::WriteStorageSection(bool append) {
   if (!StorageFileName) return;
   std::string path = *StorageFileName;
-  PrependPath(DefaultOutputDirectory, path);
+  path = OutputPath(path);
   StorageContentFile file;
   if (!file.OpenForWriting(path, append)) {
-    *logger << "WARNING: couldn\u00b4t open file \"" << path << "\" (the section [" << kSectionWord
+    *logger << "WARNING: couldn\u00b4t open file \"" << path << "\": " << file.OpenFailure() << " (the section [" << kSectionWord
             << "] of the storage content file is not written)" << "[end-entry]";
     return;
   }

@@ -11,6 +11,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/input_places.h"
+#include "framework/output_file.h"
 #include "framework/original_line_numbers.h"
 #include "setup/defaultini.h"
 
@@ -127,9 +128,10 @@ void defaultini::WriteExpandedControlFile() {
   if (!expanded_held_) return;
   expanded_held_ = false;
   const std::string temporary = expanded_path_ + "." + std::to_string(static_cast<long>(::getpid())) + ".writing";
-  FilePtr out(std::fopen(temporary.c_str(), "w"));
+  std::string reason;
+  FilePtr out(OutputFile::OpenDirect(temporary, "w", reason));
   if (!out) {
-    *logger << "FATAL: error opening " << expanded_path_ << "[end-entry]";
+    *logger << "FATAL: error opening " << expanded_path_ << " (as " << temporary << "): " << reason << "[end-entry]";
     throw 28;
   }
   if (!expanded_text_.empty()) std::fwrite(expanded_text_.data(), 1, expanded_text_.size(), out.get());

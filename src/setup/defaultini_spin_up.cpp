@@ -110,7 +110,7 @@ void defaultini::ReadSpinUpAndCreateHRUs(int& SpinUp, int& doTemperaturePreSpinU
     std::string input = (*Store)[supplied].FileName.value_or("");
     PrependPath(InitialStateDirectory, input);
     std::string output = kHruFile;
-    PrependPath(DefaultOutputDirectory, output);
+    output = OutputPath(output);
     hru_file = SameFile(input, output) ? kHruFileRenumbered : kHruFile;
     master_file = kHruMasterFileSupplied;
   } else {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 
@@ -10,6 +12,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
 #include "framework/model_object.h"
+#include "framework/output_transaction.h"
 #include "framework/signal_control.h"
 #include "framework/text_file_reading.h"
 
@@ -263,6 +266,8 @@ void ExternalCoupling::Accumulate(modelobject& owner) {
 
 void ExternalCoupling::Write(modelobject& owner, int zone_count, int day, int month, int year, bool day_ended,
                              bool month_ended, bool year_ended) {
+  // The other program reads these files while the run goes on: never under staged names.
+  const OutputTransaction::DirectWrites direct;
   ++step_count;
   const Matrix* zone = ZoneGrid(owner);
   for (WriteEntry& e : write_list) {
@@ -308,11 +313,13 @@ void ExternalCoupling::Write(modelobject& owner, int zone_count, int day, int mo
 }
 
 void ExternalCoupling::WriteStatisticsFile(modelobject& owner, StatisticsEntry& entry, int zone_count, int step_count) {
+  errno = 0;
   std::ofstream out(entry.file_name, std::ios::out | std::ios::trunc);
   if (!out) {
+    const int error = errno;
     // The external program would wait for values that never come.
     *owner.logger << "FATAL: error opening exchange statistics file " << entry.file_name << " for writing (statistic \""
-                  << entry.entity << "\")"
+                  << entry.entity << "\"): " << (error != 0 ? std::strerror(error) : "cannot be created")
                   << "[end-entry]";
     throw 1010;
   }

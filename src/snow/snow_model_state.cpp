@@ -131,12 +131,12 @@ void schneemodellklasse::ReadGlacierList(std::FILE* in, const std::string& path)
 void schneemodellklasse::WriteStorageSection(bool append) {
   if (!StorageFileName) return;
   std::string path = *StorageFileName;
-  PrependPath(DefaultOutputDirectory, path);
+  path = OutputPath(path);
   StorageContentFile file;
   if (!file.OpenForWriting(path, append)) {
     // The other outputs of the run stay; only this section is lost.
     *logger << "ERROR: (snow model) cannot open the storage content file " << path
-            << " to write the section [snow_model]" << "[end-entry]";
+            << " to write the section [snow_model]: " << file.OpenFailure() << "[end-entry]";
     return;
   }
   std::FILE* out = file.Handle();

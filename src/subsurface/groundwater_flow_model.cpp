@@ -102,7 +102,7 @@ void gwflowclass::ReadSection(std::FILE* file) {
   if (layerCount < 1) ControlFileError("number of layers in ", ModuleName);
   ReadValuePair(file, "%d%d", &controlRow, &controlColumn, "control_row/column for control point fluxes in ");
   ReadValue(file, "%s", &controlPointFile, "name of the control point file  ");
-  PrependPath(DefaultOutputDirectory, controlPointFile);
+  controlPointFile = OutputPath(controlPointFile);
   if (controlRow < 0 || controlRow > nrows) {
     *logger << "FATAL: in modul " << ModuleName << ":\n"
             << "row index (" << controlRow << ") for output-cell must be between " << 1 << " and " << nrows
@@ -373,9 +373,9 @@ void gwflowclass::MakeControlPointFile() {
   if (header.back() == '\t') header.pop_back();
   header += "\n";
   const std::string path = controlPointFile;
-  const auto fail = [this, path] {
+  const auto fail = [this, path](const std::string& reason) {
     *logger << "FATAL: error opening file for gw-fluxes (single point) \n-> check disk space or user rights\n"
-            << path << "[end-entry]";
+            << path << ": " << reason << "[end-entry]";
     throw kControlPointCreateError;
   };
   // Emptied with its header only once the run's set-up has succeeded, so a run that fails later in

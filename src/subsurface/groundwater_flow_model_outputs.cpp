@@ -6,6 +6,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
+#include "framework/output_file.h"
 #include "framework/signal_control.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_record.h"
@@ -95,6 +96,7 @@ void gwflowclass::MakeLayerTracerTable(int i, int k, OutputRegistry* registry, i
   char file[1400];
   std::snprintf(file, sizeof file, "%s%.3s%.4s%.1d.%s", tracer.path.c_str(), tracer.name.c_str(), ModuleName.c_str(),
                 k, tracer.statext.c_str());
+  if (tracer.statcode > 1000) RefuseOutputName(file);
   int code = 0;
   entry->table = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
                                                   std::span<ZoneRecord>(entry->zones), ZoneCount, tracer.statcode, 99,
@@ -162,10 +164,11 @@ void gwflowclass::WriteControlPointFluxes(const std::string& path, long& counter
   if (counter == 0) return;
   IgnoreCtrlC();
   *logger << "write " << path;
-  std::FILE* f = std::fopen(path.c_str(), "a+");
+  std::string reason;
+  std::FILE* f = OutputFile::Open(path, "a+", reason);
   if (!f) {
     *logger << "[end-entry]";
-    *logger << "FATAL: error opening file " << path << "[end-entry]";
+    *logger << "FATAL: error opening file " << path << ": " << reason << "[end-entry]";
     ArmCtrlC();
     throw kControlPointAppendError;
   }

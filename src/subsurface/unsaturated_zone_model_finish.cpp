@@ -7,6 +7,7 @@
 #include "framework/flush_announcement.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
+#include "framework/output_file.h"
 #include "framework/signal_control.h"
 #include "framework/soil_type_record.h"
 #include "subsurface/soil_step_workspace.h"
@@ -25,9 +26,10 @@ void unsatzonmodellklasse::FlushPointFile(const std::string& path, PointBuffer& 
   IgnoreCtrlC();
   const bool announced = FlushAnnounced();
   if (announced) *logger << "write " << path << "[end-entry]";
-  FilePtr file(std::fopen(path.c_str(), "a+"));
+  std::string reason;
+  FilePtr file(OutputFile::Open(path, "a+", reason));
   if (!file) {
-    *logger << "FATAL: \nerror opening file " << path << "[end-entry]";
+    *logger << "FATAL: \nerror opening file " << path << ": " << reason << "[end-entry]";
     ArmCtrlC();
     throw kPointFileCode;
   }

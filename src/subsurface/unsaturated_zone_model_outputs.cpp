@@ -46,6 +46,7 @@ void unsatzonmodellklasse::MakeStatistics(StatTable t, const char* title, int pr
   Statistic& s = Statistics[t];
   s.Zones = Subbasins.zones;
   for (ZoneRecord& z : s.Zones) z.area_sum = z.cell_count = z.weight_sum = 0;
+  if (s.StatCode > 1000) RefuseOutputName(s.FileName);
   int code = 0;
   s.Table = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols, std::span<ZoneRecord>(s.Zones),
                                              Subbasins.count, s.StatCode, precision, s.FileName, DefaultOutputDirectory,
@@ -148,9 +149,9 @@ void unsatzonmodellklasse::MakePointFiles() {
     const std::string& name = PointFileNames[f.file];
     PointBuffers[f.file].Allocate(name, f.values);
     const std::string what = f.what;
-    const auto fail = [this, name, what] {
+    const auto fail = [this, name, what](const std::string& reason) {
       *logger << "FATAL: error opening file for " << what << " \n-> check disk space or user rights"
-              << ": " << name << "[end-entry]";
+              << ": " << name << ": " << reason << "[end-entry]";
       throw kPointFileError;
     };
     // Emptied with its header only once the run's set-up has succeeded.

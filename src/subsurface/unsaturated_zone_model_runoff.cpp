@@ -1,8 +1,10 @@
 // Runoff concentration of the unsaturated zone: the flow-time zones of every subbasin, their
 // advance at the start of a step and the linear storages at its end.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <tuple>
 
 #include "framework/diagnostics_log.h"
@@ -76,7 +78,7 @@ void unsatzonmodellklasse::FlowTimeZones() {
       if (log_file) {
         std::fprintf(log_file.get(), "flow time distribution will not be calculated since no flow time grid was provided\n");
       } else {
-        *logger << "WARNING: log file " << log_name << " could not be opened" << "[end-entry]";
+        *logger << "WARNING: log file " << log_name << " could not be opened" << ": " << std::strerror(errno) << "[end-entry]";
       }
     }
     return;
@@ -99,7 +101,7 @@ void unsatzonmodellklasse::FlowTimeZones() {
     if (log_file) {
       std::fprintf(log_file.get(), "flow time distribution:\n");
     } else {
-      *logger << "WARNING: error opening log-file " << log_name << "[end-entry]";
+      *logger << "WARNING: error opening log-file " << log_name << ": " << std::strerror(errno) << "[end-entry]";
     }
   }
   std::vector<int> codes(U(n) + 1, 0);

@@ -109,7 +109,7 @@ void unsatzonmodellklasse::ReadSection(std::FILE* file) {
   for (const auto& item : kPointItems) {
     std::string& name = PointFileNames[item.file];
     ReadValue(file, "%s", &name, item.label);
-    PrependPath(DefaultOutputDirectory, name);
+    name = OutputPath(name);
   }
   CheckControlPoint();
 
@@ -118,6 +118,8 @@ void unsatzonmodellklasse::ReadSection(std::FILE* file) {
   std::string storage_name;
   ReadValue(file, "%s", &storage_name, "name of the storage content file ");
   StorageFileName = storage_name + "_" + std::to_string(InstanceNumber);
+  // Written at the end of the run: refused now rather than after the whole run.
+  RefuseOutputName(StorageFileName);
   if (SoilMethod == 3) {
     ReadValue(file, "%lf", &MinDynamicStep, "minimum dynamic time step in secounds ");
     Statistic& s = Statistics[kStatSUBSTEPS];

@@ -138,8 +138,8 @@ void unsatzonmodellklasse::MakeSolutePointFile(int k) {
   header += "\n";
   SolutePoints[U(k)].Allocate(name, LayerCount + 1);
   const std::string path = name;
-  const auto fail = [this, path] {
-    *logger << "FATAL: error opening tracer concentration file " << path << "[end-entry]";
+  const auto fail = [this, path](const std::string& reason) {
+    *logger << "FATAL: error opening tracer concentration file " << path << ": " << reason << "[end-entry]";
     throw kTracerPointFileError;
   };
   // Emptied with its header only once the run's set-up has succeeded.

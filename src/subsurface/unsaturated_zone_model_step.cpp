@@ -4,9 +4,11 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -373,7 +375,7 @@ static void WriteSlowIterationLines(unsatzonmodellklasse& m, SoilStepWorkspace& 
   for (const SoilStepWorkspace::SlowCell& s : cells) {
     std::FILE* file = std::fopen(name.c_str(), "a+");
     if (!file) {
-      *m.logger << "FATAL: error opening log-file " << name << "[end-entry]";
+      *m.logger << "FATAL: error opening log-file " << name << ": " << std::strerror(errno) << "[end-entry]";
       throw kLogOpenError;
     }
     std::fprintf(file, "%2d.%2d., %2d h r=%3ld, c=%3ld : ziter=%3d, max_err = %lg \n", static_cast<int>(day),

@@ -31,11 +31,11 @@ UnsatzonStorageSection unsatzonmodellklasse::StorageSection() {
 
 void unsatzonmodellklasse::WriteStorageSection(bool append) {
   std::string path = StorageFileName;
-  PrependPath(DefaultOutputDirectory, path);
+  path = OutputPath(path);
   StorageContentFile file;
   if (!file.OpenForWriting(path, append)) {
-    *logger << "WARNING: couldn\u00b4t open file \"" << path
-            << "\" \n(model version doesn\u00b4t support this feature or write access error)" << "[end-entry]";
+    *logger << "WARNING: couldn\u00b4t open file \"" << path << "\": " << file.OpenFailure()
+            << " \n(model version doesn\u00b4t support this feature or write access error)" << "[end-entry]";
     return;
   }
   StorageSection().Write(file.Handle());

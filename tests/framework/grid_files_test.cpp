@@ -358,9 +358,9 @@ TEST_F(GridFilesTest, PathsTakeTheDirectories) {
   std::filesystem::rename(dir_ / "out/g.asc", dir_ / "in/g.asc");
   EXPECT_EQ(Read("g.asc")[1][1], Sample(1, 1));
   EXPECT_EQ(CodeOf([&] { obj_->WriteGrid("missing_dir/g.asc", MakeGrid(Sample), true, false); }), 26);
-  EXPECT_TRUE(Logged("error creating out/missing_dir/g.asc for writing in text mode."));
+  EXPECT_TRUE(Logged("error creating out/missing_dir/g.asc for writing in text mode: No such file or directory"));
   EXPECT_EQ(CodeOf([&] { obj_->WriteGrid("missing_dir/g.dbl", MakeGrid(Sample), false, true); }), 26);
-  EXPECT_TRUE(Logged("error creating out/missing_dir/g.dbl for writing in binary mode."));
+  EXPECT_TRUE(Logged("error creating out/missing_dir/g.dbl for writing in binary mode: No such file or directory"));
 }
 
 // Fill of nodata cells: the zone grid marks the domain; cell (3,1) lies outside it.

@@ -180,7 +180,8 @@ TEST_F(SpecialOutput, DeferredFilesAreEmptiedOnlyAfterTheSetUp) {
   world_.registry.DeferTableFiles();
   EXPECT_EQ(CodeOfSection("numfiles = 1;\n{\nheader = h;\nfilename = no_such_directory/f.txt;\n}\n"), 1007);
   EXPECT_TRUE(Logged("error opening file for special output of file\n")) << capture_.Text();
-  EXPECT_TRUE(Logged("no_such_directory/f.txt\n-> check file name, disk space or user rights")) << capture_.Text();
+  EXPECT_TRUE(Logged("no_such_directory/f.txt: No such file or directory\n-> check file name, disk space or user rights"))
+      << capture_.Text();
 }
 
 TEST_F(SpecialOutput, WithOneSubstepNothingIsSummed) {
@@ -321,7 +322,7 @@ TEST_F(SpecialOutput, BadSections) {
     }
   }
   EXPECT_TRUE(Logged("error opening file for special output of file\n" + (dir_ / "no_such_directory/f.txt").string() +
-                     "\n-> check file name, disk space or user rights"));
+                     ": No such file or directory\n-> check file name, disk space or user rights"));
 }
 
 TEST_F(SpecialOutput, GoodSectionLayouts) {

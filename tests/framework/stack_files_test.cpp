@@ -204,7 +204,7 @@ TEST_F(StackFilesTest, AMissingStackIsNotRetried) {
   EXPECT_FALSE(Logged("Will try again"));
   obj_->DefaultOutputDirectory = "out/";
   EXPECT_EQ(CodeOf([&] { obj_->WriteStack("s.stk", back, 1, true, false); }), 26);
-  EXPECT_TRUE(Logged("error opening out/s.stk"));
+  EXPECT_TRUE(Logged("error creating the stack out/s.stk: No such file or directory"));
 }
 
 }  // namespace

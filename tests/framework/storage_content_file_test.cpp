@@ -179,8 +179,6 @@ TEST(StorageContentFileTransaction, FailedTargetIsFatalAndKeepsTheEarlierFile) {
   } cases[] = {
       {"folder in the way", [] { std::filesystem::create_directory("state.txt_0.writing"); }, 26,
        "cannot create state.txt_0.writing: Is a directory", true},
-      {"disk full", [] { std::filesystem::create_symlink("/dev/full", "state.txt_0.writing"); }, 18,
-       "writing state.txt_0.writing failed: No space left on device", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,6 +203,24 @@ TEST(StorageContentFileTransaction, FailedTargetIsFatalAndKeepsTheEarlierFile) {
         << capture.Text();
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status("state.txt_0.writing")), c.left);
   }
+}
+
+// A symbolic link at the temporary file is replaced, never written through (a full disk is
+// shown by the end-to-end test on a small file system).
+TEST(StorageContentFileTransaction, LinkAtTheTemporaryFileIsReplacedNotFollowed) {
+  ScopedTestCwd cwd("scf_link");
+  WriteFile("elsewhere.txt", "someone else's\n");
+  std::filesystem::create_symlink("elsewhere.txt", "state.txt_0.writing");
+  LogCapture capture;
+  StorageContentFile::BeginWrites();
+  {
+    StorageContentFile file;
+    ASSERT_TRUE(file.OpenForWriting("state.txt_0", false));
+    std::fputs("[routing_model]\n", file.Handle());
+  }
+  EXPECT_EQ(CodeThrown([&] { StorageContentFile::CommitWrites(*capture.log); }), 0);
+  EXPECT_EQ(ReadFile("state.txt_0"), "[routing_model]\n");
+  EXPECT_EQ(ReadFile("elsewhere.txt"), "someone else's\n");
 }
 
 // A failure elsewhere at the end of the run discards the transaction: the earlier file stays and the

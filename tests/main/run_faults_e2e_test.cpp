@@ -98,11 +98,11 @@ std::vector<std::string> DataLines(const std::string& table) {
   return rows;
 }
 
-// Every statistics table of a folder by name.
-std::map<std::string, std::string> Tables(const fs::path& folder) {
+// Every statistics table of a folder by name (the files whose names end in ending).
+std::map<std::string, std::string> Tables(const fs::path& folder, const std::string& ending = ".tab") {
   std::map<std::string, std::string> tables;
   for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().extension() == ".tab") tables[e.path().filename().string()] = ReadFile(e.path());
+    if (e.path().filename().string().ends_with(ending)) tables[e.path().filename().string()] = ReadFile(e.path());
   return tables;
 }
 
@@ -194,7 +194,8 @@ TEST(RunFaultsEndToEnd, TerminationSignalEndsTheRunAfterAStepWithEverythingWritt
 }
 
 // A killed run (SIGKILL, no chance to flush) keeps the rows of every finished month: the tables
-// are appended to at the first step of each new month.
+// are appended to at the first step of each new month, under their staged names (the run never
+// ended, so they are not put in place).
 TEST(RunFaultsEndToEnd, KilledRunKeepsTheRowsOfEveryFinishedMonth) {
   const ScopedEnv env = QuietThreads();
   const fs::path dir = DemoCopy("kill", DemoControl(31, 12));
@@ -203,7 +204,8 @@ TEST(RunFaultsEndToEnd, KilledRunKeepsTheRowsOfEveryFinishedMonth) {
   kill(run.pid, SIGKILL);
   run.Wait();
   int daily = 0;
-  for (const auto& [file, text] : Tables(dir / "output")) {
+  EXPECT_TRUE(Tables(dir / "output").empty());
+  for (const auto& [file, text] : Tables(dir / "output", ".tab.unfinished")) {
     const std::vector<std::string> rows = DataLines(text);
     if (rows.empty()) continue;  // a table of yearly rows
     ++daily;

@@ -206,7 +206,7 @@ TEST(LakeTable, CellChecksStopTheSetUp) {
         Case{"nodata zone only", Lake::kOutsideSubbasin, " Lake 4 has no cell in the grid lake_codes"},
         Case{"top within 1 cm", 0, ""},
         Case{"table file not writable", Lake::kTableFileError,
-             "error opening W_V_Table_04.dat for writing the waterlevel-volume-relation to disk."}}) {
+             "error opening W_V_Table_04.dat for writing the waterlevel-volume-relation to disk: "}}) {
     LogCapture capture;
     LakeWorld w(2, 3, 10);
     const std::string what = k.what;

@@ -170,7 +170,7 @@ TEST(RoutingSection, TableFileThatCannotBeCreated) {
   s.stat = "routed.tab 2001";
   s.descriptions = kTG3 + kOL7;
   ASSERT_EQ(bench.Build(s), 0) << bench.capture.Text();
-  EXPECT_TRUE(bench.Logged("error opening file wq_table.003 (check user rights or disk space)\n"))
+  EXPECT_TRUE(bench.Logged("error opening file wq_table.003: Is a directory (check user rights or disk space)\n"))
       << bench.capture.Text();
   EXPECT_TRUE(std::filesystem::exists(bench.Dir() / "routed.tab")) << "the set-up went on";
   bench.routing->Release();

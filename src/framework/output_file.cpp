@@ -1,0 +1,152 @@
+#include "framework/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "framework/output_transaction.h"
+
+namespace {
+
+bool Appends(const char* mode) { return mode[0] == 'a'; }
+bool Reads(const char* mode) { return std::strchr(mode, '+') != nullptr; }
+
+// open(2) of path for mode without following a symbolic link at its last component: such a link is
+// removed and a file of its own created in its place. -1 with errno on failure.
+int OpenNoFollow(const std::string& path, const char* mode, int extra_flags = 0) {
+  int flags = (Reads(mode) ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | O_NOFOLLOW | extra_flags;
+  flags |= Appends(mode) ? O_APPEND : O_TRUNC;
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0 && errno == ELOOP) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::unlink(path.c_str()) == 0) {
+      fd = ::open(path.c_str(), flags | O_EXCL, 0666);
+    } else {
+      errno = ELOOP;
+    }
+  }
+  return fd;
+}
+
+std::FILE* AsStream(int fd, const char* mode, std::string& reason) {
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  const char* stream_mode = Appends(mode) ? (Reads(mode) ? "a+" : "a") : (Reads(mode) ? "w+" : "w");
+  std::FILE* file = ::fdopen(fd, stream_mode);
+  if (!file) {
+    reason = std::strerror(errno);
+    ::close(fd);
+  }
+  return file;
+}
+
+// Copies the regular file from into the open descriptor to; false with errno on failure.
+bool CopyInto(const std::string& from, int to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (in < 0) return false;
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  const int saved = errno;
+  ::close(in);
+  errno = saved;
+  return ok;
+}
+
+}  // namespace
+
+std::string OutputFile::NameFault(const std::string& name, bool absolute_allowed) {
+  if (!absolute_allowed && !name.empty() && (name[0] == '/' || name[0] == '~')) {
+    return "is an absolute path, where a name inside the output folder is expected";
+  }
+  for (std::size_t begin = 0; begin <= name.size();) {
+    std::size_t end = name.find('/', begin);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(begin, end - begin, "..") == 0 && end - begin == 2) {
+      return "climbs out of the output folder (a \"..\" component)";
+    }
+    begin = end + 1;
+  }
+  return {};
+}
+
+bool OutputFile::Probe(const std::string& path, std::string& reason) {
+  struct stat target {};
+  int result = 0;
+  if (::lstat(path.c_str(), &target) == 0) {
+    if (S_ISDIR(target.st_mode)) {
+      reason = std::strerror(EISDIR);
+      return false;
+    }
+    // A symbolic link is replaced, so only its folder counts.
+    result = S_ISLNK(target.st_mode) ? 1 : ::access(path.c_str(), W_OK);
+  } else {
+    result = 1;
+  }
+  if (result == 1) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    result = ::access(folder.c_str(), W_OK | X_OK);
+  }
+  if (result != 0) reason = std::strerror(errno);
+  return result == 0;
+}
+
+std::FILE* OutputFile::OpenDirect(const std::string& path, const char* mode, std::string& reason) {
+  return AsStream(OpenNoFollow(path, mode), mode, reason);
+}
+
+std::FILE* OutputFile::Open(const std::string& path, const char* mode, std::string& reason) {
+  struct stat target {};
+  const bool exists = ::lstat(path.c_str(), &target) == 0;
+  if (exists && S_ISDIR(target.st_mode)) {
+    reason = std::strerror(EISDIR);
+    return nullptr;
+  }
+  // A pipe or a device is written as it is: there is nothing to stage or to replace.
+  if (exists && !S_ISREG(target.st_mode) && !S_ISLNK(target.st_mode)) {
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (!file) reason = std::strerror(errno);
+    return file;
+  }
+  // A file the user made read-only stays as it is, also when it would only be replaced.
+  if (exists && S_ISREG(target.st_mode) && ::access(path.c_str(), W_OK) != 0) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  bool so_far = true;
+  const std::string written = OutputTransaction::WrittenName(path, &so_far);
+  if (written == path) return OpenDirect(path, mode, reason);
+  if (so_far) return OpenDirect(written, mode, reason);
+  // The first write of this run under the staged name: a staged file a killed run left there
+  // does not count, and a first append continues what the file of the earlier run holds.
+  ::unlink(written.c_str());
+  const int fd = OpenNoFollow(written, mode, O_EXCL);
+  if (fd >= 0 && Appends(mode) && exists && S_ISREG(target.st_mode) && !CopyInto(path, fd)) {
+    reason = std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  return AsStream(fd, mode, reason);
+}

@@ -1,0 +1,132 @@
+// Output names that stay inside the output folder, opening without following symbolic links, and
+// the run's transaction of staged files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "framework/output_file.h"
+#include "framework/output_transaction.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Text(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Put(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+// Writes text to path through OutputFile::Open; false with the reason when it cannot be opened.
+bool Write(const fs::path& path, const char* mode, const std::string& text, std::string& reason) {
+  std::FILE* file = OutputFile::Open(path.string(), mode, reason);
+  if (!file) return false;
+  std::fputs(text.c_str(), file);
+  return std::fclose(file) == 0;
+}
+
+struct NameCase {
+  const char* name;
+  bool inside;
+};
+
+class OutputNameFaults : public testing::TestWithParam<NameCase> {};
+
+TEST_P(OutputNameFaults, DotDotComponentsAndAbsolutePathsLeaveTheFolder) {
+  EXPECT_EQ(OutputFile::NameFault(GetParam().name).empty(), GetParam().inside) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OutputNameFaults,
+                         testing::Values(NameCase{"qg.tab", true}, NameCase{"grids/zones.$cx", true},
+                                         NameCase{"..hidden/x..tab", true}, NameCase{"a/./b.asc", true},
+                                         NameCase{"../qg.tab", false}, NameCase{"../../qg.tab", false},
+                                         NameCase{"grids/../../qg.tab", false}, NameCase{"grids/..", false},
+                                         NameCase{"/tmp/qg.tab", false}, NameCase{"~/qg.tab", false}));
+
+TEST(OutputFile, SymbolicLinkIsReplacedAndFolderNamesItsReason) {
+  const fs::path dir = TestDir("output_file_links");
+  Put(dir / "target.txt", "someone else's\n");
+  fs::create_symlink(dir / "target.txt", dir / "qg.tab");
+  fs::create_symlink(dir / "nowhere.txt", dir / "dangling.tab");
+  std::string reason;
+  for (const char* mode : {"w", "a+"}) {
+    SCOPED_TRACE(mode);
+    fs::remove(dir / "qg.tab");
+    fs::create_symlink(dir / "target.txt", dir / "qg.tab");
+    ASSERT_TRUE(Write(dir / "qg.tab", mode, "rows\n", reason)) << reason;
+    EXPECT_FALSE(fs::is_symlink(dir / "qg.tab"));
+    EXPECT_EQ(Text(dir / "qg.tab"), "rows\n");
+    EXPECT_EQ(Text(dir / "target.txt"), "someone else's\n");
+  }
+  ASSERT_TRUE(Write(dir / "dangling.tab", "w", "rows\n", reason)) << reason;
+  EXPECT_FALSE(fs::exists(dir / "nowhere.txt"));
+
+  fs::create_directory(dir / "etp_0006.sum");
+  EXPECT_FALSE(Write(dir / "etp_0006.sum", "w", "grid\n", reason));
+  EXPECT_EQ(reason, "Is a directory");
+  EXPECT_FALSE(OutputFile::Probe((dir / "etp_0006.sum").string(), reason));
+  EXPECT_EQ(reason, "Is a directory");
+  EXPECT_FALSE(OutputFile::Probe((dir / "no_folder" / "x.tab").string(), reason));
+  EXPECT_EQ(reason, "No such file or directory");
+  EXPECT_TRUE(OutputFile::Probe((dir / "new.tab").string(), reason));
+  EXPECT_FALSE(fs::exists(dir / "new.tab"));
+}
+
+// Inside a transaction files are written under staged names; Commit puts them in place (a link at
+// the target replaced), an uncommitted transaction removes them, and a first append continues the
+// earlier file.
+TEST(OutputTransaction, StagedUntilCommittedAndRemovedWhenTheRunFails) {
+  const fs::path dir = TestDir("output_transaction");
+  Put(dir / "qg.tab", "earlier run\n");
+  Put(dir / "log.txt", "earlier lines\n");
+  Put(dir / "target.txt", "someone else's\n");
+  fs::create_symlink(dir / "target.txt", dir / "linked.asc");
+  const std::string staged = OutputTransaction::kStagedSuffix;
+  std::string reason;
+  {
+    OutputTransaction failed;
+    failed.Begin();
+    ASSERT_TRUE(Write(dir / "qg.tab", "w", "failed run\n", reason)) << reason;
+    ASSERT_TRUE(Write(dir / "new.asc", "w", "grid\n", reason)) << reason;
+    EXPECT_EQ(Text(dir / "qg.tab"), "earlier run\n");
+    EXPECT_EQ(Text(dir / ("qg.tab" + staged)), "failed run\n");
+    EXPECT_FALSE(fs::exists(dir / "new.asc"));
+  }
+  EXPECT_EQ(Text(dir / "qg.tab"), "earlier run\n");
+  EXPECT_FALSE(fs::exists(dir / ("qg.tab" + staged)));
+  EXPECT_FALSE(fs::exists(dir / ("new.asc" + staged)));
+
+  OutputTransaction good;
+  good.Begin();
+  ASSERT_TRUE(Write(dir / "qg.tab", "w", "header\n", reason)) << reason;
+  ASSERT_TRUE(Write(dir / "qg.tab", "a+", "row\n", reason)) << reason;
+  ASSERT_TRUE(Write(dir / "log.txt", "a", "new line\n", reason)) << reason;
+  ASSERT_TRUE(Write(dir / "linked.asc", "w", "grid\n", reason)) << reason;
+  {
+    const OutputTransaction::DirectWrites direct;
+    ASSERT_TRUE(Write(dir / "exchange.asc", "w", "now\n", reason)) << reason;
+  }
+  EXPECT_EQ(Text(dir / "exchange.asc"), "now\n");
+  EXPECT_EQ(good.Files(), 3u);
+  std::string failed_path;
+  ASSERT_TRUE(good.Commit(failed_path, reason)) << failed_path << ": " << reason;
+  EXPECT_EQ(Text(dir / "qg.tab"), "header\nrow\n");
+  EXPECT_EQ(Text(dir / "log.txt"), "earlier lines\nnew line\n");
+  EXPECT_FALSE(fs::is_symlink(dir / "linked.asc"));
+  EXPECT_EQ(Text(dir / "linked.asc"), "grid\n");
+  EXPECT_EQ(Text(dir / "target.txt"), "someone else's\n");
+  for (const auto& e : fs::directory_iterator(dir)) {
+    EXPECT_FALSE(e.path().string().ends_with(staged)) << e.path();
+  }
+  EXPECT_EQ(OutputTransaction::Active(), nullptr);
+}
+
+}  // namespace

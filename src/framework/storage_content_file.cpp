@@ -55,12 +55,14 @@ bool StorageContentFile::OpenForReading(const std::string& path) {
   errno = 0;
   file_.reset(std::fopen(path.c_str(), "r"));
   open_error_ = file_ ? 0 : errno;
+  last_open_for_reading_ = true;
   path_ = path;
   section_.clear();
   return file_ != nullptr;
 }
 
 std::string StorageContentFile::OpenFailure() const {
+  if (!last_open_for_reading_) return open_failure_;
   return OpenFailureReason(path_, open_error_) +
          "; a continued run (read mode 1 of [unsatzon_model]) reads the file an earlier run wrote at its end, "
          "in that run's output folder: copy it to this path, or give its folder as InitialStateDirectory in "
@@ -69,6 +71,8 @@ std::string StorageContentFile::OpenFailure() const {
 
 bool StorageContentFile::OpenForWriting(const std::string& path, bool append) {
   Close();
+  last_open_for_reading_ = false;
+  open_failure_.clear();
   WriteTransaction& t = Transaction();
   if (!t.active) {
     file_.reset(OutputFile::Open(path, append ? "a" : "w", open_failure_));

@@ -34,16 +34,14 @@ class StorageContentFile {
 
   // Opens path for reading; false when it cannot be opened (OpenFailure says why).
   bool OpenForReading(const std::string& path);
-  // Why the last OpenForReading failed, to follow the file's name in a message: the system's
-  // reason, the folder a relative name was looked for in with the whole path tried, and where a
-  // continued run finds the file an earlier run wrote.
+  // Why the last open failed, to follow the file's name in a message. After OpenForReading: the
+  // system's reason, the folder a relative name was looked for in with the whole path tried, and
+  // where a continued run finds the file an earlier run wrote. After OpenForWriting: the errno text.
   std::string OpenFailure() const;
   // Opens path for appending when append, else creates it anew; false when it cannot be opened.
   // Inside a transaction the temporary file of path is opened instead (appending to a target that
   // no section has been written to yet starts from a copy of the target, as appending to it would).
   bool OpenForWriting(const std::string& path, bool append);
-  // Why the last OpenForWriting failed (the errno text).
-  const std::string& OpenFailure() const { return open_failure_; }
   // Closes the file; inside a transaction a failed write or close marks the target as failed.
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
@@ -102,6 +100,7 @@ class StorageContentFile {
   FilePtr file_;
   std::string path_;     // the file opened for reading
   int open_error_ = 0;   // errno of the last failed OpenForReading
+  bool last_open_for_reading_ = false;
   std::string section_;  // the word of the section last found
   std::string writing_target_;  // target of the temporary file open for writing (transaction only)
   std::string open_failure_;

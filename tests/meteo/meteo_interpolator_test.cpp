@@ -244,7 +244,11 @@ TEST_F(InterpolatorTest, ScalingLimitsScenarioAndScalingGridChangeValuesOnly) {
 // computed cell, passes scaling, limits and scenario change: a precipitation limit of 0 mm keeps
 // the marker from reaching the submodels as -1000 mm of water. The step logs one line per date.
 TEST_F(InterpolatorTest, CellsWithoutAStationPassScalingLimitsAndScenarioToo) {
-  const std::string file = StationFile("far.txt", kTwoStations, {{10, 40}, {-9999, -9999}});
+  // The third station lies on an active cell, so the set-up finds a station within the radius, but
+  // it has no valid value: at the step no cell has a usable station within 50 m.
+  std::vector<Station> stations = kTwoStations;
+  stations.push_back({150, 150, 500});
+  const std::string file = StationFile("far.txt", stations, {{10, 40, -9999}, {-9999, -9999, -9999}});
   // A regression far below 0: -500 - z mm, below -N (-999) above 499 m.
   const std::string regression =
       Write("steep.txt", "jr mo header\n2000 1 1 1 -500 -1 500 -500 -1 1500 -500 -1 -9999 0 0\n");
@@ -775,9 +779,12 @@ TEST_F(InterpolatorTest, ValueAtAPointIsScaledLimitedAndChangedByTheScenario) {
     m.Release();
   }
   {
-    // No station within the radius: the missing marker comes back unscaled.
+    // No station within the radius: the missing marker comes back unscaled. (A third station on a
+    // cell centre, without a valid value, lets the set-up find a station within the radius.)
+    std::vector<Station> stations = kTwoStations;
+    stations.push_back({150, 150, 500});
     Section s;
-    s.stationLines = {two};
+    s.stationLines = {StationFile("two_and_missing.txt", stations, {{10, 40, -9999}})};
     s.maxDistance = 1;
     s.scaling = 0.5;
     meteointerpol& m = Build(s);

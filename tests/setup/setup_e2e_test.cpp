@@ -68,7 +68,9 @@ TEST(SetupEndToEnd, FailuresGiveTheirEntryAndExitCode) {
     std::string xml_line;
   };
   const std::vector<Case> cases = {
-      {"", 28, "<line level=\"0\" description= \"error opening control.ini\"/>"},
+      {"", 28,
+       "<line level=\"0\" description= \"error opening control.ini (No such file or directory); relative names are "
+       "taken from the working folder "},
       {"missing_section.ini", 17,
        "<line level=\"0\" description= \"error in control file, [model_time]; (EOF)not found!\"/>"},
       {"bad_value.ini", 17,

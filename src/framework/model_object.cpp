@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <type_traits>
 
 #include "framework/diagnostics_log.h"
@@ -295,6 +296,25 @@ void modelobject::PrependPath(const std::string& directory, std::string& path) {
   path = directory + path;
 }
 
+namespace {
+// The first line of section [section] of the control file at path that holds name; 0 when none.
+long LineOfName(const std::string& path, const std::string& section, const std::string& name) {
+  std::ifstream in(path);
+  bool inside = false;
+  long number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line[first] == '[') {
+      inside = line.compare(first, section.size() + 2, "[" + section + "]") == 0;
+    } else if (inside && !name.empty() && line.find(name) != std::string::npos) {
+      return number;
+    }
+  }
+  return 0;
+}
+}  // namespace
+
 std::string modelobject::OutputPath(const std::string& name) {
   RefuseOutputName(name);
   std::string path = name;
@@ -310,8 +330,10 @@ void modelobject::RefuseOutputName(const std::string& name) {
       slash == std::string::npos ? std::string("the working folder") : "\"" + DefaultOutputDirectory.substr(0, slash + 1) + "\"";
   *logger << "FATAL: the output name \"" << name << "\" of [" << ModuleName << "] " << fault
           << ": every output of a run stays inside its output folder " << folder;
-  const std::string place = ControlFilePlace(control_file_.get(), ControlFilePath_);
-  if (!place.empty()) *logger << " (read up to " << place << ")";
+  if (const long line = LineOfName(ControlFilePath_, ModuleName, name); line > 0) {
+    *logger << " (line " << OriginalLineNumbers::Of(ControlFilePath_, line) << " of "
+            << OriginalLineNumbers::FileOf(ControlFilePath_) << ")";
+  }
   *logger << "[end-entry]";
   throw 17;
 }

@@ -377,7 +377,8 @@ struct Comparison {
 // name: each dated row of a table or point file within from..to that either run wrote must be in
 // both and agree value by value; each grid and stack (except the aggregates SpansTheFirstPart
 // names) and the storage content file must agree value by value. Files only one of the runs wrote
-// are differences too.
+// are differences too. Grids derived from the static inputs at set-up ("dem.$sl", "zones.$cx") are
+// no output of the period and are left out: a run writes them only where it finds none to read.
 inline Comparison CompareWithLongRun(const fs::path& long_output, const fs::path& part_output, Day from, Day to,
                                      const Tolerance& all_files_tolerance) {
   Comparison c;
@@ -396,14 +397,15 @@ inline Comparison CompareWithLongRun(const fs::path& long_output, const fs::path
   }
   for (const auto& entry : fs::directory_iterator(long_output)) {
     const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && !fs::exists(part_output / name) && !SpansTheFirstPart(name) &&
+    if (entry.is_regular_file() && name.find(".$") == std::string::npos && !fs::exists(part_output / name) &&
+        !SpansTheFirstPart(name) &&
         !AggregateOfAMonthBefore(name, from)) {
       note(name, "only the long run wrote it");
     }
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    if (name == "README" || SpansTheFirstPart(name)) continue;
+    if (name == "README" || SpansTheFirstPart(name) || name.find(".$") != std::string::npos) continue;
     const fs::path a = long_output / name, b = part_output / name;
     if (!fs::exists(a)) {
       note(name, "only the continued run wrote it");

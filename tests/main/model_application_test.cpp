@@ -118,17 +118,18 @@ TEST_F(RunFrameTest, MenuChoice3FlushesTheGridStatisticsAndTheRunGoesOn) {
   std::string prog = "flumo", file = "domain.ini";
   char* argv[] = {prog.data(), file.data(), nullptr};
   app.init(log_.get(), 2, argv, 1);
-  const std::string header = ReadFile("values.tab");
+  // A run writes its outputs under their unfinished names and puts them in place at its end.
+  const std::string header = ReadFile("values.tab.unfinished");
   EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 3);
 
   // The step buffers its row; the flush choice at the start of the next step writes it.
   EXPECT_EQ(app.run(), 0);
-  EXPECT_EQ(ReadFile("values.tab"), header);
+  EXPECT_EQ(ReadFile("values.tab.unfinished"), header);
   std::istringstream in("3\n");
   app.CtrlCMenu(in);
   EXPECT_EQ(app.CtrlCState, 0);
   const std::string row = "-9999\t-9999\t-9999\t-9999\t25.00000\t100.00000\t2.50000\t23.33333\n";
-  EXPECT_EQ(ReadFile("values.tab"), header + row);
+  EXPECT_EQ(ReadFile("values.tab.unfinished"), header + row);
   // Nothing is left to write at the end.
   app.ClearMemory();
   EXPECT_EQ(ReadFile("values.tab"), header + row);

@@ -182,7 +182,10 @@ TEST(DerivedGridNames, SuffixReplacesTheExtensionOfTheFileName) {
       {"a.b.grd", "a.b.$csx"},
       {"grids/basin.asc", "grids/basin.$csx"},
       {"./grids/basin", "./grids/basin.$csx"},  // a '.' of the directory is not cut at
-      {"../grids/basin.asc", "../grids/basin.$csx"},
+      // a source outside the folder it is read from gives the file name alone: the derived grid
+      // is written inside the output folder, never beside a source elsewhere
+      {"../grids/basin.asc", "basin.$csx"},
+      {"/data/grids/basin.asc", "basin.$csx"},
   };
   for (const auto& [source, expected] : cases) EXPECT_EQ(DerivedFileName(source, ".$csx"), expected) << source;
 }

@@ -356,6 +356,8 @@ TEST(ModelDomainEndToEnd, ZoneCodesAtTheirLimits) {
     const auto dir = FreshDir("domain_codes");
     std::filesystem::copy(kDomain, dir, std::filesystem::copy_options::recursive);
     WriteFile(dir / "grids/zones.asc", header + c.first_row + nodata_row + nodata_row + nodata_row + nodata_row);
+    // Every cell of the first row is active in some case: the elevation model needs a value there.
+    WriteFile(dir / "grids/dem.asc", header + "515 510 505 500 495\n" + nodata_row + nodata_row + nodata_row + nodata_row);
     const FlumoRun r = RunFlumo(dir, "domain.ini");
     EXPECT_EQ(r.exit_status, c.code) << c.first_row << r.console;
     const std::string text = c.code == 0 ? r.File("values.tab") : r.File("Flumo_Diag.xml");

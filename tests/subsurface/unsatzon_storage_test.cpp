@@ -246,8 +246,9 @@ TEST_F(UnsatzonStorage, EndOfRunWritesTheSectionOnlyAfterACompletedSetUp) {
   unwritable->StorageFileName = "no_such_directory/storage.ftz_0";
   unwritable->SetReady(1);
   unwritable->FinishRun(false);
-  EXPECT_TRUE(Logged("couldn\u00b4t open file \"no_such_directory/storage.ftz_0\" \n(model version doesn\u00b4t "
-                     "support this feature or write access error)"));
+  EXPECT_TRUE(Logged("couldn\u00b4t open file \"no_such_directory/storage.ftz_0\": "));
+  EXPECT_TRUE(Logged("No such file or directory"));
+  EXPECT_TRUE(Logged(" \n(model version doesn\u00b4t support this feature or write access error)"));
 }
 
 TEST_F(UnsatzonStorage, PointFilesAreAppendedAndEmptied) {

@@ -25,6 +25,17 @@ void LogDate(DiagnosticsLog& log, const ModelDate& d) {
   log << d.day << "." << d.month << "." << d.year << " " << d.hour << " h";
 }
 
+// The last record a scan found within the run's period: its line (or record number) and date.
+void LogLastRecord(DiagnosticsLog& log, const RecordScan& s) {
+  if (s.lastLineText.empty()) {
+    log << "record " << s.lastLine;
+  } else {
+    log << "line " << s.lastLine << " (\"" << Shown(s.lastLineText) << "\")";
+  }
+  log << ", of ";
+  LogDate(log, s.lastDate);
+}
+
 // A record line of found fields where a record has expected: none of its values can be placed
 // (the values after a gap would move to the station before), code 49.
 [[noreturn]] void ShortRecord(DiagnosticsLog& log, const std::string& file_name, std::int64_t line_number,
@@ -155,13 +166,7 @@ void CheckRecordsEndTogether(DiagnosticsLog& log, const std::vector<RecordScan>&
     if (DateKey(s.lastDate) == DateKey(longest->lastDate)) continue;
     log << "FATAL: the data of " << s.interpolator << " end before those of " << longest->interpolator
         << ": the last record of " << s.fileName << " within the run's period is ";
-    if (s.lastLineText.empty()) {
-      log << "record " << s.lastLine;
-    } else {
-      log << "line " << s.lastLine << " (\"" << Shown(s.lastLineText) << "\")";
-    }
-    log << ", of ";
-    LogDate(log, s.lastDate);
+    LogLastRecord(log, s);
     log << ", but " << longest->fileName << " goes on to ";
     LogDate(log, longest->lastDate);
     log << (longest->reachesEnd ? " (the end of the run's period)" : "")
@@ -189,13 +194,7 @@ bool WarnDataEndBeforeEndDate(DiagnosticsLog& log, const std::vector<RecordScan>
     // Files scanned up to the end of another file of their interpolator reach that end.
     if (s.reachesEnd || s.lastLine == 0) continue;
     log << "\n  the last record of " << s.fileName << " (" << s.interpolator << ") is ";
-    if (s.lastLineText.empty()) {
-      log << "record " << s.lastLine;
-    } else {
-      log << "line " << s.lastLine << " (\"" << Shown(s.lastLineText) << "\")";
-    }
-    log << ", of ";
-    LogDate(log, s.lastDate);
+    LogLastRecord(log, s);
   }
   log << "\nThe run simulates up to ";
   LogDate(log, data_end);

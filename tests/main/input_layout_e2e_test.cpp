@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "diag_entries.h"
 #include "diag_xml.h"
 #include "e2e_support.h"
 #include "split_run_support.h"
@@ -25,25 +26,10 @@ fs::path Demo(const std::string& name, const std::string& control = split_run::D
   return split_run::DemoFolder("input_layout_" + name, control);
 }
 
-FlumoRun RunTwoThreads(const fs::path& dir) {
-  const ScopedEnv env{{"OMP_NUM_THREADS", "2"}};
-  return RunFlumo(dir, "control.ini");
-}
-
 void Edit(const fs::path& dir, const std::string& file, const std::string& from, const std::string& to) {
   const std::string text = ReadFile(dir / file);
   ASSERT_NE(text.find(from), std::string::npos) << from;
   WriteFile(dir / file, Replaced(text, from, to));
-}
-
-std::vector<std::string> EntriesOfLevel(const FlumoRun& run, int level) {
-  std::vector<DiagLine> lines;
-  EXPECT_EQ(ParseDiagXml(run.File("Flumo_Diag.xml"), lines), "");
-  std::vector<std::string> found;
-  for (const DiagLine& l : lines) {
-    if (l.level == level) found.push_back(l.description);
-  }
-  return found;
 }
 
 // Line number, from 1, of the first line of the demo's control file that holds part.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diag_entries.h"
 #include "diag_xml.h"
 #include "e2e_support.h"
 #include "split_run_support.h"
@@ -24,25 +25,9 @@ fs::path Demo(const std::string& name) {
   return split_run::DemoFolder("input_mistakes_" + name, split_run::DemoFiveDays());
 }
 
-FlumoRun RunTwoThreads(const fs::path& dir) {
-  const ScopedEnv env{{"OMP_NUM_THREADS", "2"}};
-  return RunFlumo(dir, "control.ini");
-}
-
 // Replaces from by to in a file of dir.
 void Edit(const fs::path& dir, const std::string& file, const std::string& from, const std::string& to) {
   WriteFile(dir / file, Replaced(ReadFile(dir / file), from, to));
-}
-
-// The descriptions of the diagnostics entries of one level (the file must be well-formed).
-std::vector<std::string> EntriesOfLevel(const FlumoRun& run, int level) {
-  std::vector<DiagLine> lines;
-  EXPECT_EQ(ParseDiagXml(run.File("Flumo_Diag.xml"), lines), "");
-  std::vector<std::string> found;
-  for (const DiagLine& l : lines) {
-    if (l.level == level) found.push_back(l.description);
-  }
-  return found;
 }
 
 // Line number, from 1, of the first line of text that holds part.

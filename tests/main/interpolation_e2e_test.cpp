@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "diag_entries.h"
 #include "diag_xml.h"
 #include "e2e_support.h"
 
@@ -98,25 +99,6 @@ void ExpectRows(const std::vector<TableRow>& written, const std::vector<TableRow
           << what << " row " << k + 1 << " column " << z + 1;
     }
   }
-}
-
-// Descriptions of the entries of a level in the diagnostics file, which must be well-formed.
-std::vector<std::string> EntriesOfLevel(const FlumoRun& run, int level) {
-  std::vector<DiagLine> lines;
-  const std::string error = ParseDiagXml(run.File("Flumo_Diag.xml"), lines);
-  EXPECT_EQ(error, "");
-  std::vector<std::string> found;
-  for (const DiagLine& l : lines) {
-    if (l.level == level) found.push_back(l.description);
-  }
-  return found;
-}
-
-// Runs flumo with two threads: the cell loops run in parallel, and idle threads of a busy machine
-// do not spin away the time of the serial parts.
-FlumoRun RunTwoThreads(const fs::path& dir) {
-  const ScopedEnv env{{"OMP_NUM_THREADS", "2"}};
-  return RunFlumo(dir, "control.ini");
 }
 
 // The basin in a fresh directory with control as its control file.

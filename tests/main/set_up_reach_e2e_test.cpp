@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "diag_entries.h"
 #include "diag_xml.h"
 #include "e2e_support.h"
 #include "split_run_support.h"
@@ -22,24 +23,8 @@ namespace fs = std::filesystem;
 
 fs::path Demo(const std::string& name) { return split_run::DemoFolder("set_up_reach_" + name, split_run::DemoFiveDays()); }
 
-FlumoRun RunTwoThreads(const fs::path& dir) {
-  const ScopedEnv env{{"OMP_NUM_THREADS", "2"}};
-  return RunFlumo(dir, "control.ini");
-}
-
 void Edit(const fs::path& dir, const std::string& file, const std::string& from, const std::string& to) {
   WriteFile(dir / file, Replaced(ReadFile(dir / file), from, to));
-}
-
-// The descriptions of the diagnostics entries of one level (0 FATAL, 2 WARNING, 3 INFO), escaped.
-std::vector<std::string> EntriesOfLevel(const FlumoRun& run, int level) {
-  std::vector<DiagLine> lines;
-  EXPECT_EQ(ParseDiagXml(run.File("Flumo_Diag.xml"), lines), "");
-  std::vector<std::string> found;
-  for (const DiagLine& l : lines) {
-    if (l.level == level) found.push_back(l.description);
-  }
-  return found;
 }
 
 // The entries that hold part (as written into the diagnostics file).

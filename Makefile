@@ -44,11 +44,12 @@ test-clang:
 
 # The sanitizer build leaves out the tests whose only point is that 1 and 4 threads write the same
 # files: the release build checks that, and under the sanitizers they repeat a run that other
-# tests make already. The README's examples (whole demo years) run in the release build alone.
+# tests make already. The README's examples (whole demo years) and the run failing in June (three
+# runs of seven months, whose point is which files stand afterwards) run in the release build alone.
 test-asan:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON -DFLUMO_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E 'SameFilesAtOneAndFourThreads|ReadmeExamples'
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E 'SameFilesAtOneAndFourThreads|ReadmeExamples|RunFailingInJuneLeavesTheEarlierRunWhole'
 
 # Benchmarks: an optimised build of bench/ (Google Benchmark); never part of `make test`.
 # `make bench` measures the OpenMP runtime's own wait policy, as a run on a machine of its own has

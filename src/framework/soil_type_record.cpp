@@ -12,6 +12,9 @@ const SoilTypeRecord::HydraulicTable SoilTypeRecord::kSuctionSteps = {
 namespace {
 
 constexpr int kLast = SoilTypeRecord::kTableSize;
+// The matric flux table: its variable is ln(1 + suction / kFluxScale_m), up to the last suction step.
+constexpr double kFluxScale_m = 0.001;
+constexpr int kFluxSubdivisions = 16;  // trapezoids per table step when the table is built
 
 // Index hi of the bracket (hi, hi + 1) of v in entries 1..30 of a table that decreases with
 // the index: table[hi] > v >= table[hi + 1] once the callers have handled both ends.
@@ -64,6 +67,7 @@ void SoilTypeRecord::AllocateLayerTables() {
   KrelTable.assign(layers, HydraulicTable{});
   ThetaTable.assign(layers, HydraulicTable{});
   SuctionTable.assign(layers, HydraulicTable{});
+  MatricFluxTable.assign(layers, {});
   const std::vector<double> zeros(static_cast<std::size_t>(FrozenTableSteps) + 1, 0.0);
   LiquidSaturationTable.assign(layers, zeros);
   LiquidSaturationSlopeTable.assign(layers, zeros);
@@ -93,6 +97,40 @@ void SoilTypeRecord::MakeHydraulicTables(int layer) {
   theta[kLast] = theta_k[kLast] = res;
   krel[0] = 0;  // not used
   krel[kLast] = 0;
+  // Matric flux potential from the analytic Mualem conductivity, by trapezoids in the table's
+  // variable (the conductivity falls by orders of magnitude over the suction range).
+  if (static_cast<std::size_t>(layer) >= MatricFluxTable.size()) return;
+  auto& flux = MatricFluxTable[layer];
+  const double u_last = std::log1p(kSuctionSteps[kLast] / kFluxScale_m);
+  const double du = u_last / kFluxTableSize / kFluxSubdivisions;
+  auto integrand = [&](double u) {  // K_rel(s) ds/du
+    const double h = kFluxScale_m * std::expm1(u);
+    const double se = std::pow(1.0 / (std::pow(a * h, n) + 1.0), m);
+    const double p = std::pow(1.0 - std::pow(se, 1.0 / m), m);
+    return (1.0 - p) * (1.0 - p) * std::pow(se, tau) * (h + kFluxScale_m);
+  };
+  flux[0] = 0;
+  double previous = integrand(0.0);
+  double sum = 0;
+  for (int i = 1; i <= kFluxTableSize; ++i) {
+    for (int k = 1; k <= kFluxSubdivisions; ++k) {
+      const double next = integrand(((i - 1) * kFluxSubdivisions + k) * du);
+      sum += 0.5 * (previous + next) * du;
+      previous = next;
+    }
+    flux[i] = sum;
+  }
+}
+
+double SoilTypeRecord::MatricFluxPotential(int layer, double suction_m) const {
+  const auto& flux = MatricFluxTable[layer];
+  if (!(suction_m > 0)) return 0.0;
+  const double u_last = std::log1p(kSuctionSteps[kLast] / kFluxScale_m);
+  const double x = std::log1p(suction_m / kFluxScale_m) / u_last * kFluxTableSize;
+  if (x >= kFluxTableSize) return flux[kFluxTableSize];
+  const int i = static_cast<int>(x);
+  const double w = x - i;
+  return flux[i] + w * (flux[i + 1] - flux[i]);
 }
 
 void SoilTypeRecord::MakeFreezingTables(int layer, double x) {

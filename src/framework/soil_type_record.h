@@ -43,6 +43,10 @@ class SoilTypeRecord {
   }
   // Water content (m3/m3) at the suction in m.
   double ThetaFromSuction(int layer, double suction_m) const;
+  // Matric flux potential: the integral of the relative conductivity over the suction from 0 to
+  // suction_m (m, suction capped at the last suction step). Its difference between two suctions
+  // over their distance is the integral-mean relative conductivity between them.
+  double MatricFluxPotential(int layer, double suction_m) const;
   const std::vector<double>& GetKsat() const { return ksat; }
 
   // The per-layer arrays below are indexed 1..LayerCount like the record's lists; only the
@@ -77,6 +81,9 @@ class SoilTypeRecord {
   std::vector<HydraulicTable> KrelTable;
   std::vector<HydraulicTable> ThetaTable;
   std::vector<HydraulicTable> SuctionTable;  // m
+  // The matric flux potential (m) on kFluxTableSize steps evenly spaced in ln(1 + suction / 1 mm).
+  static constexpr int kFluxTableSize = 240;
+  std::vector<std::array<double, kFluxTableSize + 1>> MatricFluxTable;
   std::vector<double> ksat;                  // saturated hydraulic conductivity after the reduction with depth
   std::vector<double> thickness;             // m, after ThicknessScaling
   std::vector<double> theta_sat;

@@ -9,6 +9,8 @@ void SoilColumn::Resize(int n, int nl) {
                                  &heads,
                                  &z,
                                  &q,
+                                 &q_saturated,
+                                 &driest_below,
                                  &d,
                                  &ksat,
                                  &theta_start,

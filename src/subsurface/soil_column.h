@@ -78,6 +78,12 @@ class alignas(64) SoilColumn {
   std::vector<double> heads;  // hydraulic head, m
   std::vector<double> z;      // height of the layer boundaries, m; z[0] the surface
   std::vector<double> q;      // interface flux, m/s, positive upward; q[0] the surface
+  // Downward flux (m/s, >= 0) interface j carries with layer j saturated: what an oversaturated
+  // layer passes down before its inflow is cut (0 where the interface has no such capacity).
+  std::vector<double> q_saturated;
+  // Smallest liquid water content (m3/m3) of layers j..n in the pass: the dry soil ahead of a
+  // wetting front.
+  std::vector<double> driest_below;
   int gw_level = 0;           // layer holding the groundwater table
   double theta_in_gw = 0;     // water content of that layer
   double gw_distance_m = 0;   // table height relative to the surface, m (negative below)

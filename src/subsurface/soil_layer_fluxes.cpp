@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "framework/soil_type_record.h"
@@ -20,13 +21,73 @@ constexpr double kNegligibleWater_m = 1e-12;
 // Share of the saturated content of the layer above the groundwater layer from which water drains
 // into it behind a saturated front (in full at saturation).
 constexpr double kFrontStart = 0.99;
+// Suctions (m) closer than this count as equal: the flux is the conductivity at their mean.
+constexpr double kSameSuction_m = 1e-4;
+// Thickness (m) of a layer up to which its mean content resolves a wetting front; from twice it
+// the front inside the layer is followed as a sharp front.
+constexpr double kResolvedFront_m = 0.1;
 
 double MidHeight(const SoilColumn& c, int j) { return 0.5 * (c.z[j - 1] + c.z[j]); }
+
+// Weight of the end of the internal step in the contents and suctions the fluxes are computed
+// from (the rest is the start).
+constexpr double kImplicitWeight = 1.0;
+
+// Liquid water content of layer j the fluxes of the step are computed from.
+double StepContent(const SoilColumn& c, int j) {
+  return ((1 - kImplicitWeight) * c.theta_start[j] + kImplicitWeight * c.theta_relaxed[j]) * c.heat.liquid[j];
+}
 
 }  // namespace
 
 double SoilLayerFluxes::LayerFlux(double k, double h_upper, double h_lower, double d_upper, double d_lower) {
   return k * (h_upper - h_lower) / ((d_upper + d_lower) * -0.5);
+}
+
+double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, double s_upper, double k_upper,
+                                       double k_lower) {
+  const SoilTypeRecord& soil = *c.soil;
+  const int n = c.Layers();
+  const double s_lower = MidHeight(c, j + 1) - c.heads[j + 1];
+  // Matric flux potential (m2/s) of either layer between two suctions: the integral of the
+  // conductivity over the suction, so that its difference over a distance is the capillary flux
+  // of steady flow between them whatever the distance.
+  auto potential = [&](double from_m, double to_m) {
+    return 0.5 * ((soil.MatricFluxPotential(j, to_m) - soil.MatricFluxPotential(j, from_m)) * c.ksat[j] +
+                  (soil.MatricFluxPotential(j + 1, to_m) - soil.MatricFluxPotential(j + 1, from_m)) * c.ksat[j + 1]);
+  };
+  const double distance_m = 0.5 * (c.d[j] + c.d[j + 1]);
+  const double difference = s_lower - s_upper;
+  if (std::fabs(difference) < kSameSuction_m) return -0.5 * (k_upper + k_lower);
+  // Integral-mean conductivity over the two suctions: it carries both gravity and the capillary
+  // pull, keeps a hydrostatic column at rest, and converges to the solution as layers get thinner.
+  const double capillary = potential(s_upper, s_lower);
+  const double mean_flux = -(capillary / difference + capillary / distance_m);
+  if (!(difference > 0) || j + 2 > n) return mean_flux;
+  // Wetter above, and a layer below too thick to resolve the wetting front it holds: its mean
+  // content puts a front's water at a suction that pulls over a fixed half-layer distance, and
+  // the integral mean over the whole suction range starves gravity, so a thick dry layer would
+  // take a fraction of Ks. Instead the water moves behind a sharp front: gravity at the wet
+  // layer's conductivity, the capillary pull of the dry soil over the distance from the wet
+  // layer's centre to the front. Where the layer below is wetter than the next one down, the water
+  // it gained over that next layer's content, at the content of the wet layer's suction, sets the
+  // depth of the front in it.
+  const double share = std::clamp((c.d[j + 1] - kResolvedFront_m) / kResolvedFront_m, 0.0, 1.0);
+  if (share <= 0) return mean_flux;
+  // The front lies in layer j + 1 while the next layer down is still as dry as the driest soil
+  // below; the water layer j + 1 gained over that dry content, at the content of the wet layer's
+  // suction, sets its depth there. Once the front moves on, the pull passes through the head of
+  // the wetted layer and the integral mean takes over.
+  const double dry = c.driest_below[j + 2];
+  const double wet = soil.ThetaFromSuction(j + 1, s_upper);
+  if (!(wet > dry)) return mean_flux;
+  const double wetted = std::clamp((StepContent(c, j + 1) - dry) / (wet - dry), 0.0, 1.0);
+  const double moved_on = std::clamp((StepContent(c, j + 2) - dry) / (wet - dry), 0.0, 1.0);
+  const double front_distance_m = 0.5 * c.d[j] + wetted * c.d[j + 1];
+  const double s_dry = std::max(s_lower, soil.SuctionFromTheta(j + 1, dry));
+  const double front_flux = -(k_upper + potential(s_upper, s_dry) / front_distance_m);
+  const double weight = share * (1 - moved_on);
+  return weight * front_flux + (1 - weight) * mean_flux;
 }
 
 int SoilLayerFluxes::LowestInterface(const SoilColumn& c, int kept) {
@@ -45,7 +106,7 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int pass, int last_layer) {
   for (int j = 1; j <= last_layer; ++j) {
     const double f = c.heat.liquid[j];
     if (pass == 0) c.psi_start[j] = soil.SuctionFromTheta(j, f * c.theta_start[j]);
-    const double psi = 0.5 * (soil.SuctionFromTheta(j, f * c.theta_relaxed[j]) + c.psi_start[j]);
+    const double psi = kImplicitWeight * soil.SuctionFromTheta(j, f * c.theta_relaxed[j]) + (1 - kImplicitWeight) * c.psi_start[j];
     c.heads[j] = MidHeight(c, j) - psi;
     if (j == g && table_m <= c.z[j - 1] && table_m >= c.z[j]) c.heads[j] = table_m;
     if (j > g && g >= 1 && MidHeight(c, j) < c.heads[g]) c.heads[j] = c.heads[g];
@@ -95,6 +156,9 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
     }
   }
   const double maxratio = soil.maxratio > 0 ? soil.maxratio : 1000.0;
+  std::fill(c.q_saturated.begin(), c.q_saturated.end(), 0.0);
+  c.driest_below[n + 1] = std::numeric_limits<double>::infinity();
+  for (int j = n; j >= 1; --j) c.driest_below[j] = std::min(c.driest_below[j + 1], StepContent(c, j));
   for (int j = 1; j <= lowest_interface && j + 1 <= n; ++j) {
     double k;
     if (clay_layer > 0 && (j == clay_layer || j + 1 == clay_layer)) {
@@ -103,8 +167,8 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
     } else if (j > g) {
       k = c.ksat[j];
     } else {
-      const double mean_upper = 0.5 * (c.theta_start[j] + c.theta_relaxed[j]) * c.heat.liquid[j];
-      const double mean_lower = 0.5 * (c.theta_start[j + 1] + c.theta_relaxed[j + 1]) * c.heat.liquid[j + 1];
+      const double mean_upper = StepContent(c, j);
+      const double mean_lower = StepContent(c, j + 1);
       double kr_upper = soil.RelConductivityFromTheta(j, mean_upper, mean_upper);
       double kr_lower = soil.RelConductivityFromTheta(j + 1, mean_lower, mean_lower);
       // Neither may exceed the other by more than maxratio: the smaller is raised to the larger
@@ -120,7 +184,13 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       const double k_upper = kr_upper * c.ksat[j];
       const double k_lower = kr_lower * c.ksat[j + 1];
       if (j < g - 1) {
-        k = std::max(k_upper, k_lower);
+        const double s_upper = MidHeight(c, j) - c.heads[j];
+        c.q[j] = UnsaturatedFlux(c, j, s_upper, k_upper, k_lower);
+        // With layer j saturated (suction 0, conductivity ksat) the interface carries at least
+        // this downward flux.
+        c.q_saturated[j] = std::max(0.0, -UnsaturatedFlux(c, j, 0.0, c.ksat[j], k_lower));
+        SoilGroundwaterTable::LayerInterflow(c, s, j, tau);
+        continue;
       } else if (j == g - 1 && c.heads[j] > c.heads[j + 1] &&
                  mean_upper > kFrontStart * SoilGroundwaterTable::kSaturated * soil.theta_sat[j]) {
         // Nearly saturated soil draining into the groundwater layer: the water enters it behind a
@@ -210,6 +280,21 @@ double SoilLayerFluxes::LimitLayerFlux(SoilColumn& c, int j, double tau) {
 
 void SoilLayerFluxes::UpdateLayerBalance(SoilColumn& c, int sweeps, int last_layer, int lowest_interface, double tau) {
   const SoilTypeRecord& soil = *c.soil;
+  // A saturated layer passes water down at least at the flux its lower interface carries when it
+  // is saturated. Going down the column, an oversaturated layer first sends its excess down that
+  // far, where the next layer may pass it on; only what no layer can pass is left for the sweeps
+  // below, which cut the inflow (else a layer that the iteration left a hair above saturation
+  // under a rain below Ks would run the rain off, since the Mualem conductivity falls steeply
+  // just below saturation).
+  for (int j = 1; j <= last_layer && j <= lowest_interface; ++j) {
+    if (!(c.q[j] <= 0) || !(c.q_saturated[j] > -c.q[j])) continue;
+    const double theta_new =
+        c.theta_start[j] +
+        (c.q[j] - c.q[j - 1] - c.interflow[j] - c.river_sink[j] + c.river_source[j]) * tau / c.d[j];
+    if (theta_new > soil.theta_sat[j]) {
+      c.q[j] -= std::min((theta_new - soil.theta_sat[j]) * c.d[j] / tau, c.q_saturated[j] + c.q[j]);
+    }
+  }
   for (int sweep = 0; sweep < sweeps; ++sweep) {
     bool adjusted = false;
     for (int j = last_layer; j >= 1; --j) {

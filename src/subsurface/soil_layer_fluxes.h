@@ -14,6 +14,10 @@ class SoilLayerFluxes {
  public:
   // Darcy flux between two layer centres, m/s, positive upward: k in m/s, heads and thicknesses in m.
   static double LayerFlux(double k, double h_upper, double h_lower, double d_upper, double d_lower);
+  // Flux (m/s, positive upward) across interface j between two unsaturated layers above the
+  // groundwater layer at the suction s_upper (m) of layer j and the head of layer j + 1; k_upper
+  // and k_lower are the layers' conductivities (m/s).
+  static double UnsaturatedFlux(const SoilColumn& c, int j, double s_upper, double k_upper, double k_lower);
   // Lowest interface of a pass: below the groundwater layer g (or the lowest layer kept), at most n-1.
   static int LowestInterface(const SoilColumn& c, int kept);
   // Hydraulic heads of layers 1..last_layer; pass 0 also computes the suction of the start contents.

@@ -320,6 +320,7 @@ TEST(SoilColumnSolute, DecayFollowsTheDecayLaw) {
 // silting-up direct runoff leaves at its own concentration.
 TEST(SoilColumnSolute, SurfaceWatersKeepTheirOwnConcentrations) {
   const SoilTypeRecord soil = LayeredLoam(6);
+  constexpr double kShower_mm = 80;
   struct Case {
     const char* what;
     double c_input, c_surface, c_silting;
@@ -341,7 +342,7 @@ TEST(SoilColumnSolute, SurfaceWatersKeepTheirOwnConcentrations) {
       SoilColumn c;
       MakeEquilibriumColumn(c, soil, 4);
       FillStores(c, settings.solute, 0.0);
-      c.water_input_mm = 40;  // more than the loam takes in an hour: infiltration excess
+      c.water_input_mm = kShower_mm;  // more than the loam takes in an hour: infiltration excess
       c.surface_storage_mm = 5;
       c.silting_mm = 4;
       c.silting_is_storage = false;
@@ -355,7 +356,7 @@ TEST(SoilColumnSolute, SurfaceWatersKeepTheirOwnConcentrations) {
       ASSERT_NEAR(x.load_exfil[1], 0.0, 1e-12) << k.what;
       const double c_surface = k.c_surface >= 0 ? k.c_surface : k.c_input;
       const double c_silting = k.c_silting >= 0 ? k.c_silting : k.c_input;
-      const double c_mix = (40 * k.c_input + 5 * c_surface) / 45;
+      const double c_mix = (kShower_mm * k.c_input + 5 * c_surface) / (kShower_mm + 5);
       const double expected = c_mix * (c.directflow - 4) + c_silting * 4;
       EXPECT_NEAR(x.load_direct[1], expected, 1e-9 * (expected + 1)) << k.what << (evaporating ? " (evaporating)" : "");
       // What entered the soil came with the infiltrating surface water at the mixed concentration.

@@ -205,9 +205,11 @@ TEST_F(UnsatzonStep, SlowAndUnconvergedColumnsAreReportedInOrder) {
   while (std::getline(lines, line)) {
     if (line.find("ziter=") != std::string::npos) all.push_back(line);
   }
-  // The first sub-step converges exactly (layer 1 fills from the rain alone); the second needs all
-  // 120 passes in every one of the 8 cells.
-  ASSERT_EQ(all.size(), 8u) << log;
+  // Both sub-steps need all 120 passes in every one of the 8 cells: one line a cell and sub-step,
+  // each sub-step's lines in row and column order.
+  ASSERT_EQ(all.size(), 16u) << log;
+  EXPECT_NE(all[8].find("r=  1, c=  1"), std::string::npos);
+  EXPECT_NE(all[15].find("r=  2, c=  4"), std::string::npos);
   EXPECT_EQ(all[0].substr(0, 41), " 2. 3.,  6 h r=  1, c=  1 : ziter=120, ma");
   EXPECT_NE(all[3].find("r=  1, c=  4"), std::string::npos);
   EXPECT_NE(all[4].find("r=  2, c=  1"), std::string::npos);

@@ -193,7 +193,7 @@ TEST_F(UnsatzonTracers, SubbasinHandOverIsTheSameAtEveryThreadCount) {
   };
   double delivered = 0;
   for (int step = 0; step < 24; ++step) {
-    for (Matrix* rain : rains_) rain->Fill(step < 8 ? 12.0 : 0.0);
+    for (Matrix* rain : rains_) rain->Fill(step < 8 ? 60.0 : 0.0);
     StepOnThreads(*one, 1, step);
     StepOnThreads(*four, 4, step);
     same(step);

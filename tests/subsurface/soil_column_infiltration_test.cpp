@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "soil_column_test_support.h"
+#include "subsurface/soil_column.h"
+#include "subsurface/soil_column_settings.h"
+#include "subsurface/soil_column_solver.h"
+
+// Infiltration into 1 m of dry soil (closed bottom) against the fine-grid Richards solutions of
+// tests/fixtures/soilwater/make_infiltration_reference.py (infiltration_reference.txt): loam, silt
+// loam and clay of Carsel and Parrish, rain below and above Ks and a ponded top, driven through the
+// column solver as a run drives it (one Solve per sub-step, the water input per model step), at
+// the model steps and sub-steps runs use and with the layers of the demo soil and of 0.05 m.
+
+namespace {
+
+using soil_test::MakeColumn;
+using soil_test::MakeSoil;
+using soil_test::UniformSoil;
+
+const std::map<std::string, UniformSoil> kSoils = {
+    {"loam", {0.078, 0.43, 3.6, 1.56, 2.89e-6}},
+    {"silt_loam", {0.067, 0.45, 2.0, 1.41, 1.25e-6}},
+    {"clay", {0.068, 0.38, 0.8, 1.09, 5.56e-7}},
+};
+constexpr int kTimesH[] = {1, 6, 24, 48, 72};
+constexpr int kTimes = 5;
+// A ponded top is a rain far above what the soil takes: the top layer saturates and the rest runs off.
+constexpr double kPondedRainPerKs = 100;
+
+struct ReferenceCase {
+  std::string soil, initial;
+  double rain_per_ks = 0;
+  double infiltrated_mm[kTimes] = {};
+  double front_m[kTimes] = {};  // [0] unused (no front at 1 h in the fixture)
+  double ponding_min = -1;
+};
+
+std::vector<ReferenceCase> ReadReference() {
+  std::ifstream file(std::string(FLUMO_FIXTURES) + "/soilwater/infiltration_reference.txt");
+  std::vector<ReferenceCase> cases;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    ReferenceCase r;
+    in >> r.soil >> r.initial >> r.rain_per_ks;
+    for (double& mm : r.infiltrated_mm) in >> mm;
+    in >> r.ponding_min >> r.front_m[1] >> r.front_m[2];
+    if (in) cases.push_back(r);
+  }
+  return cases;
+}
+
+struct Stepping {
+  const char* name;
+  double time_step_min;
+  int substeps;
+  double tolerance;  // relative
+};
+struct Layering {
+  const char* name;
+  std::vector<double> thickness_m;
+};
+
+const Stepping kSteppings[] = {
+    {"daily", 1440, 1, 0.10},
+    {"hourly", 60, 1, 0.10},
+    {"hourly_15min", 60, 4, 0.05},
+    {"hourly_5min", 60, 12, 0.05},
+};
+
+Layering Fine() { return {"layers_0_05m", std::vector<double>(20, 0.05)}; }
+// The demo soil's layers: 0.05 m, then its thickness of 0.5 m less 0.05 m, then 0.5 m, to 5 m.
+Layering Demo() { return {"demo_layers", {0.05, 0.45, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5}}; }
+
+SoilTypeRecord MakeLayeredSoil(const UniformSoil& p, const std::vector<double>& thickness_m) {
+  const int n = static_cast<int>(thickness_m.size());
+  SoilTypeRecord soil = MakeSoil(p, n, thickness_m[0]);
+  for (int j = 1; j <= n; ++j) soil.thickness[static_cast<std::size_t>(j)] = thickness_m[static_cast<std::size_t>(j - 1)];
+  return soil;
+}
+
+struct Measured {
+  double infiltrated_mm[kTimes] = {};
+  double front_m[kTimes] = {};
+  double ponding_min = -1;
+  double runoff_mm = 0;
+  double runoff_24h_mm = 0;  // before the front reaches the closed bottom
+};
+
+// Runs one case to 72 h; the cumulative infiltration is the water stored above the start.
+Measured RunCase(const ReferenceCase& r, const Stepping& st, const Layering& layering) {
+  const UniformSoil& p = kSoils.at(r.soil);
+  const SoilTypeRecord soil = MakeLayeredSoil(p, layering.thickness_m);
+  const double initial = r.initial == "dry" ? p.theta_res + 0.001 : soil.ThetaFromSuction(1, 10.0);
+  SoilColumn c;
+  MakeColumn(c, soil, initial);
+  SoilColumnSettings s;
+  s.time_step_min = st.time_step_min;
+  s.substeps = st.substeps;
+  s.method = 2;
+  const SoilColumnSolver solver(s);
+  const double rain_m_s = (r.rain_per_ks > 0 ? r.rain_per_ks : kPondedRainPerKs) * p.ksat_m_s;
+  c.water_input_mm = rain_m_s * 60000.0 * st.time_step_min;
+  const double stored0 = c.StoredWater_mm();
+  const double substep_min = st.time_step_min / st.substeps;
+  Measured m;
+  double elapsed_min = 0;
+  for (int t = 0; t < kTimes; ++t) {
+    while (elapsed_min < 60.0 * kTimesH[t] - 1e-9) {
+      solver.Solve(c);
+      if (c.directflow > 1e-9 && m.ponding_min < 0) m.ponding_min = elapsed_min;
+      m.runoff_mm += c.directflow;
+      elapsed_min += substep_min;
+    }
+    m.infiltrated_mm[t] = c.StoredWater_mm() - stored0;
+    if (kTimesH[t] == 24) m.runoff_24h_mm = m.runoff_mm;
+    double depth = 0;
+    for (int j = 1; j <= c.Layers(); ++j) {
+      depth += c.d[j];
+      if (c.theta[j] > initial + 0.01) m.front_m[t] = depth;
+    }
+  }
+  return m;
+}
+
+// The times a stepping compares: the ends of days 1 to 3 for the daily step, 1, 6 and 24 h
+// otherwise; only while the reference front is above the closed bottom (it then fills the
+// column from below, where a run's column has its groundwater layer).
+bool Compared(const ReferenceCase& r, const Stepping& st, const Layering& layering, int t) {
+  const bool daily = st.time_step_min >= 1440;
+  const bool listed = daily ? kTimesH[t] >= 24 : kTimesH[t] <= 24;
+  double depth_m = 0;
+  for (double d : layering.thickness_m) depth_m += d;
+  // After 24 h the reference's front is only known to be above its closed bottom at 1 m when the
+  // column is the reference's own.
+  if (kTimesH[t] > 24) return listed && depth_m < 1.0 + 1e-9;
+  return listed && (t == 0 || r.front_m[t] < 0.9);
+}
+
+class SoilColumnInfiltration : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(SoilColumnInfiltration, MatchesFineGridRichardsReference) {
+  const Stepping& st = kSteppings[std::get<0>(GetParam())];
+  const Layering layering = std::get<1>(GetParam()) ? Fine() : Demo();
+  const std::vector<ReferenceCase> cases = ReadReference();
+  ASSERT_GE(cases.size(), 2u);
+  for (const ReferenceCase& r : cases) {
+    const Measured m = RunCase(r, st, layering);
+    for (int t = 0; t < kTimes; ++t) {
+      if (!Compared(r, st, layering, t)) continue;
+      const double ref = r.infiltrated_mm[t];
+      const double error = (m.infiltrated_mm[t] - ref) / ref;
+      std::printf("%s %s %-9s %-4s %4g Ks %2d h: %8.2f mm, reference %8.2f mm (%+6.1f %%), front %.2f m (%.2f)\n",
+                  st.name, layering.name, r.soil.c_str(), r.initial.c_str(), r.rain_per_ks, kTimesH[t],
+                  m.infiltrated_mm[t], ref, 100 * error, m.front_m[t], r.front_m[t]);
+      EXPECT_LE(std::fabs(error), st.tolerance) << r.soil << " " << r.initial << " " << r.rain_per_ks << " Ks, "
+                                                << kTimesH[t] << " h";
+    }
+    // Below Ks a uniform soil never ponds: the rain infiltrates. The layers carrying it sit within
+    // 1e-4 m3/m3 of saturation, where the Mualem conductivity of a soil with n < 2 falls steeply
+    // (loam: 0.92 Ks at a suction of 1 mm): the iteration's tolerance lets a few percent of the
+    // rain run off in the first day (1.5 % at 5 minutes, 4 % at 60).
+    if (r.rain_per_ks > 0 && r.rain_per_ks < 1) {
+      std::printf("%s %s %s %g Ks: run off %.2f mm in 24 h\n", st.name, layering.name, r.soil.c_str(), r.rain_per_ks,
+                  m.runoff_24h_mm);
+      EXPECT_LT(m.runoff_24h_mm, st.tolerance * r.infiltrated_mm[2]) << r.soil << " " << r.initial << " " << r.rain_per_ks;
+    }
+  }
+}
+
+// The demo's layers (0.05, 0.45, then 0.5 m) are not instantiated: a 0.45-m layer holds a front
+// as its mean content, and the matric gradient across the front it would need is lost (hourly,
+// loam at 0.9 Ks: -49 % at 6 h; see docs/design/subsurface.md).
+INSTANTIATE_TEST_SUITE_P(StepsAndLayers, SoilColumnInfiltration,
+                         ::testing::Combine(::testing::Range(0, 4), ::testing::Values(true, false)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                           return std::string(kSteppings[std::get<0>(info.param)].name) + "_" +
+                                  (std::get<1>(info.param) ? Fine().name : Demo().name);
+                         });
+
+// Shorter steps bring the column closer to the reference, or leave it as close: the scheme
+// converges (at 3 Ks the 5-minute steps used to take the whole rain and miss by +38 % after 1 h).
+TEST(SoilColumnInfiltration, ErrorDoesNotGrowAsTheStepShrinks) {
+  const std::vector<ReferenceCase> cases = ReadReference();
+  ASSERT_FALSE(cases.empty());
+  const Layering layering = Fine();
+  for (const ReferenceCase& r : cases) {
+    const Measured hourly = RunCase(r, kSteppings[1], layering);
+    const Measured fine = RunCase(r, kSteppings[3], layering);
+    for (int t = 0; t < 3; ++t) {
+      if (!Compared(r, kSteppings[1], layering, t)) continue;
+      const double ref = r.infiltrated_mm[t];
+      EXPECT_LE(std::fabs(fine.infiltrated_mm[t] - ref), std::fabs(hourly.infiltrated_mm[t] - ref) + 0.005 * ref)
+          << r.soil << " " << r.initial << " " << r.rain_per_ks << " Ks, " << kTimesH[t] << " h";
+    }
+  }
+}
+
+}  // namespace

@@ -21,13 +21,19 @@ constexpr double kSnowForDirectRunoff_mm = 10;
 constexpr int kBalanceSweeps = 10;
 constexpr int kLooseTolerancePass = 21;  // from this pass on the tolerance is five times looser
 constexpr double kLooseToleranceFactor = 5;
+// Internal steps under infiltration excess: the share of the top layer's free pore space a step
+// takes beyond what the layer passes on at its saturated conductivity, the least free space
+// counted (share of its pore space) and the shortest step (s).
+constexpr double kFreeSpaceShare = 0.5;
+constexpr double kLeastFreeShare = 0.1;
+constexpr double kShortestInfiltrationStep_s = 300;
 
 }  // namespace
 
 int SoilColumnSolver::InternalSteps(const SoilColumn& c) const {
-  if (s_.method != 3) return 1;
   const SoilTypeRecord& soil = *c.soil;
   const double substep_s = 60.0 * s_.time_step_min / s_.substeps;
+  if (s_.method != 3) return InfiltrationSteps(c, substep_s);
   double shortest = substep_s;
   for (int k = 1; k < c.gw_level && k <= c.Layers(); ++k) {
     // The liquid fraction of the heat model (at least 0.5) scales the content here.
@@ -38,6 +44,25 @@ int SoilColumnSolver::InternalSteps(const SoilColumn& c) const {
     shortest = std::min(shortest, (c.z[k - 1] - c.z[k]) / (krel * c.ksat[k]));
   }
   return static_cast<int>(std::ceil(substep_s / std::max(s_.min_dynamic_step_s, shortest)));
+}
+
+int SoilColumnSolver::InfiltrationSteps(const SoilColumn& c, double substep_s) const {
+  // One implicit step holds while the top layer can take the water input of the sub-step: into its
+  // free pore space and on at its saturated conductivity. Beyond that the surface ponds within the
+  // step, and one step would take the water at the infiltration capacity of its end all the way
+  // through (too much early in a storm) or hold the front back (too little later): the water beyond
+  // is split into parts of kFreeSpaceShare of the top layer's free pore space.
+  const double input_m = c.water_input_mm * 1e-3 / s_.substeps;
+  if (!(input_m > 0) || c.Layers() < 1) return 1;
+  const SoilTypeRecord& soil = *c.soil;
+  const double d1 = c.z[0] - c.z[1];
+  const double pores_m = (soil.theta_sat[1] - soil.theta_res[1]) * d1;
+  const double free_m = std::max(kLeastFreeShare * pores_m, (soil.theta_sat[1] - c.theta[1]) * d1);
+  const double beyond_m = input_m - soil.ksat[1] * substep_s;
+  if (!(beyond_m > 0)) return 1;
+  const double steps = std::ceil(beyond_m / (kFreeSpaceShare * free_m));
+  const double most = std::max(1.0, std::floor(substep_s / kShortestInfiltrationStep_s));
+  return static_cast<int>(std::clamp(steps, 1.0, most));
 }
 
 void SoilColumnSolver::SaveState(SoilColumn& c) const {

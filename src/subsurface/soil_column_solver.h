@@ -15,8 +15,9 @@ class SoilColumnSolver {
  public:
   explicit SoilColumnSolver(const SoilColumnSettings& settings) : s_(settings) {}
 
-  // Number of internal steps V of the sub-step for this column (method 2: 1; method 3: from the
-  // shortest travel time through the layers above the groundwater table).
+  // Number of internal steps V of the sub-step for this column (method 2: 1, more where the water
+  // input exceeds what the top layer takes in one step; method 3: from the shortest travel time
+  // through the layers above the groundwater table).
   int InternalSteps(const SoilColumn& c) const;
   // One sub-step of the column. The column must hold its soil, inputs and state and be sized for
   // the soil's layer count. A non-finite result puts the state back as it was (c.restored).
@@ -27,6 +28,8 @@ class SoilColumnSolver {
  private:
   // One internal step; returns false when the result is not finite.
   bool InternalStep(SoilColumn& c, int kept, int clay_layer, int steps, double tau, double tau_ms) const;
+  // Internal steps of method 2 for a sub-step of substep_s seconds.
+  int InfiltrationSteps(const SoilColumn& c, double substep_s) const;
   void SaveState(SoilColumn& c) const;
   void RestoreState(SoilColumn& c) const;
 

@@ -85,9 +85,28 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, double s_upp
   const double moved_on = std::clamp((StepContent(c, j + 2) - dry) / (wet - dry), 0.0, 1.0);
   const double front_distance_m = 0.5 * c.d[j] + wetted * c.d[j + 1];
   const double s_dry = std::max(s_lower, soil.SuctionFromTheta(j + 1, dry));
-  const double front_flux = -(k_upper + potential(s_upper, s_dry) / front_distance_m);
+  const double pull = potential(s_upper, s_dry);
+  const double front_flux = -std::hypot(k_upper, pull / (s_dry - s_upper) + pull / front_distance_m);
   const double weight = share * (1 - moved_on);
   return weight * front_flux + (1 - weight) * mean_flux;
+}
+
+double SoilLayerFluxes::SurfaceCapacity(const SoilColumn& c) {
+  // While the wetting front is inside the top layer, the surface takes water like a front that
+  // starts at the surface: gravity at the saturated conductivity, or the capillary pull of the dry
+  // soil over the wetted depth where that is larger. Without it the top layer would fill at once
+  // and pull from its centre, however early in the storm: too much water in the first hour.
+  const SoilTypeRecord& soil = *c.soil;
+  const double dry = c.driest_below[2];
+  const double wet = soil.theta_sat[1] * c.heat.liquid[1];
+  const double ksat = c.ksat[1];
+  if (!(wet > dry)) return std::numeric_limits<double>::infinity();
+  const double wetted_m = std::clamp((StepContent(c, 1) - dry) / (wet - dry), 0.0, 1.0) * c.d[1];
+  if (!(wetted_m > 0)) return std::numeric_limits<double>::infinity();
+  const double s_dry = soil.SuctionFromTheta(1, dry);
+  if (!(s_dry > kSameSuction_m)) return ksat;
+  const double pull = soil.MatricFluxPotential(1, s_dry) * ksat;
+  return std::hypot(ksat, pull / s_dry + pull / wetted_m);
 }
 
 int SoilLayerFluxes::LowestInterface(const SoilColumn& c, int kept) {
@@ -118,7 +137,10 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
   const SoilTypeRecord& soil = *c.soil;
   const int n = c.Layers();
   const int g = c.gw_level;
+  c.driest_below[n + 1] = std::numeric_limits<double>::infinity();
+  for (int j = n; j >= 1; --j) c.driest_below[j] = std::min(c.driest_below[j + 1], StepContent(c, j));
   c.q[0] = -input_rate;
+  if (g >= 2 && n >= 2) c.q[0] = std::max(c.q[0], -SurfaceCapacity(c));
   // Permafrost below the thaw depth also limits the surface flux.
   if (c.thaw_depth_m >= 0 && c.d[1] > c.thaw_depth_m) c.q[0] = std::max(c.q[0], -s.reduced_ksat_m_s);
   // River exchange (groundwater model on), before the interface fluxes: river_source and river_sink.
@@ -157,8 +179,6 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
   }
   const double maxratio = soil.maxratio > 0 ? soil.maxratio : 1000.0;
   std::fill(c.q_saturated.begin(), c.q_saturated.end(), 0.0);
-  c.driest_below[n + 1] = std::numeric_limits<double>::infinity();
-  for (int j = n; j >= 1; --j) c.driest_below[j] = std::min(c.driest_below[j + 1], StepContent(c, j));
   for (int j = 1; j <= lowest_interface && j + 1 <= n; ++j) {
     double k;
     if (clay_layer > 0 && (j == clay_layer || j + 1 == clay_layer)) {

@@ -18,6 +18,9 @@ class SoilLayerFluxes {
   // groundwater layer at the suction s_upper (m) of layer j and the head of layer j + 1; k_upper
   // and k_lower are the layers' conductivities (m/s).
   static double UnsaturatedFlux(const SoilColumn& c, int j, double s_upper, double k_upper, double k_lower);
+  // Infiltration capacity of the surface (m/s) while the wetting front is inside the top layer
+  // (infinite once the top layer is as dry as the soil below it).
+  static double SurfaceCapacity(const SoilColumn& c);
   // Lowest interface of a pass: below the groundwater layer g (or the lowest layer kept), at most n-1.
   static int LowestInterface(const SoilColumn& c, int kept);
   // Hydraulic heads of layers 1..last_layer; pass 0 also computes the suction of the start contents.

@@ -130,6 +130,10 @@ TEST(RoutingEndToEnd, DrainedDemoCopiesDeliverTheirRunoffAtTheOutlet) {
     text = Replaced(text, "[irrigation]\n1 ", "[irrigation]\n0 ");
     text = Replaced(text, "1 1 1                  # channel network density", "0 0 0");
     text = Replaced(text, "1 1 1                  # QB-Red.Faktor, maximum baseflow", "0 0 0");
+    // Soils that conduct 9 mm a day: the August rain runs off at the surface, which gives routing
+    // the water to deliver (the demo's soils take every day's rain in).
+    text = Replaced(text, "1  loam  25 35 0.00001 300", "1  loam  25 35 0.0000001 300");
+    text = Replaced(text, "2  sand  20 30 0.0001  200", "2  sand  20 30 0.0000001  200");
     const std::string constants = std::string("kh = ") + c.kh + ", kv = " + c.kv;
     text = Replaced(text, "OL 7 kh = 6, kv = 24, Bh = 4, Bv = 40, Th = 0.6,",
                     "OL 7 " + constants + ", Bh = 4, Bv = 40, Th = 0.01,");

@@ -5,7 +5,8 @@
 // file equal those of one long run over both parts. The dates: 31 January with snow on the ground
 // and frozen soil under it, 15 April (rain on wet soil), 30 June (irrigation on the first day of
 // the second part) and 30 September with water left on the surface at the end of the day, whose
-// flow velocities surface routing carries into the next step. Each long run begins a week before
+// flow velocities surface routing carries into the next step (the soils of that window conduct
+// 9 mm a day, so that the day's rain runs off: the demo's soils take every day's rain in). Each long run begins a week before
 // its split date and ends a week after: the state a cold start has built by then shows any part of
 // it that is not handed over.
 //
@@ -34,12 +35,13 @@ struct Window {
   // The demo's zone table that must show stored water at the end of the split date: snow
   // ("snow_storage.tab") or water on the surface ("surface_storage.tab"); none: no such check.
   const char* stored_table;
+  bool slow_soils = false;  // the demo's soils conduct 1e-7 m/s: rain runs off at the surface
 };
 
 const Window kSnow{"31jan", {24, 1, 2000}, {31, 1, 2000}, {3, 2, 2000}, "snow_storage.tab"};
 const Window kSpring{"15apr", {11, 4, 2000}, {15, 4, 2000}, {18, 4, 2000}, nullptr};
 const Window kSummer{"30jun", {26, 6, 2000}, {30, 6, 2000}, {3, 7, 2000}, nullptr};
-const Window kAutumn{"30sep", {26, 9, 2000}, {30, 9, 2000}, {3, 10, 2000}, "surface_storage.tab"};
+const Window kAutumn{"30sep", {26, 9, 2000}, {30, 9, 2000}, {3, 10, 2000}, "surface_storage.tab", true};
 
 Day NextDay(Day d) {
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};  // 2000
@@ -99,17 +101,21 @@ std::vector<Configuration> Configurations() {
   return all;
 }
 
-std::string Control(const Configuration& c, Day start, Day end, bool continuing) {
+std::string Control(const Configuration& c, const Window& w, Day start, Day end, bool continuing) {
   std::string text = split_run::WithDailyTables(split_run::WithStateWritten(split_run::DemoOver(start, end)));
+  if (w.slow_soils) {
+    text = Replaced(text, "1  loam  25 35 0.00001 300", "1  loam  25 35 0.0000001 300");
+    text = Replaced(text, "2  sand  20 30 0.0001  200", "2  sand  20 30 0.0000001  200");
+  }
   if (!c.text_grids) text = split_run::WithDoubleGrids(text);
   if (c.with) text = c.with(text, continuing);
   if (continuing) text = split_run::ContinuingFromState(text);
   return text;
 }
 
-FlumoRun RunPart(const Configuration& c, const std::string& name, Day start, Day end, bool continuing,
-             const fs::path& state_from = {}) {
-  const fs::path dir = split_run::DemoFolder(name, Control(c, start, end, continuing), state_from);
+FlumoRun RunPart(const Configuration& c, const Window& w, const std::string& name, Day start, Day end,
+                 bool continuing, const fs::path& state_from = {}) {
+  const fs::path dir = split_run::DemoFolder(name, Control(c, w, start, end, continuing), state_from);
   for (const fs::path& file : c.extra_files) fs::copy_file(file, dir / file.filename());
   return split_run::RunIn(dir, "4");
 }
@@ -128,11 +134,11 @@ TEST_P(SplitRunAtDates, ContinuedRunEqualsTheLongRun) {
   for (const Window& w : c.windows) {
     const std::string name = std::string("dates_") + c.name + "_" + w.name;
     const Day second_start = NextDay(w.split);
-    const FlumoRun whole = RunPart(c, name + "_whole", w.start, w.end, false);
-    const FlumoRun first = RunPart(c, name + "_first", w.start, w.split, false);
+    const FlumoRun whole = RunPart(c, w, name + "_whole", w.start, w.end, false);
+    const FlumoRun first = RunPart(c, w, name + "_first", w.start, w.split, false);
     ASSERT_EQ(whole.exit_status, 0) << name << whole.console;
     ASSERT_EQ(first.exit_status, 0) << name << first.console;
-    const FlumoRun second = RunPart(c, name + "_second", second_start, w.end, true, first.dir / "output");
+    const FlumoRun second = RunPart(c, w, name + "_second", second_start, w.end, true, first.dir / "output");
     ASSERT_EQ(second.exit_status, 0) << name << second.console;
     // The date puts the stored water it was chosen for to the test (0.026 mm of surface water in the
     // first zone on 30 September with the groundwater model: cells that still flow carry state).

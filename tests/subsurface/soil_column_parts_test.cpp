@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "soil_column_test_support.h"
@@ -124,10 +125,10 @@ TEST(SoilLayerFluxes, IntegrateOverDepthCases) {
 }
 
 // A moist loam layer above a layer at, below or just above theta_res, one hour: the dry layer
-// draws water in (downward flux), with the larger conductivity of the two (above the layer over
-// the groundwater layer: the moist one's) and with their harmonic mean (next to it, the dry one's
-// raised to the moist one's over maxratio). The interface is continuous at theta_res: a layer at
-// theta_res takes what one 1e-7 above it takes. A moist layer below conducts as well.
+// draws water in (downward flux), with the integral mean of the conductivity over the two suctions
+// (above the layer over the groundwater layer) and with their harmonic mean (next to it, the dry
+// one's raised to the moist one's over maxratio). The interface is continuous at theta_res: a
+// layer at theta_res takes what one 1e-7 above it takes. A moist layer below conducts as well.
 TEST(SoilLayerFluxes, InterfaceConductivityIsContinuousAtResidualContent) {
   const SoilTypeRecord soil = MakeSoil(kLoam, 4, 0.1);
   const double tau_s = 3600;
@@ -158,6 +159,116 @@ TEST(SoilLayerFluxes, InterfaceConductivityIsContinuousAtResidualContent) {
     EXPECT_NEAR(at, above, 1e-3 * at) << gw_level;
   }
   EXPECT_GT(water_into_layer_2(0.25, 4), 1e-4);
+}
+
+// Flux across interface 1 between two unsaturated loam layers (0.05 m over 0.05 or 0.45 m, deep
+// column, no input), m/s downward: a uniform column drains at the conductivity of its content
+// (unit gradient); a column in hydrostatic equilibrium (suction growing by the distance of the
+// layer centres upward) stays at rest, since the integral mean of the conductivity over the two
+// suctions balances gravity and the capillary pull exactly; a saturated layer passes at least Ks
+// into a dry layer below, thin or thick; in a thick layer the pull of a wetting front weakens as
+// the front gets deeper (more water in the layer), and never below Ks while the layer above
+// stays saturated. q_saturated is the flux with the upper layer saturated.
+TEST(SoilLayerFluxes, UnsaturatedInterfaceFluxCases) {
+  const double ks = kLoam.ksat_m_s;
+  struct Case {
+    const char* what;
+    double lower_m;          // thickness of layer 2
+    double upper_suction_m;  // suction of layer 1
+    double lower_suction_m;  // suction of layer 2 (negative: from the hydrostatic offset)
+    double least, most;      // bounds of the downward flux, in Ks
+  };
+  const Case cases[] = {
+      {"uniform, moist", 0.05, 0.5, 0.5, 0, 0},
+      {"uniform, thick layer", 0.45, 0.5, 0.5, 0, 0},
+      {"hydrostatic, thin", 0.05, 2.0, -1, -1e-3, 1e-3},
+      {"hydrostatic, thick", 0.45, 2.0, -1, -1e-3, 1e-3},
+      {"saturated over dry, thin", 0.05, 0.0, 10.0, 1.0, 3.0},
+      {"saturated over dry, thick", 0.45, 0.0, 10.0, 1.0, 3.0},
+  };
+  for (const Case& k : cases) {
+    const SoilTypeRecord soil = MakeSoil(kLoam, 6, 0.05);
+    SoilTypeRecord layered = soil;
+    layered.thickness[2] = k.lower_m;
+    SoilColumn c;
+    MakeColumn(c, layered, 0.2);
+    const double distance = 0.5 * (0.05 + k.lower_m);
+    const double lower_suction = k.lower_suction_m < 0 ? k.upper_suction_m - distance : k.lower_suction_m;
+    c.theta[1] = layered.ThetaFromSuction(1, k.upper_suction_m);
+    c.theta[2] = layered.ThetaFromSuction(2, lower_suction);
+    for (int j = 3; j <= 6; ++j) c.theta[j] = c.theta[2];
+    for (int j = 0; j <= 6; ++j) {
+      c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
+      c.theta_fc[j] = layered.ThetaFromSuction(1, 3.45);
+      c.ksat[j] = ks;
+    }
+    SoilLayerFluxes::InterfaceHeads(c, 0, 6);
+    SoilLayerFluxes::LayerConductivities(c, SoilColumnSettings{}, 5, 0, 0.0, 60);
+    const double down = -c.q[1] / ks;
+    if (k.least == k.most) {
+      const double expected = layered.RelConductivityFromTheta(1, c.theta[1], c.theta[1]);
+      EXPECT_NEAR(down, expected, 0.02 * expected) << k.what;
+    } else {
+      EXPECT_GE(down, k.least) << k.what;
+      EXPECT_LE(down, k.most) << k.what;
+    }
+    EXPECT_GE(c.q_saturated[1] / ks, std::max(1.0, down) - 1e-9) << k.what;
+  }
+  // A front moving into a 0.45 m layer below a saturated layer.
+  const SoilTypeRecord soil = MakeSoil(kLoam, 6, 0.05);
+  SoilTypeRecord layered = soil;
+  layered.thickness[2] = 0.45;
+  const double dry = layered.ThetaFromSuction(2, 10.0);
+  double previous = 1e9;
+  for (double wetted : {0.0, 0.2, 0.5, 0.9}) {
+    SoilColumn c;
+    MakeColumn(c, layered, dry);
+    c.theta[1] = kLoam.theta_sat;
+    c.theta[2] = dry + wetted * (kLoam.theta_sat - dry);
+    for (int j = 0; j <= 6; ++j) {
+      c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
+      c.theta_fc[j] = layered.ThetaFromSuction(1, 3.45);
+      c.ksat[j] = ks;
+    }
+    SoilLayerFluxes::InterfaceHeads(c, 0, 6);
+    SoilLayerFluxes::LayerConductivities(c, SoilColumnSettings{}, 5, 0, 0.0, 60);
+    const double down = -c.q[1] / ks;
+    EXPECT_GE(down, 1.0 - 1e-9) << "wetted " << wetted;
+    EXPECT_LT(down, previous) << "wetted " << wetted;
+    previous = down;
+  }
+}
+
+// The infiltration capacity of the surface while the front is inside the top layer: unlimited
+// while the top layer is as dry as the soil below, then falling as the top layer fills, never
+// below Ks, and the capillary pull of the dry soil over the top layer once it is full.
+TEST(SoilLayerFluxes, SurfaceCapacityFollowsTheFrontInTheTopLayer) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 6, 0.05);
+  const double ks = kLoam.ksat_m_s;
+  const double dry = soil.ThetaFromSuction(1, 10.0);
+  auto capacity = [&](double top) {
+    SoilColumn c;
+    MakeColumn(c, soil, dry);
+    c.theta[1] = top;
+    for (int j = 0; j <= 6; ++j) {
+      c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
+      c.ksat[j] = ks;
+    }
+    SoilLayerFluxes::InterfaceHeads(c, 0, 6);
+    SoilLayerFluxes::LayerConductivities(c, SoilColumnSettings{}, 5, 0, 0.0, 60);
+    return SoilLayerFluxes::SurfaceCapacity(c) / ks;
+  };
+  EXPECT_TRUE(std::isinf(capacity(dry)));
+  double previous = 1e300;
+  for (double share : {0.1, 0.3, 0.6, 1.0}) {
+    const double cap = capacity(dry + share * (kLoam.theta_sat - dry));
+    EXPECT_LT(cap, previous) << share;
+    EXPECT_GE(cap, 1.0) << share;
+    previous = cap;
+  }
+  // Full: gravity and the pull of the dry soil over the layer's 0.05 m, in quadrature.
+  const double pull = soil.MatricFluxPotential(1, soil.SuctionFromTheta(1, dry));
+  EXPECT_NEAR(previous, std::hypot(1.0, pull / 0.05 + pull / soil.SuctionFromTheta(1, dry)), 1e-9);
 }
 
 // Flux limit of interface 1 between two 0.1 m loam layers over one hour: a flux that keeps the order

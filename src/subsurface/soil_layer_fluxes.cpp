@@ -23,9 +23,8 @@ constexpr double kNegligibleWater_m = 1e-12;
 constexpr double kFrontStart = 0.99;
 // Suctions (m) closer than this count as equal: the flux is the conductivity at their mean.
 constexpr double kSameSuction_m = 1e-4;
-// Thickness (m) of a layer up to which its mean content resolves a wetting front; from twice it
-// the front inside the layer is followed as a sharp front.
-constexpr double kResolvedFront_m = 0.1;
+// Suction (m) of dry soil for the capillary length: the matric flux potential has converged there.
+constexpr double kDrySuction_m = 150;
 
 double MidHeight(const SoilColumn& c, int j) { return 0.5 * (c.z[j - 1] + c.z[j]); }
 
@@ -72,7 +71,11 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, double s_upp
   // layer's centre to the front. Where the layer below is wetter than the next one down, the water
   // it gained over that next layer's content, at the content of the wet layer's suction, sets the
   // depth of the front in it.
-  const double share = std::clamp((c.d[j + 1] - kResolvedFront_m) / kResolvedFront_m, 0.0, 1.0);
+  // The width of a front is of the order of the soil's capillary length (the matric flux
+  // potential of the dry soil over Ks, m): a layer up to that thick resolves it, one of twice that
+  // holds it as a sharp front.
+  const double capillary_length_m = soil.MatricFluxPotential(j + 1, kDrySuction_m);
+  const double share = std::clamp((c.d[j + 1] - capillary_length_m) / capillary_length_m, 0.0, 1.0);
   if (share <= 0) return mean_flux;
   // The front lies in layer j + 1 while the next layer down is still as dry as the driest soil
   // below; the water layer j + 1 gained over that dry content, at the content of the wet layer's

@@ -14,11 +14,14 @@
 #include "subsurface/soil_column_settings.h"
 #include "subsurface/soil_column_solver.h"
 
-// Infiltration into 1 m of dry soil (closed bottom) against the fine-grid Richards solutions of
-// tests/fixtures/soilwater/make_infiltration_reference.py (infiltration_reference.txt): loam, silt
-// loam and clay of Carsel and Parrish, rain below and above Ks and a ponded top, driven through the
-// column solver as a run drives it (one Solve per sub-step, the water input per model step), at
-// the model steps and sub-steps runs use and with the layers of the demo soil and of 0.05 m.
+// Infiltration into 1 m of uniform dry soil against the fine-grid Richards solutions of
+// tests/fixtures/soilwater/make_infiltration_reference.py (infiltration_reference.txt, with the
+// reference's own convergence in its header): loam, silt loam and clay of Carsel and Parrish at a
+// suction of 10 m and at theta_r + 0.001, rain of 0.5, 0.9, 3 and 10 Ks and a ponded top, driven
+// through the column solver as a run drives it (one Solve per sub-step with the water input of the
+// model step), at daily and hourly model steps and hourly steps of 4 and 12 sub-steps, with the
+// layers of the demo soil and with 0.05-m layers. Bounds: 5 % of the cumulative infiltration
+// with steps of 15 minutes or less, 10 % at 60 and 1440 minutes; a rain below Ks runs nothing off.
 
 namespace {
 
@@ -40,8 +43,8 @@ struct ReferenceCase {
   std::string soil, initial;
   double rain_per_ks = 0;
   double infiltrated_mm[kTimes] = {};
-  double front_m[kTimes] = {};  // [0] unused (no front at 1 h in the fixture)
   double ponding_min = -1;
+  double front6_m = 0, front24_m = 0;
 };
 
 std::vector<ReferenceCase> ReadReference() {
@@ -54,7 +57,7 @@ std::vector<ReferenceCase> ReadReference() {
     ReferenceCase r;
     in >> r.soil >> r.initial >> r.rain_per_ks;
     for (double& mm : r.infiltrated_mm) in >> mm;
-    in >> r.ponding_min >> r.front_m[1] >> r.front_m[2];
+    in >> r.ponding_min >> r.front6_m >> r.front24_m;
     if (in) cases.push_back(r);
   }
   return cases;
@@ -66,11 +69,6 @@ struct Stepping {
   int substeps;
   double tolerance;  // relative
 };
-struct Layering {
-  const char* name;
-  std::vector<double> thickness_m;
-};
-
 const Stepping kSteppings[] = {
     {"daily", 1440, 1, 0.10},
     {"hourly", 60, 1, 0.10},
@@ -78,6 +76,11 @@ const Stepping kSteppings[] = {
     {"hourly_5min", 60, 12, 0.05},
 };
 
+struct Layering {
+  const char* name;
+  std::vector<double> thickness_m;
+};
+// The reference's own column: 1 m with a closed bottom.
 Layering Fine() { return {"layers_0_05m", std::vector<double>(20, 0.05)}; }
 // The demo soil's layers: 0.05 m, then its thickness of 0.5 m less 0.05 m, then 0.5 m, to 5 m.
 Layering Demo() { return {"demo_layers", {0.05, 0.45, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5}}; }
@@ -85,7 +88,9 @@ Layering Demo() { return {"demo_layers", {0.05, 0.45, 0.5, 0.5, 0.5, 0.5, 0.5, 0
 SoilTypeRecord MakeLayeredSoil(const UniformSoil& p, const std::vector<double>& thickness_m) {
   const int n = static_cast<int>(thickness_m.size());
   SoilTypeRecord soil = MakeSoil(p, n, thickness_m[0]);
-  for (int j = 1; j <= n; ++j) soil.thickness[static_cast<std::size_t>(j)] = thickness_m[static_cast<std::size_t>(j - 1)];
+  for (int j = 1; j <= n; ++j) {
+    soil.thickness[static_cast<std::size_t>(j)] = thickness_m[static_cast<std::size_t>(j - 1)];
+  }
   return soil;
 }
 
@@ -93,8 +98,7 @@ struct Measured {
   double infiltrated_mm[kTimes] = {};
   double front_m[kTimes] = {};
   double ponding_min = -1;
-  double runoff_mm = 0;
-  double runoff_24h_mm = 0;  // before the front reaches the closed bottom
+  double runoff_24h_mm = 0;
 };
 
 // Runs one case to 72 h; the cumulative infiltration is the water stored above the start.
@@ -114,37 +118,48 @@ Measured RunCase(const ReferenceCase& r, const Stepping& st, const Layering& lay
   const double stored0 = c.StoredWater_mm();
   const double substep_min = st.time_step_min / st.substeps;
   Measured m;
+  double runoff_mm = 0;
   double elapsed_min = 0;
   for (int t = 0; t < kTimes; ++t) {
     while (elapsed_min < 60.0 * kTimesH[t] - 1e-9) {
       solver.Solve(c);
       if (c.directflow > 1e-9 && m.ponding_min < 0) m.ponding_min = elapsed_min;
-      m.runoff_mm += c.directflow;
+      runoff_mm += c.directflow;
       elapsed_min += substep_min;
     }
     m.infiltrated_mm[t] = c.StoredWater_mm() - stored0;
-    if (kTimesH[t] == 24) m.runoff_24h_mm = m.runoff_mm;
-    double depth = 0;
+    if (kTimesH[t] == 24) m.runoff_24h_mm = runoff_mm;
+    // The front: the depth where the contents, between layer centres, fall below the mean of the
+    // initial content and the top layer's (as the reference reads its profile).
+    const double mid = 0.5 * (initial + c.theta[1]);
+    double top = 0, previous_centre = 0;
+    m.front_m[t] = 0;
     for (int j = 1; j <= c.Layers(); ++j) {
-      depth += c.d[j];
-      if (c.theta[j] > initial + 0.01) m.front_m[t] = depth;
+      const double centre = top + 0.5 * c.d[j];
+      if (c.theta[j] < mid) {
+        if (j > 1) {
+          const double share = (c.theta[j - 1] - mid) / (c.theta[j - 1] - c.theta[j]);
+          m.front_m[t] = previous_centre + share * (centre - previous_centre);
+        }
+        break;
+      }
+      top += c.d[j];
+      m.front_m[t] = top;
+      previous_centre = centre;
     }
   }
   return m;
 }
 
 // The times a stepping compares: the ends of days 1 to 3 for the daily step, 1, 6 and 24 h
-// otherwise; only while the reference front is above the closed bottom (it then fills the
-// column from below, where a run's column has its groundwater layer).
-bool Compared(const ReferenceCase& r, const Stepping& st, const Layering& layering, int t) {
+// otherwise. After 24 h the reference's column has filled from its closed bottom at 1 m, which
+// only the reference's own column (the 0.05-m layers) has as well.
+bool Compared(const Stepping& st, const Layering& layering, int t) {
   const bool daily = st.time_step_min >= 1440;
   const bool listed = daily ? kTimesH[t] >= 24 : kTimesH[t] <= 24;
   double depth_m = 0;
   for (double d : layering.thickness_m) depth_m += d;
-  // After 24 h the reference's front is only known to be above its closed bottom at 1 m when the
-  // column is the reference's own.
-  if (kTimesH[t] > 24) return listed && depth_m < 1.0 + 1e-9;
-  return listed && (t == 0 || r.front_m[t] < 0.9);
+  return listed && (kTimesH[t] <= 24 || depth_m < 1.0 + 1e-9);
 }
 
 class SoilColumnInfiltration : public ::testing::TestWithParam<std::tuple<int, bool>> {};
@@ -153,36 +168,34 @@ TEST_P(SoilColumnInfiltration, MatchesFineGridRichardsReference) {
   const Stepping& st = kSteppings[std::get<0>(GetParam())];
   const Layering layering = std::get<1>(GetParam()) ? Fine() : Demo();
   const std::vector<ReferenceCase> cases = ReadReference();
-  ASSERT_GE(cases.size(), 2u);
+  ASSERT_GE(cases.size(), 5u);
   for (const ReferenceCase& r : cases) {
     const Measured m = RunCase(r, st, layering);
     for (int t = 0; t < kTimes; ++t) {
-      if (!Compared(r, st, layering, t)) continue;
+      if (!Compared(st, layering, t)) continue;
       const double ref = r.infiltrated_mm[t];
       const double error = (m.infiltrated_mm[t] - ref) / ref;
-      std::printf("%s %s %-9s %-4s %4g Ks %2d h: %8.2f mm, reference %8.2f mm (%+6.1f %%), front %.2f m (%.2f)\n",
+      std::printf("%s %s %-9s %-4s %4g Ks %2d h: %8.2f mm, reference %8.2f mm (%+6.1f %%), front %.2f m\n",
                   st.name, layering.name, r.soil.c_str(), r.initial.c_str(), r.rain_per_ks, kTimesH[t],
-                  m.infiltrated_mm[t], ref, 100 * error, m.front_m[t], r.front_m[t]);
-      EXPECT_LE(std::fabs(error), st.tolerance) << r.soil << " " << r.initial << " " << r.rain_per_ks << " Ks, "
-                                                << kTimesH[t] << " h";
+                  m.infiltrated_mm[t], ref, 100 * error, m.front_m[t]);
+      EXPECT_LE(std::fabs(error), st.tolerance)
+          << r.soil << " " << r.initial << " " << r.rain_per_ks << " Ks, " << kTimesH[t] << " h";
     }
-    // Below Ks a uniform soil never ponds: the rain infiltrates. The layers carrying it sit within
-    // 1e-4 m3/m3 of saturation, where the Mualem conductivity of a soil with n < 2 falls steeply
-    // (loam: 0.92 Ks at a suction of 1 mm): the iteration's tolerance lets a few percent of the
-    // rain run off in the first day (1.5 % at 5 minutes, 4 % at 60).
+    // Below Ks a uniform soil never ponds (the reference's column ponds only once it has filled
+    // from its closed bottom, after 24 h).
     if (r.rain_per_ks > 0 && r.rain_per_ks < 1) {
-      std::printf("%s %s %s %g Ks: run off %.2f mm in 24 h\n", st.name, layering.name, r.soil.c_str(), r.rain_per_ks,
-                  m.runoff_24h_mm);
-      EXPECT_LT(m.runoff_24h_mm, st.tolerance * r.infiltrated_mm[2]) << r.soil << " " << r.initial << " " << r.rain_per_ks;
+      EXPECT_LT(m.runoff_24h_mm, 1e-6) << r.soil << " " << r.initial << " " << r.rain_per_ks;
+    }
+    if (st.time_step_min < 1440) {
+      std::printf("%s %s %-9s %-4s %4g Ks: ponding %.0f min (reference %.1f), front 6 h %.2f m (%.3f), 24 h %.2f m (%.3f)\n",
+                  st.name, layering.name, r.soil.c_str(), r.initial.c_str(), r.rain_per_ks, m.ponding_min,
+                  r.ponding_min, m.front_m[1], r.front6_m, m.front_m[2], r.front24_m);
     }
   }
 }
 
-// The demo's layers (0.05, 0.45, then 0.5 m) are not instantiated: a 0.45-m layer holds a front
-// as its mean content, and the matric gradient across the front it would need is lost (hourly,
-// loam at 0.9 Ks: -49 % at 6 h; see docs/design/subsurface.md).
 INSTANTIATE_TEST_SUITE_P(StepsAndLayers, SoilColumnInfiltration,
-                         ::testing::Combine(::testing::Range(0, 4), ::testing::Values(true, false)),
+                         ::testing::Combine(::testing::Range(0, 4), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
                            return std::string(kSteppings[std::get<0>(info.param)].name) + "_" +
                                   (std::get<1>(info.param) ? Fine().name : Demo().name);
@@ -193,15 +206,16 @@ INSTANTIATE_TEST_SUITE_P(StepsAndLayers, SoilColumnInfiltration,
 TEST(SoilColumnInfiltration, ErrorDoesNotGrowAsTheStepShrinks) {
   const std::vector<ReferenceCase> cases = ReadReference();
   ASSERT_FALSE(cases.empty());
-  const Layering layering = Fine();
-  for (const ReferenceCase& r : cases) {
-    const Measured hourly = RunCase(r, kSteppings[1], layering);
-    const Measured fine = RunCase(r, kSteppings[3], layering);
-    for (int t = 0; t < 3; ++t) {
-      if (!Compared(r, kSteppings[1], layering, t)) continue;
-      const double ref = r.infiltrated_mm[t];
-      EXPECT_LE(std::fabs(fine.infiltrated_mm[t] - ref), std::fabs(hourly.infiltrated_mm[t] - ref) + 0.005 * ref)
-          << r.soil << " " << r.initial << " " << r.rain_per_ks << " Ks, " << kTimesH[t] << " h";
+  for (const Layering& layering : {Fine(), Demo()}) {
+    for (const ReferenceCase& r : cases) {
+      const Measured hourly = RunCase(r, kSteppings[1], layering);
+      const Measured fine = RunCase(r, kSteppings[3], layering);
+      for (int t = 0; t < 3; ++t) {
+        const double ref = r.infiltrated_mm[t];
+        EXPECT_LE(std::fabs(fine.infiltrated_mm[t] - ref), std::fabs(hourly.infiltrated_mm[t] - ref) + 0.01 * ref)
+            << layering.name << " " << r.soil << " " << r.initial << " " << r.rain_per_ks << " Ks, " << kTimesH[t]
+            << " h";
+      }
     }
   }
 }

@@ -122,15 +122,23 @@ void SoilTypeRecord::MakeHydraulicTables(int layer) {
   }
 }
 
-double SoilTypeRecord::MatricFluxPotential(int layer, double suction_m) const {
-  const auto& flux = MatricFluxTable[layer];
+double SoilTypeRecord::MatricFluxCoordinate(double suction_m) {
   if (!(suction_m > 0)) return 0.0;
-  const double u_last = std::log1p(kSuctionSteps[kLast] / kFluxScale_m);
-  const double x = std::log1p(suction_m / kFluxScale_m) / u_last * kFluxTableSize;
-  if (x >= kFluxTableSize) return flux[kFluxTableSize];
-  const int i = static_cast<int>(x);
-  const double w = x - i;
+  static const double u_last = std::log1p(kSuctionSteps[kLast] / kFluxScale_m);
+  return std::min(static_cast<double>(kFluxTableSize), std::log1p(suction_m / kFluxScale_m) / u_last * kFluxTableSize);
+}
+
+double SoilTypeRecord::MatricFluxAt(int layer, double coordinate) const {
+  const auto& flux = MatricFluxTable[layer];
+  if (!(coordinate < kFluxTableSize)) return flux[kFluxTableSize];
+  if (!(coordinate > 0)) return 0.0;
+  const int i = static_cast<int>(coordinate);
+  const double w = coordinate - i;
   return flux[i] + w * (flux[i + 1] - flux[i]);
+}
+
+double SoilTypeRecord::MatricFluxPotential(int layer, double suction_m) const {
+  return MatricFluxAt(layer, MatricFluxCoordinate(suction_m));
 }
 
 void SoilTypeRecord::MakeFreezingTables(int layer, double x) {

@@ -47,6 +47,12 @@ class SoilTypeRecord {
   // suction_m (m, suction capped at the last suction step). Its difference between two suctions
   // over their distance is the integral-mean relative conductivity between them.
   double MatricFluxPotential(int layer, double suction_m) const;
+  // The same in two parts, so that a suction's table coordinate (one logarithm) serves several
+  // layers: the coordinate of a suction (m) in the table, and the potential at a coordinate.
+  static double MatricFluxCoordinate(double suction_m);
+  double MatricFluxAt(int layer, double coordinate) const;
+  // Capillary length of the layer's soil (m): the matric flux potential of dry soil over Ks.
+  double CapillaryLength(int layer) const { return MatricFluxTable[layer][kFluxTableSize]; }
   const std::vector<double>& GetKsat() const { return ksat; }
 
   // The per-layer arrays below are indexed 1..LayerCount like the record's lists; only the

@@ -78,9 +78,10 @@ class alignas(64) SoilColumn {
   std::vector<double> heads;  // hydraulic head, m
   std::vector<double> z;      // height of the layer boundaries, m; z[0] the surface
   std::vector<double> q;      // interface flux, m/s, positive upward; q[0] the surface
-  // Downward flux (m/s, >= 0) interface j carries with layer j saturated: what an oversaturated
-  // layer passes down before its inflow is cut (0 where the interface has no such capacity).
-  std::vector<double> q_saturated;
+  // Suction (m) of each layer in the pass and its coordinate in the matric flux table (above the
+  // groundwater layer).
+  std::vector<double> suction;
+  std::vector<double> flux_coordinate;
   // Smallest liquid water content (m3/m3) of layers j..n in the pass: the dry soil ahead of a
   // wetting front.
   std::vector<double> driest_below;

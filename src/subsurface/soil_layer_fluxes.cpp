@@ -43,38 +43,46 @@ double SoilLayerFluxes::LayerFlux(double k, double h_upper, double h_lower, doub
   return k * (h_upper - h_lower) / ((d_upper + d_lower) * -0.5);
 }
 
-double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, double s_upper, double k_upper,
-                                       double k_lower) {
+double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_saturated) {
   const SoilTypeRecord& soil = *c.soil;
   const int n = c.Layers();
-  const double s_lower = MidHeight(c, j + 1) - c.heads[j + 1];
-  // Matric flux potential (m2/s) of either layer between two suctions: the integral of the
-  // conductivity over the suction, so that its difference over a distance is the capillary flux
-  // of steady flow between them whatever the distance.
-  auto potential = [&](double from_m, double to_m) {
-    return 0.5 * ((soil.MatricFluxPotential(j, to_m) - soil.MatricFluxPotential(j, from_m)) * c.ksat[j] +
-                  (soil.MatricFluxPotential(j + 1, to_m) - soil.MatricFluxPotential(j + 1, from_m)) * c.ksat[j + 1]);
+  const double s_upper = upper_saturated ? 0.0 : c.suction[j];
+  const double x_upper = upper_saturated ? 0.0 : c.flux_coordinate[j];
+  const double s_lower = c.suction[j + 1];
+  const double mean_upper = StepContent(c, j);
+  const double mean_lower = StepContent(c, j + 1);
+  const double k_upper =
+      upper_saturated ? c.ksat[j] : soil.RelConductivityFromTheta(j, mean_upper, mean_upper) * c.ksat[j];
+  // Matric flux potential (m2/s) of either layer between two table coordinates: the integral of
+  // the conductivity over the suction, so that its difference over a distance is the capillary
+  // flux of steady flow between them whatever the distance.
+  auto potential = [&](double from, double to) {
+    return 0.5 * ((soil.MatricFluxAt(j, to) - soil.MatricFluxAt(j, from)) * c.ksat[j] +
+                  (soil.MatricFluxAt(j + 1, to) - soil.MatricFluxAt(j + 1, from)) * c.ksat[j + 1]);
   };
   const double distance_m = 0.5 * (c.d[j] + c.d[j + 1]);
   const double difference = s_lower - s_upper;
-  if (std::fabs(difference) < kSameSuction_m) return -0.5 * (k_upper + k_lower);
+  if (std::fabs(difference) < kSameSuction_m) {
+    return -0.5 * (k_upper + soil.RelConductivityFromTheta(j + 1, mean_lower, mean_lower) * c.ksat[j + 1]);
+  }
   // Integral-mean conductivity over the two suctions: it carries both gravity and the capillary
   // pull, keeps a hydrostatic column at rest, and converges to the solution as layers get thinner.
-  const double capillary = potential(s_upper, s_lower);
+  const double capillary = potential(x_upper, c.flux_coordinate[j + 1]);
   const double mean_flux = -(capillary / difference + capillary / distance_m);
   if (!(difference > 0) || j + 2 > n) return mean_flux;
   // Wetter above, and a layer below too thick to resolve the wetting front it holds: its mean
-  // content puts a front's water at a suction that pulls over a fixed half-layer distance, and
+  // content puts the front's water at a suction that pulls over a fixed half-layer distance, and
   // the integral mean over the whole suction range starves gravity, so a thick dry layer would
-  // take a fraction of Ks. Instead the water moves behind a sharp front: gravity at the wet
+  // take a fraction of Ks. There the water moves behind a sharp front instead: gravity at the wet
   // layer's conductivity, the capillary pull of the dry soil over the distance from the wet
-  // layer's centre to the front. Where the layer below is wetter than the next one down, the water
-  // it gained over that next layer's content, at the content of the wet layer's suction, sets the
-  // depth of the front in it.
+  // layer's centre to the front. The two do not add up: the pull draws the wet soil behind the
+  // front below saturation, where its conductivity falls steeply, so that after the first hour
+  // a fine-grid solution infiltrates at little more than Ks. They combine in quadrature, which
+  // keeps the pull of early times and gravity of later ones.
   // The width of a front is of the order of the soil's capillary length (the matric flux
-  // potential of the dry soil over Ks, m): a layer up to that thick resolves it, one of twice that
+  // potential of dry soil over Ks, m): a layer up to that thick resolves it, one of twice that
   // holds it as a sharp front.
-  const double capillary_length_m = soil.MatricFluxPotential(j + 1, kDrySuction_m);
+  const double capillary_length_m = soil.CapillaryLength(j + 1);
   const double share = std::clamp((c.d[j + 1] - capillary_length_m) / capillary_length_m, 0.0, 1.0);
   if (share <= 0) return mean_flux;
   // The front lies in layer j + 1 while the next layer down is still as dry as the driest soil
@@ -84,21 +92,23 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, double s_upp
   const double dry = c.driest_below[j + 2];
   const double wet = soil.ThetaFromSuction(j + 1, s_upper);
   if (!(wet > dry)) return mean_flux;
-  const double wetted = std::clamp((StepContent(c, j + 1) - dry) / (wet - dry), 0.0, 1.0);
+  const double wetted = std::clamp((mean_lower - dry) / (wet - dry), 0.0, 1.0);
   const double moved_on = std::clamp((StepContent(c, j + 2) - dry) / (wet - dry), 0.0, 1.0);
+  const double weight = share * (1 - moved_on);
+  if (weight <= 0) return mean_flux;
   const double front_distance_m = 0.5 * c.d[j] + wetted * c.d[j + 1];
   const double s_dry = std::max(s_lower, soil.SuctionFromTheta(j + 1, dry));
-  const double pull = potential(s_upper, s_dry);
+  const double pull = potential(x_upper, SoilTypeRecord::MatricFluxCoordinate(s_dry));
   const double front_flux = -std::hypot(k_upper, pull / (s_dry - s_upper) + pull / front_distance_m);
-  const double weight = share * (1 - moved_on);
   return weight * front_flux + (1 - weight) * mean_flux;
 }
 
 double SoilLayerFluxes::SurfaceCapacity(const SoilColumn& c) {
   // While the wetting front is inside the top layer, the surface takes water like a front that
-  // starts at the surface: gravity at the saturated conductivity, or the capillary pull of the dry
-  // soil over the wetted depth where that is larger. Without it the top layer would fill at once
-  // and pull from its centre, however early in the storm: too much water in the first hour.
+  // starts at the surface: gravity at the saturated conductivity and the capillary pull of the dry
+  // soil over the wetted depth, in quadrature as between two layers. Without it the top layer
+  // would fill at once and pull from its centre, however early in the storm: too much water in
+  // the first hour.
   const SoilTypeRecord& soil = *c.soil;
   const double dry = c.driest_below[2];
   const double wet = soil.theta_sat[1] * c.heat.liquid[1];
@@ -128,8 +138,12 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int pass, int last_layer) {
   for (int j = 1; j <= last_layer; ++j) {
     const double f = c.heat.liquid[j];
     if (pass == 0) c.psi_start[j] = soil.SuctionFromTheta(j, f * c.theta_start[j]);
-    const double psi = kImplicitWeight * soil.SuctionFromTheta(j, f * c.theta_relaxed[j]) + (1 - kImplicitWeight) * c.psi_start[j];
+    const double psi =
+        kImplicitWeight * soil.SuctionFromTheta(j, f * c.theta_relaxed[j]) + (1 - kImplicitWeight) * c.psi_start[j];
     c.heads[j] = MidHeight(c, j) - psi;
+    c.suction[j] = psi;
+    // The matric flux potential serves the interfaces between unsaturated layers only.
+    c.flux_coordinate[j] = j < g ? SoilTypeRecord::MatricFluxCoordinate(psi) : 0.0;
     if (j == g && table_m <= c.z[j - 1] && table_m >= c.z[j]) c.heads[j] = table_m;
     if (j > g && g >= 1 && MidHeight(c, j) < c.heads[g]) c.heads[j] = c.heads[g];
   }
@@ -181,7 +195,6 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
     }
   }
   const double maxratio = soil.maxratio > 0 ? soil.maxratio : 1000.0;
-  std::fill(c.q_saturated.begin(), c.q_saturated.end(), 0.0);
   for (int j = 1; j <= lowest_interface && j + 1 <= n; ++j) {
     double k;
     if (clay_layer > 0 && (j == clay_layer || j + 1 == clay_layer)) {
@@ -189,6 +202,11 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       k = soil.RelConductivityFromTheta(clay_layer, mean, mean) * s.clay_ksat_m_s;
     } else if (j > g) {
       k = c.ksat[j];
+    } else if (j < g - 1) {
+      // Between two unsaturated layers: the integral mean and the wetting front.
+      c.q[j] = UnsaturatedFlux(c, j, false);
+      SoilGroundwaterTable::LayerInterflow(c, s, j, tau);
+      continue;
     } else {
       const double mean_upper = StepContent(c, j);
       const double mean_lower = StepContent(c, j + 1);
@@ -206,15 +224,7 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       if (kr_upper < kr_lower / maxratio) kr_upper = kr_lower / maxratio;
       const double k_upper = kr_upper * c.ksat[j];
       const double k_lower = kr_lower * c.ksat[j + 1];
-      if (j < g - 1) {
-        const double s_upper = MidHeight(c, j) - c.heads[j];
-        c.q[j] = UnsaturatedFlux(c, j, s_upper, k_upper, k_lower);
-        // With layer j saturated (suction 0, conductivity ksat) the interface carries at least
-        // this downward flux.
-        c.q_saturated[j] = std::max(0.0, -UnsaturatedFlux(c, j, 0.0, c.ksat[j], k_lower));
-        SoilGroundwaterTable::LayerInterflow(c, s, j, tau);
-        continue;
-      } else if (j == g - 1 && c.heads[j] > c.heads[j + 1] &&
+      if (j == g - 1 && c.heads[j] > c.heads[j + 1] &&
                  mean_upper > kFrontStart * SoilGroundwaterTable::kSaturated * soil.theta_sat[j]) {
         // Nearly saturated soil draining into the groundwater layer: the water enters it behind a
         // saturated front, not at the conductivity of the layer's mean content. Without that, a
@@ -309,13 +319,15 @@ void SoilLayerFluxes::UpdateLayerBalance(SoilColumn& c, int sweeps, int last_lay
   // below, which cut the inflow (else a layer that the iteration left a hair above saturation
   // under a rain below Ks would run the rain off, since the Mualem conductivity falls steeply
   // just below saturation).
-  for (int j = 1; j <= last_layer && j <= lowest_interface; ++j) {
-    if (!(c.q[j] <= 0) || !(c.q_saturated[j] > -c.q[j])) continue;
+  for (int j = 1; j <= last_layer && j <= lowest_interface && j < c.gw_level - 1; ++j) {
+    if (!(c.q[j] <= 0)) continue;
     const double theta_new =
         c.theta_start[j] +
         (c.q[j] - c.q[j - 1] - c.interflow[j] - c.river_sink[j] + c.river_source[j]) * tau / c.d[j];
-    if (theta_new > soil.theta_sat[j]) {
-      c.q[j] -= std::min((theta_new - soil.theta_sat[j]) * c.d[j] / tau, c.q_saturated[j] + c.q[j]);
+    if (!(theta_new > soil.theta_sat[j])) continue;
+    const double saturated_down = -UnsaturatedFlux(c, j, true);
+    if (saturated_down > -c.q[j]) {
+      c.q[j] -= std::min((theta_new - soil.theta_sat[j]) * c.d[j] / tau, saturated_down + c.q[j]);
     }
   }
   for (int sweep = 0; sweep < sweeps; ++sweep) {

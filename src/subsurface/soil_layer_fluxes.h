@@ -15,9 +15,9 @@ class SoilLayerFluxes {
   // Darcy flux between two layer centres, m/s, positive upward: k in m/s, heads and thicknesses in m.
   static double LayerFlux(double k, double h_upper, double h_lower, double d_upper, double d_lower);
   // Flux (m/s, positive upward) across interface j between two unsaturated layers above the
-  // groundwater layer at the suction s_upper (m) of layer j and the head of layer j + 1; k_upper
-  // and k_lower are the layers' conductivities (m/s).
-  static double UnsaturatedFlux(const SoilColumn& c, int j, double s_upper, double k_upper, double k_lower);
+  // groundwater layer, from the suctions and contents of the pass (InterfaceHeads); with
+  // upper_saturated, the flux if layer j were saturated.
+  static double UnsaturatedFlux(const SoilColumn& c, int j, bool upper_saturated);
   // Infiltration capacity of the surface (m/s) while the wetting front is inside the top layer
   // (infinite once the top layer is as dry as the soil below it).
   static double SurfaceCapacity(const SoilColumn& c);

@@ -168,7 +168,8 @@ TEST(SoilLayerFluxes, InterfaceConductivityIsContinuousAtResidualContent) {
 // suctions balances gravity and the capillary pull exactly; a saturated layer passes at least Ks
 // into a dry layer below, thin or thick; in a thick layer the pull of a wetting front weakens as
 // the front gets deeper (more water in the layer), and never below Ks while the layer above
-// stays saturated. q_saturated is the flux with the upper layer saturated.
+// stays saturated. With the upper layer saturated the interface carries at least Ks and at least
+// what it carries now.
 TEST(SoilLayerFluxes, UnsaturatedInterfaceFluxCases) {
   const double ks = kLoam.ksat_m_s;
   struct Case {
@@ -212,7 +213,7 @@ TEST(SoilLayerFluxes, UnsaturatedInterfaceFluxCases) {
       EXPECT_GE(down, k.least) << k.what;
       EXPECT_LE(down, k.most) << k.what;
     }
-    EXPECT_GE(c.q_saturated[1] / ks, std::max(1.0, down) - 1e-9) << k.what;
+    EXPECT_GE(-SoilLayerFluxes::UnsaturatedFlux(c, 1, true) / ks, std::max(1.0, down) - 1e-9) << k.what;
   }
   // A front moving into a 0.45 m layer below a saturated layer.
   const SoilTypeRecord soil = MakeSoil(kLoam, 6, 0.05);

@@ -20,11 +20,8 @@
 #include "framework/input_places.h"
 #include "framework/model_object.h"
 
-using grid_files::AppendExact;
-using grid_files::GeometryHeader;
-using grid_files::kHeaderValues;
-using grid_files::RowPresent;
-using grid_files::SigintGuard;
+// What the grid file readers and writers share (an internal header of these two sources).
+using namespace grid_files;
 
 namespace {
 

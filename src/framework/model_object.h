@@ -105,8 +105,9 @@ class modelobject : public memory_handling {
                          const std::string& name4);
 
   // Grid and stack files (ASCII, binary double and single, GIF images), see
-  // model_object_grid_files.cpp. Relative paths are read from InitialStateDirectory and written
-  // to DefaultOutputDirectory. SIGINT is ignored while a file is read or written.
+  // model_object_grid_read.cpp and model_object_grid_write.cpp. Relative paths are read from
+  // InitialStateDirectory and written to DefaultOutputDirectory. SIGINT is ignored while a file
+  // is read or written.
   //
   // Reads a stack into target (rows 1..nrows, each holding cells 1..ncols of levels 0..n) and
   // returns n, the number of levels.

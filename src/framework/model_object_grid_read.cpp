@@ -1,9 +1,6 @@
-// Grid and stack files: ASCII grids, binary double and single grids with their statistics in the
-// header, ASCII and binary stacks, and GIF images read as grids.
-#include <unistd.h>
-
+// Reading grid and stack files: ASCII grids, binary double and single grids, ASCII and binary
+// stacks, and GIF images read as grids.
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -18,12 +15,13 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/gif_image_reader.h"
+#include "framework/grid_file_helpers.h"
 #include "framework/grid_store.h"
-#include "framework/model_object.h"
-#include "framework/output_file.h"
-#include "framework/row_bounds.h"
-#include "framework/signal_control.h"
 #include "framework/input_places.h"
+#include "framework/model_object.h"
+
+// What the grid file readers and writers share (an internal header of these two sources).
+using namespace grid_files;
 
 namespace {
 
@@ -31,7 +29,6 @@ constexpr double kBinaryNodata = -9999.0;  // binary grids and stacks are recogn
 constexpr int kOpenRetries = 5;
 constexpr int kRetryWaitMs = 200;
 constexpr int kFillRings = 10;
-constexpr std::size_t kHeaderValues = 12;
 constexpr double kMaxImagePixels = 268435456;  // 2 GB of raster
 // What a grid of this model can be (README, "Grids"): a grid of doubles of at most 2 GB (a run holds
 // dozens of grids of the model's size; cell counts stay far inside an int), cells from 1 mm to
@@ -42,29 +39,7 @@ constexpr double kMaxGridCells = 268435456;  // 2^28
 constexpr double kMinCellSize = 0.001;       // m
 constexpr double kMaxCellSize = 100000;      // m
 constexpr double kMaxCoordinate = 1e8;       // m
-constexpr long kDoubleStatisticsOffset = 48;   // bytes; header values 6..11
-constexpr long kSingleStatisticsOffset = 24;
-constexpr long kParallelTextCells = 65536;     // from this many cells a text file is written by the threads
 constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};  // UTF-8, as editors may put it before a text
-
-// Ignores SIGINT while a file is read or written. A reader then restores the disposition in
-// force before, a writer arms the Ctrl-C handler again; also when the operation fails.
-class SigintGuard {
- public:
-  explicit SigintGuard(bool writer) : writer_(writer) { IgnoreCtrlC(); }
-  ~SigintGuard() {
-    if (writer_) {
-      ArmCtrlC();
-    } else {
-      RestoreCtrlC();
-    }
-  }
-  SigintGuard(const SigintGuard&) = delete;
-  SigintGuard& operator=(const SigintGuard&) = delete;
-
- private:
-  bool writer_;
-};
 
 enum class FileFormat { kAscii, kDouble, kSingle, kGif, kUnknown };
 
@@ -192,45 +167,9 @@ long FileSize(std::FILE* file) {
   return size;
 }
 
-// A value as "%g" (and "%lg") writes it.
-void AppendG(std::string& out, double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-  out.append(buffer, result.ptr);
-}
-
-// The shortest text that reads back as exactly value: corners and cell sizes of real grids
-// have seven and more significant digits.
-void AppendExact(std::string& out, double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
 
 std::string Tail(const std::string& text, std::size_t n) {
   return text.size() > n ? text.substr(text.size() - n) : text;
-}
-
-// ncols, nrows, x, y, cell size and nodata of the model grid, then six zeros.
-std::array<double, kHeaderValues> GeometryHeader(const modelobject& o) {
-  std::array<double, kHeaderValues> header{};
-  header[0] = o.ncols;
-  header[1] = o.nrows;
-  header[2] = o.xllcorner;
-  header[3] = o.yllcorner;
-  header[4] = o.cellsize;
-  header[5] = o.nodata;
-  return header;
-}
-
-bool RowPresent(const Matrix& grid, long row, int ncols) {
-  return !grid.Empty() && row >= grid.FirstRow() && row <= grid.LastRow() && grid.LastColumn() >= ncols;
-}
-
-bool StackRowPresent(const Matrix3D& stack, long row, int ncols, int levels) {
-  if (stack.Empty() || row < stack.FirstLevel() || row > stack.LastLevel()) return false;
-  const Matrix& cells = stack[row];
-  return !cells.Empty() && cells.FirstRow() <= 1 && cells.LastRow() >= ncols && cells.LastColumn() >= levels;
 }
 
 // An open that failed with this error may succeed a moment later (a busy or overloaded file
@@ -290,95 +229,6 @@ void CloseAfterReading(DiagnosticsLog& log, FilePtr& file, const std::string& me
   if (std::fclose(file.release()) != 0) {
     log << message << "[end-entry]";
     throw 23;
-  }
-}
-
-// Closes a written file; code 27 when closing fails.
-void CloseAfterWriting(DiagnosticsLog& log, FilePtr& file, const std::string& path) {
-  if (std::fclose(file.release()) != 0) {
-    log << "FATAL: error closing " << path << "[end-entry]";
-    throw 27;
-  }
-}
-
-void WriteOrFail(modelobject& object, const void* data, std::size_t size, std::size_t count, std::FILE* file,
-                 const std::string& path) {
-  if (count > 0 && std::fwrite(data, size, count, file) != count) object.WriteError(path, 18);
-}
-
-void WriteText(modelobject& object, const std::string& text, std::FILE* file, const std::string& path) {
-  WriteOrFail(object, text.data(), 1, text.size(), file, path);
-}
-
-// Writes all size bytes at offset; false when the system refuses (a full disk, a file size limit)
-// or writes nothing.
-bool WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t written = ::pwrite(fd, data, size, offset);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-    offset += written;
-  }
-  return true;
-}
-
-// Writes the header and then rows 1..nrows of a text grid or stack; format_row(i, text) appends
-// row i's text. Small files and files that cannot be written at offsets (a pipe) are written
-// through the stream, a row at a time. In a large file every thread formats a row and writes it
-// with pwrite at its offset; the offsets are handed out in row order (the ordered block), so the
-// bytes are the same at any thread count, while the kernel's copy of each row runs beside the
-// formatting of the next ones. Any failed write ends as code 18 once the threads are done.
-template <typename FormatRow>
-void WriteTextRows(modelobject& o, std::FILE* file, const std::string& path, const std::string& header, long nrows,
-                   long cells_per_row, const FormatRow& format_row) {
-  const int fd = ::fileno(file);
-  if (nrows * cells_per_row < kParallelTextCells || fd < 0 || ::lseek(fd, 0, SEEK_CUR) < 0) {
-    WriteText(o, header, file, path);
-    std::string text;
-    for (long i = 1; i <= nrows; ++i) {
-      text.clear();
-      format_row(i, text);
-      WriteText(o, text, file, path);
-    }
-    return;
-  }
-  // Nothing goes through the stream's buffer: the header too is written at its offset.
-  if (std::fflush(file) != 0 || !WriteAt(fd, header.data(), header.size(), 0)) o.WriteError(path, 18);
-  off_t next = static_cast<off_t>(header.size());
-  std::atomic<bool> failed{false};
-#pragma omp parallel
-  {
-    std::string text;
-    // Rows one at a time to the threads in turn: a thread waits in the ordered block only for the
-    // row before its own, where a static share of rows would wait for a whole other share.
-#pragma omp for ordered schedule(dynamic, 1)
-    for (long i = 1; i <= nrows; ++i) {
-      text.clear();
-      format_row(i, text);
-      off_t at = 0;
-#pragma omp ordered
-      {
-        at = next;
-        next += static_cast<off_t>(text.size());
-      }
-      if (!failed.load(std::memory_order_relaxed) && !WriteAt(fd, text.data(), text.size(), at)) {
-        failed.store(true, std::memory_order_relaxed);
-      }
-    }
-  }
-  if (failed.load()) o.WriteError(path, 18);
-}
-
-// Header values as doubles or floats.
-void WriteBinaryValues(modelobject& object, const double* values, std::size_t count, bool double_precision,
-                       std::FILE* file, const std::string& path) {
-  if (double_precision) {
-    WriteOrFail(object, values, sizeof(double), count, file, path);
-  } else {
-    std::vector<float> floats(values, values + count);
-    WriteOrFail(object, floats.data(), sizeof(float), count, file, path);
   }
 }
 
@@ -507,96 +357,6 @@ void FillNodata(modelobject& o, Matrix& grid, const std::string& path, int fill_
   // Also without holes, so that a filled grid never depends on whether it had any. Copied into
   // the caller's storage, which others may already point to.
   std::copy(work.Data(), work.Data() + work.Size(), grid.Data());
-}
-
-// Writes a grid; absent rows as absent_value_text (text) or nodata (binary).
-void WriteGridFile(modelobject& o, const std::string& file_name, const Matrix& grid, bool text, bool double_precision,
-                   bool absent_as_nodata) {
-  const std::string path = o.OutputPath(file_name);
-  const int nrows = o.nrows;
-  const int ncols = o.ncols;
-  const std::size_t width = static_cast<std::size_t>(std::max(ncols, 0));
-  std::string reason;
-  FilePtr file(OutputFile::Open(path, text ? "wt" : "wb", reason));
-  if (!file) {
-    *o.logger << "FATAL: error creating " << path
-              << (text ? " for writing in text mode: " : " for writing in binary mode: ") << reason << "[end-entry]";
-    throw 26;
-  }
-
-  if (text) {
-    std::string line = "ncols\t" + std::to_string(ncols) + "\nnrows\t" + std::to_string(nrows) + "\nxllcorner\t";
-    AppendExact(line, o.xllcorner);
-    line += "\nyllcorner\t";
-    AppendExact(line, o.yllcorner);
-    line += "\ncellsize\t";
-    AppendExact(line, o.cellsize);
-    line += "\nnodata_value\t";
-    AppendG(line, o.nodata);
-    line += "\n";
-    std::string absent_value;
-    if (absent_as_nodata) {
-      AppendG(absent_value, o.nodata);
-    } else {
-      absent_value = "-9999";
-    }
-    WriteTextRows(o, file.get(), path, line, nrows, static_cast<long>(width), [&](long i, std::string& text) {
-      const bool present = RowPresent(grid, i, ncols);
-      const double* row = present ? grid[i] : nullptr;
-      for (long j = 1; j <= ncols; ++j) {
-        if (j > 1) text += '\t';
-        if (present) {
-          if (o.ExactTextValues) {
-            AppendExact(text, row[j]);
-          } else {
-            AppendG(text, row[j]);
-          }
-        } else {
-          text += absent_value;
-        }
-      }
-      text += '\n';
-    });
-  } else {
-    std::array<double, kHeaderValues> header = GeometryHeader(o);
-    WriteBinaryValues(o, header.data(), header.size(), double_precision, file.get(), path);
-    o.ResetStatistics(o.nodata);
-    const std::vector<double> absent_row(width, o.nodata);
-    std::vector<float> floats(width);
-    for (long i = 1; i <= nrows; ++i) {
-      const double* values = absent_row.data();
-      if (RowPresent(grid, i, ncols)) {
-        const double* row = grid[i];
-        const int last = o.Bounds ? o.Bounds->Last(i) : ncols;
-        if (last < 1) {
-          for (long j = 1; j <= ncols; ++j) o.AddToStatistics(row[j], 1.0);
-        } else {
-          const long first = o.Bounds ? std::max(o.Bounds->First(i), 1) : 1;
-          const bool weighted = o.RelCellArea && RowPresent(*o.RelCellArea, i, ncols);
-          for (long j = first; j <= std::min(last, ncols); ++j) {
-            // A cell without a relative area (nodata) lies outside the domain, even between active
-            // columns: it has no weight to add.
-            const double weight = weighted ? (*o.RelCellArea)[i][j] : 1.0;
-            if (weight > o.nodata) o.AddToStatistics(row[j], weight);
-          }
-        }
-        values = row + 1;
-      }
-      if (double_precision) {
-        WriteOrFail(o, values, sizeof(double), width, file.get(), path);
-      } else {
-        std::copy(values, values + width, floats.begin());
-        WriteOrFail(o, floats.data(), sizeof(float), width, file.get(), path);
-      }
-    }
-    o.GetStatistics(header[6], header[7], header[8], header[9], header[10], header[11]);
-    if (std::fseek(file.get(), double_precision ? kDoubleStatisticsOffset : kSingleStatisticsOffset, SEEK_SET) != 0) {
-      o.WriteError(path, 18);
-    }
-    WriteBinaryValues(o, header.data() + 6, 6, double_precision, file.get(), path);
-    o.GridHeader = header;
-  }
-  CloseAfterWriting(*o.logger, file, path);
 }
 
 // The six header lines of an ESRI ASCII grid into o.GridHeader (ncols, nrows, lower-left corner x
@@ -959,27 +719,6 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
   }
 }
 
-void modelobject::WriteGrid(const std::string& file_name, const Matrix& grid, bool text, bool double_precision) {
-  SigintGuard sigint(true);
-  WriteGridFile(*this, file_name, grid, text, double_precision, false);
-}
-
-void modelobject::WriteGridL(const std::string& file_name, Matrix& grid, bool text, bool double_precision) {
-  SigintGuard sigint(true);
-  if (Bounds) {
-    for (long i = 1; i <= nrows; ++i) {
-      if (!RowPresent(grid, i, ncols)) continue;
-      double* row = grid[i];
-      const int first = Bounds->First(i);
-      const int last = Bounds->Last(i);
-      for (long j = 1; j <= ncols; ++j) {
-        if (last < 1 || j < first || j > last) row[j] = nodata;
-      }
-    }
-  }
-  WriteGridFile(*this, file_name, grid, text, double_precision, true);
-}
-
 int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool /*whole_grid*/) {
   SigintGuard sigint(false);
   std::string path = file_name;
@@ -1119,73 +858,4 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
   text.reset();
   CloseAfterReading(*logger, file, "FATAL: error closing stack (3) " + path);
   return levels;
-}
-
-void modelobject::WriteStack(const std::string& file_name, const Matrix3D& stack, int levels, bool text,
-                             bool double_precision) {
-  SigintGuard sigint(true);
-  const std::string path = OutputPath(file_name);
-  std::string reason;
-  FilePtr file(OutputFile::Open(path, text ? "wt" : "wb", reason));
-  if (!file) {
-    *logger << "FATAL: error creating the stack " << path << ": " << reason << "[end-entry]";
-    throw 26;
-  }
-  GridHeader = GeometryHeader(*this);
-  GridHeader[11] = levels;
-  const std::size_t per_cell = static_cast<std::size_t>(std::max(levels + 1, 0));
-  const std::size_t width = static_cast<std::size_t>(std::max(ncols, 0));
-
-  if (text) {
-    static const char* const kKeys[kHeaderValues] = {"stack_ncols", "nrows", "xll", "yll", "cs",      "nodata",
-                                                     "cnt",         "min",   "max", "sum", "average", "numlevels"};
-    std::string out;
-    for (std::size_t n = 0; n < kHeaderValues; ++n) {
-      out += kKeys[n];
-      out += '\t';
-      // Corner and cell size must read back exactly for the stack's geometry check.
-      if (n >= 2 && n <= 4) {
-        AppendExact(out, GridHeader[n]);
-      } else {
-        AppendG(out, GridHeader[n]);
-      }
-      out += '\n';
-    }
-    const double absent = nodata;
-    WriteTextRows(*this, file.get(), path, out, nrows, static_cast<long>(width * per_cell),
-                  [&](long i, std::string& text) {
-                    const bool present = StackRowPresent(stack, i, ncols, levels);
-                    for (long j = 1; j <= ncols; ++j) {
-                      const double* cell = present ? stack[i][j] : nullptr;
-                      for (std::size_t l = 0; l < per_cell; ++l) {
-                        if (present && ExactTextValues) {
-                          AppendExact(text, cell[l]);
-                        } else {
-                          AppendG(text, present ? cell[l] : absent);
-                        }
-                        text += '\n';
-                      }
-                    }
-                  });
-  } else {
-    WriteBinaryValues(*this, GridHeader.data(), kHeaderValues, double_precision, file.get(), path);
-    std::vector<double> values(width * per_cell);
-    std::vector<float> floats(double_precision ? 0 : values.size());
-    for (long i = 1; i <= nrows; ++i) {
-      if (StackRowPresent(stack, i, ncols, levels)) {
-        for (long j = 1; j <= ncols; ++j) {
-          std::copy(stack[i][j], stack[i][j] + per_cell, values.begin() + static_cast<long>((j - 1) * per_cell));
-        }
-      } else {
-        std::fill(values.begin(), values.end(), nodata);
-      }
-      if (double_precision) {
-        WriteOrFail(*this, values.data(), sizeof(double), values.size(), file.get(), path);
-      } else {
-        std::copy(values.begin(), values.end(), floats.begin());
-        WriteOrFail(*this, floats.data(), sizeof(float), floats.size(), file.get(), path);
-      }
-    }
-  }
-  CloseAfterWriting(*logger, file, path);
 }

@@ -23,8 +23,6 @@ constexpr double kNegligibleWater_m = 1e-12;
 constexpr double kFrontStart = 0.99;
 // Suctions (m) closer than this count as equal: the flux is the conductivity at their mean.
 constexpr double kSameSuction_m = 1e-4;
-// Suction (m) of dry soil for the capillary length: the matric flux potential has converged there.
-constexpr double kDrySuction_m = 150;
 
 double MidHeight(const SoilColumn& c, int j) { return 0.5 * (c.z[j - 1] + c.z[j]); }
 

@@ -161,6 +161,19 @@ TEST(SoilLayerFluxes, InterfaceConductivityIsContinuousAtResidualContent) {
   EXPECT_GT(water_into_layer_2(0.25, 4), 1e-4);
 }
 
+// One pass of a six-layer column whose contents are set (one minute, no input, the groundwater
+// layer at its bottom): the downward flux across interface 1, in units of ks.
+double OnePass(SoilColumn& c, const SoilTypeRecord& soil, double ks) {
+  for (int j = 0; j <= 6; ++j) {
+    c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
+    c.theta_fc[j] = soil.ThetaFromSuction(1, 3.45);
+    c.ksat[j] = ks;
+  }
+  SoilLayerFluxes::InterfaceHeads(c, 0, 6);
+  SoilLayerFluxes::LayerConductivities(c, SoilColumnSettings{}, 5, 0, 0.0, 60);
+  return -c.q[1] / ks;
+}
+
 // Flux across interface 1 between two unsaturated loam layers (0.05 m over 0.05 or 0.45 m, deep
 // column, no input), m/s downward: a uniform column drains at the conductivity of its content
 // (unit gradient); a column in hydrostatic equilibrium (suction growing by the distance of the
@@ -198,14 +211,7 @@ TEST(SoilLayerFluxes, UnsaturatedInterfaceFluxCases) {
     c.theta[1] = layered.ThetaFromSuction(1, k.upper_suction_m);
     c.theta[2] = layered.ThetaFromSuction(2, lower_suction);
     for (int j = 3; j <= 6; ++j) c.theta[j] = c.theta[2];
-    for (int j = 0; j <= 6; ++j) {
-      c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
-      c.theta_fc[j] = layered.ThetaFromSuction(1, 3.45);
-      c.ksat[j] = ks;
-    }
-    SoilLayerFluxes::InterfaceHeads(c, 0, 6);
-    SoilLayerFluxes::LayerConductivities(c, SoilColumnSettings{}, 5, 0, 0.0, 60);
-    const double down = -c.q[1] / ks;
+    const double down = OnePass(c, layered, ks);
     if (k.least == k.most) {
       const double expected = layered.RelConductivityFromTheta(1, c.theta[1], c.theta[1]);
       EXPECT_NEAR(down, expected, 0.02 * expected) << k.what;
@@ -226,14 +232,7 @@ TEST(SoilLayerFluxes, UnsaturatedInterfaceFluxCases) {
     MakeColumn(c, layered, dry);
     c.theta[1] = kLoam.theta_sat;
     c.theta[2] = dry + wetted * (kLoam.theta_sat - dry);
-    for (int j = 0; j <= 6; ++j) {
-      c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
-      c.theta_fc[j] = layered.ThetaFromSuction(1, 3.45);
-      c.ksat[j] = ks;
-    }
-    SoilLayerFluxes::InterfaceHeads(c, 0, 6);
-    SoilLayerFluxes::LayerConductivities(c, SoilColumnSettings{}, 5, 0, 0.0, 60);
-    const double down = -c.q[1] / ks;
+    const double down = OnePass(c, layered, ks);
     EXPECT_GE(down, 1.0 - 1e-9) << "wetted " << wetted;
     EXPECT_LT(down, previous) << "wetted " << wetted;
     previous = down;
@@ -251,12 +250,7 @@ TEST(SoilLayerFluxes, SurfaceCapacityFollowsTheFrontInTheTopLayer) {
     SoilColumn c;
     MakeColumn(c, soil, dry);
     c.theta[1] = top;
-    for (int j = 0; j <= 6; ++j) {
-      c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
-      c.ksat[j] = ks;
-    }
-    SoilLayerFluxes::InterfaceHeads(c, 0, 6);
-    SoilLayerFluxes::LayerConductivities(c, SoilColumnSettings{}, 5, 0, 0.0, 60);
+    OnePass(c, soil, ks);
     return SoilLayerFluxes::SurfaceCapacity(c) / ks;
   };
   EXPECT_TRUE(std::isinf(capacity(dry)));

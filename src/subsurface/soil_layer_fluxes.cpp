@@ -155,7 +155,7 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
   c.driest_below[n + 1] = std::numeric_limits<double>::infinity();
   for (int j = n; j >= 1; --j) c.driest_below[j] = std::min(c.driest_below[j + 1], StepContent(c, j));
   c.q[0] = -input_rate;
-  if (g >= 2 && n >= 2) c.q[0] = std::max(c.q[0], -SurfaceCapacity(c));
+  if (input_rate > 0 && g >= 2 && n >= 2) c.q[0] = std::max(c.q[0], -SurfaceCapacity(c));
   // Permafrost below the thaw depth also limits the surface flux.
   if (c.thaw_depth_m >= 0 && c.d[1] > c.thaw_depth_m) c.q[0] = std::max(c.q[0], -s.reduced_ksat_m_s);
   // River exchange (groundwater model on), before the interface fluxes: river_source and river_sink.

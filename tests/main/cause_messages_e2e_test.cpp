@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "diag_entries.h"
 #include "e2e_support.h"
 #include "split_run_support.h"
 
@@ -49,11 +50,6 @@ std::string HamonWithoutCoefficients(const fs::path& dir) {
 }
 
 // The line of the control file that holds part (from 1).
-int LineOf(const std::string& text, const std::string& part) {
-  const std::size_t at = text.find(part);
-  EXPECT_NE(at, std::string::npos) << part;
-  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
-}
 
 const CauseCase kCases[] = {
     {"UnknownShortOption", "-v", nullptr, 2,

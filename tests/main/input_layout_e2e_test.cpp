@@ -34,10 +34,7 @@ void Edit(const fs::path& dir, const std::string& file, const std::string& from,
 
 // Line number, from 1, of the first line of the demo's control file that holds part.
 std::string DemoLineOf(const std::string& part) {
-  const std::string text = ReadFile(kDemo / "control.ini");
-  const std::size_t at = text.find(part);
-  EXPECT_NE(at, std::string::npos) << part;
-  return std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+  return std::to_string(LineOf(ReadFile(kDemo / "control.ini"), part));
 }
 
 const std::string kCorrectionHeader = "[precipitation_correction]\n";
@@ -91,15 +88,7 @@ TEST(InputLayoutEndToEnd, ValuesThatWouldLandOnAnotherLineOrStationStop) {
     SCOPED_TRACE(c.name);
     const fs::path dir = Demo(c.name, split_run::DemoOver({1, 1, 2000}, {8, 1, 2000}));
     c.edit(dir);
-    const FlumoRun run = RunTwoThreads(dir);
-    EXPECT_EQ(run.exit_status, c.code) << run.console;
-    const std::vector<std::string> fatal = EntriesOfLevel(run, 0);
-    ASSERT_FALSE(fatal.empty()) << run.console;
-    for (const std::string& part : c.fatal) {
-      EXPECT_NE(fatal.front().find(DiagnosticsLog::EscapeXml(part)), std::string::npos)
-          << part << "\n" << fatal.front();
-    }
-    EXPECT_FALSE(fs::exists(dir / "output" / "routed_discharge.tab")) << "stopped at set-up";
+    ExpectStoppedAtSetUp(RunTwoThreads(dir), dir, c.code, c.fatal);
   }
 }
 

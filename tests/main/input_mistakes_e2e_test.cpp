@@ -30,12 +30,6 @@ void Edit(const fs::path& dir, const std::string& file, const std::string& from,
   WriteFile(dir / file, Replaced(ReadFile(dir / file), from, to));
 }
 
-// Line number, from 1, of the first line of text that holds part.
-int LineOf(const std::string& text, const std::string& part) {
-  const std::size_t at = text.find(part);
-  EXPECT_NE(at, std::string::npos) << part;
-  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
-}
 
 const char* const kRoutingTg3 =
     "TG 3 (AE = 11.98, f = 1.0)\n  OL 7 kh = 6, kv = 24, Bh = 4, Bv = 40, Th = 0.6, Mh = 30, Mv = 15, I = 0.004, "
@@ -140,16 +134,7 @@ TEST(InputMistakesEndToEnd, EachMistakeStopsWithItsCodeNamingWhereItIs) {
     SCOPED_TRACE(c.name);
     const fs::path dir = Demo(c.name);
     c.edit(dir);
-    const FlumoRun run = RunTwoThreads(dir);
-    EXPECT_EQ(run.exit_status, c.code) << run.console;
-    const std::vector<std::string> fatal = EntriesOfLevel(run, 0);
-    ASSERT_FALSE(fatal.empty()) << run.console;
-    for (const std::string& part : c.fatal) {
-      EXPECT_NE(fatal.front().find(DiagnosticsLog::EscapeXml(part)), std::string::npos)
-          << part << "\n" << fatal.front();
-    }
-    // Stopped at set-up: no step was computed.
-    EXPECT_FALSE(fs::exists(dir / "output" / "routed_discharge.tab"));
+    ExpectStoppedAtSetUp(RunTwoThreads(dir), dir, c.code, c.fatal);
   }
 }
 

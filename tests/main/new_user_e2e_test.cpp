@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "diag_xml.h"
+#include "diag_entries.h"
 #include "e2e_support.h"
 #include "split_run_support.h"
 #include "framework/diagnostics_log.h"
@@ -61,12 +62,6 @@ bool AnyHolds(const std::vector<std::string>& entries, const std::string& part) 
                      [&](const std::string& e) { return e.find(escaped) != std::string::npos; });
 }
 
-// Line number, from 1, of the first line of text that holds part.
-int LineOf(const std::string& text, const std::string& part) {
-  const std::size_t at = text.find(part);
-  EXPECT_NE(at, std::string::npos) << part;
-  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
-}
 
 // The zone column (the first value after the date) of every row of a statistics table.
 std::vector<double> ZoneColumn(const FlumoRun& run, const std::string& table) {

@@ -15,6 +15,9 @@ constexpr int kLast = SoilTypeRecord::kTableSize;
 // The matric flux table: its variable is ln(1 + suction / kFluxScale_m), up to the last suction step.
 constexpr double kFluxScale_m = 0.001;
 constexpr int kFluxSubdivisions = 16;  // trapezoids per table step when the table is built
+// The table variable at the last suction step (set once at start-up: a function-local static would
+// check its guard on every call of the column's innermost loop).
+const double kFluxLast = std::log1p(SoilTypeRecord::kSuctionSteps[kLast] / kFluxScale_m);
 
 // Index hi of the bracket (hi, hi + 1) of v in entries 1..30 of a table that decreases with
 // the index: table[hi] > v >= table[hi + 1] once the callers have handled both ends.
@@ -101,8 +104,7 @@ void SoilTypeRecord::MakeHydraulicTables(int layer) {
   // variable (the conductivity falls by orders of magnitude over the suction range).
   if (static_cast<std::size_t>(layer) >= MatricFluxTable.size()) return;
   auto& flux = MatricFluxTable[layer];
-  const double u_last = std::log1p(kSuctionSteps[kLast] / kFluxScale_m);
-  const double du = u_last / kFluxTableSize / kFluxSubdivisions;
+  const double du = kFluxLast / kFluxTableSize / kFluxSubdivisions;
   auto integrand = [&](double u) {  // K_rel(s) ds/du
     const double h = kFluxScale_m * std::expm1(u);
     const double se = std::pow(1.0 / (std::pow(a * h, n) + 1.0), m);
@@ -124,8 +126,8 @@ void SoilTypeRecord::MakeHydraulicTables(int layer) {
 
 double SoilTypeRecord::MatricFluxCoordinate(double suction_m) {
   if (!(suction_m > 0)) return 0.0;
-  static const double u_last = std::log1p(kSuctionSteps[kLast] / kFluxScale_m);
-  return std::min(static_cast<double>(kFluxTableSize), std::log1p(suction_m / kFluxScale_m) / u_last * kFluxTableSize);
+  const double coordinate = std::log1p(suction_m / kFluxScale_m) / kFluxLast * kFluxTableSize;
+  return std::min(static_cast<double>(kFluxTableSize), coordinate);
 }
 
 double SoilTypeRecord::MatricFluxAt(int layer, double coordinate) const {

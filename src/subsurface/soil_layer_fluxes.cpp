@@ -26,14 +26,10 @@ constexpr double kSameSuction_m = 1e-4;
 
 double MidHeight(const SoilColumn& c, int j) { return 0.5 * (c.z[j - 1] + c.z[j]); }
 
-// Weight of the end of the internal step in the contents and suctions the fluxes are computed
-// from (the rest is the start).
-constexpr double kImplicitWeight = 1.0;
-
-// Liquid water content of layer j the fluxes of the step are computed from.
-double StepContent(const SoilColumn& c, int j) {
-  return ((1 - kImplicitWeight) * c.theta_start[j] + kImplicitWeight * c.theta_relaxed[j]) * c.heat.liquid[j];
-}
+// Liquid water content of layer j the fluxes of the step are computed from: the end of the
+// internal step (the relaxed iterate). A mean of start and end held a top layer that filled within
+// a long step at half its suction, so that it passed nothing on.
+double StepContent(const SoilColumn& c, int j) { return c.theta_relaxed[j] * c.heat.liquid[j]; }
 
 }  // namespace
 
@@ -135,9 +131,9 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int pass, int last_layer) {
   // Liquid fraction of the heat model enters here (factor 1 without it).
   for (int j = 1; j <= last_layer; ++j) {
     const double f = c.heat.liquid[j];
+    // The suction at the start of the step goes into dump files only.
     if (pass == 0) c.psi_start[j] = soil.SuctionFromTheta(j, f * c.theta_start[j]);
-    const double psi =
-        kImplicitWeight * soil.SuctionFromTheta(j, f * c.theta_relaxed[j]) + (1 - kImplicitWeight) * c.psi_start[j];
+    const double psi = soil.SuctionFromTheta(j, f * c.theta_relaxed[j]);
     c.heads[j] = MidHeight(c, j) - psi;
     c.suction[j] = psi;
     // The matric flux potential serves the interfaces between unsaturated layers only.

@@ -37,6 +37,17 @@ double SoilLayerFluxes::LayerFlux(double k, double h_upper, double h_lower, doub
   return k * (h_upper - h_lower) / ((d_upper + d_lower) * -0.5);
 }
 
+double SoilLayerFluxes::LowerConductivityAt(const SoilColumn& c, int j, double suction_m, double k_upper) {
+  const SoilTypeRecord& soil = *c.soil;
+  const auto same = [&](const std::vector<double>& v) { return v[j] == v[j + 1]; };
+  if (same(soil.alpha) && same(soil.Par_n) && same(soil.Par_m) && same(soil.Par_tau) && same(soil.theta_sat) &&
+      same(soil.theta_res)) {
+    return c.ksat[j] > 0 ? k_upper * (c.ksat[j + 1] / c.ksat[j]) : c.ksat[j + 1];
+  }
+  const double theta = soil.ThetaFromSuction(j + 1, suction_m);
+  return soil.RelConductivityFromTheta(j + 1, theta, theta) * c.ksat[j + 1];
+}
+
 double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_saturated) {
   const SoilTypeRecord& soil = *c.soil;
   const int n = c.Layers();
@@ -62,8 +73,16 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   // Integral-mean conductivity over the two suctions: it carries both gravity and the capillary
   // pull, keeps a hydrostatic column at rest, and converges to the solution as layers get thinner.
   const double capillary = potential(x_upper, c.flux_coordinate[j + 1]);
-  const double mean_flux = -(capillary / difference + capillary / distance_m);
-  if (!(difference > 0) || j + 2 > n) return mean_flux;
+  double mean_flux = -(capillary / difference + capillary / distance_m);
+  if (!(difference > 0)) return mean_flux;
+  // Steady flow from wetter into drier soil is faster than the wetter soil conducts: where it is
+  // slower, the suction falls with depth (q = K (1 + ds/dz)) and cannot reach the drier soil
+  // below. The integral mean breaks that bound where the conductivity falls steeply just below
+  // saturation (clay): the layers behind a front, a hair below saturation, then held the water
+  // back at a tenth of Ks. Across a change of soil the bound is the smaller of both soils'
+  // conductivities at the wetter suction.
+  mean_flux = std::min(mean_flux, -std::min(k_upper, LowerConductivityAt(c, j, s_upper, k_upper)));
+  if (j + 2 > n) return mean_flux;
   // Wetter above, and a layer below too thick to resolve the wetting front it holds: its mean
   // content puts the front's water at a suction that pulls over a fixed half-layer distance, and
   // the integral mean over the whole suction range starves gravity, so a thick dry layer would

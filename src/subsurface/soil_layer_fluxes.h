@@ -18,6 +18,9 @@ class SoilLayerFluxes {
   // groundwater layer, from the suctions and contents of the pass (InterfaceHeads); with
   // upper_saturated, the flux if layer j were saturated.
   static double UnsaturatedFlux(const SoilColumn& c, int j, bool upper_saturated);
+  // Conductivity (m/s) of layer j + 1's soil at layer j's suction suction_m, given layer j's
+  // conductivity k_upper there (read off it when both layers have the same retention curve).
+  static double LowerConductivityAt(const SoilColumn& c, int j, double suction_m, double k_upper);
   // Infiltration capacity of the surface (m/s) while the wetting front is inside the top layer
   // (infinite once the top layer is as dry as the soil below it).
   static double SurfaceCapacity(const SoilColumn& c);

@@ -173,19 +173,20 @@ struct OpenGap {
   double error;  // relative
 };
 constexpr OpenGap kOpenGaps[] = {
-    // Clay (n = 1.09): its conductivity falls to 0.22 Ks within 1 mm of saturation, and the
-    // layers behind the front conduct far less than the saturated soil of the fine-grid solution.
-    {"clay", false, 1, false, 0.32}, {"clay", false, 6, false, 0.33}, {"clay", false, 24, false, 0.16},
-    {"clay", true, 1, false, 0.32},  {"clay", true, 6, false, 0.33},  {"clay", true, 24, false, 0.30},
-    {"clay", false, 24, true, 0.18}, {"clay", false, 48, true, 0.42}, {"clay", false, 72, true, 0.56},
-    {"clay", true, 24, true, 0.30},
+    // Clay (n = 1.09): its conductivity falls to 0.22 Ks within 1 mm of saturation. The reference
+    // itself is not converged there: with a thinner top cell its infiltration after 24 h rises by
+    // 2 % (10 m) and 13 % (dry) (the surface-cell lines of the fixture's header), and on its own
+    // grid it falls below Ks t, which a ponded uniform soil never does.
+    {"clay", false, 1, false, 0.29}, {"clay", false, 6, false, 0.31}, {"clay", false, 24, false, 0.28},
+    {"clay", true, 1, false, 0.29},  {"clay", true, 6, false, 0.31},  {"clay", true, 24, false, 0.28},
+    {"clay", false, 24, true, 0.28}, {"clay", false, 48, true, 0.14}, {"clay", false, 72, true, 0.12},
+    {"clay", true, 24, true, 0.28},
     // Silt loam and loam in the demo's 0.45-m layer: the sharp front pulls a little too long.
-    {"silt_loam", true, 1, false, 0.07},  {"silt_loam", true, 6, false, 0.14},
+    {"silt_loam", true, 1, false, 0.06},  {"silt_loam", true, 6, false, 0.13},
     {"silt_loam", true, 24, false, 0.11},
-    {"loam", true, 6, false, 0.09},
-    // 0.05-m layers: the first hour of a ponded loam, and silt loam after a day.
-    {"loam", false, 1, false, 0.08}, {"silt_loam", false, 1, false, 0.08},
-    {"silt_loam", false, 6, false, 0.07},  {"silt_loam", false, 24, false, 0.08},
+    {"loam", true, 6, false, 0.08},
+    // 0.05-m layers: the first hour of a ponded loam and silt loam, and silt loam at 6 h.
+    {"loam", false, 1, false, 0.07}, {"silt_loam", false, 1, false, 0.06}, {"silt_loam", false, 6, false, 0.06},
 };
 
 double AllowedError(const ReferenceCase& r, const Stepping& st, const Layering& layering, int hours) {
@@ -219,12 +220,9 @@ TEST_P(SoilColumnInfiltration, MatchesFineGridRichardsReference) {
           << r.soil << " " << r.initial << " " << r.rain_per_ks << " Ks, " << kTimesH[t] << " h";
     }
     // Below Ks a uniform soil never ponds (the reference's column ponds only once it has filled
-    // from its closed bottom, after 24 h). Open: silt loam at 0.9 Ks on 0.05-m layers runs 0.3 to
-    // 1.1 mm of its 97 mm off in the first day.
+    // from its closed bottom, after 24 h).
     if (r.rain_per_ks > 0 && r.rain_per_ks < 1) {
-      const bool open = r.soil == "silt_loam" && r.rain_per_ks > 0.5 && layering.thickness_m.size() == 20;
-      EXPECT_LT(m.runoff_24h_mm, open ? 0.015 * r.infiltrated_mm[2] : 1e-6)
-          << r.soil << " " << r.initial << " " << r.rain_per_ks;
+      EXPECT_LT(m.runoff_24h_mm, 1e-6) << r.soil << " " << r.initial << " " << r.rain_per_ks;
     }
     if (st.time_step_min < 1440) {
       std::printf("%s %s %-9s %-4s %4g Ks: ponding %.0f min (reference %.1f), front 6 h %.2f m (%.3f), 24 h %.2f m (%.3f)\n",

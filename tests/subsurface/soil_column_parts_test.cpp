@@ -239,6 +239,52 @@ TEST(SoilLayerFluxes, UnsaturatedInterfaceFluxCases) {
   }
 }
 
+// Steady flow out of wetter into drier soil is at least as fast as the wetter soil conducts, or
+// the suction would fall with depth. Clay (n = 1.09) loses most of its conductivity within
+// centimetres of suction below saturation, where the integral mean over the two suctions held a
+// nearly saturated layer's water back at a tenth of its conductivity. Layer 2 is thinner than
+// clay's capillary length, so no front rule applies.
+TEST(SoilLayerFluxes, WetterSoilPassesAtLeastItsConductivityDownward) {
+  const soil_test::UniformSoil clay{0.068, 0.38, 0.8, 1.09, 5.56e-7};
+  const double ks = clay.ksat_m_s;
+  struct Case {
+    double upper_suction_m, lower_suction_m;
+  };
+  const Case cases[] = {{0.001, 0.004}, {0.002, 0.006}, {0.005, 0.3}, {0.3, 10.0}};
+  for (const Case& k : cases) {
+    SoilTypeRecord soil = MakeSoil(clay, 6, 0.05);
+    soil.thickness[2] = 0.02;
+    SoilColumn c;
+    MakeColumn(c, soil, 0.2);
+    c.theta[1] = soil.ThetaFromSuction(1, k.upper_suction_m);
+    for (int j = 2; j <= 6; ++j) c.theta[j] = soil.ThetaFromSuction(j, k.lower_suction_m);
+    const double down = OnePass(c, soil, ks);
+    const double k_upper = soil.RelConductivityFromTheta(1, c.theta[1], c.theta[1]);
+    EXPECT_GE(down, k_upper * (1 - 1e-12)) << k.upper_suction_m << " m over " << k.lower_suction_m << " m";
+  }
+  // Loam over clay at nearly the same suction: the clay conducts far less there, so the flux may
+  // stay below the loam's conductivity (water perches on the clay).
+  SoilTypeRecord layered = MakeSoil(kLoam, 6, 0.05);
+  for (int j = 2; j <= 6; ++j) {
+    const auto at = static_cast<std::size_t>(j);
+    layered.theta_res[at] = clay.theta_res;
+    layered.theta_sat[at] = clay.theta_sat;
+    layered.alpha[at] = clay.alpha_per_m;
+    layered.Par_n[at] = clay.n;
+    layered.Par_m[at] = 1 - 1 / clay.n;
+    layered.MakeHydraulicTables(j);
+  }
+  layered.thickness[2] = 0.02;
+  SoilColumn c;
+  MakeColumn(c, layered, 0.2);
+  c.theta[1] = layered.ThetaFromSuction(1, 0.3);
+  for (int j = 2; j <= 6; ++j) c.theta[j] = layered.ThetaFromSuction(j, 0.31);
+  const double down = OnePass(c, layered, kLoam.ksat_m_s);
+  const double clay_at_loam_suction = layered.RelConductivityFromTheta(2, layered.ThetaFromSuction(2, 0.3), 1.0);
+  EXPECT_GE(down, clay_at_loam_suction * (1 - 1e-12));
+  EXPECT_LT(down, layered.RelConductivityFromTheta(1, c.theta[1], c.theta[1]));
+}
+
 // The infiltration capacity of the surface while the front is inside the top layer: unlimited
 // while the top layer is as dry as the soil below, then falling as the top layer fills, never
 // below Ks, and the capillary pull of the dry soil over the top layer once it is full.

@@ -109,7 +109,11 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   const double moved_on = std::clamp((StepContent(c, j + 2) - dry) / (wet - dry), 0.0, 1.0);
   const double weight = share * (1 - moved_on);
   if (weight <= 0) return mean_flux;
-  const double front_distance_m = 0.5 * c.d[j] + wetted * c.d[j + 1];
+  // Below the top layer the pull acts over the depth from the surface, as behind a front that
+  // starts at a ponded surface: the saturated top layer passes the surface's head on, so a pull
+  // from its centre fell half a layer short (a front in a thick layer below took 12 % too much
+  // water after 6 h).
+  const double front_distance_m = (j == 1 ? c.d[1] : 0.5 * c.d[j]) + wetted * c.d[j + 1];
   const double s_dry = std::max(s_lower, soil.SuctionFromTheta(j + 1, dry));
   const double pull = potential(x_upper, SoilTypeRecord::MatricFluxCoordinate(s_dry));
   const double front_flux = -std::hypot(k_upper, pull / (s_dry - s_upper) + pull / front_distance_m);

@@ -131,7 +131,11 @@ double SoilLayerFluxes::SurfaceCapacity(const SoilColumn& c) {
   const double wet = soil.theta_sat[1] * c.heat.liquid[1];
   const double ksat = c.ksat[1];
   if (!(wet > dry)) return std::numeric_limits<double>::infinity();
-  const double wetted_m = std::clamp((StepContent(c, 1) - dry) / (wet - dry), 0.0, 1.0) * c.d[1];
+  // The wetted depth halfway through the step: the capacity falls as one over the depth, and the
+  // water of a step taken at the depth of its end is short by a factor of the square root of two
+  // in the first step of a storm (a ponded loam took 6 % too little in the first hour).
+  const double top_content = 0.5 * (c.theta_start[1] * c.heat.liquid[1] + StepContent(c, 1));
+  const double wetted_m = std::clamp((top_content - dry) / (wet - dry), 0.0, 1.0) * c.d[1];
   if (!(wetted_m > 0)) return std::numeric_limits<double>::infinity();
   const double s_dry = soil.SuctionFromTheta(1, dry);
   if (!(s_dry > kSameSuction_m)) return ksat;

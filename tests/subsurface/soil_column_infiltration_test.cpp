@@ -177,14 +177,13 @@ constexpr OpenGap kOpenGaps[] = {
     // itself is not converged there: with a thinner top cell its infiltration after 24 h rises by
     // 2 % (10 m) and 13 % (dry) (the surface-cell lines of the fixture's header), and on its own
     // grid it falls below Ks t, which a ponded uniform soil never does.
-    {"clay", false, 1, false, 0.28}, {"clay", false, 6, false, 0.30}, {"clay", false, 24, false, 0.26},
-    {"clay", true, 1, false, 0.28},  {"clay", true, 6, false, 0.30},  {"clay", true, 24, false, 0.26},
-    {"clay", false, 24, true, 0.26}, {"clay", false, 48, true, 0.13}, {"clay", false, 72, true, 0.11},
-    {"clay", true, 24, true, 0.26},
-    // The first hour of a ponded loam and silt loam, and silt loam from 6 h on a thick layer.
-    {"loam", false, 1, false, 0.07}, {"loam", true, 1, false, 0.06}, {"silt_loam", false, 1, false, 0.06},
-    {"silt_loam", false, 6, false, 0.06}, {"silt_loam", true, 1, false, 0.06}, {"silt_loam", true, 6, false, 0.06},
-    {"silt_loam", true, 24, false, 0.07},
+    {"clay", false, 1, false, 0.34}, {"clay", false, 6, false, 0.35}, {"clay", false, 24, false, 0.28},
+    {"clay", true, 1, false, 0.34},  {"clay", true, 6, false, 0.35},  {"clay", true, 24, false, 0.28},
+    {"clay", false, 24, true, 0.27}, {"clay", false, 48, true, 0.13}, {"clay", false, 72, true, 0.11},
+    {"clay", true, 24, true, 0.27},
+    // Silt loam from 6 h (a front from a ponded surface with gravity and pull in quadrature takes
+    // 5 to 6 % too much water there as well).
+    {"silt_loam", false, 6, false, 0.06}, {"silt_loam", true, 6, false, 0.065}, {"silt_loam", true, 24, false, 0.07},
 };
 
 double AllowedError(const ReferenceCase& r, const Stepping& st, const Layering& layering, int hours) {

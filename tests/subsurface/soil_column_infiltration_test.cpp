@@ -173,10 +173,11 @@ struct OpenGap {
   double error;  // relative
 };
 constexpr OpenGap kOpenGaps[] = {
-    // Clay (n = 1.09): its conductivity falls to 0.22 Ks within 1 mm of saturation. The reference
-    // itself is not converged there: with a thinner top cell its infiltration after 24 h rises by
-    // 2 % (10 m) and 13 % (dry) (the surface-cell lines of the fixture's header), and on its own
-    // grid it falls below Ks t, which a ponded uniform soil never does.
+    // Clay (n = 1.09): its conductivity rises with an infinite slope to Ks at saturation (it is
+    // half of Ks a micrometre of suction below), and the reference is not settled there: with a
+    // thinner top cell its infiltration after 24 h rises by 2 % (10 m) and 13 % (dry), and from
+    // the first hour on it takes less than Ks, which a ponded soil cannot (the surface-cell lines
+    // of the fixture's header). Philip's series is the check for clay instead (below).
     {"clay", false, 1, false, 0.34}, {"clay", false, 6, false, 0.35}, {"clay", false, 24, false, 0.28},
     {"clay", true, 1, false, 0.34},  {"clay", true, 6, false, 0.35},  {"clay", true, 24, false, 0.28},
     {"clay", false, 24, true, 0.27}, {"clay", false, 48, true, 0.13}, {"clay", false, 72, true, 0.11},
@@ -236,6 +237,64 @@ INSTANTIATE_TEST_SUITE_P(StepsAndLayers, SoilColumnInfiltration,
                                   (std::get<1>(info.param) ? Fine().name : Demo().name);
                          });
 
+// Philip's two-term series (sorptivity from Parlange's integral, the gravity term between Ks/3
+// and 2 Ks/3; under 3 Ks with time compression), in the fixture's header: an independent
+// bracket of the first hours, before gravity takes over. It is the check for clay, whose
+// fine-grid solution falls below it (10 % at 1 h from dry soil) and below what a ponded soil
+// takes at the least (Ks, by Darcy's law at the surface), and a second one for loam and silt
+// loam. Bound: the stepping's tolerance beyond either end of the bracket.
+struct PhilipBracket {
+  std::string soil, initial;
+  double rain_per_ks = 0;
+  double low_mm[2] = {}, high_mm[2] = {};  // at 1 and 6 h
+};
+
+std::vector<PhilipBracket> ReadPhilipBrackets() {
+  std::ifstream file(std::string(FLUMO_FIXTURES) + "/soilwater/infiltration_reference.txt");
+  std::vector<PhilipBracket> brackets;
+  std::string line;
+  const std::string tag = "# Philip ", series = "I(1,6,24 h) ";
+  while (std::getline(file, line)) {
+    if (line.rfind(tag, 0) != 0 || line.find(series) == std::string::npos) continue;
+    PhilipBracket b;
+    std::istringstream head(line.substr(tag.size()));
+    head >> b.soil >> b.initial >> b.rain_per_ks;
+    std::istringstream values(line.substr(line.find(series) + series.size()));
+    char dash = 0;
+    values >> b.low_mm[0] >> dash >> b.high_mm[0] >> b.low_mm[1] >> dash >> b.high_mm[1];
+    if (head && values) brackets.push_back(b);
+  }
+  return brackets;
+}
+
+// The series holds for hours: the hourly steppings only.
+class SoilColumnPhilip : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(SoilColumnPhilip, KeepsToPhilipsSeriesInTheFirstHours) {
+  const Stepping& st = kSteppings[std::get<0>(GetParam())];
+  const Layering layering = std::get<1>(GetParam()) ? Fine() : Demo();
+  const std::vector<PhilipBracket> brackets = ReadPhilipBrackets();
+  ASSERT_EQ(brackets.size(), 12u);
+  for (const ReferenceCase& r : ReadReference()) {
+    for (const PhilipBracket& b : brackets) {
+      if (b.soil != r.soil || b.initial != r.initial || b.rain_per_ks != r.rain_per_ks) continue;
+      const Measured m = RunCase(r, st, layering);
+      for (int t = 0; t < 2; ++t) {
+        EXPECT_GE(m.infiltrated_mm[t], b.low_mm[t] * (1 - st.tolerance))
+            << r.soil << " " << r.initial << " " << r.rain_per_ks << " Ks, " << kTimesH[t] << " h";
+        EXPECT_LE(m.infiltrated_mm[t], b.high_mm[t] * (1 + st.tolerance))
+            << r.soil << " " << r.initial << " " << r.rain_per_ks << " Ks, " << kTimesH[t] << " h";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HourlySteps, SoilColumnPhilip, ::testing::Combine(::testing::Range(1, 4), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                           return std::string(kSteppings[std::get<0>(info.param)].name) + "_" +
+                                  (std::get<1>(info.param) ? Fine().name : Demo().name);
+                         });
+
 // Shorter steps bring the column closer to the reference, or leave it as close: the scheme
 // converges (at 3 Ks the 5-minute steps used to take the whole rain and miss by +38 % after 1 h).
 TEST(SoilColumnInfiltration, ErrorDoesNotGrowAsTheStepShrinks) {
@@ -243,7 +302,6 @@ TEST(SoilColumnInfiltration, ErrorDoesNotGrowAsTheStepShrinks) {
   ASSERT_FALSE(cases.empty());
   for (const Layering& layering : {Fine(), Demo()}) {
     for (const ReferenceCase& r : cases) {
-      if (r.soil == "clay") continue;  // open: clay misses the reference at every step
       const Measured hourly = RunCase(r, kSteppings[1], layering);
       const Measured fine = RunCase(r, kSteppings[3], layering);
       for (int t = 0; t < 3; ++t) {

@@ -312,20 +312,36 @@ double SoilLayerFluxes::LimitLayerFlux(SoilColumn& c, int j, double tau) {
   // its table height, the heads after the step its suction head.
   // Stopped there, the factor is the lower end of the bracket, the last trial that kept the order
   // (0 when none did).
-  const double water_per_factor_m = (std::fabs(qj) + std::fabs(interflow_j)) * tau;
   double factor = 1.0;
-  double step = -0.5;
-  double kept_factor = 0.0;
-  for (int trial = 0; trial <= kMaxHalvings; ++trial) {
-    factor += step;
-    heads_after(factor, h_upper, h_lower);
-    if (std::fabs(h_upper - h_lower) <= kHeadTolerance_m) break;
-    const bool overshoot = upper_higher ? h_lower > h_upper : h_upper > h_lower;
-    if (!overshoot) kept_factor = factor;
-    step = overshoot ? -std::fabs(step) * 0.5 : std::fabs(step) * 0.5;
-    if (std::fabs(step) * water_per_factor_m < kNegligibleWater_m) {
-      factor = kept_factor;
-      break;
+  // Where the flux and the interflow move the two contents in opposite directions, the gap
+  // between the heads changes monotonically with the factor. Reversed beyond the tolerance both
+  // with all of the flux and with none of it, it is reversed at every trial and the bisection ends
+  // at 0: one look at the factor 0 finds that without the trials (a pair of suction lookups per
+  // halving, which took more of a run than the rest of the soil column).
+  const bool monotone = qj >= 0 ? qj - interflow_j >= 0 : qj - interflow_j <= 0;
+  bool reversed_without_flux = false;
+  if (monotone) {
+    heads_after(0.0, h_upper, h_lower);
+    reversed_without_flux =
+        upper_higher ? h_lower > h_upper + kHeadTolerance_m : h_upper > h_lower + kHeadTolerance_m;
+  }
+  if (reversed_without_flux) {
+    factor = 0.0;
+  } else {
+    const double water_per_factor_m = (std::fabs(qj) + std::fabs(interflow_j)) * tau;
+    double step = -0.5;
+    double kept_factor = 0.0;
+    for (int trial = 0; trial <= kMaxHalvings; ++trial) {
+      factor += step;
+      heads_after(factor, h_upper, h_lower);
+      if (std::fabs(h_upper - h_lower) <= kHeadTolerance_m) break;
+      const bool overshoot = upper_higher ? h_lower > h_upper : h_upper > h_lower;
+      if (!overshoot) kept_factor = factor;
+      step = overshoot ? -std::fabs(step) * 0.5 : std::fabs(step) * 0.5;
+      if (std::fabs(step) * water_per_factor_m < kNegligibleWater_m) {
+        factor = kept_factor;
+        break;
+      }
     }
   }
   c.interflow[j] = interflow_j * factor;

@@ -196,10 +196,45 @@ TEST(SoilHydraulicTables, EdgeCases) {
   EXPECT_EQ(r.GetKsat().size(), r.ksat.size());
 }
 
+// The lookups interpolate in the bracket a scan from the wet end finds: the last entry above the
+// water content (below the suction) and the next one, also where neighbouring entries are equal,
+// as in a soil whose content stays at saturation over the first suction steps.
+TEST(SoilHydraulicTables, LookupsUseTheBracketOfALinearScan) {
+  SoilTypeRecord r = LoamOverSand();
+  auto& theta = r.ThetaTable[1];
+  for (int i = 1; i <= 4; ++i) theta[i] = theta[0];
+  theta[15] = theta[16] = theta[17];
+  r.ThetaTableK[1] = theta;
+  const auto& steps = r.SuctionTable[1];
+  const auto& krel = r.KrelTable[1];
+  auto scanned = [](const SoilTypeRecord::HydraulicTable& table, auto before) {
+    int hi = 1;
+    while (hi + 1 < 30 && before(table[hi + 1])) ++hi;
+    return hi;
+  };
+  for (int k = 0; k <= 3000; ++k) {
+    const double th = kLoam.theta_res + 1e-9 + k * (kLoam.theta_sat - kLoam.theta_res - 2e-9) / 3000;
+    const double value = k % 7 == 0 ? theta[1 + k % 29] : th;  // table entries and values between them
+    if (!(value > theta[30] && value < theta[1])) continue;
+    const int hi = scanned(theta, [&](double entry) { return entry > value; });
+    const double w = (value - theta[hi + 1]) / (theta[hi] - theta[hi + 1]);
+    ASSERT_EQ(r.SuctionFromTheta(1, value), steps[hi] * w + (1 - w) * steps[hi + 1]) << value;
+    ASSERT_EQ(r.RelConductivityFromTheta(1, value, value), krel[hi] * w + (1 - w) * krel[hi + 1]) << value;
+  }
+  for (int k = 0; k <= 3000; ++k) {
+    const double h = std::pow(10.0, -4 + k * 6.1 / 3000);  // 1e-4 .. 126 m
+    const int hi = scanned(steps, [&](double entry) { return entry < h; });
+    const double delta = steps[hi + 1] - steps[hi];
+    const double w = (h - steps[hi]) / delta;
+    ASSERT_EQ(r.ThetaFromSuction(1, h), delta < 0.001 ? theta[hi] : theta[hi + 1] * w + (1 - w) * theta[hi]) << h;
+  }
+}
+
 TEST(SoilHydraulicTables, NanArgumentsStayInsideTheTables) {
   const SoilTypeRecord r = LoamOverSand();
   EXPECT_TRUE(std::isnan(r.SuctionFromTheta(1, std::nan(""))));
   EXPECT_TRUE(std::isnan(r.ThetaFromSuction(1, std::nan(""))));
+  EXPECT_TRUE(std::isnan(r.RelConductivityFromTheta(1, std::nan(""), std::nan(""))));
 }
 
 // Frozen-soil tables with 1 m of suction per K below 0 degC.

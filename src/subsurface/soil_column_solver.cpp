@@ -251,7 +251,15 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
   double taken_rate = SoilGroundwaterTable::ApplyBaseflow(c, baseflow_rate, tau);
 
   for (int j = 0; j <= n; ++j) c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
-  if (c.dump_place) SoilColumnDump::Take(c, input_rate, taken_rate * tau_ms * steps, c.dump_snapshot);
+  if (c.dump_place) {
+    // The dump shows the suctions at the start of the internal step. The first pass computes them
+    // only later and only down to its last layer: until then they are those of the column this
+    // thread computed before, and the dump depended on the order of the cells.
+    for (int j = 1; j <= n; ++j) {
+      c.psi_start[j] = c.soil->SuctionFromTheta(j, c.heat.liquid[j] * c.theta_start[j]);
+    }
+    SoilColumnDump::Take(c, input_rate, taken_rate * tau_ms * steps, c.dump_snapshot);
+  }
 
   const int lowest_interface = SoilLayerFluxes::LowestInterface(c, kept);
   const int last_layer = std::min(n, lowest_interface + 1);

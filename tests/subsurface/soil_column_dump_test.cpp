@@ -191,6 +191,35 @@ TEST(SoilColumnDump, AtMostTheLimitOfFilesFromManyThreads) {
   EXPECT_EQ(files, 3);
 }
 
+// A thread computes one cell after another in the same column: each cell's snapshot holds the
+// suctions of its own contents at the start of the step, not those of the cell before it.
+TEST(SoilColumnDump, TheSnapshotHoldsTheSuctionsOfItsOwnCell) {
+  const ScopedTestCwd cwd("soil_column_dump_suctions");
+  const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.5);
+  const SoilColumnSolver solver(DumpSettings(0));
+  std::atomic<std::int64_t> counter{0};
+  SoilColumnDump::Place p;
+  p.counter = &counter;
+  SoilColumn next;
+  MakeEquilibriumColumn(next, soil, 9);  // a deep table: drier layers above it
+  SoilColumn c;
+  MakeEquilibriumColumn(c, soil, 2);  // a shallow table: wet
+  c.dump_place = &p;
+  solver.Solve(c);
+  // The next cell: the model loads its state into the thread's column.
+  c.theta = next.theta;
+  c.heads = next.heads;
+  c.gw_level = next.gw_level;
+  c.gw_distance_m = next.gw_distance_m;
+  solver.Solve(c);
+  const SoilColumnDump::Snapshot& s = c.dump_snapshot;
+  ASSERT_EQ(s.psi_start.size(), static_cast<std::size_t>(c.Layers()) + 1);
+  for (int j = 1; j <= c.Layers(); ++j) {
+    const auto at = static_cast<std::size_t>(j);
+    EXPECT_DOUBLE_EQ(s.psi_start[at], soil.SuctionFromTheta(j, s.theta_start[at])) << "layer " << j;
+  }
+}
+
 TEST(SoilColumnDump, RepairSetsTheBaseflowBackAndCloseAfterDumpStops) {
   const ScopedTestCwd cwd("soil_column_dump_repair");
   const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.5);

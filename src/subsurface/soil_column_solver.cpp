@@ -252,9 +252,7 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
 
   for (int j = 0; j <= n; ++j) c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
   if (c.dump_place) {
-    // The dump shows the suctions at the start of the internal step. The first pass computes them
-    // only later and only down to its last layer: until then they are those of the column this
-    // thread computed before, and the dump depended on the order of the cells.
+    // The dump shows the suctions at the start of the internal step; nothing else needs them.
     for (int j = 1; j <= n; ++j) {
       c.psi_start[j] = c.soil->SuctionFromTheta(j, c.heat.liquid[j] * c.theta_start[j]);
     }
@@ -267,7 +265,7 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
   double change = 0;
   int pass = 0;
   do {
-    SoilLayerFluxes::InterfaceHeads(c, pass, last_layer);
+    SoilLayerFluxes::InterfaceHeads(c, last_layer);
     SoilLayerFluxes::LayerConductivities(c, s_, lowest_interface, clay_layer, input_rate, tau);
     SoilLayerFluxes::UpdateLayerBalance(c, kBalanceSweeps, last_layer, lowest_interface, tau);
     ++pass;

@@ -151,15 +151,13 @@ int SoilLayerFluxes::LowestInterface(const SoilColumn& c, int kept) {
   return std::min(lowest, n - 1);
 }
 
-void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int pass, int last_layer) {
+void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int last_layer) {
   const SoilTypeRecord& soil = *c.soil;
   const int g = c.gw_level;
   const double table_m = c.z[0] + c.gw_distance_m;
   // Liquid fraction of the heat model enters here (factor 1 without it).
   for (int j = 1; j <= last_layer; ++j) {
     const double f = c.heat.liquid[j];
-    // The suction at the start of the step goes into dump files only.
-    if (pass == 0) c.psi_start[j] = soil.SuctionFromTheta(j, f * c.theta_start[j]);
     const double psi = soil.SuctionFromTheta(j, f * c.theta_relaxed[j]);
     c.heads[j] = MidHeight(c, j) - psi;
     c.suction[j] = psi;

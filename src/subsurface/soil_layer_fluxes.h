@@ -26,8 +26,8 @@ class SoilLayerFluxes {
   static double SurfaceCapacity(const SoilColumn& c);
   // Lowest interface of a pass: below the groundwater layer g (or the lowest layer kept), at most n-1.
   static int LowestInterface(const SoilColumn& c, int kept);
-  // Hydraulic heads of layers 1..last_layer; pass 0 also computes the suction of the start contents.
-  static void InterfaceHeads(SoilColumn& c, int pass, int last_layer);
+  // Hydraulic heads, suctions and flux-table coordinates of layers 1..last_layer.
+  static void InterfaceHeads(SoilColumn& c, int last_layer);
   // Surface flux, interface conductivities and fluxes, interflow and tile drainage, then the flux
   // limits. input_rate in m/s, tau in s.
   static void LayerConductivities(SoilColumn& c, const SoilColumnSettings& s, int lowest_interface, int clay_layer,

@@ -142,7 +142,7 @@ TEST(SoilLayerFluxes, InterfaceConductivityIsContinuousAtResidualContent) {
       c.theta_fc[j] = soil.ThetaFromSuction(1, 3.45);
       c.ksat[j] = kLoam.ksat_m_s;
     }
-    SoilLayerFluxes::InterfaceHeads(c, 0, 4);
+    SoilLayerFluxes::InterfaceHeads(c, 4);
     SoilLayerFluxes::LayerConductivities(c, SoilColumnSettings{}, 1, 0, 0.0, tau_s);
     return -c.q[1] * tau_s;  // m, downward positive
   };
@@ -169,7 +169,7 @@ double OnePass(SoilColumn& c, const SoilTypeRecord& soil, double ks) {
     c.theta_fc[j] = soil.ThetaFromSuction(1, 3.45);
     c.ksat[j] = ks;
   }
-  SoilLayerFluxes::InterfaceHeads(c, 0, 6);
+  SoilLayerFluxes::InterfaceHeads(c, 6);
   SoilLayerFluxes::LayerConductivities(c, SoilColumnSettings{}, 5, 0, 0.0, 60);
   return -c.q[1] / ks;
 }

@@ -198,11 +198,23 @@ double AllowedError(const ReferenceCase& r, const Stepping& st, const Layering& 
   return st.tolerance;
 }
 
-class SoilColumnInfiltration : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+// A stepping (index into kSteppings) and a layering (true: 0.05-m layers).
+class SteppingAndLayering : public ::testing::TestWithParam<std::tuple<int, bool>> {
+ protected:
+  const Stepping& stepping() const { return kSteppings[std::get<0>(GetParam())]; }
+  Layering layering() const { return std::get<1>(GetParam()) ? Fine() : Demo(); }
+};
+
+std::string SteppingAndLayeringName(const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+  return std::string(kSteppings[std::get<0>(info.param)].name) + "_" +
+         (std::get<1>(info.param) ? Fine().name : Demo().name);
+}
+
+class SoilColumnInfiltration : public SteppingAndLayering {};
 
 TEST_P(SoilColumnInfiltration, MatchesFineGridRichardsReference) {
-  const Stepping& st = kSteppings[std::get<0>(GetParam())];
-  const Layering layering = std::get<1>(GetParam()) ? Fine() : Demo();
+  const Stepping& st = stepping();
+  const Layering layering = this->layering();
   const std::vector<ReferenceCase> cases = ReadReference();
   ASSERT_GE(cases.size(), 5u);
   for (const ReferenceCase& r : cases) {
@@ -231,11 +243,7 @@ TEST_P(SoilColumnInfiltration, MatchesFineGridRichardsReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StepsAndLayers, SoilColumnInfiltration,
-                         ::testing::Combine(::testing::Range(0, 4), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
-                           return std::string(kSteppings[std::get<0>(info.param)].name) + "_" +
-                                  (std::get<1>(info.param) ? Fine().name : Demo().name);
-                         });
+                         ::testing::Combine(::testing::Range(0, 4), ::testing::Bool()), SteppingAndLayeringName);
 
 // Philip's two-term series (sorptivity from Parlange's integral, the gravity term between Ks/3
 // and 2 Ks/3; under 3 Ks with time compression), in the fixture's header: an independent
@@ -268,11 +276,11 @@ std::vector<PhilipBracket> ReadPhilipBrackets() {
 }
 
 // The series holds for hours: the hourly steppings only.
-class SoilColumnPhilip : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+class SoilColumnPhilip : public SteppingAndLayering {};
 
 TEST_P(SoilColumnPhilip, KeepsToPhilipsSeriesInTheFirstHours) {
-  const Stepping& st = kSteppings[std::get<0>(GetParam())];
-  const Layering layering = std::get<1>(GetParam()) ? Fine() : Demo();
+  const Stepping& st = stepping();
+  const Layering layering = this->layering();
   const std::vector<PhilipBracket> brackets = ReadPhilipBrackets();
   ASSERT_EQ(brackets.size(), 12u);
   for (const ReferenceCase& r : ReadReference()) {
@@ -290,10 +298,7 @@ TEST_P(SoilColumnPhilip, KeepsToPhilipsSeriesInTheFirstHours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HourlySteps, SoilColumnPhilip, ::testing::Combine(::testing::Range(1, 4), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
-                           return std::string(kSteppings[std::get<0>(info.param)].name) + "_" +
-                                  (std::get<1>(info.param) ? Fine().name : Demo().name);
-                         });
+                         SteppingAndLayeringName);
 
 // Shorter steps bring the column closer to the reference, or leave it as close: the scheme
 // converges (at 3 Ks the 5-minute steps used to take the whole rain and miss by +38 % after 1 h).

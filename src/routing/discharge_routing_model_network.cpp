@@ -85,9 +85,12 @@ void abflussmodellklasse::BuildNetwork() {
   reader.Start();
   std::string text;
   int number = 0;
-  while (number < stretchCount && reader.Next(text, number + 1)) {
+  // The entry comes before the description is joined, so that a line too long or an end of file
+  // inside it is reported after the number of the description it belongs to.
+  while (number < stretchCount && reader.HasNext()) {
     *logger << "reading routing description " << number + 1 << "[end-entry]";
     ++number;
+    reader.Next(text, number);
     BuildStretch(text, number);
   }
   // Both passes find descriptions by the same rules; a shortfall would leave stretches unbuilt.

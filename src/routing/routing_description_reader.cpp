@@ -62,8 +62,10 @@ void RoutingDescriptionReader::Start() {
   ReadLine(file_, held_);
 }
 
+bool RoutingDescriptionReader::HasNext() const { return held_.find("TG") != std::string::npos; }
+
 bool RoutingDescriptionReader::Next(std::string& text, int number) {
-  if (held_.find("TG") == std::string::npos) return false;
+  if (!HasNext()) return false;
   text.clear();
   std::string line = held_;
   for (;;) {

@@ -43,6 +43,8 @@ class RoutingDescriptionReader {
   Totals CountDescriptions();
   // Second pass: takes the first line after the skipped section lines (end of file: code 38).
   void Start();
+  // Whether the held line starts another description (contains "TG").
+  bool HasNext() const;
   // Joins the next description into text; false when the held line contains no "TG". A line
   // without newline within kLineBuffer - 1 characters: code 40; end of file inside a description:
   // code 38. number is the 1-based number of the description, for the messages.

@@ -147,6 +147,11 @@ TEST(RoutingConstruction, DescriptionLinesUpTo1198Characters) {
     } else {
       EXPECT_EQ(code, 40);
       EXPECT_TRUE(bench.Logged("string is too long (max. 1200 chars):\n  OL 7: kh = 2")) << bench.capture.Text();
+      // The entry naming the description comes first.
+      const std::string text = bench.capture.Text();
+      const std::size_t named = text.find("reading routing description 1");
+      ASSERT_NE(named, std::string::npos) << text;
+      EXPECT_LT(named, text.find("string is too long")) << text;
     }
   }
 }

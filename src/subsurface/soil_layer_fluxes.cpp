@@ -30,6 +30,8 @@ double MidHeight(const SoilColumn& c, int j) { return 0.5 * (c.z[j - 1] + c.z[j]
 // internal step (the relaxed iterate). A mean of start and end held a top layer that filled within
 // a long step at half its suction, so that it passed nothing on.
 double StepContent(const SoilColumn& c, int j) { return c.theta_relaxed[j] * c.heat.liquid[j]; }
+// Liquid water content of layer j at the start of the internal step.
+double StartContent(const SoilColumn& c, int j) { return c.theta_start[j] * c.heat.liquid[j]; }
 
 }  // namespace
 
@@ -134,7 +136,7 @@ double SoilLayerFluxes::SurfaceCapacity(const SoilColumn& c) {
   // The wetted depth halfway through the step: the capacity falls as one over the depth, and the
   // water of a step taken at the depth of its end is short by a factor of the square root of two
   // in the first step of a storm (a ponded loam took 6 % too little in the first hour).
-  const double top_content = 0.5 * (c.theta_start[1] * c.heat.liquid[1] + StepContent(c, 1));
+  const double top_content = 0.5 * (StartContent(c, 1) + StepContent(c, 1));
   const double wetted_m = std::clamp((top_content - dry) / (wet - dry), 0.0, 1.0) * c.d[1];
   if (!(wetted_m > 0)) return std::numeric_limits<double>::infinity();
   const double s_dry = soil.SuctionFromTheta(1, dry);

@@ -14,14 +14,17 @@
 #include "subsurface/soil_column_settings.h"
 #include "subsurface/soil_column_solver.h"
 
-// Infiltration into 1 m of uniform dry soil against the fine-grid Richards solutions of
+// Infiltration into 1 m of uniform dry soil against the references of
 // tests/fixtures/soilwater/make_infiltration_reference.py (infiltration_reference.txt, with the
-// reference's own convergence in its header): loam, silt loam and clay of Carsel and Parrish at a
-// suction of 10 m and at theta_r + 0.001, rain of 0.5, 0.9, 3 and 10 Ks and a ponded top, driven
-// through the column solver as a run drives it (one Solve per sub-step with the water input of the
-// model step), at daily and hourly model steps and hourly steps of 4 and 12 sub-steps, with the
-// layers of the demo soil and with 0.05-m layers. Bounds: 5 % of the cumulative infiltration
-// with steps of 15 minutes or less, 10 % at 60 and 1440 minutes; a rain below Ks runs nothing off.
+// references' own convergence and checks in its header): loam, silt loam and clay of Carsel and
+// Parrish at a suction of 10 m and at theta_r + 0.001, rain of 0.5, 0.9, 3 and 10 Ks and a ponded
+// top, driven through the column solver as a run drives it (one Solve per sub-step with the water
+// input of the model step), at daily and hourly model steps and hourly steps of 4 and 12 sub-steps,
+// with the layers of the demo soil and with 0.05-m layers. Loam and silt loam are compared with a
+// fine-grid Richards solution; clay, whose conductivity rises with an infinite slope at saturation
+// so that no grid converges, with Parlange's three-parameter infiltration equation. Bounds: 5 % of
+// the cumulative infiltration with steps of 15 minutes or less, 10 % at 60 and 1440 minutes; a rain
+// below Ks runs nothing off.
 
 namespace {
 
@@ -167,31 +170,33 @@ bool Compared(const Stepping& st, const Layering& layering, int t) {
 // bound of its stepping.
 struct OpenGap {
   const char* soil;
+  const char* initial;
   bool demo_layers;
-  int hours;     // the time compared
-  bool daily;    // the daily model step (else the hourly steps with and without sub-steps)
-  double error;  // relative
+  int hours;           // the time compared
+  double substep_min;  // the stepping's sub-step: 1440 (daily), 60 (hourly), 15 or 5
+  double error;        // relative
 };
 constexpr OpenGap kOpenGaps[] = {
-    // Clay (n = 1.09): its conductivity rises with an infinite slope to Ks at saturation (it is
-    // half of Ks a micrometre of suction below), and the reference is not settled there: with a
-    // thinner top cell its infiltration after 24 h rises by 2 % (10 m) and 13 % (dry), and from
-    // the first hour on it takes less than Ks, which a ponded soil cannot (the surface-cell lines
-    // of the fixture's header). Philip's series is the check for clay instead (below).
-    {"clay", false, 1, false, 0.34}, {"clay", false, 6, false, 0.35}, {"clay", false, 24, false, 0.28},
-    {"clay", true, 1, false, 0.34},  {"clay", true, 6, false, 0.35},  {"clay", true, 24, false, 0.28},
-    {"clay", false, 24, true, 0.27}, {"clay", false, 48, true, 0.13}, {"clay", false, 72, true, 0.11},
-    {"clay", true, 24, true, 0.27},
-    // Silt loam from 6 h (a front from a ponded surface with gravity and pull in quadrature takes
-    // 5 to 6 % too much water there as well).
-    {"silt_loam", false, 6, false, 0.06}, {"silt_loam", true, 6, false, 0.065}, {"silt_loam", true, 24, false, 0.07},
+    // Silt loam from 6 h: a front from a ponded surface with gravity and pull in quadrature takes
+    // 5 to 6 % too much water; the fine-grid solution takes exactly Ks from 8 h on.
+    {"silt_loam", "", false, 6, 15, 0.06}, {"silt_loam", "", false, 6, 5, 0.06},
+    {"silt_loam", "", true, 6, 15, 0.065}, {"silt_loam", "", true, 6, 5, 0.065},
+    {"silt_loam", "", true, 24, 15, 0.07}, {"silt_loam", "", true, 24, 5, 0.07},
+    // Dry clay under 3 Ks in one hourly step: the surface ponds after 28 minutes, and the step takes
+    // the whole hour's rain.
+    {"clay", "dry", false, 1, 60, 0.17}, {"clay", "dry", true, 1, 60, 0.17},
+    // Clay from 10 m under 3 Ks in daily steps, once the column has filled: the groundwater layer at
+    // its bottom gave water to the layers above before the front arrived, and the flux limiter keeps
+    // it below its initial content (the heads' order against its table height).
+    {"clay", "10", false, 48, 1440, 0.11}, {"clay", "10", false, 72, 1440, 0.11},
 };
 
 double AllowedError(const ReferenceCase& r, const Stepping& st, const Layering& layering, int hours) {
   const bool demo = layering.thickness_m.size() != 20;
-  const bool daily = st.time_step_min >= 1440;
+  const double substep_min = st.time_step_min / st.substeps;
   for (const OpenGap& g : kOpenGaps) {
-    if (r.soil == g.soil && g.demo_layers == demo && g.hours == hours && g.daily == daily) {
+    if (r.soil == g.soil && (g.initial[0] == 0 || r.initial == g.initial) && g.demo_layers == demo &&
+        g.hours == hours && substep_min == g.substep_min) {
       return std::max(g.error, st.tolerance);
     }
   }
@@ -246,11 +251,9 @@ INSTANTIATE_TEST_SUITE_P(StepsAndLayers, SoilColumnInfiltration,
                          ::testing::Combine(::testing::Range(0, 4), ::testing::Bool()), SteppingAndLayeringName);
 
 // Philip's two-term series (sorptivity from Parlange's integral, the gravity term between Ks/3
-// and 2 Ks/3; under 3 Ks with time compression), in the fixture's header: an independent
-// bracket of the first hours, before gravity takes over. It is the check for clay, whose
-// fine-grid solution falls below it (10 % at 1 h from dry soil) and below what a ponded soil
-// takes at the least (Ks, by Darcy's law at the surface), and a second one for loam and silt
-// loam. Bound: the stepping's tolerance beyond either end of the bracket.
+// and 2 Ks/3; under 3 Ks with time compression), in the fixture's header: an independent bracket
+// of the first hours, before gravity takes over, and a second check for every soil. Bound: the
+// stepping's tolerance beyond either end of the bracket.
 struct PhilipBracket {
   std::string soil, initial;
   double rain_per_ks = 0;

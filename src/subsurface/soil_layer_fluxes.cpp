@@ -6,6 +6,7 @@
 #include <span>
 
 #include "framework/soil_type_record.h"
+#include "subsurface/parlange_infiltration.h"
 #include "subsurface/soil_column.h"
 #include "subsurface/soil_column_settings.h"
 #include "subsurface/river_exchange.h"
@@ -83,22 +84,23 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   // saturation (clay): the layers behind a front, a hair below saturation, then held the water
   // back at a tenth of Ks. Across a change of soil the bound is the smaller of both soils'
   // conductivities at the wetter suction.
-  mean_flux = std::min(mean_flux, -std::min(k_upper, LowerConductivityAt(c, j, s_upper, k_upper)));
+  const double k_wet = std::min(k_upper, LowerConductivityAt(c, j, s_upper, k_upper));
+  mean_flux = std::min(mean_flux, -k_wet);
   if (j + 2 > n) return mean_flux;
   // Wetter above, and a layer below too thick to resolve the wetting front it holds: its mean
   // content puts the front's water at a suction that pulls over a fixed half-layer distance, and
   // the integral mean over the whole suction range starves gravity, so a thick dry layer would
-  // take a fraction of Ks. There the water moves behind a sharp front instead: gravity at the wet
-  // layer's conductivity, the capillary pull of the dry soil over the distance from the wet
-  // layer's centre to the front. The two do not add up: the pull draws the wet soil behind the
-  // front below saturation, where its conductivity falls steeply, so that after the first hour
-  // a fine-grid solution infiltrates at little more than Ks. They combine in quadrature, which
-  // keeps the pull of early times and gravity of later ones.
-  // The width of a front is of the order of the soil's capillary length (the matric flux
-  // potential of dry soil over Ks, m): a layer up to that thick resolves it, one of twice that
-  // holds it as a sharp front.
+  // take a fraction of Ks. There the water moves behind a sharp front instead, at the capacity of
+  // Parlange's equation (ParlangeInfiltration): the conductivity of the wetted soil below (the
+  // bound above) times coth of the depth of the front from the surface over the capillary length. The pull of the dry soil
+  // gives way to gravity within about a capillary length, as fine-grid solutions show (a pull
+  // over the front's depth added in quadrature to gravity took 6 % too much water into silt loam
+  // from 6 h on).
+  // The pull decays over a capillary length over two (the equation's shape parameter): a layer
+  // up to half of that thick resolves the front, one of that or more holds it as a sharp front.
   const double capillary_length_m = soil.CapillaryLength(j + 1);
-  const double share = std::clamp((c.d[j + 1] - capillary_length_m) / capillary_length_m, 0.0, 1.0);
+  const double resolved_m = 0.25 * capillary_length_m;
+  const double share = std::clamp((c.d[j + 1] - resolved_m) / resolved_m, 0.0, 1.0);
   if (share <= 0) return mean_flux;
   // The front lies in layer j + 1 while the next layer down is still as dry as the driest soil
   // below; the water layer j + 1 gained over that dry content, at the content of the wet layer's
@@ -118,31 +120,32 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   const double front_distance_m = (j == 1 ? c.d[1] : 0.5 * c.d[j]) + wetted * c.d[j + 1];
   const double s_dry = std::max(s_lower, soil.SuctionFromTheta(j + 1, dry));
   const double pull = potential(x_upper, SoilTypeRecord::MatricFluxCoordinate(s_dry));
-  const double front_flux = -std::hypot(k_upper, pull / (s_dry - s_upper) + pull / front_distance_m);
+  const double front_flux = pull > 0 ? -k_wet * ParlangeInfiltration::Rate(front_distance_m * k_wet / pull) : -k_wet;
   return weight * front_flux + (1 - weight) * mean_flux;
 }
 
-double SoilLayerFluxes::SurfaceCapacity(const SoilColumn& c) {
-  // While the wetting front is inside the top layer, the surface takes water like a front that
-  // starts at the surface: gravity at the saturated conductivity and the capillary pull of the dry
-  // soil over the wetted depth, in quadrature as between two layers. Without it the top layer
-  // would fill at once and pull from its centre, however early in the storm: too much water in
-  // the first hour.
+double SoilLayerFluxes::SurfaceCapacity(const SoilColumn& c, double input_rate, double tau) {
+  // While the wetting front is inside the top layer, the surface takes water like a uniform soil
+  // of the top layer's kind over the driest soil below, after Parlange's equation: the water the
+  // step takes from what the top layer has gained at its start, the rain entering in full until
+  // the capacity falls to it. Without it the top layer would fill at once and pull from its
+  // centre, however early in the storm: too much water in the first hour. A capacity from the
+  // content at one point of the step took all of the first hour's rain where the surface ponds
+  // within that hour (dry clay under 3 Ks: +16 %).
   const SoilTypeRecord& soil = *c.soil;
   const double dry = c.driest_below[2];
   const double wet = soil.theta_sat[1] * c.heat.liquid[1];
   const double ksat = c.ksat[1];
-  if (!(wet > dry)) return std::numeric_limits<double>::infinity();
-  // The wetted depth halfway through the step: the capacity falls as one over the depth, and the
-  // water of a step taken at the depth of its end is short by a factor of the square root of two
-  // in the first step of a storm (a ponded loam took 6 % too little in the first hour).
-  const double top_content = 0.5 * (StartContent(c, 1) + StepContent(c, 1));
-  const double wetted_m = std::clamp((top_content - dry) / (wet - dry), 0.0, 1.0) * c.d[1];
-  if (!(wetted_m > 0)) return std::numeric_limits<double>::infinity();
+  if (!(wet > dry) || !(tau > 0) || !(ksat > 0)) return std::numeric_limits<double>::infinity();
   const double s_dry = soil.SuctionFromTheta(1, dry);
   if (!(s_dry > kSameSuction_m)) return ksat;
-  const double pull = soil.MatricFluxPotential(1, s_dry) * ksat;
-  return std::hypot(ksat, pull / s_dry + pull / wetted_m);
+  const double capillary_length_m = soil.MatricFluxPotential(1, s_dry);
+  if (!(capillary_length_m > 0)) return ksat;
+  const double water_per_scaled_m = (wet - dry) * capillary_length_m;
+  const double taken_m = std::clamp(StartContent(c, 1) - dry, 0.0, wet - dry) * c.d[1];
+  const double scaled_step = ksat * tau / water_per_scaled_m;
+  const double taken = ParlangeInfiltration::Step(taken_m / water_per_scaled_m, input_rate / ksat, scaled_step);
+  return taken * water_per_scaled_m / tau;
 }
 
 int SoilLayerFluxes::LowestInterface(const SoilColumn& c, int kept) {
@@ -178,7 +181,7 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
   c.driest_below[n + 1] = std::numeric_limits<double>::infinity();
   for (int j = n; j >= 1; --j) c.driest_below[j] = std::min(c.driest_below[j + 1], StepContent(c, j));
   c.q[0] = -input_rate;
-  if (input_rate > 0 && g >= 2 && n >= 2) c.q[0] = std::max(c.q[0], -SurfaceCapacity(c));
+  if (input_rate > 0 && g >= 2 && n >= 2) c.q[0] = std::max(c.q[0], -SurfaceCapacity(c, input_rate, tau));
   // Permafrost below the thaw depth also limits the surface flux.
   if (c.thaw_depth_m >= 0 && c.d[1] > c.thaw_depth_m) c.q[0] = std::max(c.q[0], -s.reduced_ksat_m_s);
   // River exchange (groundwater model on), before the interface fluxes: river_source and river_sink.

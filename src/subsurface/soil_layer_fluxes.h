@@ -21,9 +21,11 @@ class SoilLayerFluxes {
   // Conductivity (m/s) of layer j + 1's soil at layer j's suction suction_m, given layer j's
   // conductivity k_upper there (read off it when both layers have the same retention curve).
   static double LowerConductivityAt(const SoilColumn& c, int j, double suction_m, double k_upper);
-  // Infiltration capacity of the surface (m/s) while the wetting front is inside the top layer
-  // (infinite once the top layer is as dry as the soil below it).
-  static double SurfaceCapacity(const SoilColumn& c);
+  // Infiltration capacity of the surface (m/s) over an internal step of tau s under a water input
+  // of input_rate m/s, while the wetting front is inside the top layer: the mean rate at which it
+  // takes water over the step from its content at the start (the input in full while the soil
+  // takes more).
+  static double SurfaceCapacity(const SoilColumn& c, double input_rate, double tau);
   // Lowest interface of a pass: below the groundwater layer g (or the lowest layer kept), at most n-1.
   static int LowestInterface(const SoilColumn& c, int kept);
   // Hydraulic heads, suctions and flux-table coordinates of layers 1..last_layer.

@@ -177,14 +177,6 @@ struct OpenGap {
   double error;        // relative
 };
 constexpr OpenGap kOpenGaps[] = {
-    // Silt loam from 6 h: a front from a ponded surface with gravity and pull in quadrature takes
-    // 5 to 6 % too much water; the fine-grid solution takes exactly Ks from 8 h on.
-    {"silt_loam", "", false, 6, 15, 0.06}, {"silt_loam", "", false, 6, 5, 0.06},
-    {"silt_loam", "", true, 6, 15, 0.065}, {"silt_loam", "", true, 6, 5, 0.065},
-    {"silt_loam", "", true, 24, 15, 0.07}, {"silt_loam", "", true, 24, 5, 0.07},
-    // Dry clay under 3 Ks in one hourly step: the surface ponds after 28 minutes, and the step takes
-    // the whole hour's rain.
-    {"clay", "dry", false, 1, 60, 0.17}, {"clay", "dry", true, 1, 60, 0.17},
     // Clay from 10 m under 3 Ks in daily steps, once the column has filled: the groundwater layer at
     // its bottom gave water to the layers above before the front arrived, and the flux limiter keeps
     // it below its initial content (the heads' order against its table height).
@@ -252,8 +244,11 @@ INSTANTIATE_TEST_SUITE_P(StepsAndLayers, SoilColumnInfiltration,
 
 // Philip's two-term series (sorptivity from Parlange's integral, the gravity term between Ks/3
 // and 2 Ks/3; under 3 Ks with time compression), in the fixture's header: an independent bracket
-// of the first hours, before gravity takes over, and a second check for every soil. Bound: the
-// stepping's tolerance beyond either end of the bracket.
+// of the first hours, before gravity takes over, and a second check for loam and silt loam. Not
+// for clay: its wetted soil conducts a fraction of Ks but within micrometres of saturation, so
+// gravity adds less than Ks/3 in the first hours; from dry soil after 1 h the fine grid takes 5.54
+// mm and Parlange's equation 5.72 to 6.23 mm, both below the series' lower end of 6.15 mm. Bound:
+// the stepping's tolerance beyond either end of the bracket.
 struct PhilipBracket {
   std::string soil, initial;
   double rain_per_ks = 0;
@@ -288,6 +283,7 @@ TEST_P(SoilColumnPhilip, KeepsToPhilipsSeriesInTheFirstHours) {
   ASSERT_EQ(brackets.size(), 12u);
   for (const ReferenceCase& r : ReadReference()) {
     for (const PhilipBracket& b : brackets) {
+      if (b.soil == "clay") continue;
       if (b.soil != r.soil || b.initial != r.initial || b.rain_per_ks != r.rain_per_ks) continue;
       const Measured m = RunCase(r, st, layering);
       for (int t = 0; t < 2; ++t) {

@@ -242,8 +242,8 @@ TEST(SoilLayerFluxes, UnsaturatedInterfaceFluxCases) {
 // Steady flow out of wetter into drier soil is at least as fast as the wetter soil conducts, or
 // the suction would fall with depth. Clay (n = 1.09) loses most of its conductivity within
 // centimetres of suction below saturation, where the integral mean over the two suctions held a
-// nearly saturated layer's water back at a tenth of its conductivity. Layer 2 is thinner than
-// clay's capillary length, so no front rule applies.
+// nearly saturated layer's water back at a tenth of its conductivity. Layer 2 is thinner than a
+// quarter of clay's capillary length, so no front rule applies.
 TEST(SoilLayerFluxes, WetterSoilPassesAtLeastItsConductivityDownward) {
   const soil_test::UniformSoil clay{0.068, 0.38, 0.8, 1.09, 5.56e-7};
   const double ks = clay.ksat_m_s;
@@ -253,7 +253,7 @@ TEST(SoilLayerFluxes, WetterSoilPassesAtLeastItsConductivityDownward) {
   const Case cases[] = {{0.001, 0.004}, {0.002, 0.006}, {0.005, 0.3}, {0.3, 10.0}};
   for (const Case& k : cases) {
     SoilTypeRecord soil = MakeSoil(clay, 6, 0.05);
-    soil.thickness[2] = 0.02;
+    soil.thickness[2] = 0.005;
     SoilColumn c;
     MakeColumn(c, soil, 0.2);
     c.theta[1] = soil.ThetaFromSuction(1, k.upper_suction_m);
@@ -285,31 +285,44 @@ TEST(SoilLayerFluxes, WetterSoilPassesAtLeastItsConductivityDownward) {
   EXPECT_LT(down, layered.RelConductivityFromTheta(1, c.theta[1], c.theta[1]));
 }
 
-// The infiltration capacity of the surface while the front is inside the top layer: unlimited
-// while the top layer is as dry as the soil below, then falling as the top layer fills, never
-// below Ks, and the capillary pull of the dry soil over the top layer once it is full.
+// The infiltration capacity of the surface while the front is inside the top layer, over a step
+// from the top layer's content at its start: a rain below Ks enters in full; under a ponded top
+// the capacity falls as the top layer fills and never below Ks; and an hour takes what twelve
+// five-minute steps take, each from the water the one before took (the step follows the capacity
+// through the hour instead of holding it at one point of it).
 TEST(SoilLayerFluxes, SurfaceCapacityFollowsTheFrontInTheTopLayer) {
-  const SoilTypeRecord soil = MakeSoil(kLoam, 6, 0.05);
+  // A top layer of 0.3 m: the front stays inside it for the hour.
+  const SoilTypeRecord soil = MakeSoil(kLoam, 6, 0.3);
   const double ks = kLoam.ksat_m_s;
   const double dry = soil.ThetaFromSuction(1, 10.0);
-  auto capacity = [&](double top) {
+  const double ponded = 100 * ks;
+  auto capacity = [&](double top, double input, double tau_s) {
     SoilColumn c;
     MakeColumn(c, soil, dry);
     c.theta[1] = top;
     OnePass(c, soil, ks);
-    return SoilLayerFluxes::SurfaceCapacity(c) / ks;
+    c.theta_start[1] = top;
+    return SoilLayerFluxes::SurfaceCapacity(c, input, tau_s);
   };
-  EXPECT_TRUE(std::isinf(capacity(dry)));
+  EXPECT_DOUBLE_EQ(capacity(dry, 0.9 * ks, 3600), 0.9 * ks);
   double previous = 1e300;
-  for (double share : {0.1, 0.3, 0.6, 1.0}) {
-    const double cap = capacity(dry + share * (kLoam.theta_sat - dry));
+  for (double share : {0.0, 0.1, 0.3, 0.6, 1.0}) {
+    const double cap = capacity(dry + share * (kLoam.theta_sat - dry), ponded, 300) / ks;
     EXPECT_LT(cap, previous) << share;
     EXPECT_GE(cap, 1.0) << share;
     previous = cap;
   }
-  // Full: gravity and the pull of the dry soil over the layer's 0.05 m, in quadrature.
-  const double pull = soil.MatricFluxPotential(1, soil.SuctionFromTheta(1, dry));
-  EXPECT_NEAR(previous, std::hypot(1.0, pull / 0.05 + pull / soil.SuctionFromTheta(1, dry)), 1e-9);
+  for (double input : {3 * ks, ponded}) {
+    const double hour_mm = capacity(dry, input, 3600) * 3600 * 1000;
+    double top = dry, steps_mm = 0;
+    for (int k = 0; k < 12; ++k) {
+      const double mm = capacity(top, input, 300) * 300 * 1000;
+      steps_mm += mm;
+      top += mm / 1000 / 0.3;
+    }
+    EXPECT_NEAR(steps_mm, hour_mm, 1e-9 * hour_mm) << input / ks << " Ks";
+    EXPECT_LT(hour_mm, input * 3600 * 1000) << input / ks << " Ks";
+  }
 }
 
 // Flux limit of interface 1 between two 0.1 m loam layers over one hour: a flux that keeps the order

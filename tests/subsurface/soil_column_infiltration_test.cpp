@@ -178,8 +178,10 @@ struct OpenGap {
 };
 constexpr OpenGap kOpenGaps[] = {
     // Clay from 10 m under 3 Ks in daily steps, once the column has filled: the groundwater layer at
-    // its bottom gave water to the layers above before the front arrived, and the flux limiter keeps
-    // it below its initial content (the heads' order against its table height).
+    // its bottom gave water to the layers above before the front arrived; with them saturated, its
+    // head (its table, at the column bottom) lies above that of the nearly saturated layer over it,
+    // the flux between them flips in the iteration and ends at nothing, and the layer stays below
+    // its initial content.
     {"clay", "10", false, 48, 1440, 0.11}, {"clay", "10", false, 72, 1440, 0.11},
 };
 

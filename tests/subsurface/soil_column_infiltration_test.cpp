@@ -108,7 +108,14 @@ struct Measured {
 Measured RunCase(const ReferenceCase& r, const Stepping& st, const Layering& layering) {
   const UniformSoil& p = kSoils.at(r.soil);
   const SoilTypeRecord soil = MakeLayeredSoil(p, layering.thickness_m);
-  const double initial = r.initial == "dry" ? p.theta_res + 0.001 : soil.ThetaFromSuction(1, 10.0);
+  // The reference's initial content: van Genuchten's at a suction of 10 m. The soil's table,
+  // linear between its suction steps, gives 0.0025 (clay) to 0.0072 (silt loam) more there: a
+  // column that starts wetter and is full up to 7 mm sooner than the reference's.
+  const double vg_m = 1 - 1 / p.n;
+  const double initial =
+      r.initial == "dry"
+          ? p.theta_res + 0.001
+          : p.theta_res + (p.theta_sat - p.theta_res) * std::pow(1 + std::pow(p.alpha_per_m * 10.0, p.n), -vg_m);
   SoilColumn c;
   MakeColumn(c, soil, initial);
   SoilColumnSettings s;
@@ -165,38 +172,6 @@ bool Compared(const Stepping& st, const Layering& layering, int t) {
   return listed && (kTimesH[t] <= 24 || depth_m < 1.0 + 1e-9);
 }
 
-// Where the column still misses the bound: the error it reaches now (relative, a little above the
-// largest measured), so that these cases cannot get worse unnoticed. The rest of the table holds the
-// bound of its stepping.
-struct OpenGap {
-  const char* soil;
-  const char* initial;
-  bool demo_layers;
-  int hours;           // the time compared
-  double substep_min;  // the stepping's sub-step: 1440 (daily), 60 (hourly), 15 or 5
-  double error;        // relative
-};
-constexpr OpenGap kOpenGaps[] = {
-    // Clay from 10 m under 3 Ks in daily steps, once the column has filled: the groundwater layer at
-    // its bottom gave water to the layers above before the front arrived; with them saturated, its
-    // head (its table, at the column bottom) lies above that of the nearly saturated layer over it,
-    // the flux between them flips in the iteration and ends at nothing, and the layer stays below
-    // its initial content.
-    {"clay", "10", false, 48, 1440, 0.11}, {"clay", "10", false, 72, 1440, 0.11},
-};
-
-double AllowedError(const ReferenceCase& r, const Stepping& st, const Layering& layering, int hours) {
-  const bool demo = layering.thickness_m.size() != 20;
-  const double substep_min = st.time_step_min / st.substeps;
-  for (const OpenGap& g : kOpenGaps) {
-    if (r.soil == g.soil && (g.initial[0] == 0 || r.initial == g.initial) && g.demo_layers == demo &&
-        g.hours == hours && substep_min == g.substep_min) {
-      return std::max(g.error, st.tolerance);
-    }
-  }
-  return st.tolerance;
-}
-
 // A stepping (index into kSteppings) and a layering (true: 0.05-m layers).
 class SteppingAndLayering : public ::testing::TestWithParam<std::tuple<int, bool>> {
  protected:
@@ -225,7 +200,7 @@ TEST_P(SoilColumnInfiltration, MatchesFineGridRichardsReference) {
       std::printf("%s %s %-9s %-4s %4g Ks %2d h: %8.2f mm, reference %8.2f mm (%+6.1f %%), front %.2f m\n",
                   st.name, layering.name, r.soil.c_str(), r.initial.c_str(), r.rain_per_ks, kTimesH[t],
                   m.infiltrated_mm[t], ref, 100 * error, m.front_m[t]);
-      EXPECT_LE(std::fabs(error), AllowedError(r, st, layering, kTimesH[t]))
+      EXPECT_LE(std::fabs(error), st.tolerance)
           << r.soil << " " << r.initial << " " << r.rain_per_ks << " Ks, " << kTimesH[t] << " h";
     }
     // Below Ks a uniform soil never ponds (the reference's column ponds only once it has filled

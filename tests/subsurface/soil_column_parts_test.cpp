@@ -263,7 +263,9 @@ TEST(SoilLayerFluxes, WetterSoilPassesAtLeastItsConductivityDownward) {
     EXPECT_GE(down, k_upper * (1 - 1e-12)) << k.upper_suction_m << " m over " << k.lower_suction_m << " m";
   }
   // Loam over clay at nearly the same suction: the clay conducts far less there, so the flux may
-  // stay below the loam's conductivity (water perches on the clay).
+  // stay below the loam's conductivity (water perches on the clay). The clay layer, 0.02 m, is
+  // thick enough to hold a front as a sharp front: that front, too, moves at the clay's
+  // conductivity, not the loam's.
   SoilTypeRecord layered = MakeSoil(kLoam, 6, 0.05);
   for (int j = 2; j <= 6; ++j) {
     const auto at = static_cast<std::size_t>(j);

@@ -19,12 +19,12 @@
 // references' own convergence and checks in its header): loam, silt loam and clay of Carsel and
 // Parrish at a suction of 10 m and at theta_r + 0.001, rain of 0.5, 0.9, 3 and 10 Ks and a ponded
 // top, driven through the column solver as a run drives it (one Solve per sub-step with the water
-// input of the model step), at daily and hourly model steps and hourly steps of 4 and 12 sub-steps,
-// with the layers of the demo soil and with 0.05-m layers. Loam and silt loam are compared with a
-// fine-grid Richards solution; clay, whose conductivity rises with an infinite slope at saturation
-// so that no grid converges, with Parlange's three-parameter infiltration equation. Bounds: 5 % of
-// the cumulative infiltration with steps of 15 minutes or less, 10 % at 60 and 1440 minutes; a rain
-// below Ks runs nothing off.
+// input of the model step), at daily and hourly model steps, hourly steps of 2, 4 and 12 sub-steps
+// and daily steps of 4, with the layers of the demo soil and with 0.05-m layers. Loam and silt
+// loam are compared with a fine-grid Richards solution; clay, whose conductivity rises with an
+// infinite slope at saturation so that no grid converges, with Parlange's three-parameter
+// infiltration equation. Bounds: 5 % of the cumulative infiltration with steps of 30 minutes or
+// less, 10 % at 60 and 1440 minutes; a rain below Ks runs nothing off.
 
 namespace {
 
@@ -72,11 +72,12 @@ struct Stepping {
   int substeps;
   double tolerance;  // relative
 };
+// The last two are neighbours of the steppings: a daily model step in four sub-steps (as
+// [soil_surface_groundwater_substeps] 4 runs the demo) and an hourly one in two, held to the bound
+// of their model step and of the shorter steps.
 const Stepping kSteppings[] = {
-    {"daily", 1440, 1, 0.10},
-    {"hourly", 60, 1, 0.10},
-    {"hourly_15min", 60, 4, 0.05},
-    {"hourly_5min", 60, 12, 0.05},
+    {"daily", 1440, 1, 0.10},        {"hourly", 60, 1, 0.10},           {"hourly_15min", 60, 4, 0.05},
+    {"hourly_5min", 60, 12, 0.05},   {"daily_6h_substeps", 1440, 4, 0.10}, {"hourly_30min", 60, 2, 0.05},
 };
 
 struct Layering {
@@ -217,7 +218,7 @@ TEST_P(SoilColumnInfiltration, MatchesFineGridRichardsReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StepsAndLayers, SoilColumnInfiltration,
-                         ::testing::Combine(::testing::Range(0, 4), ::testing::Bool()), SteppingAndLayeringName);
+                         ::testing::Combine(::testing::Range(0, 6), ::testing::Bool()), SteppingAndLayeringName);
 
 // Philip's two-term series (sorptivity from Parlange's integral, the gravity term between Ks/3
 // and 2 Ks/3; under 3 Ks with time compression), in the fixture's header: an independent bracket

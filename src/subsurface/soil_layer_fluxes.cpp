@@ -92,10 +92,10 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   // the integral mean over the whole suction range starves gravity, so a thick dry layer would
   // take a fraction of Ks. There the water moves behind a sharp front instead, at the capacity of
   // Parlange's equation (ParlangeInfiltration): the conductivity of the wetted soil below (the
-  // bound above) times coth of the depth of the front from the surface over the capillary length. The pull of the dry soil
-  // gives way to gravity within about a capillary length, as fine-grid solutions show (a pull
-  // over the front's depth added in quadrature to gravity took 6 % too much water into silt loam
-  // from 6 h on).
+  // bound above) times coth of the depth of the front from the surface over the capillary length.
+  // The pull of the dry soil gives way to gravity within about a capillary length, as fine-grid
+  // solutions show (a pull over the front's depth added in quadrature to gravity took 6 % too much
+  // water into silt loam from 6 h on).
   // The pull decays over a capillary length over two (the equation's shape parameter): a layer
   // up to half of that thick resolves the front, one of that or more holds it as a sharp front.
   const double capillary_length_m = soil.CapillaryLength(j + 1);

@@ -112,11 +112,7 @@ Measured RunCase(const ReferenceCase& r, const Stepping& st, const Layering& lay
   // The reference's initial content: van Genuchten's at a suction of 10 m. The soil's table,
   // linear between its suction steps, gives 0.0025 (clay) to 0.0072 (silt loam) more there: a
   // column that starts wetter and is full up to 7 mm sooner than the reference's.
-  const double vg_m = 1 - 1 / p.n;
-  const double initial =
-      r.initial == "dry"
-          ? p.theta_res + 0.001
-          : p.theta_res + (p.theta_sat - p.theta_res) * std::pow(1 + std::pow(p.alpha_per_m * 10.0, p.n), -vg_m);
+  const double initial = r.initial == "dry" ? p.theta_res + 0.001 : soil_test::ClosedFormTheta(p, 10.0);
   SoilColumn c;
   MakeColumn(c, soil, initial);
   SoilColumnSettings s;

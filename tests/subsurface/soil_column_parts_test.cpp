@@ -303,7 +303,6 @@ TEST(SoilLayerFluxes, SurfaceCapacityFollowsTheFrontInTheTopLayer) {
     MakeColumn(c, soil, dry);
     c.theta[1] = top;
     OnePass(c, soil, ks);
-    c.theta_start[1] = top;
     return SoilLayerFluxes::SurfaceCapacity(c, input, tau_s);
   };
   EXPECT_DOUBLE_EQ(capacity(dry, 0.9 * ks, 3600), 0.9 * ks);

@@ -16,6 +16,12 @@ struct UniformSoil {
   double n;
   double ksat_m_s;
 };
+// Van Genuchten's water content at a suction of suction_m (m), in closed form rather than from
+// the soil table, which is linear between its suction steps.
+inline double ClosedFormTheta(const UniformSoil& p, double suction_m) {
+  return p.theta_res +
+         (p.theta_sat - p.theta_res) * std::pow(1 + std::pow(p.alpha_per_m * suction_m, p.n), -(1 - 1 / p.n));
+}
 // Carsel and Parrish (1988) loam.
 constexpr UniformSoil kLoam{0.078, 0.43, 3.6, 1.56, 2.89e-6};
 // Celia, Bouloutas and Zarba (1990), second test problem.

@@ -15,8 +15,9 @@ namespace grid_files {
 
 inline constexpr std::size_t kHeaderValues = 12;
 
-// Ignores SIGINT while a file is read or written. A reader then restores the disposition in
-// force before, a writer arms the Ctrl-C handler again; also when the operation fails.
+// Holds SIGINT back while a file is read or written. A reader then restores the disposition in
+// force before, a writer arms the Ctrl-C handler again; also when the operation fails. A Ctrl-C
+// that came meanwhile then reaches the handler.
 class SigintGuard {
  public:
   explicit SigintGuard(bool writer) : writer_(writer) { IgnoreCtrlC(); }

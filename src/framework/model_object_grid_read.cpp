@@ -19,6 +19,7 @@
 #include "framework/grid_store.h"
 #include "framework/input_places.h"
 #include "framework/model_object.h"
+#include "framework/test_pause_point.h"
 
 // What the grid file readers and writers share (an internal header of these two sources).
 using namespace grid_files;
@@ -608,6 +609,7 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
                            double default_value, bool report_fills, bool /*whole_grid*/, int /*unused*/,
                            bool /*halo*/) {
   SigintGuard sigint(false);
+  TestPausePoint::Reach("grid-read");
   std::string path = file_name;
   PrependPath(InitialStateDirectory, path);
   RefuseDirectory(path);

@@ -13,6 +13,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/flush_announcement.h"
 #include "framework/signal_control.h"
+#include "framework/test_pause_point.h"
 #include "main/signal_handlers.h"
 
 namespace {
@@ -47,6 +48,7 @@ void ModellApplication::init(DiagnosticsLog* log, int argc, char** argv, int con
     warnings_before_ = logger->WarningCount();
     errors_before_ = logger->ErrorCount();
     BuildComponents(argc, argv);
+    TestPausePoint::Reach("set-up-end");
     // The last moment before the first output file is emptied.
     StopIfTerminated();
     Registry->CreateTableFiles();
@@ -69,6 +71,7 @@ int ModellApplication::run() {
       CheckCtrlC();
       ReadModelDate();
       FlushAtNewMonth();
+      TestPausePoint::Reach("step");
       StepWork();
       // The range ends once every interpolator is finished; without interpolators after one step.
       StepFinished = 1;
@@ -91,21 +94,35 @@ int ModellApplication::run() {
 void ModellApplication::CheckCtrlC() {
   const int state = CtrlCState;
   CtrlCState = 0;
-  const int signal_number = TerminationSignal;
-  if (signal_number != 0) {
-    // Ending by a signal is ending by the menu answer 1, without asking: nothing buffered is lost.
-    if (!termination_logged_) {
-      termination_logged_ = true;
-      *logger << "WARNING: " << (signal_number == SIGHUP ? "SIGHUP" : "SIGTERM")
-              << " received: the run ends after this step as with Ctrl-C answer 1, writing all grids, tables and "
-                 "the state"
-              << "[end-entry]";
-    }
-    EndAfterThisStep();
-    ArmCtrlC();
+  if (TerminationSignal != 0) {
+    EndOnTerminationSignal();
     return;
   }
   if (state == 1) CtrlCMenu(MenuInput());
+}
+
+void ModellApplication::EndOnTerminationSignal() {
+  // Ending by a signal is ending by the menu answer 1, without asking: nothing buffered is lost.
+  if (!termination_logged_) {
+    termination_logged_ = true;
+    *logger << "WARNING: " << TerminationSignalName()
+            << " received: the run ends after this step as with Ctrl-C answer 1, writing all grids, tables and "
+               "the state"
+            << "[end-entry]";
+  }
+  EndAfterThisStep();
+  ArmCtrlC();
+}
+
+bool ModellApplication::NoAnswerToTheMenu(const std::string& word) {
+  // Standard input at its end (no terminal: a service, a batch job, input from /dev/null): the
+  // menu would read "continue" for ever, so the Ctrl-C ends the run as SIGTERM does.
+  if (!word.empty()) return false;
+  *logger << "WARNING: Ctrl-C and no answer to its menu: standard input is at its end (no terminal)"
+          << "[end-entry]";
+  RequestEndByCtrlC();
+  CtrlCState = 0;
+  return true;
 }
 
 void ModellApplication::EndAfterThisStep() {
@@ -145,6 +162,7 @@ void ModellApplication::FlushAtNewMonth() {
   *logger << "tables, point files and special output written up to " << static_cast<long>(before.day) << "."
           << static_cast<long>(before.month) << "." << static_cast<long>(before.year) << " "
           << static_cast<long>(before.hour) << ". h" << "[end-entry]";
+  TestPausePoint::Reach("new-month");
 }
 
 void ModellApplication::ReportProgress() {
@@ -235,6 +253,10 @@ void ModellApplication::CtrlCMenu(std::istream& in) {
              "of the above options: "
           << "[end-entry]";
   const std::string word = ReadMenuWord(in);
+  if (NoAnswerToTheMenu(word)) {
+    EndOnTerminationSignal();
+    return;
+  }
   const int choice = (!word.empty() && word[0] >= '0' && word[0] <= '9') ? word[0] - '0' : 0;
   CtrlCState = choice;
   switch (choice) {
@@ -263,6 +285,8 @@ void ModellApplication::WaitCtrlCMenu(const std::string& path, std::istream& in)
              "above options: "
           << "[end-entry]";
   const std::string word = ReadMenuWord(in);
+  // The wait then ends as after SIGTERM.
+  if (NoAnswerToTheMenu(word)) return;
   // Leading decimal number of the word; anything else counts as 0.
   long value = 0;
   std::size_t i = 0;
@@ -288,7 +312,7 @@ bool ModellApplication::WaitForFile(const std::string& path, long ticks) {
       }
       // The file may never come: a termination request cannot wait for it.
       if (TerminationSignal != 0) {
-        *logger << "not found before " << (TerminationSignal == SIGHUP ? "SIGHUP" : "SIGTERM") << "[end-entry]";
+        *logger << "not found before " << TerminationSignalName() << "[end-entry]";
         return false;
       }
       // 99 is no new Ctrl-C but the choice to end after this step: it must survive the wait.

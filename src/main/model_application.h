@@ -73,7 +73,7 @@ class ModellApplication : public memory_handling {
   // Waits ticks of the processor clock (slept on the wall clock) and returns the clock.
   virtual std::clock_t Delay(long ticks);
   // Waits until path can be opened for reading; a Ctrl-C opens the waiting menu. False when a
-  // SIGTERM or SIGHUP ended the wait before the file came.
+  // SIGTERM or SIGHUP (or a Ctrl-C without an answer to the menu) ended the wait before the file came.
   virtual bool WaitForFile(const std::string& path, long ticks);
   // Writes text to "Flumo_ZEV_temporary_semaphore.file" and moves it to target (code 106 on failure).
   void WriteSemaphoreFile(const std::string& target, const char* text);
@@ -172,6 +172,12 @@ class ModellApplication : public memory_handling {
   // Ctrl-C check at the start of a step: opens the menu when Ctrl-C was pressed; after SIGTERM or
   // SIGHUP ends the run after this step without asking.
   void CheckCtrlC();
+  // After SIGTERM or SIGHUP (or a Ctrl-C no menu could answer): says so once and ends the run
+  // after this step, as the menu answer 1.
+  void EndOnTerminationSignal();
+  // True (with a WARNING, and the Ctrl-C taken as a request to end the program) when no answer to
+  // a Ctrl-C menu could be read: standard input is at its end.
+  bool NoAnswerToTheMenu(const std::string& word);
   // Menu answer 1: the interpolators and submodels take the current date as their end date, so the
   // run ends after this step with all outputs written (CtrlCState 99).
   void EndAfterThisStep();

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "framework/diagnostics_log.h"
+#include "framework/test_pause_point.h"
 #include "main/model_application.h"
 #include "main/signal_handlers.h"
 #include "meteo/record_scan.h"
@@ -76,9 +77,8 @@ void ModellApplication::CheckCode(int code) {
 }
 
 void ModellApplication::StopIfTerminated() {
-  const int signal_number = TerminationSignal;
-  if (signal_number == 0) return;
-  *logger << "FATAL: " << (signal_number == SIGHUP ? "SIGHUP" : "SIGTERM")
+  if (TerminationSignal == 0) return;
+  *logger << "FATAL: " << TerminationSignalName()
           << " received during the set-up: the run stops before its first step; no output of this run was "
              "written, the outputs of earlier runs are as they were"
           << "[end-entry]";
@@ -87,7 +87,9 @@ void ModellApplication::StopIfTerminated() {
 
 void ModellApplication::TakeOutputFolder() {
   try {
+    TestPausePoint::Reach("output-folder");
     FolderLock.Acquire(Defaults->DefaultOutputDirectory, ControlFilePath, *logger);
+    TestPausePoint::Reach("output-folder-taken");
   } catch (int code) {
     // Another run writes there, its diagnostics file perhaps under the same name: this run leaves
     // it alone and says why on the console only.

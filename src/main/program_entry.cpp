@@ -1,5 +1,6 @@
 #include "main/program_entry.h"
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "framework/diagnostics_log.h"
+#include "framework/signal_control.h"
 #include "main/command_line.h"
 #include "main/model_application.h"
 #include "main/signal_handlers.h"
@@ -109,8 +111,8 @@ int Abort(DiagnosticsLog& log, int code) {
 int FlumoMain(int argc, char** argv) {
   const CommandLine cl = ParseCommandLine(argc, argv);
   if (AnswerInfoRequest(cl, argc, argv)) return 0;
-  // From the start on, a SIGTERM or SIGHUP stops the set-up with its message instead of killing
-  // the process.
+  // From the start on, a SIGTERM, SIGHUP or SIGINT stops the set-up with its message instead of
+  // killing the process or being lost.
   InstallTerminationHandler();
   std::unique_ptr<DiagnosticsLog> log;
   try {
@@ -132,18 +134,24 @@ int FlumoMain(int argc, char** argv) {
       LogUsage(*log, ProgramName(argc, argv), cl.unknown_options);
       throw 2;
     }
+    bool ctrl_c_left = false;  // a Ctrl-C came in the last step or the release of the run before
     for (int position : cl.control_files) {
       auto app = std::make_unique<ModellApplication>();
       // No signal may reach the object once it is discarded, also when an error unwinds the run.
       struct ClearCurrentApplication {
         ~ClearCurrentApplication() { CurrentApplication = nullptr; }
       } clear_current;
+      // The Ctrl-C handler disarms itself until a menu has answered; no menu answers once a run has
+      // ended, so this run's set-up takes that Ctrl-C (and any later one) at its first check.
+      ArmCtrlC();
+      if (ctrl_c_left) std::raise(SIGINT);
       app->init(log.get(), argc, argv, position);
       CurrentApplication = app.get();
       exit_code = 0;
       InstallRunSignalHandlers();
       exit_code = app->run();
       app->ClearMemory();
+      ctrl_c_left = app->CtrlCState == 1;
       // A run ended by SIGTERM or SIGHUP: the program was asked to end, so no further run starts.
       if (TerminationSignal != 0) break;
     }

@@ -31,6 +31,23 @@ void FpeAction(int /*sig*/, siginfo_t* info, void* /*context*/) {
 }
 }  // namespace
 
+const char* TerminationSignalName() {
+  switch (TerminationSignal) {
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGINT:
+      return "SIGINT";
+    default:
+      return "SIGTERM";
+  }
+}
+
+void RequestEndByCtrlC() {
+  if (TerminationSignal != 0) return;
+  TerminationSignal = SIGINT;
+  TerminationWatchdog::Notify();
+}
+
 void OnCtrlC(int signal_number) {
   // After a termination signal, Ctrl-C is its repetition: the run ends at once.
   if (TerminationSignal != 0) {
@@ -38,9 +55,18 @@ void OnCtrlC(int signal_number) {
     TerminationWatchdog::Notify();
     return;
   }
-  std::signal(signal_number, SIG_IGN);
   ModellApplication* app = CurrentApplication;
-  if (!app || app->CtrlCState != 0) return;
+  // No run steps (the set-up is in progress, or a run has ended): no menu can open, so the Ctrl-C
+  // ends the program as SIGTERM does, the set-up at its next check. The handler stays armed: a
+  // second one ends the program at once.
+  if (app == nullptr) {
+    TerminationSignal = signal_number;
+    TerminationWatchdog::Notify();
+    WriteConsole("\nCntr-C pressed! the set-up stops, please wait (a second signal ends it at once)...\n\n");
+    return;
+  }
+  std::signal(signal_number, SIG_IGN);
+  if (app->CtrlCState != 0) return;
   app->CtrlCState = 1;
   WriteConsole("\nCntr-C pressed! please wait...\n\n");
 }
@@ -82,6 +108,8 @@ void OnFloatingPointError(int signal_number) {
 }
 
 void InstallTerminationHandler() {
+  RegisterCtrlCHandler(OnCtrlC);
+  std::signal(SIGINT, OnCtrlC);
   struct sigaction termination {};
   termination.sa_handler = OnTermination;
   termination.sa_flags = SA_RESTART;
@@ -91,8 +119,6 @@ void InstallTerminationHandler() {
 }
 
 void InstallRunSignalHandlers() {
-  RegisterCtrlCHandler(OnCtrlC);
-  std::signal(SIGINT, OnCtrlC);
   struct sigaction action {};
   action.sa_sigaction = FpeAction;
   action.sa_flags = SA_SIGINFO;

@@ -76,7 +76,7 @@ void TerminationWatchdog::Watch() {
   EndAtOnce(repeated ? "FATAL: a second request to end the program (SIGTERM, SIGHUP or SIGINT): the run ends at once" +
                            after_kill
                      : "FATAL: the run did not end within " + std::string(bound_text) +
-                           " s of the request to end the program (SIGTERM or SIGHUP): it ends at once" + after_kill);
+                           " s of the request to end the program (SIGTERM, SIGHUP or SIGINT): it ends at once" + after_kill);
 }
 
 void TerminationWatchdog::EndAtOnce(const std::string& text) {

@@ -2,9 +2,8 @@
 
 #include "framework/signal_control.h"
 
-// Ignores SIGINT while a meteorological input file is read; restores the disposition in force
-// before on leaving, also when the read fails. Never held around modelobject::ReadGrid, which
-// ignores SIGINT itself (nested, the inner restore would leave SIGINT ignored).
+// Holds SIGINT back while a meteorological input file is read; restores the disposition in force
+// before on leaving, also when the read fails, and a Ctrl-C that came meanwhile then reaches it.
 class CtrlCIgnored {
  public:
   CtrlCIgnored() { IgnoreCtrlC(); }

@@ -81,21 +81,43 @@ TEST(TextTools, SubstrInplaceTable) {
 int g_signals = 0;
 void CountSignal(int) { ++g_signals; }
 
-TEST(SignalControl, ReadersAndWritersIgnoreThenRestoreOrArm) {
+// A reader or writer holds SIGINT back while it works; a Ctrl-C meanwhile reaches the handler once
+// it is back (restored by a reader, armed by a writer), also when they are nested, and a handler
+// disarmed to SIG_IGN drops it as it would have then.
+TEST(SignalControl, ReadersAndWritersHoldCtrlCBackAndHandItOnAfterwards) {
+  g_signals = 0;
   RegisterCtrlCHandler(CountSignal);
   ArmCtrlC();
-  IgnoreCtrlC();  // a reader or writer at work
+  IgnoreCtrlC();  // a reader at work
   std::raise(SIGINT);
   EXPECT_EQ(g_signals, 0);
-  RestoreCtrlC();  // back to what was in force: the Ctrl-C handler
-  std::raise(SIGINT);
+  RestoreCtrlC();  // back to what was in force: the Ctrl-C handler, which takes the held Ctrl-C
   EXPECT_EQ(g_signals, 1);
+  std::raise(SIGINT);
+  EXPECT_EQ(g_signals, 2);
+  IgnoreCtrlC();  // a writer
+  IgnoreCtrlC();  // with a reader inside
+  std::raise(SIGINT);
+  RestoreCtrlC();
+  ArmCtrlC();
+  EXPECT_EQ(g_signals, 3);
+  std::raise(SIGINT);
+  EXPECT_EQ(g_signals, 4);
+
+  // Before the handler is registered a writer leaves what was in force, not SIGINT ignored.
+  RegisterCtrlCHandler(nullptr);
+  std::signal(SIGINT, CountSignal);
   IgnoreCtrlC();
   ArmCtrlC();
   std::raise(SIGINT);
-  EXPECT_EQ(g_signals, 2);
+  EXPECT_EQ(g_signals, 5);
+
+  std::signal(SIGINT, SIG_IGN);  // disarmed until a menu answers
+  IgnoreCtrlC();
+  std::raise(SIGINT);
+  RestoreCtrlC();
+  EXPECT_EQ(g_signals, 5);
   std::signal(SIGINT, SIG_DFL);
-  RegisterCtrlCHandler(nullptr);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ class RunFrameTest : public ::testing::Test {
   void TearDown() override {
     std::signal(SIGINT, SIG_DFL);
     RegisterCtrlCHandler(nullptr);
+    TerminationSignal = 0;
   }
   // Builds the frame of a run for "control.ini".
   void Init(ModellApplication& app) {
@@ -90,7 +91,7 @@ TEST_F(RunFrameTest, CtrlCMenuChoicesInTheTimeLoop) {
   } cases[] = {
       {"0\n", 0},  {"1\n", 99},  // option 1 in the last step: the run ends with 99
       {"3\n", 0},  {"4\n", 0},    {"9\n", 0},  {"x\n", 0},  // junk counts as 0
-      {"", 0},     {"  \n\t 1", 99},  {"15\n", 99},  // only the first character counts
+      {"  \n\t 1", 99},  {"15\n", 99},  // only the first character counts
       {long_one, 99}, {long_junk, 0},
   };
   for (const auto& c : cases) {
@@ -173,7 +174,7 @@ TEST_F(RunFrameTest, WaitingMenuTable) {
     bool throws98;
   } cases[] = {
       {"0", 0, false},  {"5", 0, false},  // above 3 counts as 0
-      {"-1", 0, false}, {"1", 1, false}, {"3", 3, false}, {"abc", 0, false}, {"", 0, false},
+      {"-1", 0, false}, {"1", 1, false}, {"3", 3, false}, {"abc", 0, false},
       {"99999999999999999999999", 0, false}, {"2", 2, true}, {"02", 2, true}, {"2x", 2, true},
   };
   for (const auto& c : cases) {
@@ -290,6 +291,39 @@ TEST_F(RunFrameTest, WaitForFileMenu2Throws98) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], (DiagLine{4, "waiting for external synchronisation file sync.txt..."}));
   EXPECT_EQ(lines.back(), (DiagLine{0, "Exception in Modellapplication::WaitForFile() caught!"}));
+}
+
+// Standard input at its end (no terminal) cannot answer a menu: the Ctrl-C ends the run as SIGTERM
+// does, after the step with 99 from the time loop, and ends the wait for the synchronisation file.
+TEST_F(RunFrameTest, AMenuWithoutAnAnswerEndsTheRunAsSigterm) {
+  const std::string ended = "SIGINT received: the run ends after this step as with Ctrl-C answer 1";
+  const std::string no_answer = "Ctrl-C and no answer to its menu: standard input is at its end (no terminal)";
+  for (const char* input : {"", "  \n\t"}) {
+    SCOPED_TRACE(std::string("input \"") + input + "\"");
+    ModellApplication app;
+    Init(app);
+    std::istringstream in(input);
+    app.SetMenuInput(&in);
+    app.CtrlCState = 1;
+    console_.str("");
+    EXPECT_EQ(app.run(), 99);
+    EXPECT_EQ(TerminationSignal, SIGINT);
+    EXPECT_NE(console_.str().find(no_answer), std::string::npos) << console_.str();
+    EXPECT_NE(console_.str().find(ended), std::string::npos) << console_.str();
+    EXPECT_EQ(CurrentSigintHandler(), OnCtrlC);  // a second Ctrl-C ends the program at once
+    TerminationSignal = 0;
+  }
+  FileAppearsLater app;
+  Init(app);
+  app.delays_until_file = 100;
+  std::istringstream in("");
+  app.SetMenuInput(&in);
+  app.CtrlCState = 1;
+  EXPECT_FALSE(app.WaitForFile("sync.txt", 1000));
+  EXPECT_EQ(app.delays, 1);
+  EXPECT_EQ(TerminationSignal, SIGINT);
+  EXPECT_NE(console_.str().find("Ctrl-C pressed while waiting for sync.txt"), std::string::npos);
+  EXPECT_NE(console_.str().find("not found before SIGINT\n"), std::string::npos) << console_.str();
 }
 
 TEST_F(RunFrameTest, WriteSemaphoreFileWritesAndMoves) {

@@ -81,12 +81,20 @@ TEST_F(SignalTest, CtrlCKeepsTheEndOfRunState) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(SignalTest, CtrlCBetweenRunsTouchesNothing) {
+// Without a run that steps (during the set-up, between runs) no menu can open: the Ctrl-C is a
+// request to end, as SIGTERM, which the set-up takes at its next check. It touches no run object,
+// and the handler stays armed, so that a second Ctrl-C ends the program at once.
+TEST_F(SignalTest, CtrlCWithoutARunThatStepsIsARequestToEnd) {
   CurrentApplication = nullptr;
   ::testing::internal::CaptureStdout();
   std::raise(SIGINT);  // the process goes on
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  std::raise(SIGINT);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "\nCntr-C pressed! the set-up stops, please wait (a second signal ends it at once)...\n\n"
+            "\nCntr-C after the request to end: the run ends at once...\n\n");
+  EXPECT_EQ(TerminationSignal, SIGINT);
   EXPECT_EQ(app_.CtrlCState, 0);
+  EXPECT_EQ(CurrentSigintHandler(), OnCtrlC);
 }
 
 TEST_F(SignalTest, CtrlCOpensTheMenuAtTheNextStep) {

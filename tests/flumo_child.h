@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +67,7 @@ class FlumoChild {
   FlumoChild& operator=(const FlumoChild&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   void Signal(int signal_number) const {
     if (pid_ > 0 && !ended_) kill(pid_, signal_number);
   }
@@ -116,3 +118,29 @@ class FlumoChild {
   bool ended_ = false;
   End end_;
 };
+
+// The environment entries that hold the program at a pause point (src/framework/test_pause_point.h)
+// until the file release exists; it creates release + ".held" when it gets there.
+inline std::vector<std::string> PauseEnv(const std::string& point, const std::filesystem::path& release) {
+  return {"FLUMO_TEST_HOOK_PAUSE_AT=" + point, "FLUMO_TEST_HOOK_PAUSE_FILE=" + release.string()};
+}
+
+// Waits until the process pid has taken signal_number (it is no longer pending): the thread that
+// took it runs the handler before anything else. The kernel hands a signal sent to a process to
+// its main thread when that one can take it, as it can while it sleeps at a pause point, so the
+// handler has run before the main thread looks for its release file again.
+inline bool SignalTaken(pid_t pid, int signal_number) {
+  const unsigned long long bit = 1ull << (signal_number - 1);
+  for (int i = 0; i < 60000; ++i) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    bool pending = false;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0) {
+        pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
+      }
+    }
+    if (!pending) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}

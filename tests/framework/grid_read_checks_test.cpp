@@ -235,11 +235,10 @@ TEST_F(GridReadChecks, ANameThatCannotOpenIsNotTriedAgain) {
   WriteFile(dir_ / "g.asc", AsciiGrid("100"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReadCode(c.name), 21);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
     EXPECT_TRUE(Logged(c.message)) << Console();
   }
+  // Every further attempt is announced (and waited for) with this entry.
   EXPECT_FALSE(Logged("Will try again")) << Console();
   EXPECT_TRUE(Logged("; the name holds a double quote: file names in the control file are single words without "
                      "blanks, and a quote is taken as part of the name"));

@@ -227,9 +227,9 @@ TEST(CouplingEndToEnd, TerminationSignalEndsTheWaitForTheSynchronisationFile) {
     while (flumo.Running() && std::chrono::steady_clock::now() < until) {
       flumo.Poll();
       partner.Poll();
-      // The partner has left after its day; the run waits for a second day that never comes.
+      // The partner has left after its day; the run waits for a second day that never comes, so
+      // the signal finds it waiting whenever it arrives.
       if (!signalled && !partner.Running() && Count(ReadFile(dir / "console.txt"), waiting) == 2) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         flumo.Signal(sig);
         signalled = true;
       }

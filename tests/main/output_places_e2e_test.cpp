@@ -189,7 +189,8 @@ TEST(OutputPlacesEndToEnd, RunFailingInJuneLeavesTheEarlierRunWhole) {
 }
 
 // A killed run (SIGKILL: no chance to clean up) leaves the earlier run's outputs as they were and
-// its own tables so far under staged names, with every finished month in them.
+// its own tables so far under staged names, with every finished month in them. It is killed while
+// held at the first step of February (a pause point), once January is written.
 TEST(OutputPlacesEndToEnd, KilledRunLeavesTheEarlierOutputsAndItsOwnUnderStagedNames) {
   const ScopedEnv env = QuietThreads();
   const std::string control = split_run::DemoOver({1, 1, 2000}, {3, 1, 2000});
@@ -199,7 +200,10 @@ TEST(OutputPlacesEndToEnd, KilledRunLeavesTheEarlierOutputsAndItsOwnUnderStagedN
   const auto before = AllFiles(dir / "output");
 
   WriteFile(dir / "control.ini", split_run::DemoOver({1, 1, 2000}, {31, 12, 2000}));
-  const std::string command = "cd '" + dir.string() + "' && exec '" FLUMO_EXE "' control.ini > killed.out 2>&1";
+  const fs::path release = dir / "release";
+  const std::string command = "cd '" + dir.string() + "' && exec env FLUMO_TEST_HOOK_PAUSE_AT=new-month "
+                              "'FLUMO_TEST_HOOK_PAUSE_FILE=" + release.string() + "' '" FLUMO_EXE
+                              "' control.ini > killed.out 2>&1";
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -207,9 +211,10 @@ TEST(OutputPlacesEndToEnd, KilledRunLeavesTheEarlierOutputsAndItsOwnUnderStagedN
     _exit(127);
   }
   bool reached = false;
-  for (int k = 0; k < 1200 && !reached; ++k) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    reached = ReadFile(dir / "killed.out").find("step 40 of 366") != std::string::npos;
+  for (int k = 0; k < 60000 && !reached; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    reached = fs::exists(release.string() + ".held");
+    if (!reached && waitpid(pid, nullptr, WNOHANG) == pid) break;
   }
   kill(pid, SIGKILL);
   int status = 0;

@@ -21,6 +21,7 @@
 
 #include "diag_xml.h"
 #include "e2e_support.h"
+#include "flumo_child.h"
 #include "split_run_support.h"
 
 namespace {
@@ -44,13 +45,16 @@ fs::path DemoCopy(const std::string& name, const std::string& control) {
 // Two threads that sleep while they wait: the machine running the tests is shared.
 ScopedEnv QuietThreads() { return ScopedEnv{{"OMP_NUM_THREADS", "2"}, {"OMP_WAIT_POLICY", "passive"}}; }
 
-// flumo started in the background in dir, its standard output and error in files.
+// flumo started in the background in dir, its standard output and error in files; env holds
+// "NAME=value" entries added to its environment.
 struct BackgroundRun {
   pid_t pid = -1;
   fs::path dir;
   std::string tag;
 
-  BackgroundRun(const fs::path& run_dir, const std::string& args, const std::string& name) : dir(run_dir), tag(name) {
+  BackgroundRun(const fs::path& run_dir, const std::string& args, const std::string& name, const std::string& env = "")
+      : dir(run_dir), tag(name) {
+    const std::string command = "exec " + (env.empty() ? std::string() : "env " + env + " ") + "'" FLUMO_EXE "' " + args;
     pid = fork();
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(127);
@@ -60,7 +64,7 @@ struct BackgroundRun {
       dup2(out, 1);
       dup2(err, 2);
       dup2(in, 0);
-      execl("/bin/sh", "sh", "-c", ("exec '" FLUMO_EXE "' " + args).c_str(), static_cast<char*>(nullptr));
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -84,7 +88,32 @@ struct BackgroundRun {
     if (waitpid(pid, &status, 0) != pid) return -2;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Whether the program has ended (it stays to be waited for).
+  bool Ended() const {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+  }
 };
+
+// A pause point of the program (src/framework/test_pause_point.h): the environment entries that
+// hold a run at point until the file release exists.
+std::string PauseAt(const std::string& point, const fs::path& release) {
+  return "FLUMO_TEST_HOOK_PAUSE_AT=" + point + " 'FLUMO_TEST_HOOK_PAUSE_FILE=" + release.string() + "'";
+}
+
+// Waits until the run is held at its pause point (true) or has ended (false).
+bool WaitUntilHeld(const BackgroundRun& run, const fs::path& release) {
+  const fs::path held = release.string() + ".held";
+  for (int i = 0; i < 60000; ++i) {
+    if (fs::exists(held)) return true;
+    if (run.Ended()) return fs::exists(held);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+void Release(const fs::path& release) { WriteFile(release, ""); }
+
 
 // The rows of a table: date fields and values, up to the first line that is no data row.
 std::vector<std::string> DataLines(const std::string& table) {
@@ -133,16 +162,20 @@ void ExpectWellFormedDiag(const fs::path& file) {
 // SIGTERM (or SIGHUP) in the middle of the run: the run ends after the step in progress and the
 // one that follows, as with the Ctrl-C answer 1 (status 99); every table holds every step up to the
 // last one computed, and they and the storage content file are those of a run that was to end on
-// that day. The diagnostics file is closed.
+// that day. The diagnostics file is closed. The signal comes while the run is held in its first
+// step.
 TEST(RunFaultsEndToEnd, TerminationSignalEndsTheRunAfterAStepWithEverythingWritten) {
   const ScopedEnv env = QuietThreads();
   for (const int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGHUP");
     const std::string name = sig == SIGTERM ? "term" : "hup";
     const fs::path dir = DemoCopy(name, DemoControl(31, 12));
-    BackgroundRun run(dir, "control.ini -diagfile:diag.xml", "run");
-    ASSERT_TRUE(run.WaitFor("step 6 of 366")) << run.Out();
+    const fs::path release = dir / "release";
+    BackgroundRun run(dir, "control.ini -diagfile:diag.xml", "run", PauseAt("step", release));
+    ASSERT_TRUE(WaitUntilHeld(run, release)) << run.Both();
     kill(run.pid, sig);
+    ASSERT_TRUE(SignalTaken(run.pid, sig));
+    Release(release);
     ASSERT_EQ(run.Wait(), 99) << run.Out();
     const std::string out = run.Both();
     EXPECT_NE(out.find(std::string(sig == SIGTERM ? "SIGTERM" : "SIGHUP") +
@@ -152,10 +185,9 @@ TEST(RunFaultsEndToEnd, TerminationSignalEndsTheRunAfterAStepWithEverythingWritt
     ExpectWellFormedDiag(dir / "diag.xml");
     EXPECT_FALSE(fs::exists(dir / "output" / "flumo.lock"));
 
-    // Rows of consecutive days from 1 January to the last step, in every table.
+    // Rows of the first two days (the one in progress and the one after it), in every table.
     const std::vector<std::string> routed = DataLines(ReadFile(dir / "output" / "routed_discharge.tab"));
-    ASSERT_GE(routed.size(), 7u);
-    ASSERT_LT(routed.size(), 366u);
+    ASSERT_EQ(routed.size(), 2u);
     const int last_day = static_cast<int>(routed.size());
     for (int d = 0; d < last_day; ++d)
       EXPECT_TRUE(routed[d].starts_with("2000\t 1\t" + std::string(d + 1 < 10 ? " " : "") + std::to_string(d + 1)))
@@ -195,12 +227,13 @@ TEST(RunFaultsEndToEnd, TerminationSignalEndsTheRunAfterAStepWithEverythingWritt
 
 // A killed run (SIGKILL, no chance to flush) keeps the rows of every finished month: the tables
 // are appended to at the first step of each new month, under their staged names (the run never
-// ended, so they are not put in place).
+// ended, so they are not put in place). It is killed while held at the first step of February.
 TEST(RunFaultsEndToEnd, KilledRunKeepsTheRowsOfEveryFinishedMonth) {
   const ScopedEnv env = QuietThreads();
   const fs::path dir = DemoCopy("kill", DemoControl(31, 12));
-  BackgroundRun run(dir, "control.ini -diagfile:diag.xml", "run");
-  ASSERT_TRUE(run.WaitFor("step 33 of 366")) << run.Out();
+  const fs::path release = dir / "release";
+  BackgroundRun run(dir, "control.ini -diagfile:diag.xml", "run", PauseAt("new-month", release));
+  ASSERT_TRUE(WaitUntilHeld(run, release)) << run.Both();
   kill(run.pid, SIGKILL);
   run.Wait();
   int daily = 0;
@@ -209,7 +242,7 @@ TEST(RunFaultsEndToEnd, KilledRunKeepsTheRowsOfEveryFinishedMonth) {
     const std::vector<std::string> rows = DataLines(text);
     if (rows.empty()) continue;  // a table of yearly rows
     ++daily;
-    ASSERT_GE(rows.size(), 31u) << file;
+    ASSERT_EQ(rows.size(), 31u) << file;
     EXPECT_TRUE(rows[30].starts_with("2000\t 1\t31")) << file << ": " << rows[30];
   }
   EXPECT_GE(daily, 20);
@@ -279,8 +312,10 @@ TEST(RunFaultsEndToEnd, StateFileThatCannotBeWrittenIsFatalAndKeepsTheEarlierOne
 TEST(RunFaultsEndToEnd, SecondRunOnAFolderInUseStopsBeforeWritingAnything) {
   const ScopedEnv env = QuietThreads();
   const fs::path dir = DemoCopy("two_runs", DemoControl(31, 12));
-  BackgroundRun first(dir, "control.ini -diagfile:first.xml", "first");
-  ASSERT_TRUE(first.WaitFor("step 3 of 366")) << first.Out();
+  const fs::path release = dir / "release";
+  // The first run is held in its first step, its folder taken.
+  BackgroundRun first(dir, "control.ini -diagfile:first.xml", "first", PauseAt("step", release));
+  ASSERT_TRUE(WaitUntilHeld(first, release)) << first.Both();
   BackgroundRun second(dir, "control.ini -diagfile:second.xml", "second");
   EXPECT_EQ(second.Wait(), 108) << second.Out();
   EXPECT_NE(second.Err().find("FATAL: the output folder output/ is in use by another run (process " +
@@ -290,9 +325,11 @@ TEST(RunFaultsEndToEnd, SecondRunOnAFolderInUseStopsBeforeWritingAnything) {
   // It wrote nothing, not even its diagnostics file.
   EXPECT_FALSE(fs::exists(dir / "second.xml"));
   kill(first.pid, SIGTERM);
+  ASSERT_TRUE(SignalTaken(first.pid, SIGTERM));
+  Release(release);
   ASSERT_EQ(first.Wait(), 99) << first.Out();
   const std::vector<std::string> routed = DataLines(ReadFile(dir / "output" / "routed_discharge.tab"));
-  ASSERT_GE(routed.size(), 3u);
+  ASSERT_EQ(routed.size(), 2u);
   EXPECT_TRUE(routed[0].starts_with("2000\t 1\t 1\t")) << routed[0];
   for (const auto& [file, text] : Tables(dir / "output")) {
     const std::size_t rows = DataLines(text).size();
@@ -359,70 +396,156 @@ TEST(RunFaultsEndToEnd, SetUpFailureLeavesTheEarlierOutputsAndSaysWhyOnStandardE
   }
 }
 
-// SIGTERM or SIGHUP during the set-up (before the first step) stops the run with a FATAL entry and
-// code 99 instead of killing it without a word, and every output of the earlier run stays as it
-// was. The run is held (SIGSTOP) while the signal is sent, so that it is known to be in its
-// set-up; a run that got past its set-up before it was held is tried again.
-TEST(RunFaultsEndToEnd, TerminationSignalDuringSetUpStopsWithFatalAndKeepsEarlierOutputs) {
+// SIGTERM, SIGHUP or SIGINT during the set-up (before the first step) stops the run with a FATAL
+// entry and code 99 instead of killing it without a word, or of being lost (a Ctrl-C let the run
+// go on to exit 0), and every output of the earlier run stays as it was. The run is held at a
+// pause point of its set-up while the signal comes: at its end, after the writers of the set-up
+// (which armed the Ctrl-C handler there), or inside its first grid read, which holds SIGINT back.
+TEST(RunFaultsEndToEnd, SignalDuringSetUpStopsWithFatalAndKeepsEarlierOutputs) {
   const ScopedEnv env = QuietThreads();
   const fs::path dir = DemoCopy("term_setup", DemoControl(2, 1));
   ASSERT_EQ(RunFlumo(dir, "control.ini -diagfile:good.xml").exit_status, 0);
   const auto before = AllFiles(dir / "output");
   ASSERT_GE(Tables(dir / "output").size(), 10u);
-  for (const int sig : {SIGTERM, SIGHUP}) {
-    const std::string name = sig == SIGTERM ? "SIGTERM" : "SIGHUP";
-    SCOPED_TRACE(name);
-    bool held_in_set_up = false;
-    for (int attempt = 0; attempt < 10 && !held_in_set_up; ++attempt) {
-      // A console file of its own: an earlier run's text must not be taken for this run's.
-      BackgroundRun run(dir, "control.ini -diagfile:setup.xml", "setup_" + name + std::to_string(attempt));
-      ASSERT_TRUE(run.WaitFor("compiling symbols in control file")) << run.Out();
-      kill(run.pid, SIGSTOP);
-      held_in_set_up = run.Out().find("end of initialization reached") == std::string::npos;
-      kill(run.pid, held_in_set_up ? sig : SIGKILL);
-      kill(run.pid, SIGCONT);
-      const int status = run.Wait();
-      if (!held_in_set_up) continue;
-      EXPECT_EQ(status, 99) << run.Both();
-      EXPECT_NE(run.Err().find("FATAL: " + name + " received during the set-up: the run stops before its first step"),
-                std::string::npos)
-          << run.Both();
-      EXPECT_NE(run.Err().find("FATAL: Program aborted with exit code 99\n"), std::string::npos) << run.Err();
-      EXPECT_EQ(run.Out().find("step 1 of"), std::string::npos) << run.Out();
-      ExpectWellFormedDiag(dir / "setup.xml");
-    }
-    ASSERT_TRUE(held_in_set_up) << "the set-up always ended before the run was held";
+  const struct {
+    const char* name;
+    int signal_number;
+    const char* point;
+    const char* console;  // the handler's line
+  } cases[] = {
+      {"SIGTERM", SIGTERM, "set-up-end", "SIGTERM received! the set-up stops, please wait"},
+      {"SIGHUP", SIGHUP, "set-up-end", "SIGHUP received! the set-up stops, please wait"},
+      {"SIGINT", SIGINT, "set-up-end", "Cntr-C pressed! the set-up stops, please wait"},
+      {"SIGINT", SIGINT, "grid-read", "Cntr-C pressed! the set-up stops, please wait"},
+  };
+  for (const auto& c : cases) {
+    const std::string tag = std::string(c.name) + "_" + c.point;
+    SCOPED_TRACE(tag);
+    // A console file of its own: an earlier run's text must not be taken for this run's.
+    const fs::path release = dir / ("release_" + tag);
+    BackgroundRun run(dir, "control.ini -diagfile:setup.xml", "setup_" + tag, PauseAt(c.point, release));
+    ASSERT_TRUE(WaitUntilHeld(run, release)) << run.Both();
+    kill(run.pid, c.signal_number);
+    ASSERT_TRUE(SignalTaken(run.pid, c.signal_number));
+    Release(release);
+    EXPECT_EQ(run.Wait(), 99) << run.Both();
+    EXPECT_NE(run.Out().find(c.console), std::string::npos) << run.Both();
+    EXPECT_NE(run.Err().find("FATAL: " + std::string(c.name) +
+                             " received during the set-up: the run stops before its first step"),
+              std::string::npos)
+        << run.Both();
+    EXPECT_NE(run.Err().find("FATAL: Program aborted with exit code 99\n"), std::string::npos) << run.Err();
+    EXPECT_EQ(run.Out().find("step 1 of"), std::string::npos) << run.Out();
+    ExpectWellFormedDiag(dir / "setup.xml");
+    fs::remove(release);
+    fs::remove(release.string() + ".held");
     ExpectOutputsAsBefore(dir, before);
   }
 }
 
-// Two runs released together on one folder (a small basin of 48 x 48 cells for two days), again and
-// again: never do both fail; where they overlap, exactly one runs and the other
-// stops with 108 and its message on the console and writes nothing, neither the expanded control
-// file nor the diagnostics file (both use the default "Flumo_Diag.xml"): the first run's files are
-// whole.
+// A Ctrl-C in the last step of a run finds no menu to open there: the run ends as it would have,
+// and the set-up of the next control file takes the Ctrl-C at its first check (FATAL, 99), so that
+// the program does not go on with further runs as if nothing had been pressed.
+TEST(RunFaultsEndToEnd, CtrlCInTheLastStepStopsTheNextRunsSetUp) {
+  const ScopedEnv env = QuietThreads();
+  const fs::path dir = DemoCopy("ctrl_c_last_step", DemoControl(1, 1));
+  WriteFile(dir / "second.ini", DemoControl(1, 1));
+  const fs::path release = dir / "release";
+  BackgroundRun run(dir, "control.ini second.ini -diagfile:diag.xml", "run", PauseAt("step", release));
+  ASSERT_TRUE(WaitUntilHeld(run, release)) << run.Both();
+  kill(run.pid, SIGINT);
+  ASSERT_TRUE(SignalTaken(run.pid, SIGINT));
+  Release(release);
+  EXPECT_EQ(run.Wait(), 99) << run.Both();
+  const std::string out = run.Both();
+  EXPECT_NE(out.find("run ended: simulated 1.1.2000 24. h to 1.1.2000 24. h (1 steps)"), std::string::npos) << out;
+  EXPECT_NE(run.Err().find("FATAL: SIGINT received during the set-up: the run stops before its first step"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(run.Err().find("FATAL: Program aborted with exit code 99\n"), std::string::npos) << out;
+  EXPECT_TRUE(fs::exists(dir / "output" / "routed_discharge.tab"));
+  ExpectWellFormedDiag(dir / "diag.xml");
+}
+
+// Two runs on one folder (a small basin of 48 x 48 cells for two days): never do both fail; where
+// they overlap, exactly one runs and the other stops with 108 and its message on the console and
+// writes nothing, neither the expanded control file nor the diagnostics file (both use the default
+// "Flumo_Diag.xml"): the first run's files are whole. The overlaps are made, not hoped for: a run
+// is held at a pause point until the other has got where the case needs it, in both orders, and
+// in the last case both are held before the folder and let go at the same moment, where either
+// may win (and on a busy machine one may even end before the other starts: both then run).
 TEST(RunFaultsEndToEnd, TwoRunsReleasedTogetherOnOneFolderOneRunsTheOtherStopsCleanly) {
   const ScopedEnv env = QuietThreads();
   const fs::path basin = fs::path(FLUMO_FIXTURES) / "e2e_whole_run";
   std::string control = ReadFile(basin / "control.ini");
   Replace(control, "24\n30\n5\n2001", "24\n2\n1\n2001");
-  int overlapping = 0;
-  const int trials = 20;
-  for (int trial = 0; trial < trials; ++trial) {
-    SCOPED_TRACE("trial " + std::to_string(trial));
+  enum class Order { kFirstHoldsTheFolder, kSecondTakesItMeanwhile, kReleasedTogether };
+  const struct {
+    const char* name;
+    Order order;
+  } cases[] = {
+      {"first holds the folder", Order::kFirstHoldsTheFolder},
+      {"second takes it meanwhile", Order::kSecondTakesItMeanwhile},
+      {"released together", Order::kReleasedTogether},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const fs::path dir = FreshDir("run_faults_pair");
     for (const char* part : {"grids", "stations"}) fs::copy(basin / part, dir / part, fs::copy_options::recursive);
     fs::create_directories(dir / "output" / "grids");
     WriteFile(dir / "control.ini", control);
-    BackgroundRun a(dir, "control.ini", "a");
-    std::this_thread::sleep_for(std::chrono::milliseconds(trial % 5));
-    BackgroundRun b(dir, "control.ini", "b");
-    const int status_a = a.Wait();
-    const int status_b = b.Wait();
-    const bool one_stopped = (status_a == 0 && status_b == 108) || (status_a == 108 && status_b == 0);
-    // Both ran: the first had ended before the second took the folder.
-    ASSERT_TRUE(one_stopped || (status_a == 0 && status_b == 0))
-        << status_a << " " << status_b << "\n" << a.Both() << "\n" << b.Both();
+    const fs::path release_a = dir / "release_a";
+    const fs::path release_b = dir / "release_b";
+    int status_a = -2;
+    int status_b = -2;
+    std::string both_a;
+    std::string both_b;
+    switch (c.order) {
+      case Order::kFirstHoldsTheFolder: {
+        // a has taken the folder when b starts: b stops, then a runs.
+        BackgroundRun a(dir, "control.ini", "a", PauseAt("output-folder-taken", release_a));
+        ASSERT_TRUE(WaitUntilHeld(a, release_a)) << a.Both();
+        BackgroundRun b(dir, "control.ini", "b");
+        status_b = b.Wait();
+        Release(release_a);
+        status_a = a.Wait();
+        both_a = a.Both(), both_b = b.Both();
+        break;
+      }
+      case Order::kSecondTakesItMeanwhile: {
+        // a is about to take the folder when b takes it: a stops, then b runs.
+        BackgroundRun a(dir, "control.ini", "a", PauseAt("output-folder", release_a));
+        ASSERT_TRUE(WaitUntilHeld(a, release_a)) << a.Both();
+        BackgroundRun b(dir, "control.ini", "b", PauseAt("output-folder-taken", release_b));
+        ASSERT_TRUE(WaitUntilHeld(b, release_b)) << b.Both();
+        Release(release_a);
+        status_a = a.Wait();
+        Release(release_b);
+        status_b = b.Wait();
+        both_a = a.Both(), both_b = b.Both();
+        break;
+      }
+      case Order::kReleasedTogether: {
+        BackgroundRun a(dir, "control.ini", "a", PauseAt("output-folder", release_a));
+        BackgroundRun b(dir, "control.ini", "b", PauseAt("output-folder", release_b));
+        ASSERT_TRUE(WaitUntilHeld(a, release_a)) << a.Both();
+        ASSERT_TRUE(WaitUntilHeld(b, release_b)) << b.Both();
+        Release(release_a);
+        Release(release_b);
+        status_a = a.Wait();
+        status_b = b.Wait();
+        both_a = a.Both(), both_b = b.Both();
+        break;
+      }
+    }
+    const bool a_ran = status_a == 0 && status_b == 108;
+    const bool b_ran = status_a == 108 && status_b == 0;
+    if (c.order == Order::kFirstHoldsTheFolder) EXPECT_TRUE(a_ran) << status_a << " " << status_b;
+    if (c.order == Order::kSecondTakesItMeanwhile) EXPECT_TRUE(b_ran) << status_a << " " << status_b;
+    const bool one_stopped = a_ran || b_ran;
+    // Released together, both ran when the first had ended before the second took the folder.
+    ASSERT_TRUE(one_stopped || (c.order == Order::kReleasedTogether && status_a == 0 && status_b == 0))
+        << status_a << " " << status_b << "\n" << both_a << "\n" << both_b;
     const std::string xml = ReadFile(dir / "Flumo_Diag.xml");
     std::vector<DiagLine> lines;
     EXPECT_EQ(ParseDiagXml(xml, lines), "") << xml;
@@ -431,14 +554,13 @@ TEST(RunFaultsEndToEnd, TwoRunsReleasedTogetherOnOneFolderOneRunsTheOtherStopsCl
       EXPECT_EQ(e.path().string().find(".writing"), std::string::npos) << e.path();
     EXPECT_FALSE(fs::exists(dir / "output" / "flumo.lock"));
     if (!one_stopped) continue;
-    ++overlapping;
-    const BackgroundRun& ran = status_a == 0 ? a : b;
-    const BackgroundRun& stopped = status_a == 0 ? b : a;
+    const std::string ran_out = ReadFile(dir / (a_ran ? "a.out" : "b.out"));
+    const std::string stopped_err = ReadFile(dir / (a_ran ? "b.err" : "a.err"));
     // The holder may not have written its id into the lock file yet: the message then says so.
-    EXPECT_NE(stopped.Err().find("FATAL: the output folder output/ is in use by another run ("), std::string::npos)
-        << stopped.Both();
-    EXPECT_NE(stopped.Err().find("FATAL: Program aborted with exit code 108\n"), std::string::npos) << stopped.Err();
-    EXPECT_NE(ran.Out().find("run ended: simulated"), std::string::npos) << ran.Both();
+    EXPECT_NE(stopped_err.find("FATAL: the output folder output/ is in use by another run ("), std::string::npos)
+        << stopped_err;
+    EXPECT_NE(stopped_err.find("FATAL: Program aborted with exit code 108\n"), std::string::npos) << stopped_err;
+    EXPECT_NE(ran_out.find("run ended: simulated"), std::string::npos) << ran_out;
     // The diagnostics file is the first run's, whole, and holds nothing of the stopped run.
     EXPECT_EQ(xml.find("is in use by another run"), std::string::npos);
     std::size_t starts = 0;
@@ -446,8 +568,6 @@ TEST(RunFaultsEndToEnd, TwoRunsReleasedTogetherOnOneFolderOneRunsTheOtherStopsCl
     EXPECT_EQ(starts, 1u);
     EXPECT_NE(xml.find("run ended: simulated"), std::string::npos);
   }
-  // A few milliseconds apart, the runs overlap nearly always.
-  EXPECT_GE(overlapping, trials / 2);
 }
 
 }  // namespace

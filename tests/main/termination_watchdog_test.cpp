@@ -34,7 +34,6 @@ TEST_P(TerminationWatchdogTest, EndsAtOnceWithTheLogClosed) {
   const Case& c = GetParam();
   const std::filesystem::path dir = TestDir(std::string("watchdog_") + c.name);
   const std::string file = (dir / "diag.xml").string();
-  const auto start = std::chrono::steady_clock::now();
   const ChildMemory child = RunInChild([&] {
     std::ostringstream console;
     DiagnosticsLog log(file, DIAG_DEBUG, console);
@@ -42,13 +41,12 @@ TEST_P(TerminationWatchdogTest, EndsAtOnceWithTheLogClosed) {
     const TerminationWatchdog watchdog(log, c.bound);
     if (c.open_entry) log << "INFO: a step in progress, " << 42;
     for (int k = 0; k < c.requests; ++k) TerminationWatchdog::Notify();
-    // The main thread goes on computing (it never returns here on its own).
-    for (int k = 0; k < 300; ++k) ::usleep(100000);
+    // The main thread goes on computing for as long as a step may last: only the watchdog ends the
+    // process, and its FATAL entry says which of its two reasons it was.
+    for (int k = 0; k < 6000; ++k) ::usleep(100000);
     return 0;
   });
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(child.code, kExitEndedAtOnce);
-  EXPECT_LT(seconds, 10.0);
   std::vector<DiagLine> lines;
   ASSERT_EQ(ParseDiagXml(ReadFile(file), lines), "");
   const std::vector<std::string> entries = DiagDescriptions(lines);
@@ -68,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"second_request_in_an_entry", 2, milliseconds(60000), true,
                            "a second request to end the program"},
                       Case{"first_request_beyond_the_bound", 1, milliseconds(300), false,
-                           "the run did not end within 0.3 s of the request to end the program (SIGTERM or SIGHUP): it "
+                           "the run did not end within 0.3 s of the request to end the program (SIGTERM, SIGHUP or "
+                           "SIGINT): it "
                            "ends at once"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

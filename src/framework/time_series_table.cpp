@@ -10,7 +10,7 @@
 
 namespace {
 
-// SIGINT is ignored while a table file is read.
+// SIGINT is held back while a table file is read (a Ctrl-C meanwhile takes effect afterwards).
 struct CtrlCIgnored {
   CtrlCIgnored() { IgnoreCtrlC(); }
   ~CtrlCIgnored() { RestoreCtrlC(); }

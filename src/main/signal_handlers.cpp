@@ -81,7 +81,7 @@ void OnTermination(int signal_number) {
   TerminationSignal = signal_number;
   TerminationWatchdog::Notify();
   // From now on a Ctrl-C repeats the request (sigaction is async-signal-safe). A reader that
-  // ignores SIGINT for a moment restores this handler afterwards.
+  // holds SIGINT back for a moment restores this handler afterwards.
   struct sigaction interrupt {};
   interrupt.sa_handler = OnCtrlC;
   interrupt.sa_flags = SA_RESTART;

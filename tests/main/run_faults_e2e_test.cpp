@@ -540,8 +540,12 @@ TEST(RunFaultsEndToEnd, TwoRunsReleasedTogetherOnOneFolderOneRunsTheOtherStopsCl
     }
     const bool a_ran = status_a == 0 && status_b == 108;
     const bool b_ran = status_a == 108 && status_b == 0;
-    if (c.order == Order::kFirstHoldsTheFolder) EXPECT_TRUE(a_ran) << status_a << " " << status_b;
-    if (c.order == Order::kSecondTakesItMeanwhile) EXPECT_TRUE(b_ran) << status_a << " " << status_b;
+    if (c.order == Order::kFirstHoldsTheFolder) {
+      EXPECT_TRUE(a_ran) << status_a << " " << status_b;
+    }
+    if (c.order == Order::kSecondTakesItMeanwhile) {
+      EXPECT_TRUE(b_ran) << status_a << " " << status_b;
+    }
     const bool one_stopped = a_ran || b_ran;
     // Released together, both ran when the first had ended before the second took the folder.
     ASSERT_TRUE(one_stopped || (c.order == Order::kReleasedTogether && status_a == 0 && status_b == 0))

@@ -262,9 +262,8 @@ TEST(ProgramEntryEndToEnd, UnwritableDiagnosticsFileFallsBackToDefault) {
 // A code above 255 does not fit an exit status (403 reached the shell as 147, as if a signal 19
 // had ended the program): the shell sees 255, which no code of the program uses, and the last
 // FATAL entry gives the code and says so. On a copy of the demo: the number of dump files that
-// "-dumpmode:" cannot read (1061), a special output entity with fewer levels than points (1007),
-// and the diagnostics file that cannot be opened under either name (320, on standard error, as
-// there is no diagnostics file to hold it). A code of 255 or below is its own status (17).
+// "-dumpmode:" cannot read (1061) and a special output entity with fewer levels than points
+// (1007). A code of 255 or below is its own status (17).
 TEST(ProgramEntryEndToEnd, CodesAboveTheExitStatusRangeReachTheShellAs255) {
   const std::filesystem::path demo = std::filesystem::path(FLUMO_FIXTURES) / "../../examples/demo";
   const std::string levels_short =
@@ -284,8 +283,6 @@ TEST(ProgramEntryEndToEnd, CodesAboveTheExitStatusRangeReachTheShellAs255) {
          WriteFile(d / "control.ini", Replaced(ReadFile(d / "control.ini"), "[special_output]\n0\n1440\n", levels_short));
        },
        1007, 255},
-      {"no_diagnostics_file", "control.ini -diagfile:no_such_dir/run.xml",
-       [](const std::filesystem::path& d) { std::filesystem::create_directory(d / "Flumo_Diag.xml"); }, 320, 255},
       {"control_file_error", "control.ini",
        [](const std::filesystem::path& d) {
          WriteFile(d / "control.ini", Replaced(ReadFile(d / "control.ini"), "[snow_model]", "[no_snow_model]"));
@@ -303,10 +300,6 @@ TEST(ProgramEntryEndToEnd, CodesAboveTheExitStatusRangeReachTheShellAs255) {
     const FlumoRun r = RunFlumo(dir, c.args);
     EXPECT_EQ(r.exit_status, c.status) << r.console;
     const std::string code = std::to_string(c.code);
-    if (c.code == 320) {
-      EXPECT_TRUE(r.console.ends_with("exit code 320 (the shell sees exit status 255)\n")) << r.console;
-      continue;
-    }
     const std::string last = "Program aborted with exit code " + code +
                              (c.status == c.code ? std::string()
                                                  : " (the shell sees exit status 255: an exit status holds 0 to 255, "

@@ -323,19 +323,37 @@ std::string modelobject::OutputPath(const std::string& name) {
 }
 
 void modelobject::RefuseOutputName(const std::string& name) {
+  if (OutputFile::NameFault(name, DefaultOutputDirectory.empty()).empty()) return;
+  std::string place;
+  if (const long line = LineOfName(ControlFilePath_, ModuleName, name); line > 0) {
+    place = "line " + std::to_string(OriginalLineNumbers::Of(ControlFilePath_, line)) + " of " +
+            OriginalLineNumbers::FileOf(ControlFilePath_);
+  }
+  RefuseOutputName(name, ModuleName, place);
+}
+
+void modelobject::RefuseOutputName(const std::string& name, const std::string& section, const std::string& place) {
   const std::string fault = OutputFile::NameFault(name, DefaultOutputDirectory.empty());
   if (fault.empty()) return;
   const std::size_t slash = DefaultOutputDirectory.rfind('/');
   const std::string folder =
       slash == std::string::npos ? std::string("the working folder") : "\"" + DefaultOutputDirectory.substr(0, slash + 1) + "\"";
-  *logger << "FATAL: the output name \"" << name << "\" of [" << ModuleName << "] " << fault
+  *logger << "FATAL: the output name \"" << name << "\" of [" << section << "] " << fault
           << ": every output of a run stays inside its output folder " << folder;
-  if (const long line = LineOfName(ControlFilePath_, ModuleName, name); line > 0) {
-    *logger << " (line " << OriginalLineNumbers::Of(ControlFilePath_, line) << " of "
-            << OriginalLineNumbers::FileOf(ControlFilePath_) << ")";
-  }
+  if (!place.empty()) *logger << " (" << place << ")";
   *logger << "[end-entry]";
   throw 17;
+}
+
+bool modelobject::WritesGridItself(int write_code) {
+  const int units = write_code % 10;
+  return units != 0 && units != 9;
+}
+
+bool modelobject::WritesAggregations(int write_code) {
+  const int tens = write_code % 100 / 10;
+  const int hundreds = write_code % 1000 / 100;
+  return (tens != 0 && tens != 9) || (hundreds >= 1 && hundreds <= 3) || write_code / 1000 != 0;
 }
 
 void modelobject::Release() {

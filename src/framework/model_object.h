@@ -170,6 +170,14 @@ class modelobject : public memory_handling {
   // inside the output folder (OutputFile::NameFault).
   std::string OutputPath(const std::string& name);
   void RefuseOutputName(const std::string& name);
+  // The same for a name read in section (without brackets) at place ("line 57 of control.ini:
+  // ..."; empty when unknown), for a reader whose own module name is no section.
+  void RefuseOutputName(const std::string& name, const std::string& section, const std::string& place);
+  // What a grid entry's write code writes: the grid itself (units digit other than 0 and 9; a grid
+  // under its first or "outname" name, a stack under its file name), and its aggregations (tens,
+  // hundreds or thousands digit; under the file name).
+  static bool WritesGridItself(int write_code);
+  static bool WritesAggregations(int write_code);
 
   const std::string& ControlFilePath() const { return ControlFilePath_; }
 

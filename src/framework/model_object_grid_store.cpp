@@ -45,13 +45,8 @@ void modelobject::RegisterGrid(int index, const std::string& file_name, Matrix* 
     // The names this entry writes under must stay inside the output folder: the grid itself (a
     // stack under its file name, a grid under its first or "outname" name) and the aggregations
     // (under the file name).
-    const int units = write_code % 10;
-    const int tens = write_code % 100 / 10;
-    const int hundreds = write_code % 1000 / 100;
-    if (units != 0 && units != 9) RefuseOutputName(stack ? file_name : *e.FirstFileName);
-    if ((tens != 0 && tens != 9) || (hundreds >= 1 && hundreds <= 3) || write_code / 1000 != 0) {
-      RefuseOutputName(file_name);
-    }
+    if (WritesGridItself(write_code)) RefuseOutputName(stack ? file_name : *e.FirstFileName);
+    if (WritesAggregations(write_code)) RefuseOutputName(file_name);
   }
   e.DataSetName = name;
   e.Data = data;

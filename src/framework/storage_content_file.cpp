@@ -1,8 +1,10 @@
 #include "framework/storage_content_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -202,10 +204,16 @@ bool StorageContentFile::ReadStateValue(double& value, DiagnosticsLog& log, cons
   return true;
 }
 
+double StorageContentFile::RoundOffBelowZero(double largest_magnitude) {
+  constexpr double kUlps = 4;
+  constexpr double kStorageScale = 1000;
+  return kUlps * std::numeric_limits<double>::epsilon() * std::max(largest_magnitude, kStorageScale);
+}
+
 void StorageContentFile::CheckStateValue(double value, DiagnosticsLog& log, const std::string& item, StateValue kind,
                                          int code) const {
   const bool finite = std::isfinite(value);
-  if (finite && (kind == StateValue::kFinite || value >= 0)) return;
+  if (finite && (kind == StateValue::kFinite || value >= -RoundOffBelowZero())) return;
   std::string section = section_;
   if (!section.empty() && section.front() != '[') section = "[" + section + "]";
   log << "FATAL: error in storage file content reading " << item << " in the section " << section << " of "

@@ -65,6 +65,12 @@ class StorageContentFile {
   // start from it.
   bool ReadStateValue(double& value, DiagnosticsLog& log, const std::string& item, StateValue kind,
                       int code = kMismatchCode);
+  // How far below 0 a storage read back may stand as round-off: a few ulps of its scale, the
+  // larger of largest_magnitude (the largest value of the grid it belongs to; 0 for a single
+  // value) and 1000 (a metre of water in mm, or a tracer amount of that order). A store that gives
+  // up its whole content by a product and a difference can end an ulp of its former content below
+  // 0; that content is gone when the state is written, so the floor of the scale stands for it.
+  static double RoundOffBelowZero(double largest_magnitude = 0);
   // The check alone, for values read otherwise (several per fscanf).
   void CheckStateValue(double value, DiagnosticsLog& log, const std::string& item, StateValue kind,
                        int code = kMismatchCode) const;

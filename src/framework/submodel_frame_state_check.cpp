@@ -2,6 +2,7 @@
 // there is refused before the first step, naming the file, the cell and the layer, instead of
 // running the whole period from it (a nan water content made the soil solver give up in every
 // step without naming any file).
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -16,9 +17,11 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // A fault for a value that a storage or any state value may not hold; layer -1 when it is fine.
-teilmodellklasse::StateFault RangeFault(double value, teilmodellklasse::StateRange range, int layer) {
+// round_off: how far below 0 a storage may stand.
+teilmodellklasse::StateFault RangeFault(double value, teilmodellklasse::StateRange range, int layer,
+                                        double round_off) {
   const bool not_negative = range == teilmodellklasse::StateRange::kNotNegative;
-  if (std::isfinite(value) && (!not_negative || value >= 0)) return {};
+  if (std::isfinite(value) && (!not_negative || value >= -round_off)) return {};
   return {layer, value, not_negative ? 0.0 : -kInfinity, kInfinity, ""};
 }
 
@@ -69,9 +72,19 @@ void teilmodellklasse::CheckStateCells(const std::string& file_name, const std::
 void teilmodellklasse::CheckStateGrid(const std::string& file_name, const Matrix& grid, StateRange range,
                                       const std::string& quantity, const CellFilter& cells) {
   if (grid.Empty()) return;
+  const auto checked = [&](long i, long j) { return cells ? cells(i, j) : InDomain(i, j); };
+  double largest = 0;
+  if (range == StateRange::kNotNegative) {
+#pragma omp parallel for schedule(runtime) reduction(max : largest)
+    for (long i = grid.FirstRow(); i <= grid.LastRow(); ++i) {
+      for (long j = 1; j <= ncols; ++j) {
+        if (checked(i, j) && std::isfinite(grid[i][j])) largest = std::max(largest, std::fabs(grid[i][j]));
+      }
+    }
+  }
+  const double round_off = StorageContentFile::RoundOffBelowZero(largest);
   CheckStateCells(file_name, quantity, grid.FirstRow(), grid.LastRow(), [&](long i, long j) {
-    const bool checked = cells ? cells(i, j) : InDomain(i, j);
-    return checked ? RangeFault(grid[i][j], range, 0) : StateFault{};
+    return checked(i, j) ? RangeFault(grid[i][j], range, 0, round_off) : StateFault{};
   }, false);
 }
 
@@ -79,11 +92,26 @@ void teilmodellklasse::CheckStateStack(const std::string& file_name, const Matri
                                        int last_level, StateRange range, const std::string& quantity,
                                        const CellFilter& cells) {
   if (stack.Empty()) return;
+  const auto checked = [&](long i, long j) { return cells ? cells(i, j) : InDomain(i, j); };
+  double largest = 0;
+  if (range == StateRange::kNotNegative) {
+#pragma omp parallel for schedule(runtime) reduction(max : largest)
+    for (long i = stack.FirstLevel(); i <= stack.LastLevel(); ++i) {
+      for (long j = 1; j <= ncols; ++j) {
+        if (!checked(i, j)) continue;
+        const double* values = stack[i][j];
+        for (int k = first_level; k <= last_level; ++k) {
+          if (std::isfinite(values[k])) largest = std::max(largest, std::fabs(values[k]));
+        }
+      }
+    }
+  }
+  const double round_off = StorageContentFile::RoundOffBelowZero(largest);
   CheckStateCells(file_name, quantity, stack.FirstLevel(), stack.LastLevel(), [&](long i, long j) {
-    if (!(cells ? cells(i, j) : InDomain(i, j))) return StateFault{};
+    if (!checked(i, j)) return StateFault{};
     const double* values = stack[i][j];
     for (int k = first_level; k <= last_level; ++k) {
-      const StateFault fault = RangeFault(values[k], range, k);
+      const StateFault fault = RangeFault(values[k], range, k, round_off);
       if (fault.layer >= 0) return fault;
     }
     return StateFault{};

@@ -1,3 +1,3 @@
 #include "main/program_entry.h"
 
-int main(int argc, char** argv) { return FlumoMain(argc, argv); }
+int main(int argc, char** argv) { return ShellExitStatus(FlumoMain(argc, argv)); }

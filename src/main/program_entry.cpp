@@ -102,7 +102,12 @@ bool AnswerInfoRequest(const CommandLine& cl, int argc, char** argv) {
 
 int Abort(DiagnosticsLog& log, int code) {
   log << "FATAL: Exception " << code << " caught at top level!" << "[end-entry]";
-  log << "FATAL: Program aborted with exit code " << code << "[end-entry]";
+  log << "FATAL: Program aborted with exit code " << code;
+  if (ShellExitStatus(code) != code) {
+    log << " (the shell sees exit status " << ShellExitStatus(code)
+        << ": an exit status holds 0 to 255, and every code above that gives " << kStatusOfWideCodes << ")";
+  }
+  log << "[end-entry]";
   return code;
 }
 
@@ -119,6 +124,10 @@ int FlumoMain(int argc, char** argv) {
     // The file waits until the run has taken its output folder (or the program ends).
     log = std::make_unique<DiagnosticsLog>(cl.diag_file, cl.diag_level, true);
   } catch (int code) {
+    // No log to hold the code: it goes to standard error beside the reason printed before it.
+    if (ShellExitStatus(code) != code) {
+      std::cerr << "exit code " << code << " (the shell sees exit status " << ShellExitStatus(code) << ")\n";
+    }
     return code;
   }
   // A repeated request to end (or one that waited too long) ends the program at once, with the log

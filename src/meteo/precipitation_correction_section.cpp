@@ -1,5 +1,5 @@
 // The section [precipitation_correction]: six lines of one value each, every value checked
-// against its meaning, so that a section written in another layout (a time interval line as in
+// against its meaning when the correction is on, so that a section written in another layout (a time interval line as in
 // the submodel sections moves every value one line down) stops instead of zeroing precipitation.
 #include <cmath>
 #include <cstdio>
@@ -76,6 +76,10 @@ void precicorrclass::ReadSection() {
     ReadValue(file, "%lf", targets[k], items[k]);
     const ValueRule& rule = kRules[k];
     const double v = *targets[k];
+    // A correction switched off uses none of its five values: any number may stand there (a
+    // section of zeros is a plain way to write it off). The lines are still read one value each
+    // and counted below, so a section with a time interval line is caught either way.
+    if (k > 0 && do_it == 0) continue;
     const bool whole = !rule.whole || v == std::floor(v);
     if (whole && v >= rule.lowest && v <= rule.highest) continue;
     *logger << "FATAL: error in control file, [precipitation_correction]: value " << k + 1 << " of 6, the "

@@ -163,6 +163,19 @@ void defaultini::ReadStandardGridLine(std::FILE* file, int i, int index) {
   e.StatCode = 0;
   read_int("statcode", e.StatCode);
 
+  // The names this line writes under stay inside the output folder; a refused one is named with
+  // the section and line it stands in (the registration checks them again, without the line).
+  const auto refuse_here = [&](const std::string& name) {
+    const long after = std::ftell(file);
+    std::fseek(file, line_start, SEEK_SET);
+    const std::string place = ControlFilePlace(file, ControlFilePath_);
+    std::fseek(file, after, SEEK_SET);
+    RefuseOutputName(name, "standard_grids", place);
+  };
+  if (WritesGridItself(write_code)) refuse_here(*e.FirstFileName);
+  if (WritesAggregations(write_code)) refuse_here(file_name);
+  if (e.StatCode > 1000 && !e.StatFile.empty()) refuse_here(e.StatFile);
+
   e.PeriodCount = -1;
   e.Step = -1;
   e.UnitWord.clear();

@@ -107,6 +107,15 @@ void defaultini::ReadVariableGridLine(int g, int count, int index) {
   int read_code = 0;
   ReadValue(file, "%d", &read_code, "Readgrid for a variable grid ");
   variable_read_codes_.push_back(read_code);
+  // A variable grid writes under its file name; a name that leaves the output folder is named with
+  // the section and the line it stands in.
+  if (WritesGridItself(write_code) || WritesAggregations(write_code)) {
+    const long after = std::ftell(file);
+    std::fseek(file, line_start, SEEK_SET);
+    const std::string place = ControlFilePlace(file, ControlFilePath_);
+    std::fseek(file, after, SEEK_SET);
+    RefuseOutputName(file_name, "variable_grids", place);
+  }
 
   // An entry beyond the store is refused before its data are made.
   if (index >= GridStore::kRefusedIndex) {

@@ -292,7 +292,11 @@ void schneemodellklasse::SnowCellLoop() {
           if (tracer.evaporating) {
             state.Flux[i][j] = store;
           } else {
-            const double share = w > 0 ? store * outflow / w : 0;
+            // The outflow's share of the pack's water as a ratio of at most 1 first, so that the
+            // share is at most the store and a pack that melts out whole leaves exactly 0 (store *
+            // outflow / w rounded above the store by an ulp now and then, leaving a round-off
+            // below 0 that a continued run refused).
+            const double share = w > 0 ? store * std::min(1.0, outflow / w) : 0;
             const double removed = std::min(share, outflow * tracer.max_conc);
             store -= removed;
             state.Flux[i][j] = outflow != 0 ? removed / outflow : 0;

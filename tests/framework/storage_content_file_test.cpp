@@ -108,6 +108,9 @@ TEST(StorageContentFile, StateValuesAreFiniteAndAmountsNotNegative) {
       {"-0", Kind::kNotNegative, 0, ""},
       {"1e300", Kind::kNotNegative, 0, ""},
       {"-1e6", Kind::kNotNegative, 71, "the value -1e+06 is negative, which no storage can hold"},
+      // A round-off below 0 (a few ulps of 1000) is no negative storage; a billionth is.
+      {"-2e-13", Kind::kNotNegative, 0, ""},
+      {"-1e-9", Kind::kNotNegative, 71, "the value -1e-09 is negative, which no storage can hold"},
       {"nan", Kind::kFinite, 71, "the value nan is no finite number"},
       {"inf", Kind::kNotNegative, 71, "the value inf is no finite number"},
       {"1e999", Kind::kFinite, 71, "the value inf is no finite number"},

@@ -92,6 +92,55 @@ TEST(InputLayoutEndToEnd, ValuesThatWouldLandOnAnotherLineOrStationStop) {
   }
 }
 
+// A correction switched off uses none of its five values: do_it 0 with zeros runs, and gives the
+// tables of the demo with its correction switched off as it stood (its own factors). The line
+// structure is still checked (one value a line, six lines), and do_it must be 0 or 1.
+TEST(InputLayoutEndToEnd, AnOffCorrectionTakesAnyValuesButKeepsItsLines) {
+  const std::string values = "1           # threshold temperature, degC: rain above, snow at and below\n"
+                             "1.08        # rain constant\n0           # rain slope, per m/s\n"
+                             "1.3         # snow constant\n0           # snow slope, per m/s\n";
+  const std::string on = kCorrectionHeader + kDoIt + values;
+  const std::string off = kCorrectionHeader + "0\n" + values;
+  const std::string zeros = kCorrectionHeader + "0\n0\n0\n0\n0\n0\n";
+  const struct {
+    const char* name;
+    std::string section;
+    int code;
+    std::vector<std::string> fatal;
+  } cases[] = {
+      {"off_with_zeros", zeros, 0, {}},
+      {"off_with_its_factors", off, 0, {}},
+      {"off_with_an_interval_line", kCorrectionHeader + "0\n1440\n0\n0\n0\n0\n0\n", 17,
+       {"error in control file, [precipitation_correction] holds a seventh value at line " +
+            LineAfter(kCorrectionHeader, 7) + " of control.ini",
+        "the section has no time interval line"}},
+      {"off_two_values_on_a_line", kCorrectionHeader + "0\n0 1440\n0\n0\n0\n0\n", 17,
+       {"error in control file, [precipitation_correction] Grenztemperatur fuer at line " +
+            LineAfter(kCorrectionHeader, 2) + " of control.ini",
+        "the line holds more values than the one read there (\"1440\" follows it)"}},
+      {"do_it_2", kCorrectionHeader + "2\n0\n0\n0\n0\n0\n", 17,
+       {"error in control file, [precipitation_correction]: value 1 of 6, the switch do_it (0 off, 1 on), is 2 at line " +
+            LineAfter(kCorrectionHeader, 1) + " of control.ini",
+        "must be a whole number from 0 to 1"}},
+  };
+  std::string tables[2];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = Demo(c.name, split_run::DemoOver({1, 1, 2000}, {8, 1, 2000}));
+    Edit(dir, "control.ini", on, c.section);
+    const FlumoRun run = RunTwoThreads(dir);
+    if (c.code != 0) {
+      ExpectStoppedAtSetUp(run, dir, c.code, c.fatal);
+      continue;
+    }
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_TRUE(EntriesOfLevel(run, 0).empty()) << run.console;
+    tables[c.name == std::string("off_with_zeros") ? 0 : 1] = run.File("output/precipitation.tab");
+  }
+  EXPECT_FALSE(tables[0].empty());
+  EXPECT_EQ(tables[0], tables[1]);
+}
+
 // An editor's byte-order mark at the start of a station file is skipped, as in the control file:
 // the run gives the same tables as without it.
 TEST(InputLayoutEndToEnd, AStationFileWithAByteOrderMarkIsReadAsWithout) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -109,6 +110,53 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// A name of [standard_grids] or [variable_grids] is refused naming that section and the line the
+// user wrote (it named "[defaults]", which no control file holds, and no line): the grid's own
+// name under its write code, its "outname" and its statistics file.
+TEST(OutputPlacesEndToEnd, GridNameOutsideTheOutputFolderNamesItsSectionAndLine) {
+  const ScopedEnv env = QuietThreads();
+  const std::string lai = "lai.asc            leaf_area_index1  fillcode = 0  readcode = 0  defaultValue = 0  writecode = 3";
+  const std::string dem =
+      "grids/dem.asc      elevation    fillcode = 0  writecode = 1  outname = elevation.asc  statfile = elevation.tab";
+  const struct {
+    const char* name;
+    std::string from, to;
+    const char* shown;    // the name refused
+    const char* section;  // as the message names it
+  } cases[] = {
+      {"outname", lai + "  outname = lai_end.asc", lai + "  outname = ../../escaped_lai.asc", "../../escaped_lai.asc",
+       "[standard_grids]"},
+      {"aggregated_file_name", lai + "  outname = lai_end.asc",
+       "../../escaped_lai.asc  leaf_area_index1  fillcode = 0  readcode = 0  defaultValue = 0  writecode = 20",
+       "../../escaped_lai.asc", "[standard_grids]"},
+      {"statfile", dem + "  statcode = 2001",
+       "grids/dem.asc      elevation    fillcode = 0  writecode = 0  statfile = ../../escaped_dem.tab  statcode = 2001",
+       "../../escaped_dem.tab", "[standard_grids]"},
+      {"variable_grid", "[variable_grids]\n0           # no variable grids\n",
+       "[variable_grids]\n1\n../../escaped_var.asc  var_grid  0  1\n1\n0\n", "../../escaped_var.asc",
+       "[variable_grids]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string control = split_run::DemoFiveDays();
+    Replace(control, c.from, c.to);
+    const fs::path dir = split_run::DemoFolder(std::string("grid_names_") + c.name, control);
+    // The line of the refused name, from 1.
+    const std::size_t at = control.find(c.shown);
+    const long line = 1 + std::count(control.begin(), control.begin() + static_cast<long>(at), '\n');
+    const std::size_t begin = control.rfind('\n', at) + 1;
+    const std::string written = control.substr(begin, control.find('\n', at) - begin);
+    const FlumoRun run = RunFlumo(dir, "control.ini");
+    EXPECT_EQ(run.exit_status, 17) << run.console;
+    const std::string fatal = std::string("FATAL: the output name \"") + c.shown + "\" of " + c.section +
+                              " climbs out of the output folder (a \"..\" component): every output of a run stays "
+                              "inside its output folder \"output/\" (line " +
+                              std::to_string(line) + " of control.ini: \"" + written + "\")\n";
+    EXPECT_NE(run.console.find(fatal), std::string::npos) << fatal << "\n" << run.console;
+    EXPECT_EQ(run.console.find("[defaults]"), std::string::npos) << run.console;
+  }
+}
 
 // ---- Symbolic links at outputs ----
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 
 #include "diag_xml.h"
@@ -256,6 +257,59 @@ TEST(ProgramEntryEndToEnd, UnwritableDiagnosticsFileFallsBackToDefault) {
   const Lines lines = DiagFile(r, "Flumo_Diag.xml");
   ExpectBanner(lines);
   EXPECT_EQ(CountLines(lines, {4, "exitcode 0"}), 1u);
+}
+
+// A code above 255 does not fit an exit status (403 reached the shell as 147, as if a signal 19
+// had ended the program): the shell sees 255, which no code of the program uses, and the last
+// FATAL entry gives the code and says so. On a copy of the demo: the number of dump files that
+// "-dumpmode:" cannot read (1061) and a special output entity with fewer levels than points
+// (1007). A code of 255 or below is its own status (17).
+TEST(ProgramEntryEndToEnd, CodesAboveTheExitStatusRangeReachTheShellAs255) {
+  const std::filesystem::path demo = std::filesystem::path(FLUMO_FIXTURES) / "../../examples/demo";
+  const std::string levels_short =
+      "[special_output]\n1\n1440\nnumfiles = 1;\n{\nheader = points;\nfilename = points.txt;\n"
+      "entity {ID = precipitation; Symbol = p; Xcoords = 3461850, 3461250; Ycoords = 5434150, 5435150; Level = 1;}\n"
+      "}\n";
+  const struct {
+    const char* name;
+    std::string args;
+    std::function<void(const std::filesystem::path&)> edit;
+    int code;
+    int status;
+  } cases[] = {
+      {"dump_files", "control.ini -dumpmode:x", nullptr, 1061, 255},
+      {"special_output_levels", "control.ini",
+       [&](const std::filesystem::path& d) {
+         WriteFile(d / "control.ini", Replaced(ReadFile(d / "control.ini"), "[special_output]\n0\n1440\n", levels_short));
+       },
+       1007, 255},
+      {"control_file_error", "control.ini",
+       [](const std::filesystem::path& d) {
+         WriteFile(d / "control.ini", Replaced(ReadFile(d / "control.ini"), "[snow_model]", "[no_snow_model]"));
+       },
+       17, 17},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto dir = FreshDir(std::string("e2e_wide_code_") + c.name);
+    for (const char* part : {"grids", "stations"}) {
+      std::filesystem::copy(demo / part, dir / part, std::filesystem::copy_options::recursive);
+    }
+    std::filesystem::copy(demo / "control.ini", dir / "control.ini");
+    if (c.edit) c.edit(dir);
+    const FlumoRun r = RunFlumo(dir, c.args);
+    EXPECT_EQ(r.exit_status, c.status) << r.console;
+    const std::string code = std::to_string(c.code);
+    const std::string last = "Program aborted with exit code " + code +
+                             (c.status == c.code ? std::string()
+                                                 : " (the shell sees exit status 255: an exit status holds 0 to 255, "
+                                                   "and every code above that gives 255)");
+    EXPECT_TRUE(r.console.ends_with("FATAL: Exception " + code + " caught at top level!\nFATAL: " + last + "\n"))
+        << r.console;
+    const Lines lines = DiagFile(r, "Flumo_Diag.xml");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), (DiagLine{0, last}));
+  }
 }
 
 }  // namespace

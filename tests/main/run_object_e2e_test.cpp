@@ -208,9 +208,10 @@ TEST(RunObjectEndToEnd, DumpOptions) {
   };
   for (const auto& c : cases) {
     const FlumoRun r = RunControl("dump", Fixture("all_off.ini"), c.args);
-    EXPECT_EQ(r.exit_status, c.code % 256) << c.args << "\n" << r.console;  // the status keeps 8 bits
+    // A code above 255 reaches the shell as 255.
+    EXPECT_EQ(r.exit_status, c.code > 255 ? 255 : c.code) << c.args << "\n" << r.console;
     if (c.code != 0) {
-      EXPECT_TRUE(r.console.ends_with("Program aborted with exit code " + std::to_string(c.code) + "\n")) << c.args;
+      EXPECT_NE(r.console.find("Program aborted with exit code " + std::to_string(c.code)), std::string::npos) << c.args;
     }
     const std::string xml = r.File("Flumo_Diag.xml");
     if (*c.entry) {
@@ -250,8 +251,10 @@ TEST(RunObjectEndToEnd, SpinUpPasses) {
 
 TEST(RunObjectEndToEnd, PreSpinUpNeedsTheTemperatureInterpolator) {
   const FlumoRun r = RunControl("pre_spin_up", WithSpinUp(Fixture("all_off.ini"), 1, 1, 2));
-  EXPECT_EQ(r.exit_status, 1035 % 256) << r.console;
-  EXPECT_TRUE(r.console.ends_with("Program aborted with exit code 1035\n")) << r.console;
+  EXPECT_EQ(r.exit_status, 255) << r.console;
+  EXPECT_TRUE(r.console.ends_with("Program aborted with exit code 1035 (the shell sees exit status 255: an exit "
+                                  "status holds 0 to 255, and every code above that gives 255)\n"))
+      << r.console;
   const std::string xml = r.File("Flumo_Diag.xml");
   EXPECT_NE(xml.find("<line level=\"0\" description= \"temperature interpolation not found. This is required for "
                      "pre-SpinUp! (no regions should be used for pre-SpinUp)\"/>\n\t<line level=\"0\" description= "

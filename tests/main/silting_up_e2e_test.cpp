@@ -119,8 +119,10 @@ TEST(SiltingUpEndToEnd, WithSurfaceRoutingTheSurfaceWaterBalanceCloses) {
 TEST(SiltingUpEndToEnd, FailingExpressionEndsTheRunWithCode403) {
   const FlumoRun r =
       RunDemo("code_403", DemoControl("3", "SiltingUpExpressions { X = 1; Y = 1; Z = UNKNOWN; W = 1; V = 2; }\n"), "4");
-  EXPECT_EQ(r.exit_status, 403 % 256) << r.console;  // the shell keeps the low eight bits
-  EXPECT_NE(r.console.find("Program aborted with exit code 403"), std::string::npos) << r.console;
+  // Codes above 255 reach the shell as 255; the code stands in the last FATAL entry.
+  EXPECT_EQ(r.exit_status, 255) << r.console;
+  EXPECT_NE(r.console.find("Program aborted with exit code 403 (the shell sees exit status 255"), std::string::npos)
+      << r.console;
   EXPECT_NE(r.console.find("expression Z=UNKNOWN could not be parsed correctly. Parser message: Error: Unknown "
                            "variable UNKNOWN (col 3)"),
             std::string::npos)
@@ -146,7 +148,7 @@ TEST_P(SiltingUpExpressionResult, OutsideItsRangeEndsTheRunWithCode403) {
       RunDemo(std::string("result_") + c.name, DemoControl("3", std::string("SiltingUpExpressions { ") +
                                                                     c.expressions + " }\n"),
               "1");
-  EXPECT_EQ(r.exit_status, 403 % 256) << r.console;
+  EXPECT_EQ(r.exit_status, 255) << r.console;
   EXPECT_NE(r.console.find("Program aborted with exit code 403"), std::string::npos) << r.console;
   const std::string zones = ReadFile(kDemo / "grids" / "zones.asc");
   // The first cell of the domain: the first value of the zone grid that is not its nodata value.

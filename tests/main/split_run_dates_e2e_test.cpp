@@ -79,8 +79,10 @@ std::vector<Configuration> Configurations() {
                  [](std::string text, bool) { return split_run::WithFlowPathMethod(text, 6); },
                  {},
                  {kAutumn}});
-  all.push_back(
-      {"tracers", true, [](std::string text, bool) { return split_run::WithTwoTracers(text); }, {}, {kSnow}});
+  // A store of the radioactive tracer that gives up its whole content with the last of its water
+  // holds 0, not a round-off below it: the melt of spring and the runoff of autumn.
+  all.push_back({"tracers", true, [](std::string text, bool) { return split_run::WithTwoTracers(text); }, {},
+                 {kSnow, kSpring, kAutumn}});
   all.push_back({"lake", false, [](std::string text, bool continuing) { return split_run::WithLake(text, continuing); },
                  split_run::LakeFiles(),
                  {kSnow, kAutumn},

@@ -4,7 +4,8 @@
 // content file equal those of one long run from 23 June to 8 July. With the grids in binary
 // doubles the state hands over every bit and the numbers must be equal; with ASCII grids too (the
 // state grids are written with every digit). Variants with irrigation (on 2 July, from the river
-// water of the continued routing), the groundwater model and a tracer; the same files at 1 and 4
+// water of the continued routing), the groundwater model and a tracer (or two, one of them
+// radioactive and not evaporating); the same files at 1 and 4
 // threads; and the initial-state directory in front of every relative grid name read.
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@ struct Variant {
   bool groundwater = false;
   bool tracer = false;
   bool text_grids = false;
+  // A second tracer beside the first: Rn, radioactive and not evaporating, whose stores give up
+  // their whole content when the water that holds them leaves.
+  bool two_tracers = false;
   // The demo irrigates on 1 July, the first day of the second part; otherwise that date moves to
   // 2 July (the second part still irrigates, from the river water its continued routing carries).
   bool irrigation_on_the_first_day = false;
@@ -42,7 +46,7 @@ std::string Control(const Variant& v, Day start, Day end, bool continuing) {
   if (!v.text_grids) text = split_run::WithDoubleGrids(text);
   if (!v.irrigation_on_the_first_day) text = Replaced(text, "\n7 1 15\n", "\n7 2 15\n");
   if (v.groundwater) text = split_run::WithGroundwater(text, continuing);
-  if (v.tracer) text = split_run::WithTracer(text);
+  if (v.tracer) text = v.two_tracers ? split_run::WithTwoTracers(text) : split_run::WithTracer(text);
   if (!v.surface_routing) text = Replaced(text, "[SurfaceRoutingModel]\n1 ", "[SurfaceRoutingModel]\n0 ");
   if (!v.silting_up) text = Replaced(text, "[SiltingUpModel]\n1 ", "[SiltingUpModel]\n0 ");
   if (continuing) text = split_run::ContinuingFromState(text);
@@ -102,6 +106,7 @@ void ExpectContinues(const Variant& v, const split_run::Tolerance& tolerance) {
   // The surface water's tracer storage: silting-up's grid, or the one surface routing makes without it.
   if (v.tracer && v.silting_up) expected.insert(expected.end(), {"cl_Silti.asc", "cl_Silti.tab"});
   if (v.tracer && v.surface_routing) expected.insert(expected.end(), {"cl_Surfa.asc", "cl_Surfa.tab"});
+  if (v.two_tracers) expected.insert(expected.end(), {"rn_unsat.asc", "rn_routi.tab", "rn_snow_.asc", "rn_inter.asc"});
   for (const std::string& file : expected) {
     EXPECT_NE(std::find(c.files.begin(), c.files.end(), file), c.files.end()) << v.name << ": " << file;
   }
@@ -115,8 +120,10 @@ TEST(SplitRun, ContinuedRunEqualsTheLongRun) {
   tracer_alone_in_silting_up.surface_routing = false;
   Variant tracer_alone_in_surface_routing{"tracer_without_silting_up", false, true};
   tracer_alone_in_surface_routing.silting_up = false;
+  Variant two_tracers{"two_tracers", false, true};
+  two_tracers.two_tracers = true;
   for (const Variant& v : {from_state_directory, Variant{"groundwater_tracer", true, true}, tracer_alone_in_silting_up,
-                           tracer_alone_in_surface_routing}) {
+                           tracer_alone_in_surface_routing, two_tracers}) {
     ExpectContinues(v, split_run::Tolerance{});
   }
 }

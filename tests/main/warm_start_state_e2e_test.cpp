@@ -1,6 +1,6 @@
 // A warm start of the demo from state grids and stacks that hold a value no run can leave there:
-// nan, or a water content of 5 or -5 (the demo's soils hold 0.05 to 0.43), a negative storage. The
-// continued run stops before its first step with code 71 and a FATAL entry naming the file, the
+// nan, or a water content of 5 or -5 (the demo's soils hold 0.05 to 0.43), a negative storage
+// (beyond a round-off below 0, which continues). The continued run stops before its first step with code 71 and a FATAL entry naming the file, the
 // cell and the layer; the untouched state continues with 0.
 #include <gtest/gtest.h>
 
@@ -95,7 +95,8 @@ TEST_P(WarmStartState, AValueNoRunLeavesStopsTheRunNamingFileCellAndLayer) {
   Cell cell;
   if (*c.file) cell = ReplaceFirstValue(dir / c.file, c.level, c.value);
   const FlumoRun r = split_run::RunIn(dir, "4");
-  if (!*c.file) {
+  // No fault: the state continues (a round-off below 0 is no negative storage).
+  if (!*c.file || !*c.fault) {
     EXPECT_EQ(r.exit_status, 0) << r.console;
     return;
   }
@@ -132,6 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
                     StateCase{"gwlevel_minus_5", "gwlevel.asc", 0, "-5",
                               "layer of the groundwater table) read by unsatzon_model", kNegative},
                     StateCase{"snow_minus_5", "snowstorage_solid.asc", 0, "-5",
+                              "snowstorage_solid) read by snow_model", kNegative},
+                    // The round-off a store left below 0 when it gave up its whole content (an
+                    // ulp of 64) continues; a billionth of a mm below 0 is no round-off.
+                    StateCase{"snow_round_off", "snowstorage_solid.asc", 0, "-7.105427357601002e-15", "", ""},
+                    StateCase{"snow_minus_1e_minus_9", "snowstorage_solid.asc", 0, "-1e-09",
                               "snowstorage_solid) read by snow_model", kNegative},
                     StateCase{"interception_minus_5", "interception_storage.asc", 0, "-5",
                               "interception storage in mm of layer 0) read by interception_model", kNegative},

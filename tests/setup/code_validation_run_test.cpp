@@ -188,7 +188,7 @@ TEST(CodeValidationRun, UnknownCodesStopTheRun) {
     std::filesystem::copy(kFixtures / "grids", dir / "grids");
     WriteFile(dir / "control.ini", c.control);
     const FlumoRun r = RunFlumo(dir, "control.ini");
-    EXPECT_EQ(r.exit_status, c.code % 256) << c.name << "\n" << r.console;
+    EXPECT_EQ(r.exit_status, c.code > 255 ? 255 : c.code) << c.name << "\n" << r.console;  // 311: 255
     EXPECT_NE(r.console.find("Program aborted with exit code " + std::to_string(c.code)), std::string::npos)
         << c.name << "\n"
         << r.console;

@@ -1,5 +1,8 @@
 #include "framework/model_object.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -67,7 +70,11 @@ void modelobject::ControlFileError(const std::string& item, const std::string& s
 }
 
 void modelobject::WriteError(const std::string& name, int number) {
-  *logger << "FATAL: write error " << name << " ! (" << number << ")" << "[end-entry]";
+  // Called right after the failing call: errno holds the system's reason (a full disk, a quota).
+  const int error = errno;
+  *logger << "FATAL: write error " << name << " ! (" << number << ")";
+  if (error != 0) *logger << ": " << std::strerror(error);
+  *logger << "[end-entry]";
   throw 18;
 }
 
@@ -323,13 +330,18 @@ std::string modelobject::OutputPath(const std::string& name) {
 }
 
 void modelobject::RefuseOutputName(const std::string& name) {
-  const std::string fault = OutputFile::NameFault(name, DefaultOutputDirectory.empty());
+  const std::string reserved = OutputFile::ReservedNameFault(name, DefaultOutputDirectory);
+  const std::string fault = reserved.empty() ? OutputFile::NameFault(name, DefaultOutputDirectory.empty()) : reserved;
   if (fault.empty()) return;
-  const std::size_t slash = DefaultOutputDirectory.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string("the working folder") : "\"" + DefaultOutputDirectory.substr(0, slash + 1) + "\"";
-  *logger << "FATAL: the output name \"" << name << "\" of [" << ModuleName << "] " << fault
-          << ": every output of a run stays inside its output folder " << folder;
+  *logger << "FATAL: the output name \"" << name << "\" of [" << ModuleName << "] " << fault;
+  if (!reserved.empty()) {
+    *logger << ": the program uses that name for itself; give the output another name";
+  } else {
+    const std::size_t slash = DefaultOutputDirectory.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string("the working folder")
+                                                          : "\"" + DefaultOutputDirectory.substr(0, slash + 1) + "\"";
+    *logger << ": every output of a run stays inside its output folder " << folder;
+  }
   if (const long line = LineOfName(ControlFilePath_, ModuleName, name); line > 0) {
     *logger << " (line " << OriginalLineNumbers::Of(ControlFilePath_, line) << " of "
             << OriginalLineNumbers::FileOf(ControlFilePath_) << ")";

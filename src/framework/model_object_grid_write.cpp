@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -38,14 +40,16 @@ bool StackRowPresent(const Matrix3D& stack, long row, int ncols, int levels) {
 
 // Closes a written file; code 27 when closing fails.
 void CloseAfterWriting(DiagnosticsLog& log, FilePtr& file, const std::string& path) {
+  errno = 0;
   if (std::fclose(file.release()) != 0) {
-    log << "FATAL: error closing " << path << "[end-entry]";
+    log << "FATAL: error closing " << path << ": " << std::strerror(errno != 0 ? errno : EIO) << "[end-entry]";
     throw 27;
   }
 }
 
 void WriteOrFail(modelobject& object, const void* data, std::size_t size, std::size_t count, std::FILE* file,
                  const std::string& path) {
+  errno = 0;
   if (count > 0 && std::fwrite(data, size, count, file) != count) object.WriteError(path, 18);
 }
 
@@ -91,6 +95,7 @@ void WriteTextRows(modelobject& o, std::FILE* file, const std::string& path, con
   if (std::fflush(file) != 0 || !WriteAt(fd, header.data(), header.size(), 0)) o.WriteError(path, 18);
   off_t next = static_cast<off_t>(header.size());
   std::atomic<bool> failed{false};
+  std::atomic<int> failure{0};  // errno of the first failed write (errno is per thread)
 #pragma omp parallel
   {
     std::string text;
@@ -107,11 +112,16 @@ void WriteTextRows(modelobject& o, std::FILE* file, const std::string& path, con
         next += static_cast<off_t>(text.size());
       }
       if (!failed.load(std::memory_order_relaxed) && !WriteAt(fd, text.data(), text.size(), at)) {
+        int expected = 0;
+        failure.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
         failed.store(true, std::memory_order_relaxed);
       }
     }
   }
-  if (failed.load()) o.WriteError(path, 18);
+  if (failed.load()) {
+    errno = failure.load();
+    o.WriteError(path, 18);
+  }
 }
 
 // Header values as doubles or floats.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 
 #include "framework/output_transaction.h"
 
@@ -87,6 +88,30 @@ std::string OutputFile::NameFault(const std::string& name, bool absolute_allowed
       return "climbs out of the output folder (a \"..\" component)";
     }
     begin = end + 1;
+  }
+  return {};
+}
+
+std::string OutputFile::ReservedNameFault(const std::string& name, const std::string& prefix) {
+  for (std::size_t begin = 0; begin <= name.size();) {
+    std::size_t end = name.find('/', begin);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(begin, end - begin, OutputTransaction::kStagingFolder) == 0 &&
+        end - begin == std::strlen(OutputTransaction::kStagingFolder)) {
+      std::ostringstream text;
+      text << "names the folder \"" << OutputTransaction::kStagingFolder
+           << "\" where the run keeps its outputs until it has ended well";
+      return text.str();
+    }
+    begin = end + 1;
+  }
+  // The output prefix ends in a folder (a '/' or nothing): then a name without a folder of its own
+  // lands beside the lock file.
+  const bool in_lock_folder = (prefix.empty() || prefix.back() == '/') && name.find('/') == std::string::npos;
+  if (in_lock_folder && name == kLockFileName) {
+    std::ostringstream text;
+    text << "is the name of the lock file \"" << kLockFileName << "\" by which a run holds its output folder";
+    return text.str();
   }
   return {};
 }

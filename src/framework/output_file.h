@@ -13,6 +13,12 @@ class OutputFile {
   // With absolute_allowed (no output directory is given: names are taken as they stand) only a
   // ".." component is a fault.
   static std::string NameFault(const std::string& name, bool absolute_allowed = false);
+  // Empty unless name, put after the output prefix ("output/", "output/run1_", "" for the working
+  // folder), is a name the program uses for itself: the lock file of the output folder, or a staging
+  // folder of the run's outputs (OutputTransaction); else what it is.
+  static std::string ReservedNameFault(const std::string& name, const std::string& prefix);
+  // The lock file of an output folder (OutputFolderLock).
+  static constexpr const char* kLockFileName = "flumo.lock";
 
   // Opens path for writing with an fopen mode ("w", "wt", "wb", "a", "a+"). Inside a run's
   // transaction the file written is the staged one (a first append starts from a copy of what

@@ -205,7 +205,7 @@ TEST(RunFaultsEndToEnd, KilledRunKeepsTheRowsOfEveryFinishedMonth) {
   run.Wait();
   int daily = 0;
   EXPECT_TRUE(Tables(dir / "output").empty());
-  for (const auto& [file, text] : Tables(dir / "output", ".tab.unfinished")) {
+  for (const auto& [file, text] : Tables(dir / "output" / ".flumo-staging", ".tab")) {
     const std::vector<std::string> rows = DataLines(text);
     if (rows.empty()) continue;  // a table of yearly rows
     ++daily;

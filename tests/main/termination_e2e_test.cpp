@@ -1,8 +1,8 @@
 // SIGTERM during a long step, in the program run as a child process on a copy of the demo whose
 // days last seconds (1440 sub-steps): the first signal lets the step end; a second SIGTERM, SIGHUP
 // or a Ctrl-C ends the run at once with 109, the diagnostics file well-formed with the reason as its
-// last entry, and the outputs as after a kill (the tables of the set-up under their unfinished
-// names, no storage content file of this run).
+// last entry, and the outputs as after a kill (the tables of the set-up staged, no storage content
+// file of this run).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,14 +37,24 @@ TEST_P(TerminationEndToEnd, ASecondSignalEndsALongStepAtOnce) {
   const fs::path diag = dir / "Flumo_Diag.xml";
   FlumoChild flumo(dir, {"control.ini"}, {"OMP_NUM_THREADS=1", "OMP_WAIT_POLICY=passive"});
   ASSERT_TRUE(flumo.Started());
-  // The tables are made at the end of the set-up (under their unfinished names until the run ends):
-  // the first day is in progress then.
-  const fs::path table = dir / "output/qg.tab.unfinished";
+  // The tables are made at the end of the set-up (staged until the run ends, the run's number in
+  // front of the name): the first day is in progress then.
+  const fs::path staging = dir / "output/.flumo-staging";
+  const auto staged = [&](const std::string& name) {
+    fs::path found;
+    if (fs::is_directory(staging)) {
+      for (const auto& e : fs::directory_iterator(staging)) {
+        if (e.path().filename().string().ends_with("." + name)) found = e.path();
+      }
+    }
+    return found;
+  };
   const auto until = std::chrono::steady_clock::now() + seconds(120);
-  while (!fs::exists(table) && std::chrono::steady_clock::now() < until) {
+  while (staged("qg.tab").empty() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_TRUE(fs::exists(table)) << flumo.Console();
+  const fs::path table = staged("qg.tab");
+  ASSERT_FALSE(table.empty()) << flumo.Console();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   flumo.Signal(SIGTERM);
   ASSERT_TRUE(flumo.WaitForText(dir / "console.txt", "the run ends after this step", seconds(10)));
@@ -67,12 +77,12 @@ TEST_P(TerminationEndToEnd, ASecondSignalEndsALongStepAtOnce) {
   EXPECT_EQ(lines.back().level, 0);
   EXPECT_NE(lines.back().description.find("the run ends at once; the outputs stay as after a kill"),
             std::string::npos);
-  // As after a kill: the tables made at the end of the set-up under their unfinished names, none
-  // put in place, no storage content file.
+  // As after a kill: the tables made at the end of the set-up staged, none put in place, no
+  // storage content file.
   EXPECT_TRUE(fs::exists(table));
   EXPECT_FALSE(fs::exists(dir / "output/qg.tab"));
   EXPECT_FALSE(fs::exists(dir / "output/state.txt_0"));
-  EXPECT_FALSE(fs::exists(dir / "output/state.txt_0.unfinished"));
+  EXPECT_TRUE(staged("state.txt_0").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationEndToEnd,

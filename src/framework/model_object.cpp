@@ -69,9 +69,7 @@ void modelobject::ControlFileError(const std::string& item, const std::string& s
   throw 17;
 }
 
-void modelobject::WriteError(const std::string& name, int number) {
-  // Called right after the failing call: errno holds the system's reason (a full disk, a quota).
-  const int error = errno;
+void modelobject::WriteError(const std::string& name, int number, int error) {
   *logger << "FATAL: write error " << name << " ! (" << number << ")";
   if (error != 0) *logger << ": " << std::strerror(error);
   *logger << "[end-entry]";

@@ -138,6 +138,19 @@ bool OutputFile::Probe(const std::string& path, std::string& reason) {
   return result == 0;
 }
 
+bool OutputFile::Close(std::FILE* file, std::string& reason) {
+  errno = 0;
+  const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
+  const int flush_error = errno;
+  errno = 0;
+  const bool closed = std::fclose(file) == 0;
+  if (flushed && closed) return true;
+  const int error = !flushed ? flush_error : errno;
+  // A write that failed before has set the stream's error flag without an errno to show now.
+  reason = std::strerror(error != 0 ? error : EIO);
+  return false;
+}
+
 std::FILE* OutputFile::OpenDirect(const std::string& path, const char* mode, std::string& reason) {
   return AsStream(OpenNoFollow(path, mode), mode, reason);
 }

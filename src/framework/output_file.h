@@ -29,6 +29,9 @@ class OutputFile {
   // Whether path could be opened by Open without creating anything: no folder at path, a file
   // there writable, or else its folder writable. False with the errno text in reason.
   static bool Probe(const std::string& path, std::string& reason);
+  // Writes out what the stream holds and closes it. False when a write since the open or the close
+  // itself failed (a full disk shows here at the latest), with the system's reason in reason.
+  static bool Close(std::FILE* file, std::string& reason);
   // Opens path itself without following a symbolic link at it, outside any transaction.
   static std::FILE* OpenDirect(const std::string& path, const char* mode, std::string& reason);
 };

@@ -1,8 +1,6 @@
 #include "framework/zonal_statistic.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -157,16 +155,8 @@ void zonalstatistic::OpenFile(const char* mode) {
 void zonalstatistic::CloseFile() {
   std::FILE* f = file_.release();
   if (!f) return;
-  // A full disk shows here at the latest: the rest of the stream's buffer is written out now.
-  errno = 0;
-  const bool flushed = std::fflush(f) == 0 && std::ferror(f) == 0;
-  const int flush_error = errno;
-  errno = 0;
-  const bool closed = std::fclose(f) == 0;
-  const int error = !flushed ? flush_error : errno;
-  if (!flushed || !closed) {
-    *logger_ << "FATAL: cannot close " << table_path_ << ": " << std::strerror(error != 0 ? error : EIO)
-             << "[end-entry]";
+  if (std::string reason; !OutputFile::Close(f, reason)) {
+    *logger_ << "FATAL: cannot close " << table_path_ << ": " << reason << "[end-entry]";
     throw kCloseError;
   }
 }

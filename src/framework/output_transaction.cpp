@@ -212,6 +212,7 @@ void OutputTransaction::Begin(const std::string& folder) {
   counter_ = 0;
   keep_staged_ = false;
   active_transaction = this;
+  commit_phase.store(0);
 }
 
 std::string OutputTransaction::StagedNameOf(const std::string& path) {

@@ -43,6 +43,10 @@ TEST_P(TerminationWatchdogTest, EndsAtOnceWithTheLogClosed) {
     std::ostringstream console;
     DiagnosticsLog log(file, DIAG_DEBUG, console);
     log << "WARNING: an entry before" << "[end-entry]";
+    // A run in progress whose outputs are not committed yet (another test of this process may
+    // have committed its own).
+    OutputTransaction outputs;
+    outputs.Begin((dir / "").string());
     const TerminationWatchdog watchdog(log, c.bound);
     if (c.open_entry) log << "INFO: a step in progress, " << 42;
     for (int k = 0; k < c.requests; ++k) TerminationWatchdog::Notify();

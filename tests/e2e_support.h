@@ -44,15 +44,18 @@ inline void CopyFixture(const std::string& fixture, const std::filesystem::path&
 }
 
 // Runs "flumo <args>" in dir with stdin from input (may be empty) and returns status and console
-// (both output streams into one pipe).
-inline FlumoRun RunFlumo(const std::filesystem::path& dir, const std::string& args, const std::string& input = "") {
+// (both output streams into one pipe). shell_prefix goes before the command in its shell (limits,
+// traps: "ulimit -f 40; ").
+inline FlumoRun RunFlumo(const std::filesystem::path& dir, const std::string& args, const std::string& input = "",
+                         const std::string& shell_prefix = "") {
   FlumoRun r;
   r.dir = dir;
   const std::string in_file = (dir / ".stdin").string();
   {
     std::ofstream(in_file) << input;
   }
-  const std::string cmd = "cd '" + dir.string() + "' && '" FLUMO_EXE "' " + args + " < '" + in_file + "' 2>&1";
+  const std::string cmd =
+      "cd '" + dir.string() + "' && " + shell_prefix + "'" FLUMO_EXE "' " + args + " < '" + in_file + "' 2>&1";
   FILE* pipe = popen(cmd.c_str(), "r");
   if (!pipe) return r;
   std::array<char, 4096> buf{};

@@ -1,5 +1,8 @@
 #include "framework/model_object.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -66,8 +69,10 @@ void modelobject::ControlFileError(const std::string& item, const std::string& s
   throw 17;
 }
 
-void modelobject::WriteError(const std::string& name, int number) {
-  *logger << "FATAL: write error " << name << " ! (" << number << ")" << "[end-entry]";
+void modelobject::WriteError(const std::string& name, int number, int error) {
+  *logger << "FATAL: write error " << name << " ! (" << number << ")";
+  if (error != 0) *logger << ": " << std::strerror(error);
+  *logger << "[end-entry]";
   throw 18;
 }
 
@@ -323,7 +328,8 @@ std::string modelobject::OutputPath(const std::string& name) {
 }
 
 void modelobject::RefuseOutputName(const std::string& name) {
-  if (OutputFile::NameFault(name, DefaultOutputDirectory.empty()).empty()) return;
+  const std::string reserved = OutputFile::ReservedNameFault(name, DefaultOutputDirectory);
+  if (reserved.empty() && OutputFile::NameFault(name, DefaultOutputDirectory.empty()).empty()) return;
   std::string place;
   if (const long line = LineOfName(ControlFilePath_, ModuleName, name); line > 0) {
     place = "line " + std::to_string(OriginalLineNumbers::Of(ControlFilePath_, line)) + " of " +
@@ -333,13 +339,18 @@ void modelobject::RefuseOutputName(const std::string& name) {
 }
 
 void modelobject::RefuseOutputName(const std::string& name, const std::string& section, const std::string& place) {
-  const std::string fault = OutputFile::NameFault(name, DefaultOutputDirectory.empty());
+  const std::string reserved = OutputFile::ReservedNameFault(name, DefaultOutputDirectory);
+  const std::string fault = reserved.empty() ? OutputFile::NameFault(name, DefaultOutputDirectory.empty()) : reserved;
   if (fault.empty()) return;
-  const std::size_t slash = DefaultOutputDirectory.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string("the working folder") : "\"" + DefaultOutputDirectory.substr(0, slash + 1) + "\"";
-  *logger << "FATAL: the output name \"" << name << "\" of [" << section << "] " << fault
-          << ": every output of a run stays inside its output folder " << folder;
+  *logger << "FATAL: the output name \"" << name << "\" of [" << section << "] " << fault;
+  if (!reserved.empty()) {
+    *logger << ": the program uses that name for itself; give the output another name";
+  } else {
+    const std::size_t slash = DefaultOutputDirectory.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string("the working folder")
+                                                          : "\"" + DefaultOutputDirectory.substr(0, slash + 1) + "\"";
+    *logger << ": every output of a run stays inside its output folder " << folder;
+  }
   if (!place.empty()) *logger << " (" << place << ")";
   *logger << "[end-entry]";
   throw 17;

@@ -45,7 +45,9 @@ class modelobject : public memory_handling {
   // Control-file reading. The control file is opened by OpenControlFile() and read in the
   // fixed order each component defines.
   [[noreturn]] virtual void ControlFileError(const std::string& item, const std::string& section);
-  [[noreturn]] virtual void WriteError(const std::string& name, int number);
+  // "FATAL: write error <name> ! (<number>)", followed by the system's reason when error (an errno)
+  // is not 0; code 18.
+  [[noreturn]] virtual void WriteError(const std::string& name, int number, int error = 0);
   [[noreturn]] virtual void ReadError(const std::string& name, int number);
   // One value per line: converts one value with format, then skips the rest of the line into
   // rest (if given). A failed conversion logs the token found there and raises code 17.

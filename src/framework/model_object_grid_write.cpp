@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -38,15 +40,18 @@ bool StackRowPresent(const Matrix3D& stack, long row, int ncols, int levels) {
 
 // Closes a written file; code 27 when closing fails.
 void CloseAfterWriting(DiagnosticsLog& log, FilePtr& file, const std::string& path) {
-  if (std::fclose(file.release()) != 0) {
-    log << "FATAL: error closing " << path << "[end-entry]";
+  if (std::string reason; !OutputFile::Close(file.release(), reason)) {
+    log << "FATAL: error closing " << path << ": " << reason << "[end-entry]";
     throw 27;
   }
 }
 
 void WriteOrFail(modelobject& object, const void* data, std::size_t size, std::size_t count, std::FILE* file,
                  const std::string& path) {
-  if (count > 0 && std::fwrite(data, size, count, file) != count) object.WriteError(path, 18);
+  errno = 0;
+  if (count > 0 && std::fwrite(data, size, count, file) != count) {
+    object.WriteError(path, 18, errno != 0 ? errno : EIO);
+  }
 }
 
 void WriteText(modelobject& object, const std::string& text, std::FILE* file, const std::string& path) {
@@ -88,9 +93,13 @@ void WriteTextRows(modelobject& o, std::FILE* file, const std::string& path, con
     return;
   }
   // Nothing goes through the stream's buffer: the header too is written at its offset.
-  if (std::fflush(file) != 0 || !WriteAt(fd, header.data(), header.size(), 0)) o.WriteError(path, 18);
+  errno = 0;
+  if (std::fflush(file) != 0 || !WriteAt(fd, header.data(), header.size(), 0)) {
+    o.WriteError(path, 18, errno != 0 ? errno : EIO);
+  }
   off_t next = static_cast<off_t>(header.size());
   std::atomic<bool> failed{false};
+  std::atomic<int> failure{0};  // errno of the first failed write (errno is per thread)
 #pragma omp parallel
   {
     std::string text;
@@ -107,11 +116,13 @@ void WriteTextRows(modelobject& o, std::FILE* file, const std::string& path, con
         next += static_cast<off_t>(text.size());
       }
       if (!failed.load(std::memory_order_relaxed) && !WriteAt(fd, text.data(), text.size(), at)) {
+        int expected = 0;
+        failure.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
         failed.store(true, std::memory_order_relaxed);
       }
     }
   }
-  if (failed.load()) o.WriteError(path, 18);
+  if (failed.load()) o.WriteError(path, 18, failure.load());
 }
 
 // Header values as doubles or floats.
@@ -207,7 +218,7 @@ void WriteGridFile(modelobject& o, const std::string& file_name, const Matrix& g
     }
     o.GetStatistics(header[6], header[7], header[8], header[9], header[10], header[11]);
     if (std::fseek(file.get(), double_precision ? kDoubleStatisticsOffset : kSingleStatisticsOffset, SEEK_SET) != 0) {
-      o.WriteError(path, 18);
+      o.WriteError(path, 18, errno != 0 ? errno : EIO);
     }
     WriteBinaryValues(o, header.data() + 6, 6, double_precision, file.get(), path);
     o.GridHeader = header;

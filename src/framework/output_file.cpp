@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 
 #include "framework/output_transaction.h"
 
@@ -91,6 +92,30 @@ std::string OutputFile::NameFault(const std::string& name, bool absolute_allowed
   return {};
 }
 
+std::string OutputFile::ReservedNameFault(const std::string& name, const std::string& prefix) {
+  for (std::size_t begin = 0; begin <= name.size();) {
+    std::size_t end = name.find('/', begin);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(begin, end - begin, OutputTransaction::kStagingFolder) == 0 &&
+        end - begin == std::strlen(OutputTransaction::kStagingFolder)) {
+      std::ostringstream text;
+      text << "names the folder \"" << OutputTransaction::kStagingFolder
+           << "\" where the run keeps its outputs until it has ended well";
+      return text.str();
+    }
+    begin = end + 1;
+  }
+  // The output prefix ends in a folder (a '/' or nothing): then a name without a folder of its own
+  // lands beside the lock file.
+  const bool in_lock_folder = (prefix.empty() || prefix.back() == '/') && name.find('/') == std::string::npos;
+  if (in_lock_folder && name == kLockFileName) {
+    std::ostringstream text;
+    text << "is the name of the lock file \"" << kLockFileName << "\" by which a run holds its output folder";
+    return text.str();
+  }
+  return {};
+}
+
 bool OutputFile::Probe(const std::string& path, std::string& reason) {
   struct stat target {};
   int result = 0;
@@ -111,6 +136,19 @@ bool OutputFile::Probe(const std::string& path, std::string& reason) {
   }
   if (result != 0) reason = std::strerror(errno);
   return result == 0;
+}
+
+bool OutputFile::Close(std::FILE* file, std::string& reason) {
+  errno = 0;
+  const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
+  const int flush_error = errno;
+  errno = 0;
+  const bool closed = std::fclose(file) == 0;
+  if (flushed && closed) return true;
+  const int error = !flushed ? flush_error : errno;
+  // A write that failed before has set the stream's error flag without an errno to show now.
+  reason = std::strerror(error != 0 ? error : EIO);
+  return false;
 }
 
 std::FILE* OutputFile::OpenDirect(const std::string& path, const char* mode, std::string& reason) {

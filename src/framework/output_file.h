@@ -13,6 +13,12 @@ class OutputFile {
   // With absolute_allowed (no output directory is given: names are taken as they stand) only a
   // ".." component is a fault.
   static std::string NameFault(const std::string& name, bool absolute_allowed = false);
+  // Empty unless name, put after the output prefix ("output/", "output/run1_", "" for the working
+  // folder), is a name the program uses for itself: the lock file of the output folder, or a staging
+  // folder of the run's outputs (OutputTransaction); else what it is.
+  static std::string ReservedNameFault(const std::string& name, const std::string& prefix);
+  // The lock file of an output folder (OutputFolderLock).
+  static constexpr const char* kLockFileName = "flumo.lock";
 
   // Opens path for writing with an fopen mode ("w", "wt", "wb", "a", "a+"). Inside a run's
   // transaction the file written is the staged one (a first append starts from a copy of what
@@ -23,6 +29,9 @@ class OutputFile {
   // Whether path could be opened by Open without creating anything: no folder at path, a file
   // there writable, or else its folder writable. False with the errno text in reason.
   static bool Probe(const std::string& path, std::string& reason);
+  // Writes out what the stream holds and closes it. False when a write since the open or the close
+  // itself failed (a full disk shows here at the latest), with the system's reason in reason.
+  static bool Close(std::FILE* file, std::string& reason);
   // Opens path itself without following a symbolic link at it, outside any transaction.
   static std::FILE* OpenDirect(const std::string& path, const char* mode, std::string& reason);
 };

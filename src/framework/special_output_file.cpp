@@ -143,9 +143,8 @@ void SpecialOutputFile::WriteRows() {
       std::fputc('\n', f.get());
     }
     // Rows that did not reach the disk are an error, not a silent loss.
-    const bool written = std::ferror(f.get()) == 0;
-    if (std::fclose(f.release()) != 0 || !written) {
-      *logger_ << "FATAL: \nerror writing file " << file_name_ << "[end-entry]";
+    if (std::string reason; !OutputFile::Close(f.release(), reason)) {
+      *logger_ << "FATAL: \nerror writing file " << file_name_ << ": " << reason << "[end-entry]";
       throw 65;
     }
     *logger_ << "(" << static_cast<long long>((8 * point_count_ + 32) * rows_used_) << " of "

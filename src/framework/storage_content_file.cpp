@@ -137,6 +137,10 @@ void StorageContentFile::Close() {
   writing_target_.clear();
 }
 
+std::string StorageContentFile::TemporaryPath(const std::string& target) {
+  return OutputTransaction::WrittenName(target) + kTemporarySuffix;
+}
+
 void StorageContentFile::BeginWrites() {
   WriteTransaction& t = Transaction();
   t.active = true;

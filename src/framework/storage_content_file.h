@@ -15,7 +15,7 @@ class DiagnosticsLog;
 // rule of values that also stand in the control file, the mismatch report) is shared.
 //
 // Writing at the end of a run is one transaction (BeginWrites .. CommitWrites): every section goes
-// to a temporary file beside the target ("<target>.writing"), and the target is replaced by it only
+// to a temporary file (TemporaryPath), and the target is replaced by it only
 // when every section of every submodel is complete. A failure (file not created, disk full,
 // closing failed) is FATAL and leaves the target as it was, never half written. Outside such a
 // transaction (tests of one section) sections are written to the target directly.
@@ -99,8 +99,9 @@ class StorageContentFile {
   static void CommitWrites(DiagnosticsLog& log);
   // Ends the transaction without touching any target: the temporary files are removed.
   static void DiscardWrites();
-  // The temporary file of a target.
-  static std::string TemporaryPath(const std::string& target) { return target + kTemporarySuffix; }
+  // The temporary file of a target: beside its staged name inside a run's output transaction (a
+  // short name, whatever the length of the target's), else beside the target.
+  static std::string TemporaryPath(const std::string& target);
 
  private:
   FilePtr file_;

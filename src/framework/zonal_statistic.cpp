@@ -154,8 +154,9 @@ void zonalstatistic::OpenFile(const char* mode) {
 
 void zonalstatistic::CloseFile() {
   std::FILE* f = file_.release();
-  if (f && std::fclose(f) != 0) {
-    *logger_ << "FATAL: cannot close " << table_path_ << "[end-entry]";
+  if (!f) return;
+  if (std::string reason; !OutputFile::Close(f, reason)) {
+    *logger_ << "FATAL: cannot close " << table_path_ << ": " << reason << "[end-entry]";
     throw kCloseError;
   }
 }

@@ -96,7 +96,9 @@ void ModellApplication::TakeOutputFolder() {
     if (code == OutputFolderLock::kFolderInUse) logger->DiscardFile();
     throw;
   }
-  Outputs.Begin();
+  // A commit an earlier run in this folder left unfinished is completed before anything is written.
+  OutputTransaction::Recover(FolderLock.Folder(), *logger);
+  Outputs.Begin(FolderLock.Folder());
   logger->StartFile();
   Defaults->WriteExpandedControlFile();
 }

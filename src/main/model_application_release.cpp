@@ -85,14 +85,18 @@ void ModellApplication::ClearMemory() {
 
 void ModellApplication::CommitOutputs() {
   const std::size_t files = Outputs.Files();
-  std::string path;
-  std::string reason;
-  if (!Outputs.Commit(path, reason)) {
-    *logger << "FATAL: the output " << path << " of this run could not be put in place (renaming " << path
-            << OutputTransaction::kStagedSuffix << " over it: " << reason
-            << "); the outputs before it in the run's order are in place, it and the later ones still under their "
-               "names ending in \""
-            << OutputTransaction::kStagedSuffix << "\"" << "[end-entry]";
+  OutputTransaction::Failure failure;
+  if (!Outputs.Commit(failure)) {
+    if (failure.record_written) {
+      *logger << "FATAL: the output " << OutputTransaction::Shown(failure.target)
+              << " of this run could not be put in place (renaming " << OutputTransaction::Shown(failure.staged)
+              << " over it: " << failure.reason << "): "
+              << OutputTransaction::DescribeFailure(failure) << "[end-entry]";
+    } else {
+      *logger << "FATAL: the commit record " << OutputTransaction::Shown(failure.record)
+              << " of this run could not be written ("
+              << failure.reason << "); " << OutputTransaction::DescribeFailure(failure) << "[end-entry]";
+    }
     throw kCommitError;
   }
   *logger << "DEBUG: " << static_cast<long>(files) << " output files of this run put in place" << "[end-entry]";

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "framework/output_file.h"
+
 class DiagnosticsLog;
 
 // The claim of one run on its output folder: the lock file "flumo.lock" in the folder, held open
@@ -12,7 +14,7 @@ class DiagnosticsLog;
 class OutputFolderLock {
  public:
   static constexpr int kFolderInUse = 108;
-  static constexpr const char* kFileName = "flumo.lock";
+  static constexpr const char* kFileName = OutputFile::kLockFileName;
 
   OutputFolderLock() = default;
   ~OutputFolderLock() { Release(); }
@@ -28,6 +30,8 @@ class OutputFolderLock {
   void Release();
   bool Held() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
+  // The folder of the lock file as the output names start ("output/"; "" for the working folder).
+  std::string Folder() const { return path_.substr(0, path_.size() - std::string(kFileName).size()); }
 
  private:
   int fd_ = -1;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/diagnostics_log.h"
+#include "framework/output_transaction.h"
 
 namespace {
 
@@ -67,9 +68,17 @@ void TerminationWatchdog::Watch() {
   }
   const bool repeated = WaitForRequest(&deadline);
   if (stopping_.load()) return;
+  // The renames of the run's outputs are never cut: a kill in their middle would leave a mix for the
+  // next run to complete. They take a moment per file, so the end waits for them.
+  while (OutputTransaction::CommitInProgress() && !stopping_.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (stopping_.load()) return;
   const std::string after_kill =
-      "; the outputs stay as after a kill (the rows up to the last monthly flush, no storage content file of this "
-      "run)";
+      OutputTransaction::Committed()
+          ? "; every output of this run had been put in place before"
+          : "; the outputs stay as after a kill (the rows up to the last monthly flush, no storage content file of "
+            "this run)";
   const double seconds = std::chrono::duration<double>(bound_).count();
   char bound_text[32];
   std::snprintf(bound_text, sizeof bound_text, "%g", seconds);

@@ -16,7 +16,8 @@ constexpr int kExitEndedAtOnce = 109;
 // The signal handlers only call Notify (sem_post, async-signal-safe); this object's thread does
 // the rest outside any handler: it closes the diagnostics log (a FATAL entry and the end of the XML
 // file, DiagnosticsLog::CloseFromOtherThread) and calls _exit. Nothing else is flushed: the outputs
-// stay as after a kill (the rows up to the last monthly flush).
+// stay as after a kill (the rows up to the last monthly flush). A commit of the run's outputs in
+// progress (OutputTransaction::CommitInProgress) is let finish first, however long it takes.
 class TerminationWatchdog {
  public:
   // Bound of the program's own: a first signal is followed within this time, well inside the

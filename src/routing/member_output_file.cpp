@@ -56,7 +56,11 @@ void MemberOutputFile::Flush(int flag, DiagnosticsLog& log) {
     for (std::int64_t v = 0; v < valueColumns; ++v) std::fprintf(f, "\t%lg", row[static_cast<std::size_t>(v + 4)]);
     std::fprintf(f, "\n");
   }
-  std::fclose(f);
+  if (!OutputFile::Close(f, reason)) {
+    ArmCtrlC();
+    log << "FATAL: error writing reservoir file " << fileName << ": " << reason << "[end-entry]";
+    throw kAppendError;
+  }
   rowsUsed = 0;
   valueColumns = 0;
   ArmCtrlC();

@@ -180,7 +180,12 @@ void gwflowclass::WriteControlPointFluxes(const std::string& path, long& counter
     for (std::size_t v = 4; v < width; ++v) std::fprintf(f, "\t%g", row[v]);
     std::fprintf(f, "\n");
   }
-  std::fclose(f);
+  if (!OutputFile::Close(f, reason)) {
+    *logger << "[end-entry]";
+    *logger << "FATAL: error writing file " << path << ": " << reason << "[end-entry]";
+    ArmCtrlC();
+    throw kControlPointAppendError;
+  }
   *logger << "(" << (static_cast<long>(layerCount) * 48 + 40) * counter << " of " << kBufferBytes
           << " buffer-bytes)" << "[end-entry]";
   counter = 0;

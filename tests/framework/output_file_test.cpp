@@ -80,32 +80,33 @@ TEST(OutputFile, SymbolicLinkIsReplacedAndFolderNamesItsReason) {
   EXPECT_FALSE(fs::exists(dir / "new.tab"));
 }
 
-// Inside a transaction files are written under staged names; Commit puts them in place (a link at
-// the target replaced), an uncommitted transaction removes them, and a first append continues the
-// earlier file.
+// Inside a transaction files are written into the staging folder under the run's numbers; Commit
+// puts them in place (a link at the target replaced) and leaves no staging folder, an uncommitted
+// transaction removes them, and a first append continues the earlier file.
 TEST(OutputTransaction, StagedUntilCommittedAndRemovedWhenTheRunFails) {
   const fs::path dir = TestDir("output_transaction");
+  const std::string folder = dir.string() + "/";
+  const fs::path staging = dir / OutputTransaction::kStagingFolder;
   Put(dir / "qg.tab", "earlier run\n");
   Put(dir / "log.txt", "earlier lines\n");
   Put(dir / "target.txt", "someone else's\n");
   fs::create_symlink(dir / "target.txt", dir / "linked.asc");
-  const std::string staged = OutputTransaction::kStagedSuffix;
   std::string reason;
   {
     OutputTransaction failed;
-    failed.Begin();
+    failed.Begin(folder);
     ASSERT_TRUE(Write(dir / "qg.tab", "w", "failed run\n", reason)) << reason;
     ASSERT_TRUE(Write(dir / "new.asc", "w", "grid\n", reason)) << reason;
     EXPECT_EQ(Text(dir / "qg.tab"), "earlier run\n");
-    EXPECT_EQ(Text(dir / ("qg.tab" + staged)), "failed run\n");
+    EXPECT_EQ(Text(staging / "1.qg.tab"), "failed run\n");
+    EXPECT_EQ(Text(staging / "2.new.asc"), "grid\n");
     EXPECT_FALSE(fs::exists(dir / "new.asc"));
   }
   EXPECT_EQ(Text(dir / "qg.tab"), "earlier run\n");
-  EXPECT_FALSE(fs::exists(dir / ("qg.tab" + staged)));
-  EXPECT_FALSE(fs::exists(dir / ("new.asc" + staged)));
+  EXPECT_FALSE(fs::exists(staging));
 
   OutputTransaction good;
-  good.Begin();
+  good.Begin(folder);
   ASSERT_TRUE(Write(dir / "qg.tab", "w", "header\n", reason)) << reason;
   ASSERT_TRUE(Write(dir / "qg.tab", "a+", "row\n", reason)) << reason;
   ASSERT_TRUE(Write(dir / "log.txt", "a", "new line\n", reason)) << reason;
@@ -116,17 +117,33 @@ TEST(OutputTransaction, StagedUntilCommittedAndRemovedWhenTheRunFails) {
   }
   EXPECT_EQ(Text(dir / "exchange.asc"), "now\n");
   EXPECT_EQ(good.Files(), 3u);
-  std::string failed_path;
-  ASSERT_TRUE(good.Commit(failed_path, reason)) << failed_path << ": " << reason;
+  OutputTransaction::Failure failure;
+  ASSERT_TRUE(good.Commit(failure)) << failure.target << ": " << failure.reason;
   EXPECT_EQ(Text(dir / "qg.tab"), "header\nrow\n");
   EXPECT_EQ(Text(dir / "log.txt"), "earlier lines\nnew line\n");
   EXPECT_FALSE(fs::is_symlink(dir / "linked.asc"));
   EXPECT_EQ(Text(dir / "linked.asc"), "grid\n");
   EXPECT_EQ(Text(dir / "target.txt"), "someone else's\n");
-  for (const auto& e : fs::directory_iterator(dir)) {
-    EXPECT_FALSE(e.path().string().ends_with(staged)) << e.path();
-  }
+  EXPECT_FALSE(fs::exists(staging));
   EXPECT_EQ(OutputTransaction::Active(), nullptr);
+}
+
+// Names the program uses for itself: the lock file beside the lock (not in a folder below it, nor
+// after a prefix that is no folder), and the staging folder at any depth.
+TEST(OutputFile, ReservedNames) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    bool reserved;
+  } cases[] = {
+      {"flumo.lock", "output/", true},          {"flumo.lock", "", true},
+      {"grids/flumo.lock", "output/", false},   {"flumo.lock", "output/run1_", false},
+      {".flumo-staging", "output/", true},      {"grids/.flumo-staging/1.x.asc", "output/", true},
+      {"qg.tab.unfinished", "output/", false},  {".flumo-staging.tab", "output/", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OutputFile::ReservedNameFault(c.name, c.prefix).empty(), !c.reserved) << c.name << " after " << c.prefix;
+  }
 }
 
 }  // namespace

@@ -17,6 +17,15 @@
 
 namespace {
 
+// The staged file of an output of the working folder (the run's number in front of its name).
+std::string StagedFileOf(const std::string& name) {
+  for (const auto& e : std::filesystem::directory_iterator(".flumo-staging")) {
+    const std::string file = e.path().filename().string();
+    if (file.ends_with("." + name) && file.find('.') == file.size() - name.size() - 1) return e.path().string();
+  }
+  return {};
+}
+
 using Lines = std::vector<DiagLine>;
 
 SignalHandler CurrentSigintHandler() {
@@ -119,18 +128,20 @@ TEST_F(RunFrameTest, MenuChoice3FlushesTheGridStatisticsAndTheRunGoesOn) {
   std::string prog = "flumo", file = "domain.ini";
   char* argv[] = {prog.data(), file.data(), nullptr};
   app.init(log_.get(), 2, argv, 1);
-  // A run writes its outputs under their unfinished names and puts them in place at its end.
-  const std::string header = ReadFile("values.tab.unfinished");
+  // A run writes its outputs staged (the run's number in front of the name) and puts them in place
+  // at its end.
+  const std::string staged = StagedFileOf("values.tab");
+  const std::string header = ReadFile(staged);
   EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 3);
 
   // The step buffers its row; the flush choice at the start of the next step writes it.
   EXPECT_EQ(app.run(), 0);
-  EXPECT_EQ(ReadFile("values.tab.unfinished"), header);
+  EXPECT_EQ(ReadFile(staged), header);
   std::istringstream in("3\n");
   app.CtrlCMenu(in);
   EXPECT_EQ(app.CtrlCState, 0);
   const std::string row = "-9999\t-9999\t-9999\t-9999\t25.00000\t100.00000\t2.50000\t23.33333\n";
-  EXPECT_EQ(ReadFile("values.tab.unfinished"), header + row);
+  EXPECT_EQ(ReadFile(staged), header + row);
   // Nothing is left to write at the end.
   app.ClearMemory();
   EXPECT_EQ(ReadFile("values.tab"), header + row);

@@ -2,7 +2,7 @@
 // folder ("..", an absolute path) is refused before anything is written; a symbolic link at an
 // output is replaced by the file, never written through; a run that fails part-way leaves the
 // outputs of the earlier run exactly as they were and names the reason of the failed open; a killed
-// run leaves its outputs so far under staged names beside the earlier ones.
+// run leaves its outputs so far staged (in ".flumo-staging") beside the earlier ones.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kStaged = ".unfinished";
+constexpr const char* kStaged = ".flumo-staging";
 
 void Replace(std::string& text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
@@ -274,8 +274,12 @@ TEST(OutputPlacesEndToEnd, KilledRunLeavesTheEarlierOutputsAndItsOwnUnderStagedN
     ASSERT_TRUE(after.count(file)) << file;
     EXPECT_EQ(after.at(file), text) << file;
   }
-  const std::string staged = std::string("qg.tab") + kStaged;
-  ASSERT_TRUE(after.count(staged));
+  // Staged under the run's number in front of the name.
+  std::string staged;
+  for (const auto& [file, text] : after) {
+    if (file.starts_with(std::string(kStaged) + "/") && file.ends_with(".qg.tab")) staged = file;
+  }
+  ASSERT_FALSE(staged.empty());
   std::istringstream rows(after.at(staged));
   int january = 0;
   for (std::string line; std::getline(rows, line);) january += line.starts_with("2000\t 1\t") ? 1 : 0;

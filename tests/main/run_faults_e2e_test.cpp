@@ -238,7 +238,7 @@ TEST(RunFaultsEndToEnd, KilledRunKeepsTheRowsOfEveryFinishedMonth) {
   run.Wait();
   int daily = 0;
   EXPECT_TRUE(Tables(dir / "output").empty());
-  for (const auto& [file, text] : Tables(dir / "output", ".tab.unfinished")) {
+  for (const auto& [file, text] : Tables(dir / "output" / ".flumo-staging", ".tab")) {
     const std::vector<std::string> rows = DataLines(text);
     if (rows.empty()) continue;  // a table of yearly rows
     ++daily;
@@ -264,7 +264,7 @@ TEST(RunFaultsEndToEnd, StateFileThatCannotBeWrittenIsFatalAndKeepsTheEarlierOne
     const char* prepare;  // shell commands run in output/ before flumo, in the run's own namespace
     bool needs_namespace;
   } variants[] = {
-      {"blocked", "mkdir -p state/state.txt_0.writing", false},
+      {"blocked", "touch state/.flumo-staging", false},  // a file where the staging folder goes
       {"full",
        "mount -t tmpfs -o size=16k tmpfs state && cp ../earlier.txt state/state.txt_0 && "
        "(cat /dev/zero > state/filler 2>/dev/null; true)",
@@ -285,7 +285,7 @@ TEST(RunFaultsEndToEnd, StateFileThatCannotBeWrittenIsFatalAndKeepsTheEarlierOne
     const std::string script = std::string("cd output && ") + v.prepare +
                                " && cd .. && '" FLUMO_EXE "' control.ini -diagfile:diag.xml > run.out 2> run.err; "
                                "status=$?; cat output/state/state.txt_0 > state.after 2>/dev/null; "
-                               "ls output/state > listing.after; exit $status";
+                               "ls -aR output/state > listing.after; exit $status";
     WriteFile(dir / "run.sh", script);
     const std::string command =
         "cd '" + dir.string() + "' && " + (v.needs_namespace ? "unshare -rm sh run.sh" : "sh run.sh");
@@ -298,8 +298,7 @@ TEST(RunFaultsEndToEnd, StateFileThatCannotBeWrittenIsFatalAndKeepsTheEarlierOne
     EXPECT_NE(ReadFile(dir / "run.err").find(fatal), std::string::npos) << ReadFile(dir / "run.err");
     EXPECT_NE(out.find("it still holds the state of an earlier run"), std::string::npos) << out;
     EXPECT_EQ(ReadFile(dir / "state.after"), earlier);
-    EXPECT_EQ(ReadFile(dir / "listing.after").find("state.txt_0.writing\n") != std::string::npos,
-              std::string(v.name) == "blocked");
+    EXPECT_EQ(ReadFile(dir / "listing.after").find(".writing"), std::string::npos);
     // The routing's warning carries an acute accent: the file must stay UTF-8.
     EXPECT_NE(out.find("couldn\u00b4t open file"), std::string::npos) << out;
     ExpectWellFormedDiag(dir / "diag.xml");

@@ -2,9 +2,8 @@
 // step (a pause point) while they come. After SIGTERM the step in progress is left to end; a
 // second SIGTERM, SIGHUP or a Ctrl-C ends the run at once with 109 although the step never ends,
 // the diagnostics file well-formed with the reason as its last entry, and the outputs as after a
-// kill (the tables of the set-up under their unfinished names, no storage content file of this
-// run). A Ctrl-C with standard input at its end (no terminal to answer the menu) ends the run as
-// SIGTERM does.
+// kill (the tables of the set-up staged, no storage content file of this run). A Ctrl-C with
+// standard input at its end (no terminal to answer the menu) ends the run as SIGTERM does.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -42,9 +41,20 @@ TEST_P(TerminationEndToEnd, ASecondSignalEndsAStepInProgressAtOnce) {
   ASSERT_TRUE(flumo.Started());
   // Held in the first step; it is never let go.
   ASSERT_TRUE(flumo.WaitForText(dir / "release.held", "\n", seconds(600))) << flumo.Console();
-  // The tables are made at the end of the set-up, under their unfinished names until the run ends.
-  const fs::path table = dir / "output/qg.tab.unfinished";
-  ASSERT_TRUE(fs::exists(table)) << flumo.Console();
+  // The tables are made at the end of the set-up, staged until the run ends (the run's number in
+  // front of the name).
+  const fs::path staging = dir / "output/.flumo-staging";
+  const auto staged = [&](const std::string& name) {
+    fs::path found;
+    if (fs::is_directory(staging)) {
+      for (const auto& e : fs::directory_iterator(staging)) {
+        if (e.path().filename().string().ends_with("." + name)) found = e.path();
+      }
+    }
+    return found;
+  };
+  const fs::path table = staged("qg.tab");
+  ASSERT_FALSE(table.empty()) << flumo.Console();
   flumo.Signal(SIGTERM);
   ASSERT_TRUE(flumo.WaitForText(dir / "console.txt", "the run ends after this step", seconds(600)));
   flumo.Signal(s.signal_number);
@@ -61,12 +71,12 @@ TEST_P(TerminationEndToEnd, ASecondSignalEndsAStepInProgressAtOnce) {
   EXPECT_EQ(lines.back().level, 0);
   EXPECT_NE(lines.back().description.find("the run ends at once; the outputs stay as after a kill"),
             std::string::npos);
-  // As after a kill: the tables made at the end of the set-up under their unfinished names, none
-  // put in place, no storage content file.
+  // As after a kill: the tables made at the end of the set-up staged, none put in place, no
+  // storage content file.
   EXPECT_TRUE(fs::exists(table));
   EXPECT_FALSE(fs::exists(dir / "output/qg.tab"));
   EXPECT_FALSE(fs::exists(dir / "output/state.txt_0"));
-  EXPECT_FALSE(fs::exists(dir / "output/state.txt_0.unfinished"));
+  EXPECT_TRUE(staged("state.txt_0").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationEndToEnd,
@@ -103,7 +113,11 @@ TEST(CtrlCWithoutATerminal, EndsTheRunAsSigtermDoes) {
   EXPECT_EQ(console.find("step 3 of"), std::string::npos) << console;
   // Everything is written and put in place, the state too.
   EXPECT_TRUE(fs::exists(dir / "output/qg.tab")) << console;
-  EXPECT_FALSE(fs::exists(dir / "output/qg.tab.unfinished")) << console;
+  // Nothing of the run is left staged.
+  const fs::path staging = dir / "output/.flumo-staging";
+  if (fs::is_directory(staging)) {
+    for (const auto& e : fs::directory_iterator(staging)) ADD_FAILURE() << "still staged: " << e.path();
+  }
   EXPECT_NE(ReadFile(dir / "output/state.txt_0").find("[unsatzon_model]"), std::string::npos);
   std::vector<DiagLine> lines;
   EXPECT_EQ(ParseDiagXml(ReadFile(dir / "Flumo_Diag.xml"), lines), "");

@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "diag_xml.h"
 #include "framework/diagnostics_log.h"
+#include "framework/output_file.h"
+#include "framework/output_transaction.h"
 #include "peak_memory.h"
 #include "temp_dir.h"
 
@@ -38,6 +42,10 @@ TEST_P(TerminationWatchdogTest, EndsAtOnceWithTheLogClosed) {
     std::ostringstream console;
     DiagnosticsLog log(file, DIAG_DEBUG, console);
     log << "WARNING: an entry before" << "[end-entry]";
+    // A run in progress whose outputs are not committed yet (another test of this process may
+    // have committed its own).
+    OutputTransaction outputs;
+    outputs.Begin((dir / "").string());
     const TerminationWatchdog watchdog(log, c.bound);
     if (c.open_entry) log << "INFO: a step in progress, " << 42;
     for (int k = 0; k < c.requests; ++k) TerminationWatchdog::Notify();
@@ -87,6 +95,46 @@ TEST(TerminationWatchdog, AWatchdogNeverAskedStopsWithTheProgram) {
   std::vector<DiagLine> lines;
   ASSERT_EQ(ParseDiagXml(ReadFile(file), lines), "");
   EXPECT_EQ(DiagDescriptions(lines).back(), "the end");
+}
+
+// The request waits beyond the bound while the run's outputs are being renamed into place (each
+// rename followed by a pause of the commit's test hook): the watchdog lets the commit finish, so
+// every output stands under its name and no commit record is left, and then ends the run.
+TEST(TerminationWatchdog, ACommitInProgressIsLetFinishFirst) {
+  const std::filesystem::path dir = TestDir("watchdog_commit");
+  const std::string file = (dir / "diag.xml").string();
+  const std::string folder = (dir / "output").string() + "/";
+  std::filesystem::create_directories(folder);
+  const ChildMemory child = RunInChild([&] {
+    std::ostringstream console;
+    DiagnosticsLog log(file, DIAG_DEBUG, console);
+    OutputTransaction outputs;
+    outputs.Begin(folder);
+    for (int k = 1; k <= 4; ++k) {
+      std::string reason;
+      std::FILE* out = OutputFile::Open(folder + "table_" + std::to_string(k) + ".tab", "w", reason);
+      if (!out) return 1;
+      std::fprintf(out, "rows of table %d\n", k);
+      std::fclose(out);
+    }
+    setenv("FLUMO_TEST_COMMIT_HOOK", "pause:300", 1);
+    const TerminationWatchdog watchdog(log, milliseconds(100));
+    TerminationWatchdog::Notify();
+    OutputTransaction::Failure failure;
+    if (!outputs.Commit(failure)) return 2;
+    for (int k = 0; k < 300; ++k) ::usleep(100000);
+    return 0;
+  });
+  EXPECT_EQ(child.code, kExitEndedAtOnce);
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_EQ(ReadFile(folder + "table_" + std::to_string(k) + ".tab"), "rows of table " + std::to_string(k) + "\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder + OutputTransaction::kStagingFolder));
+  std::vector<DiagLine> lines;
+  ASSERT_EQ(ParseDiagXml(ReadFile(file), lines), "");
+  EXPECT_NE(DiagDescriptions(lines).back().find("it ends at once; every output of this run had been put in place"),
+            std::string::npos)
+      << DiagDescriptions(lines).back();
 }
 
 }  // namespace

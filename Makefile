@@ -42,6 +42,9 @@ test-release:
 test-clang:
 	CLANG_CHECK_JOBS=$(JOBS) ./scripts/clang_check.sh
 
+# ctest starts the tests that took longest in its last run first (their times stand in
+# Testing/Temporary/CTestCostData.txt), so that no long test starts last and runs alone. A first
+# sanitizer pass takes the release pass's times, which rank the tests alike.
 # The sanitizer build leaves out the tests whose only point is that 1 and 4 threads write the same
 # files: the release build checks that, and under the sanitizers they repeat a run that other
 # tests make already. The README's examples (whole demo years) and the run failing in June (three
@@ -49,6 +52,9 @@ test-clang:
 test-asan:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON -DFLUMO_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	mkdir -p $(ASAN_BUILD)/Testing/Temporary
+	test -f $(ASAN_BUILD)/Testing/Temporary/CTestCostData.txt || \
+	  cp $(BUILD)/Testing/Temporary/CTestCostData.txt $(ASAN_BUILD)/Testing/Temporary/ 2>/dev/null || true
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E 'SameFilesAtOneAndFourThreads|ReadmeExamples|RunFailingInJuneLeavesTheEarlierRunWhole'
 
 # Benchmarks: an optimised build of bench/ (Google Benchmark); never part of `make test`.

@@ -22,8 +22,17 @@ constexpr double kNegligibleWater_m = 1e-12;
 // Share of the saturated content of the layer above the groundwater layer from which water drains
 // into it behind a saturated front (in full at saturation).
 constexpr double kFrontStart = 0.99;
-// Suctions (m) closer than this count as equal: the flux is the conductivity at their mean.
+// Suctions (m) closer than this count as equal: the flux is the integral-mean conductivity over a
+// range of this width around their mean, which the integral over the two suctions meets where
+// they are this far apart.
 constexpr double kSameSuction_m = 1e-4;
+// Suction difference, as a share of the wetter suction (at least 1 mm), over which the bound of
+// a flux from wetter into drier soil comes in from the integral mean.
+constexpr double kWetterBoundRamp = 0.1;
+constexpr double kLeastWetterSuction_m = 1e-3;
+// Contrast between the wet layer's content and the dry soil ahead of a front, as a share of the
+// front layer's pore space, over which the sharp front comes in from the integral mean.
+constexpr double kFrontContrast = 0.05;
 
 double MidHeight(const SoilColumn& c, int j) { return 0.5 * (c.z[j - 1] + c.z[j]); }
 
@@ -70,13 +79,20 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   };
   const double distance_m = 0.5 * (c.d[j] + c.d[j + 1]);
   const double difference = s_lower - s_upper;
+  double mean_flux;
   if (std::fabs(difference) < kSameSuction_m) {
-    return -0.5 * (k_upper + soil.RelConductivityFromTheta(j + 1, mean_lower, mean_lower) * c.ksat[j + 1]);
+    // The conductivity of the layers' table contents beside the integral mean made the flux jump by
+    // up to 2.3 times where the suctions parted, and the iteration circled there.
+    const double from = std::max(0.0, 0.5 * (s_upper + s_lower) - 0.5 * kSameSuction_m);
+    const double k_mean = potential(SoilTypeRecord::MatricFluxCoordinate(from),
+                                    SoilTypeRecord::MatricFluxCoordinate(from + kSameSuction_m)) / kSameSuction_m;
+    mean_flux = -k_mean * (1 + difference / distance_m);
+  } else {
+    // Integral-mean conductivity over the two suctions: it carries both gravity and the capillary
+    // pull, keeps a hydrostatic column at rest, and converges to the solution as layers get thinner.
+    const double capillary = potential(x_upper, c.flux_coordinate[j + 1]);
+    mean_flux = -(capillary / difference + capillary / distance_m);
   }
-  // Integral-mean conductivity over the two suctions: it carries both gravity and the capillary
-  // pull, keeps a hydrostatic column at rest, and converges to the solution as layers get thinner.
-  const double capillary = potential(x_upper, c.flux_coordinate[j + 1]);
-  double mean_flux = -(capillary / difference + capillary / distance_m);
   if (!(difference > 0)) return mean_flux;
   // Steady flow from wetter into drier soil is faster than the wetter soil conducts: where it is
   // slower, the suction falls with depth (q = K (1 + ds/dz)) and cannot reach the drier soil
@@ -84,7 +100,13 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   // saturation (clay): the layers behind a front, a hair below saturation, then held the water
   // back at a tenth of Ks. Across a change of soil the bound is the smaller of both soils'
   // conductivities at the wetter suction.
-  const double k_wet = std::min(k_upper, LowerConductivityAt(c, j, s_upper, k_upper));
+  double k_wet = std::min(k_upper, LowerConductivityAt(c, j, s_upper, k_upper));
+  // The bound's conductivity (of the table content) and the integral mean's (of the analytic
+  // curve) differ where the suctions meet, so the bound comes in over a range of suction
+  // differences, from nothing at equal suctions: switched on at once, it made the flux jump there
+  // as the suctions crossed, and the iteration circled between the two.
+  const double ramp = std::min(1.0, difference / (kWetterBoundRamp * std::max(s_upper, kLeastWetterSuction_m)));
+  k_wet = ramp * k_wet + (1 - ramp) * std::min(k_wet, -mean_flux);
   mean_flux = std::min(mean_flux, -k_wet);
   if (j + 2 > n) return mean_flux;
   // Wetter above, and a layer below too thick to resolve the wetting front it holds: its mean
@@ -111,7 +133,12 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   if (!(wet > dry)) return mean_flux;
   const double wetted = std::clamp((mean_lower - dry) / (wet - dry), 0.0, 1.0);
   const double moved_on = std::clamp((StepContent(c, j + 2) - dry) / (wet - dry), 0.0, 1.0);
-  const double weight = share * (1 - moved_on);
+  double weight = share * (1 - moved_on);
+  // Without contrast there is no front: its share comes in with the contrast. Switched on at any
+  // contrast, the front took its whole share where the wet layer's content passed the dry soil's,
+  // and the iteration circled between the front and the integral mean (most of the demo's
+  // columns that did not converge).
+  weight *= std::min(1.0, (wet - dry) / (kFrontContrast * (soil.theta_sat[j + 1] - soil.theta_res[j + 1])));
   if (weight <= 0) return mean_flux;
   // Below the top layer the pull acts over the depth from the surface, as behind a front that
   // starts at a ponded surface: the saturated top layer passes the surface's head on, so a pull

@@ -22,14 +22,15 @@ constexpr double kNegligibleWater_m = 1e-12;
 // Share of the saturated content of the layer above the groundwater layer from which water drains
 // into it behind a saturated front (in full at saturation).
 constexpr double kFrontStart = 0.99;
-// Suctions (m) closer than this count as equal: the flux is the integral-mean conductivity over a
-// range of this width around their mean, which the integral over the two suctions meets where
-// they are this far apart.
+// Suctions (m) closer than this take the integral-mean conductivity over a range of this width.
 constexpr double kSameSuction_m = 1e-4;
-// Suction difference, as a share of the wetter suction (at least 1 mm), over which the bound of
+// Suction difference, as a share of the mean suction, over which the integral mean takes over
+// from the layers' table conductivity.
+constexpr double kSameSuctionRamp = 0.1;
+// Suction difference, as a share of the wetter suction (at least 0.01 mm), over which the bound of
 // a flux from wetter into drier soil comes in from the integral mean.
 constexpr double kWetterBoundRamp = 0.1;
-constexpr double kLeastWetterSuction_m = 1e-3;
+constexpr double kLeastWetterSuction_m = 1e-5;
 // Contrast between the wet layer's content and the dry soil ahead of a front, as a share of the
 // front layer's pore space, over which the sharp front comes in from the integral mean.
 constexpr double kFrontContrast = 0.05;
@@ -79,20 +80,29 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   };
   const double distance_m = 0.5 * (c.d[j] + c.d[j + 1]);
   const double difference = s_lower - s_upper;
-  double mean_flux;
+  // Integral-mean conductivity over the two suctions: it carries both gravity and the capillary
+  // pull, keeps a hydrostatic column at rest, and converges to the solution as layers get thinner.
+  // Suctions closer than kSameSuction_m take it over a range of that width around their mean,
+  // which the integral over the two suctions meets where they are that far apart.
+  double k_integral;
   if (std::fabs(difference) < kSameSuction_m) {
-    // The conductivity of the layers' table contents beside the integral mean made the flux jump by
-    // up to 2.3 times where the suctions parted, and the iteration circled there.
-    const double from = std::max(0.0, 0.5 * (s_upper + s_lower) - 0.5 * kSameSuction_m);
-    const double k_mean = potential(SoilTypeRecord::MatricFluxCoordinate(from),
-                                    SoilTypeRecord::MatricFluxCoordinate(from + kSameSuction_m)) / kSameSuction_m;
-    mean_flux = -k_mean * (1 + difference / distance_m);
+    const double from = std::max(0.0, 0.5 * (s_upper + s_lower - kSameSuction_m));
+    k_integral = potential(SoilTypeRecord::MatricFluxCoordinate(from),
+                           SoilTypeRecord::MatricFluxCoordinate(from + kSameSuction_m)) /
+                 kSameSuction_m;
   } else {
-    // Integral-mean conductivity over the two suctions: it carries both gravity and the capillary
-    // pull, keeps a hydrostatic column at rest, and converges to the solution as layers get thinner.
-    const double capillary = potential(x_upper, c.flux_coordinate[j + 1]);
-    mean_flux = -(capillary / difference + capillary / distance_m);
+    k_integral = potential(x_upper, c.flux_coordinate[j + 1]) / difference;
   }
+  // Where the suctions meet, a uniform column drains at the conductivity of its content, the mean
+  // of the two layers' table conductivities; the analytic curve of the integral lies up to a fifth
+  // below it between the table's suction steps (loam at 0.5 m). The table's conductivity gives way
+  // to the integral mean over a suction difference of kSameSuctionRamp times the mean suction: a
+  // switch at 1e-4 m made the flux jump by up to 2.3 times there, and the iteration circled.
+  const double k_table = 0.5 * (k_upper + soil.RelConductivityFromTheta(j + 1, mean_lower, mean_lower) * c.ksat[j + 1]);
+  const double integral_share =
+      std::min(1.0, std::fabs(difference) / std::max(kSameSuctionRamp * 0.5 * (s_upper + s_lower), kSameSuction_m));
+  const double k_mean = integral_share * k_integral + (1 - integral_share) * k_table;
+  double mean_flux = -k_mean * (1 + difference / distance_m);
   if (!(difference > 0)) return mean_flux;
   // Steady flow from wetter into drier soil is faster than the wetter soil conducts: where it is
   // slower, the suction falls with depth (q = K (1 + ds/dz)) and cannot reach the drier soil
@@ -138,7 +148,9 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   // contrast, the front took its whole share where the wet layer's content passed the dry soil's,
   // and the iteration circled between the front and the integral mean (most of the demo's
   // columns that did not converge).
-  weight *= std::min(1.0, (wet - dry) / (kFrontContrast * (soil.theta_sat[j + 1] - soil.theta_res[j + 1])));
+  // Likewise it comes in with the suction difference across the interface, as the bound does: a
+  // layer below as wet as the one above is fed no front across it.
+  weight *= ramp * std::min(1.0, (wet - dry) / (kFrontContrast * (soil.theta_sat[j + 1] - soil.theta_res[j + 1])));
   if (weight <= 0) return mean_flux;
   // Below the top layer the pull acts over the depth from the surface, as behind a front that
   // starts at a ponded surface: the saturated top layer passes the surface's head on, so a pull

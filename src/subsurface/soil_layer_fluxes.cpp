@@ -370,8 +370,11 @@ void SoilLayerFluxes::UpdateLayerBalance(SoilColumn& c, int sweeps, int last_lay
   // far, where the next layer may pass it on; only what no layer can pass is left for the sweeps
   // below, which cut the inflow (else a layer that the iteration left a hair above saturation
   // under a rain below Ks would run the rain off, since the Mualem conductivity falls steeply
-  // just below saturation).
-  for (int j = 1; j <= last_layer && j <= lowest_interface && j < c.gw_level - 1; ++j) {
+  // just below saturation). The layer above the groundwater layer does so as well: else an
+  // iterate that a pass had drained by a hair kept it at a fraction of Ks (loam: 0.42 Ks at 0.04 m
+  // of suction), the iteration ended there with the layer full, and a thick groundwater layer
+  // below took half of what it takes.
+  for (int j = 1; j <= last_layer && j <= lowest_interface && j < c.gw_level; ++j) {
     if (!(c.q[j] <= 0)) continue;
     const double theta_new =
         c.theta_start[j] +

@@ -46,8 +46,8 @@ std::vector<Layering> Layerings() {
       {"demo_table_2m", {0.05, 0.45, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5}, 5},
       {"layers_0_1m", std::vector<double>(10, 0.1), 0},
       {"layers_0_02m", std::vector<double>(50, 0.02), 0},
-      // Thickening layers over the groundwater layer: the last layer above it is 0.4 m thick.
-      {"layers_0_1_to_0_4m", {0.1, 0.2, 0.3, 0.4, 0.5}, 0},
+      // Thickening layers, the last of them (0.4 m) the groundwater layer.
+      {"layers_0_1_to_0_4m", {0.1, 0.2, 0.3, 0.4}, 0},
   };
 }
 
@@ -156,40 +156,49 @@ TEST(SoilColumnComparison, PondedSurfaceTakesAtLeastTheRainBelowKs) {
   std::printf("%d of %d pairs broke the comparison principle\n", broken, pairs);
 }
 
-// The wetting front passes the last layer above the groundwater layer on day 1: loam on layers of
-// 0.1, 0.2, 0.3 and 0.4 m over a groundwater layer of 0.5 m under 3 Ks, against the fine-grid
-// Richards solution of the same 1.5-m column (tests/fixtures/soilwater/trapped_layer_reference.txt,
-// make_infiltration_reference.py trapped; converged to 0.02 %). The 0.4-m layer must take the
-// water a saturated layer above passes on at its conductivity: held at its start content, day 1
-// took 31 % too little and ran the rest off. Bound: 10 %, the tolerance of 60- and 1440-minute
-// steps.
-TEST(SoilColumnComparison, WetsTheLastLayerAboveTheGroundwaterLayer) {
+// The wetting front passes the groundwater layer's upper face on day 1: loam on layers of 0.1, 0.2,
+// 0.3 and 0.4 m (the last the groundwater layer), and the same over a groundwater layer of 0.5 m,
+// under 3 Ks, against the fine-grid Richards solution of the same closed 1.0- and 1.5-m columns
+// (tests/fixtures/soilwater/trapped_layer_reference.txt, make_infiltration_reference.py trapped;
+// converged to 0.02 %). The groundwater layer must take the water a saturated layer above passes
+// on at its conductivity: held at its start content, the 1.0-m column took 31 % too little on
+// day 1 and ran the rest off. Bound: 10 %, the tolerance of 60- and 1440-minute steps.
+TEST(SoilColumnComparison, WetsTheGroundwaterLayerUnderASaturatedLayer) {
   std::ifstream file(std::string(FLUMO_FIXTURES) + "/soilwater/trapped_layer_reference.txt");
   std::string line;
-  std::vector<std::pair<double, double>> rows;  // hours, mm
+  struct Row {
+    double depth_m, hours, mm;
+  };
+  std::vector<Row> rows;
   while (std::getline(file, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream in(line);
     std::string soil, initial;
-    double rain = 0, depth = 0, hours = 0, mm = 0;
-    in >> soil >> initial >> rain >> depth >> hours >> mm;
-    ASSERT_TRUE(in && soil == "loam" && initial == "10" && rain == 3 && depth == 1.5) << line;
-    rows.emplace_back(hours, mm);
+    double rain = 0;
+    Row row{};
+    in >> soil >> initial >> rain >> row.depth_m >> row.hours >> row.mm;
+    ASSERT_TRUE(in && soil == "loam" && initial == "10" && rain == 3) << line;
+    rows.push_back(row);
   }
-  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows.size(), 6u);
   const NamedSoil& loam = kSoils[3];
-  const Layering thickening = Layerings()[3];
-  for (const Stepping& st : kSteppings) {
-    for (const auto& [hours, reference_mm] : rows) {
-      if (std::fmod(60 * hours, st.time_step_min) != 0) continue;
-      const Result r = RunColumn(loam.p, thickening, st, kStarts[0], 3.0, hours);
-      const double error = (r.infiltrated_mm - reference_mm) / reference_mm;
-      std::printf("%s %g h: %.2f mm, reference %.2f mm (%+.1f %%), layers", st.name, hours, r.infiltrated_mm,
-                  reference_mm, 100 * error);
-      for (double theta : r.theta) std::printf(" %.3f", theta);
-      std::printf("\n");
-      EXPECT_LE(std::fabs(error), 0.10) << st.name << " " << hours << " h";
-      EXPECT_NEAR(r.balance_mm, 0, 1e-6 * (1 + r.infiltrated_mm));
+  const Layering columns[] = {{"layers_0_1_to_0_4m", {0.1, 0.2, 0.3, 0.4}, 0},
+                              {"layers_0_1_to_0_5m", {0.1, 0.2, 0.3, 0.4, 0.5}, 0}};
+  for (const Layering& l : columns) {
+    double depth_m = 0;
+    for (double d : l.thickness_m) depth_m += d;
+    for (const Stepping& st : kSteppings) {
+      for (const Row& row : rows) {
+        if (std::fabs(row.depth_m - depth_m) > 1e-9 || std::fmod(60 * row.hours, st.time_step_min) != 0) continue;
+        const Result r = RunColumn(loam.p, l, st, kStarts[0], 3.0, row.hours);
+        const double error = (r.infiltrated_mm - row.mm) / row.mm;
+        std::printf("%s %s %g h: %.2f mm, reference %.2f mm (%+.1f %%), layers", l.name, st.name, row.hours,
+                    r.infiltrated_mm, row.mm, 100 * error);
+        for (double theta : r.theta) std::printf(" %.3f", theta);
+        std::printf("\n");
+        EXPECT_LE(std::fabs(error), 0.10) << l.name << " " << st.name << " " << row.hours << " h";
+        EXPECT_NEAR(r.balance_mm, 0, 1e-6 * (1 + r.infiltrated_mm));
+      }
     }
   }
 }

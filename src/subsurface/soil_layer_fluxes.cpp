@@ -205,8 +205,9 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int last_layer) {
     const double psi = soil.SuctionFromTheta(j, f * c.theta_relaxed[j]);
     c.heads[j] = MidHeight(c, j) - psi;
     c.suction[j] = psi;
-    // The matric flux potential serves the interfaces between unsaturated layers only.
-    c.flux_coordinate[j] = j < g ? SoilTypeRecord::MatricFluxCoordinate(psi) : 0.0;
+    // The matric flux potential serves the interfaces between unsaturated layers only, the
+    // groundwater layer's upper interface included.
+    c.flux_coordinate[j] = j <= g ? SoilTypeRecord::MatricFluxCoordinate(psi) : 0.0;
     if (j == g && table_m <= c.z[j - 1] && table_m >= c.z[j]) c.heads[j] = table_m;
     if (j > g && g >= 1 && MidHeight(c, j) < c.heads[g]) c.heads[j] = c.heads[g];
   }
@@ -312,6 +313,17 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       }
     }
     c.q[j] = LayerFlux(k, c.heads[j], c.heads[j + 1], c.d[j], c.d[j + 1]);
+    if (j == g - 1 && c.suction[j] < c.suction[j + 1]) {
+      // Wetter soil above the groundwater layer drains into it at least as it would into any
+      // drier layer: at the integral-mean conductivity between their suctions, never slower than
+      // the wetter soil conducts. The harmonic mean above it is the dry layer's conductivity
+      // raised to a thousandth of the wet one's, and the front rule gives way to it within a
+      // percent below saturation: a saturated layer that the first pass of a step drained by a
+      // hair then passed on 0.1 % of Ks, the layers above filled, and the iteration ended on that
+      // with the groundwater layer kept dry while the surface ran off (a ponded surface took less
+      // than a rain below Ks, which fills the layer slowly).
+      c.q[j] = std::min(c.q[j], UnsaturatedFlux(c, j, false));
+    }
     SoilGroundwaterTable::LayerInterflow(c, s, j, tau);
   }
   for (int j = 1; j + 1 <= lowest_interface && j + 1 < n; ++j) c.q[j] = LimitLayerFlux(c, j, tau);
@@ -397,8 +409,11 @@ void SoilLayerFluxes::UpdateLayerBalance(SoilColumn& c, int sweeps, int last_lay
   // far, where the next layer may pass it on; only what no layer can pass is left for the sweeps
   // below, which cut the inflow (else a layer that the iteration left a hair above saturation
   // under a rain below Ks would run the rain off, since the Mualem conductivity falls steeply
-  // just below saturation).
-  for (int j = 1; j <= last_layer && j <= lowest_interface && j < c.gw_level - 1; ++j) {
+  // just below saturation). The layer above the groundwater layer does so as well: else an
+  // iterate that a pass had drained by a hair kept it at a fraction of Ks (loam: 0.42 Ks at 0.04 m
+  // of suction), the iteration ended there with the layer full, and a thick groundwater layer
+  // below took half of what it takes.
+  for (int j = 1; j <= last_layer && j <= lowest_interface && j < c.gw_level; ++j) {
     if (!(c.q[j] <= 0)) continue;
     const double theta_new =
         c.theta_start[j] +

@@ -322,7 +322,11 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       // hair then passed on 0.1 % of Ks, the layers above filled, and the iteration ended on that
       // with the groundwater layer kept dry while the surface ran off (a ponded surface took less
       // than a rain below Ks, which fills the layer slowly).
-      c.q[j] = std::min(c.q[j], UnsaturatedFlux(c, j, false));
+      // It comes in with the suction difference, as the bound into drier soil does: switched on
+      // where the suctions crossed, the flux jumped there and the iteration circled.
+      const double ramp = std::min(1.0, (c.suction[j + 1] - c.suction[j]) /
+                                            (kWetterBoundRamp * std::max(c.suction[j], kLeastWetterSuction_m)));
+      c.q[j] += ramp * (std::min(c.q[j], UnsaturatedFlux(c, j, false)) - c.q[j]);
     }
     SoilGroundwaterTable::LayerInterflow(c, s, j, tau);
   }

@@ -56,6 +56,8 @@ void SoilColumn::ClearOutputs() {
   river_exfiltration = 0;
   internal_steps = iterations = max_passes = 0;
   last_change = 0;
+  unconverged_change = 0;
+  refinements = 0;
   converged = true;
   restored = false;
   for (double& v : real_tr_mm) v = 0;

@@ -110,6 +110,8 @@ class alignas(64) SoilColumn {
   int max_passes = 0;      // most passes of one internal step
   double last_change = 0;  // largest change of the last pass of that step
   bool converged = true;   // every internal step ended below the tolerance
+  double unconverged_change = 0;  // largest last change of the internal steps that ended above the tolerance
+  int refinements = 0;            // times the sub-step was computed again in internal steps of half the length
   bool restored = false;   // a non-finite result was met: the state was put back
   double sb1 = 0, sb2_mm = 0, root_mm = 0, mean_suction_root_m = 0;
 

@@ -27,6 +27,9 @@ constexpr double kLooseToleranceFactor = 5;
 constexpr double kFreeSpaceShare = 0.5;
 constexpr double kLeastFreeShare = 0.1;
 constexpr double kShortestInfiltrationStep_s = 300;
+// Times a sub-step whose iteration did not converge is computed again in internal steps of half
+// the length.
+constexpr int kMostRefinements = 4;
 
 }  // namespace
 
@@ -103,8 +106,6 @@ void SoilColumnSolver::Solve(SoilColumn& c) const {
   SaveState(c);
   const int saved_level = c.gw_level;
   const double saved_theta_gw = c.theta_in_gw, saved_distance = c.gw_distance_m, saved_pond = c.ponding_mm;
-  const double tau = 60.0 * s_.time_step_min / s_.substeps / steps;        // s
-  const double tau_ms = 60000.0 * s_.time_step_min / s_.substeps / steps;  // ms: a rate in m/s times tau_ms is mm
   int clay_layer = 0;
   if (c.clay_depth_m > 0) {
     double sum = 0;
@@ -117,20 +118,39 @@ void SoilColumnSolver::Solve(SoilColumn& c) const {
     }
   }
   const int kept = c.gw_level;
-  for (int step = 1; step <= steps; ++step) {
-    c.internal_step = step;
-    if (!InternalStep(c, kept, clay_layer, steps, tau, tau_ms)) {
-      RestoreState(c);
-      c.gw_level = saved_level;
-      c.theta_in_gw = saved_theta_gw;
-      c.gw_distance_m = saved_distance;
-      c.ponding_mm = saved_pond;
-      c.ClearOutputs();
+  // A column whose iteration still ends above the tolerance computes its sub-step again from its
+  // start in internal steps of half the length, up to kMostRefinements times. The heat steps are
+  // tied to the water steps, and a river's water is reserved as each step ends, so those columns
+  // keep their last iterate.
+  const bool may_refine = !s_.heat.on && !(s_.groundwater_model && s_.surface_water_interaction > 0 && c.river);
+  int refinements = 0;
+  for (;;) {
+    const double tau = 60.0 * s_.time_step_min / s_.substeps / steps;        // s
+    const double tau_ms = 60000.0 * s_.time_step_min / s_.substeps / steps;  // ms: a rate in m/s times tau_ms is mm
+    bool finite = true;
+    for (int step = 1; step <= steps && finite; ++step) {
+      c.internal_step = step;
+      finite = InternalStep(c, kept, clay_layer, steps, tau, tau_ms);
+    }
+    const bool again = finite && !c.converged && may_refine && refinements < kMostRefinements;
+    if (finite && !again) break;
+    RestoreState(c);
+    c.gw_level = saved_level;
+    c.theta_in_gw = saved_theta_gw;
+    c.gw_distance_m = saved_distance;
+    c.ponding_mm = saved_pond;
+    c.ClearOutputs();
+    if (!finite) {
       c.internal_steps = steps;
+      c.refinements = refinements;
       c.restored = true;
       return;
     }
+    steps *= 2;
+    ++refinements;
   }
+  c.internal_steps = steps;
+  c.refinements = refinements;
   if (s_.heat.on) ThawDepth(c);
   if (c.solute.Tracers() > 0) SoilColumnSolute::Decay(c, s_.solute);
   // Root-zone and profile indicators.
@@ -277,7 +297,10 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
     c.max_passes = pass;
     c.last_change = change;
   }
-  if (!(change <= tolerance)) c.converged = false;
+  if (!(change <= tolerance)) {
+    c.converged = false;
+    c.unconverged_change = std::max(c.unconverged_change, change);
+  }
   for (int j = 1; j <= n; ++j) {
     if (!std::isfinite(c.theta[j]) || !std::isfinite(c.q[j - 1])) return false;
   }

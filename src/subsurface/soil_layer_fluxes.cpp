@@ -22,8 +22,18 @@ constexpr double kNegligibleWater_m = 1e-12;
 // Share of the saturated content of the layer above the groundwater layer from which water drains
 // into it behind a saturated front (in full at saturation).
 constexpr double kFrontStart = 0.99;
-// Suctions (m) closer than this count as equal: the flux is the conductivity at their mean.
+// Suctions (m) closer than this take the integral-mean conductivity over a range of this width.
 constexpr double kSameSuction_m = 1e-4;
+// Suction difference, as a share of the mean suction, over which the integral mean takes over
+// from the layers' table conductivity.
+constexpr double kSameSuctionRamp = 0.1;
+// Suction difference, as a share of the wetter suction (at least 0.01 mm), over which the bound of
+// a flux from wetter into drier soil comes in from the integral mean.
+constexpr double kWetterBoundRamp = 0.1;
+constexpr double kLeastWetterSuction_m = 1e-5;
+// Contrast between the wet layer's content and the dry soil ahead of a front, as a share of the
+// front layer's pore space, over which the sharp front comes in from the integral mean.
+constexpr double kFrontContrast = 0.05;
 
 double MidHeight(const SoilColumn& c, int j) { return 0.5 * (c.z[j - 1] + c.z[j]); }
 
@@ -70,13 +80,29 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   };
   const double distance_m = 0.5 * (c.d[j] + c.d[j + 1]);
   const double difference = s_lower - s_upper;
-  if (std::fabs(difference) < kSameSuction_m) {
-    return -0.5 * (k_upper + soil.RelConductivityFromTheta(j + 1, mean_lower, mean_lower) * c.ksat[j + 1]);
-  }
   // Integral-mean conductivity over the two suctions: it carries both gravity and the capillary
   // pull, keeps a hydrostatic column at rest, and converges to the solution as layers get thinner.
-  const double capillary = potential(x_upper, c.flux_coordinate[j + 1]);
-  double mean_flux = -(capillary / difference + capillary / distance_m);
+  // Suctions closer than kSameSuction_m take it over a range of that width around their mean,
+  // which the integral over the two suctions meets where they are that far apart.
+  double k_integral;
+  if (std::fabs(difference) < kSameSuction_m) {
+    const double from = std::max(0.0, 0.5 * (s_upper + s_lower - kSameSuction_m));
+    k_integral = potential(SoilTypeRecord::MatricFluxCoordinate(from),
+                           SoilTypeRecord::MatricFluxCoordinate(from + kSameSuction_m)) /
+                 kSameSuction_m;
+  } else {
+    k_integral = potential(x_upper, c.flux_coordinate[j + 1]) / difference;
+  }
+  // Where the suctions meet, a uniform column drains at the conductivity of its content, the mean
+  // of the two layers' table conductivities; the analytic curve of the integral lies up to a fifth
+  // below it between the table's suction steps (loam at 0.5 m). The table's conductivity gives way
+  // to the integral mean over a suction difference of kSameSuctionRamp times the mean suction: a
+  // switch at 1e-4 m made the flux jump by up to 2.3 times there, and the iteration circled.
+  const double k_table = 0.5 * (k_upper + soil.RelConductivityFromTheta(j + 1, mean_lower, mean_lower) * c.ksat[j + 1]);
+  const double integral_share =
+      std::min(1.0, std::fabs(difference) / std::max(kSameSuctionRamp * 0.5 * (s_upper + s_lower), kSameSuction_m));
+  const double k_mean = integral_share * k_integral + (1 - integral_share) * k_table;
+  double mean_flux = -k_mean * (1 + difference / distance_m);
   if (!(difference > 0)) return mean_flux;
   // Steady flow from wetter into drier soil is faster than the wetter soil conducts: where it is
   // slower, the suction falls with depth (q = K (1 + ds/dz)) and cannot reach the drier soil
@@ -84,7 +110,13 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   // saturation (clay): the layers behind a front, a hair below saturation, then held the water
   // back at a tenth of Ks. Across a change of soil the bound is the smaller of both soils'
   // conductivities at the wetter suction.
-  const double k_wet = std::min(k_upper, LowerConductivityAt(c, j, s_upper, k_upper));
+  double k_wet = std::min(k_upper, LowerConductivityAt(c, j, s_upper, k_upper));
+  // The bound's conductivity (of the table content) and the integral mean's (of the analytic
+  // curve) differ where the suctions meet, so the bound comes in over a range of suction
+  // differences, from nothing at equal suctions: switched on at once, it made the flux jump there
+  // as the suctions crossed, and the iteration circled between the two.
+  const double ramp = std::min(1.0, difference / (kWetterBoundRamp * std::max(s_upper, kLeastWetterSuction_m)));
+  k_wet = ramp * k_wet + (1 - ramp) * std::min(k_wet, -mean_flux);
   mean_flux = std::min(mean_flux, -k_wet);
   if (j + 2 > n) return mean_flux;
   // Wetter above, and a layer below too thick to resolve the wetting front it holds: its mean
@@ -111,7 +143,14 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   if (!(wet > dry)) return mean_flux;
   const double wetted = std::clamp((mean_lower - dry) / (wet - dry), 0.0, 1.0);
   const double moved_on = std::clamp((StepContent(c, j + 2) - dry) / (wet - dry), 0.0, 1.0);
-  const double weight = share * (1 - moved_on);
+  double weight = share * (1 - moved_on);
+  // Without contrast there is no front: its share comes in with the contrast. Switched on at any
+  // contrast, the front took its whole share where the wet layer's content passed the dry soil's,
+  // and the iteration circled between the front and the integral mean (most of the demo's
+  // columns that did not converge).
+  // Likewise it comes in with the suction difference across the interface, as the bound does: a
+  // layer below as wet as the one above is fed no front across it.
+  weight *= ramp * std::min(1.0, (wet - dry) / (kFrontContrast * (soil.theta_sat[j + 1] - soil.theta_res[j + 1])));
   if (weight <= 0) return mean_flux;
   // Below the top layer the pull acts over the depth from the surface, as behind a front that
   // starts at a ponded surface: the saturated top layer passes the surface's head on, so a pull
@@ -166,8 +205,9 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int last_layer) {
     const double psi = soil.SuctionFromTheta(j, f * c.theta_relaxed[j]);
     c.heads[j] = MidHeight(c, j) - psi;
     c.suction[j] = psi;
-    // The matric flux potential serves the interfaces between unsaturated layers only.
-    c.flux_coordinate[j] = j < g ? SoilTypeRecord::MatricFluxCoordinate(psi) : 0.0;
+    // The matric flux potential serves the interfaces between unsaturated layers only, the
+    // groundwater layer's upper interface included.
+    c.flux_coordinate[j] = j <= g ? SoilTypeRecord::MatricFluxCoordinate(psi) : 0.0;
     if (j == g && table_m <= c.z[j - 1] && table_m >= c.z[j]) c.heads[j] = table_m;
     if (j > g && g >= 1 && MidHeight(c, j) < c.heads[g]) c.heads[j] = c.heads[g];
   }
@@ -273,6 +313,21 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       }
     }
     c.q[j] = LayerFlux(k, c.heads[j], c.heads[j + 1], c.d[j], c.d[j + 1]);
+    if (j == g - 1 && c.suction[j] < c.suction[j + 1]) {
+      // Wetter soil above the groundwater layer drains into it at least as it would into any
+      // drier layer: at the integral-mean conductivity between their suctions, never slower than
+      // the wetter soil conducts. The harmonic mean above it is the dry layer's conductivity
+      // raised to a thousandth of the wet one's, and the front rule gives way to it within a
+      // percent below saturation: a saturated layer that the first pass of a step drained by a
+      // hair then passed on 0.1 % of Ks, the layers above filled, and the iteration ended on that
+      // with the groundwater layer kept dry while the surface ran off (a ponded surface took less
+      // than a rain below Ks, which fills the layer slowly).
+      // It comes in with the suction difference, as the bound into drier soil does: switched on
+      // where the suctions crossed, the flux jumped there and the iteration circled.
+      const double ramp = std::min(1.0, (c.suction[j + 1] - c.suction[j]) /
+                                            (kWetterBoundRamp * std::max(c.suction[j], kLeastWetterSuction_m)));
+      c.q[j] += ramp * (std::min(c.q[j], UnsaturatedFlux(c, j, false)) - c.q[j]);
+    }
     SoilGroundwaterTable::LayerInterflow(c, s, j, tau);
   }
   for (int j = 1; j + 1 <= lowest_interface && j + 1 < n; ++j) c.q[j] = LimitLayerFlux(c, j, tau);
@@ -358,8 +413,11 @@ void SoilLayerFluxes::UpdateLayerBalance(SoilColumn& c, int sweeps, int last_lay
   // far, where the next layer may pass it on; only what no layer can pass is left for the sweeps
   // below, which cut the inflow (else a layer that the iteration left a hair above saturation
   // under a rain below Ks would run the rain off, since the Mualem conductivity falls steeply
-  // just below saturation).
-  for (int j = 1; j <= last_layer && j <= lowest_interface && j < c.gw_level - 1; ++j) {
+  // just below saturation). The layer above the groundwater layer does so as well: else an
+  // iterate that a pass had drained by a hair kept it at a fraction of Ks (loam: 0.42 Ks at 0.04 m
+  // of suction), the iteration ended there with the layer full, and a thick groundwater layer
+  // below took half of what it takes.
+  for (int j = 1; j <= last_layer && j <= lowest_interface && j < c.gw_level; ++j) {
     if (!(c.q[j] <= 0)) continue;
     const double theta_new =
         c.theta_start[j] +

@@ -30,8 +30,7 @@ class SoilStepWorkspace {
     std::vector<SlowCell> slow;  // more passes than the log threshold
     long heat_blown_up = 0;      // columns whose temperatures left the possible range
     SlowCell first_blown_up;     // the first of them in row order within the thread's rows
-    long unconverged = 0;        // columns whose iteration ended above the tolerance
-    SlowCell first_unconverged;  // the first of them in row order within the thread's rows
+    std::vector<SlowCell> unconverged;  // columns whose iteration ended above the tolerance
     long restored = 0;           // columns whose result was not finite (state put back)
     int bad_river_link = 0;      // a river link naming no subbasin (reported after the parallel region)
     SoilColumnDump::Place dump;  // dump mode: where the thread's column is, and what its dumps ask
@@ -51,7 +50,17 @@ class SoilStepWorkspace {
   std::vector<ThreadRecord> threads;
   // The active cells by row and by subbasin, built on the first sub-step.
   ActiveCellIndex cells;
-  std::int64_t last_warning_key = -1;  // date key of the last non-convergence warning
+  // Columns whose iteration ended above the tolerance over the run, reported once at its end:
+  // column-steps, time steps with any, the largest change left with its cell and date, and the
+  // columns that kept their state after a non-finite result.
+  struct Unconverged {
+    long column_steps = 0;
+    long time_steps = 0;
+    std::int64_t last_key = -1;  // date key of the last time step counted
+    SlowCell largest;
+    int hour = 0, day = 0, month = 0, year = 0;  // of the largest
+    long restored = 0;
+  } run_unconverged;
   std::atomic<std::int64_t> dump_count{0};  // dumps of the run, shared by the threads
   // The cell whose column the point files of the control cell show (the control cell, or the
   // master cell of its response unit), and its values per layer of the last sub-step, mm: root

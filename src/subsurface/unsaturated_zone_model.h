@@ -511,6 +511,11 @@ class unsatzonmodellklasse : public teilmodellklasse {
   // Flushes the point buffers of the control cell when it lies in this instance.
   void FlushPointBuffers();
  public:
+  // One WARNING at the end of the run (FinishRun) when any column's iteration ended above the
+  // tolerance (or a column kept its state after a non-finite result): how many column-steps, on
+  // how many time steps, and the largest change left with its cell and date; the run log lists
+  // each of them. Once: the totals start again afterwards.
+  void ReportUnconvergedColumns();
   // End of a sub-step: one line per layer file of the control cell (q_down, theta, hydraulic heads,
   // soil temperatures with the heat model), then every full buffer is written.
   void AppendPointLines(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);

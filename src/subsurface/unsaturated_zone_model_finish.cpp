@@ -231,6 +231,7 @@ void unsatzonmodellklasse::WriteModelEndReport() {
 
 void unsatzonmodellklasse::FinishRun(bool append) {
   if (!IsOff()) {
+    ReportUnconvergedColumns();
     const bool completed = ready != 0;
     if (completed) WriteStorageSection(append);
     if (completed) {

@@ -384,27 +384,62 @@ static void WriteSlowIterationLines(unsatzonmodellklasse& m, SoilStepWorkspace& 
   }
 }
 
-// Non-converged and restored columns of the sub-step: one WARNING per time step at most.
-static void ReportNonConvergence(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour, std::int64_t day,
+// Non-converged and restored columns of the sub-step: one line each in the run log, in row and
+// column order, and the run's totals for the one report at its end (ReportUnconvergedColumns).
+static void RecordNonConvergence(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour, std::int64_t day,
                                  std::int64_t month, std::int64_t year) {
-  long unconverged = 0, restored = 0;
-  SoilStepWorkspace::SlowCell first;
+  std::vector<SoilStepWorkspace::SlowCell> cells;
+  long restored = 0;
   for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
-    if (t.unconverged > 0 && (unconverged == 0 || t.first_unconverged.row < first.row ||
-                              (t.first_unconverged.row == first.row && t.first_unconverged.column < first.column))) {
-      first = t.first_unconverged;
-    }
-    unconverged += t.unconverged;
+    cells.insert(cells.end(), t.unconverged.begin(), t.unconverged.end());
+    t.unconverged.clear();
     restored += t.restored;
-    t.unconverged = t.restored = 0;
+    t.restored = 0;
   }
+  SoilStepWorkspace::Unconverged& run = w.run_unconverged;
+  run.restored += restored;
+  if (cells.empty()) return;
+  std::sort(cells.begin(), cells.end(),
+            [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; });
   const std::int64_t key = year * 93000 + month * 7750 + day * 250 + hour;
-  if (unconverged + restored == 0 || key == w.last_warning_key) return;
-  w.last_warning_key = key;
-  *m.logger << "WARNING: " << m.ModuleName << ": the soil-water iteration did not converge in " << unconverged
-            << " columns (first at row " << first.row << ", column " << first.column << ", change " << first.change
-            << " after " << first.passes << " passes); " << restored
-            << " columns kept their state after a non-finite result[end-entry]";
+  if (key != run.last_key) ++run.time_steps;
+  run.last_key = key;
+  run.column_steps += static_cast<long>(cells.size());
+  for (const SoilStepWorkspace::SlowCell& s : cells) {
+    if (s.change > run.largest.change) {
+      run.largest = s;
+      run.hour = static_cast<int>(hour);
+      run.day = static_cast<int>(day);
+      run.month = static_cast<int>(month);
+      run.year = static_cast<int>(year);
+    }
+  }
+  if (w.settings.region != 0) return;
+  const std::string name = "modell_0.log";
+  std::FILE* file = std::fopen(name.c_str(), "a+");
+  if (!file) {
+    *m.logger << "FATAL: error opening log-file " << name << ": " << std::strerror(errno) << "[end-entry]";
+    throw kLogOpenError;
+  }
+  for (const SoilStepWorkspace::SlowCell& s : cells) {
+    std::fprintf(file, "%2d.%2d.%4d, %2d h r=%3ld, c=%3ld : no convergence after %d passes, max_err = %lg\n",
+                 static_cast<int>(day), static_cast<int>(month), static_cast<int>(year), static_cast<int>(hour), s.row,
+                 s.column, s.passes, s.change);
+  }
+  std::fclose(file);
+}
+
+void unsatzonmodellklasse::ReportUnconvergedColumns() {
+  if (!StepWork) return;
+  SoilStepWorkspace::Unconverged& run = StepWork->run_unconverged;
+  if (run.column_steps + run.restored == 0) return;
+  *logger << "WARNING: " << ModuleName << ": the soil-water iteration did not converge in " << run.column_steps
+          << " column-steps on " << run.time_steps << " time steps (largest change left " << run.largest.change
+          << " at row " << run.largest.row << ", column " << run.largest.column << " on " << run.day << "."
+          << run.month << "." << run.year << " " << run.hour << " h; tolerance " << StepWork->settings.max_error
+          << "); " << run.restored << " column-steps kept their state after a non-finite result; each is listed in "
+          << "modell_" << InstanceNumber << ".log[end-entry]";
+  run = SoilStepWorkspace::Unconverged{};
 }
 
 // Columns whose explicit heat scheme left the possible temperature range: they kept the start
@@ -540,10 +575,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         if (TracerCount > 0) GatherSolute(row, col, c);
         solver.Solve(c);
         if (c.max_passes > slow_threshold) t.slow.push_back({row, col, c.max_passes, c.last_change});
-        if (!c.converged) {
-          if (t.unconverged == 0) t.first_unconverged = {row, col, c.max_passes, c.last_change};
-          ++t.unconverged;
-        }
+        if (!c.converged) t.unconverged.push_back({row, col, c.max_passes, c.unconverged_change});
         if (c.restored) ++t.restored;
         if (c.heat.blown_up && t.heat_blown_up++ == 0) t.first_blown_up = {row, col, 0, 0};
         if (!t.fpe_seen && FpeFlag == 1) {
@@ -574,7 +606,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
   if (w.settings.dump) FinishDumps(*this, w);
   ReportFloatingPointError(*this, w);
   WriteSlowIterationLines(*this, w, hour, day, month);
-  ReportNonConvergence(*this, w, hour, day, month, year);
+  RecordNonConvergence(*this, w, hour, day, month, year);
   ReportHeatBlowUp(*this, w, hour, day, month, year);
 
   // 2. Response units: every cell takes the state and results of its unit's master cell.

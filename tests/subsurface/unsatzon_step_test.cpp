@@ -189,9 +189,10 @@ TEST_F(UnsatzonStep, ThreadCountDoesNotChangeTheResult) {
 }
 
 // Columns whose iteration needs more than 100 passes get one line each in the run log, written in
-// row and column order after the parallel loop; columns that end above the tolerance give one
-// WARNING per time step, however many sub-steps it has. With the default 100 passes at most, no
-// line is written.
+// row and column order after the parallel loop; so do columns that end above the tolerance (after
+// their shorter internal steps), and the run reports them in one WARNING at its end, however many
+// steps and sub-steps had them: nothing on the console while the run goes on. With the default
+// 100 passes at most, no slow-iteration line is written.
 TEST_F(UnsatzonStep, SlowAndUnconvergedColumnsAreReportedInOrder) {
   auto strict = Build(40.0, "\n[unsatzon_tuning]\nmax_error = 1e-300\nmax_iterations = 120\n\n");
   ASSERT_EQ(strict->max_iterations, 120);
@@ -205,18 +206,32 @@ TEST_F(UnsatzonStep, SlowAndUnconvergedColumnsAreReportedInOrder) {
   while (std::getline(lines, line)) {
     if (line.find("ziter=") != std::string::npos) all.push_back(line);
   }
-  // Both sub-steps need all 120 passes in every one of the 8 cells: one line a cell and sub-step,
-  // each sub-step's lines in row and column order.
-  ASSERT_EQ(all.size(), 16u) << log;
-  EXPECT_NE(all[8].find("r=  1, c=  1"), std::string::npos);
-  EXPECT_NE(all[15].find("r=  2, c=  4"), std::string::npos);
+  // The first sub-step needs all 120 passes in every one of the 8 cells, even in its shorter
+  // internal steps: one line a cell, in row and column order. (In the second the column has
+  // settled so far that its shortest steps end without any change.)
+  ASSERT_GE(all.size(), 8u) << log;
   EXPECT_EQ(all[0].substr(0, 41), " 2. 3.,  6 h r=  1, c=  1 : ziter=120, ma");
   EXPECT_NE(all[3].find("r=  1, c=  4"), std::string::npos);
   EXPECT_NE(all[4].find("r=  2, c=  1"), std::string::npos);
+  EXPECT_NE(all[7].find("r=  2, c=  4"), std::string::npos);
+  std::vector<std::string> unconverged;
+  std::istringstream again(log);
+  while (std::getline(again, line)) {
+    if (line.find("no convergence") != std::string::npos) unconverged.push_back(line);
+  }
+  ASSERT_GE(unconverged.size(), 8u) << log;
+  EXPECT_EQ(unconverged[0].substr(0, 34), " 2. 3.2021,  6 h r=  1, c=  1 : no");
+  EXPECT_NE(unconverged[7].find("r=  2, c=  4"), std::string::npos);
+  // Nothing on the console while the run goes on; one WARNING for the run, counting every line.
+  EXPECT_EQ(capture_.Text().find("did not converge"), std::string::npos) << capture_.Text();
+  strict->ReportUnconvergedColumns();
   const std::string text = capture_.Text();
-  const std::size_t first = text.find("did not converge in 8 columns (first at row 1, column 1");
+  const std::size_t first = text.find("did not converge in " + std::to_string(unconverged.size()) +
+                                      " column-steps on 1 time steps (largest change left ");
   EXPECT_NE(first, std::string::npos) << text;
-  EXPECT_EQ(text.find("did not converge", first + 1), std::string::npos);
+  EXPECT_NE(text.find("modell_0.log", first), std::string::npos) << text;
+  strict->ReportUnconvergedColumns();  // reported once
+  EXPECT_EQ(capture_.Text().find("did not converge", first + 1), std::string::npos);
 
   fs::remove(cwd_.Dir() / "modell_0.log");
   auto usual = Build(40.0, "\n[unsatzon_tuning]\nmax_error = 1e-300\n\n");

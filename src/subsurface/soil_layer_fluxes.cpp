@@ -69,8 +69,12 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   const double s_lower = c.suction[j + 1];
   const double mean_upper = StepContent(c, j);
   const double mean_lower = StepContent(c, j + 1);
-  const double k_upper =
-      upper_saturated ? c.ksat[j] : soil.RelConductivityFromTheta(j, mean_upper, mean_upper) * c.ksat[j];
+  // Saturated, a layer that holds ice conducts at its liquid content.
+  const double liquid_saturated = soil.theta_sat[j] * c.heat.liquid[j];
+  const double kr_saturated =
+      c.heat.liquid[j] < 1 ? soil.RelConductivityFromTheta(j, liquid_saturated, liquid_saturated) : 1.0;
+  const double k_upper = upper_saturated ? kr_saturated * c.ksat[j]
+                                         : soil.RelConductivityFromTheta(j, mean_upper, mean_upper) * c.ksat[j];
   // Matric flux potential (m2/s) of either layer between two table coordinates: the integral of
   // the conductivity over the suction, so that its difference over a distance is the capillary
   // flux of steady flow between them whatever the distance.

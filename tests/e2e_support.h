@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "temp_dir.h"
 
 // Runs the built flumo program in a fresh working directory and collects what it left behind.
@@ -91,6 +93,16 @@ class ScopedEnv {
  private:
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+// Two threads that sleep when idle, for end-to-end runs that share the machine with other tests.
+inline ScopedEnv QuietThreads() { return ScopedEnv{{"OMP_NUM_THREADS", "2"}, {"OMP_WAIT_POLICY", "passive"}}; }
+
+// Replaces the first occurrence of from in text; a text without it fails the test.
+inline void Replace(std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+}
 
 // The values of a statistics table: rows after its three header lines, without the four date fields.
 inline std::vector<std::vector<double>> TableValues(const std::string& text) {

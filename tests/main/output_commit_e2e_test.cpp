@@ -24,14 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kStaging = ".flumo-staging";
 
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  ASSERT_NE(at, std::string::npos) << from;
-  text.replace(at, from.size(), to);
-}
-
-ScopedEnv QuietThreads() { return ScopedEnv{{"OMP_NUM_THREADS", "2"}, {"OMP_WAIT_POLICY", "passive"}}; }
-
 bool Staged(const fs::path& relative) {
   for (const auto& part : relative) {
     if (part == kStaging) return true;

@@ -25,14 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kStaged = ".flumo-staging";
 
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  ASSERT_NE(at, std::string::npos) << from;
-  text.replace(at, from.size(), to);
-}
-
-ScopedEnv QuietThreads() { return ScopedEnv{{"OMP_NUM_THREADS", "2"}, {"OMP_WAIT_POLICY", "passive"}}; }
-
 // Every file below folder (relative path) with its content; symbolic links are not followed.
 std::map<std::string, std::string> AllFiles(const fs::path& folder) {
   std::map<std::string, std::string> files;

@@ -28,12 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  ASSERT_NE(at, std::string::npos) << from;
-  text.replace(at, from.size(), to);
-}
-
 // The demo's control text ending on day.month (24 h) of 2000.
 std::string DemoControl(int day, int month) { return split_run::DemoOver({1, 1, 2000}, {day, month, 2000}); }
 
@@ -43,7 +37,6 @@ fs::path DemoCopy(const std::string& name, const std::string& control) {
 }
 
 // Two threads that sleep while they wait: the machine running the tests is shared.
-ScopedEnv QuietThreads() { return ScopedEnv{{"OMP_NUM_THREADS", "2"}, {"OMP_WAIT_POLICY", "passive"}}; }
 
 // flumo started in the background in dir, its standard output and error in files; env holds
 // "NAME=value" entries added to its environment.
@@ -113,7 +106,6 @@ bool WaitUntilHeld(const BackgroundRun& run, const fs::path& release) {
 }
 
 void Release(const fs::path& release) { WriteFile(release, ""); }
-
 
 // The rows of a table: date fields and values, up to the first line that is no data row.
 std::vector<std::string> DataLines(const std::string& table) {

@@ -70,14 +70,14 @@ bool SyncPath(const std::string& path, int flags) {
   return ok;
 }
 
-// The test hook of the commit: FLUMO_TEST_COMMIT_HOOK holds "kill:K" (SIGKILL right after the K-th
+// The test hook of the commit: FLUMO_TEST_HOOK_COMMIT holds "kill:K" (SIGKILL right after the K-th
 // rename), "fail:K" (the K-th rename fails with EIO) or "pause:MS" (each rename is followed by a
 // pause of MS milliseconds). Only the tests of the commit set it.
 struct CommitHook {
   char kind = 0;
   long value = 0;
   CommitHook() {
-    const char* text = std::getenv("FLUMO_TEST_COMMIT_HOOK");
+    const char* text = std::getenv("FLUMO_TEST_HOOK_COMMIT");
     if (!text) return;
     const char* colon = std::strchr(text, ':');
     if (!colon) return;

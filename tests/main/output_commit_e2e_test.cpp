@@ -3,7 +3,7 @@
 // program uses for itself are refused at set-up; a rename that fails in the commit deletes nothing
 // and says where everything stands; a kill in the middle of the renames is completed by the next
 // start in the folder; a write that the system refuses names the file and the system's reason.
-// The failures and kills inside the commit come from its test hook (FLUMO_TEST_COMMIT_HOOK), as a
+// The failures and kills inside the commit come from its test hook (FLUMO_TEST_HOOK_COMMIT), as a
 // real signal or fault cannot be placed between two renames.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,7 +190,7 @@ TEST(OutputCommitEndToEnd, FailedRenameDeletesNothingAndTheNextStartCompletesIt)
   const auto dry = Outputs(dir / "output");
   FlumoRun failed;
   {
-    const ScopedEnv hook{{"FLUMO_TEST_COMMIT_HOOK", "fail:40"}};
+    const ScopedEnv hook{{"FLUMO_TEST_HOOK_COMMIT", "fail:40"}};
     failed = RunFlumo(dir, "control.ini -diagfile:failed.xml");
   }
   EXPECT_EQ(failed.exit_status, 26) << failed.console;
@@ -254,7 +254,7 @@ TEST_P(KilledCommitEndToEnd, NextStartCompletesTheCommit) {
   const auto& wet = WetOutputs();
   const fs::path dir = AfterDryRun("killed_commit_" + std::to_string(k));
   {
-    const ScopedEnv hook{{"FLUMO_TEST_COMMIT_HOOK", ("kill:" + std::to_string(k)).c_str()}};
+    const ScopedEnv hook{{"FLUMO_TEST_HOOK_COMMIT", ("kill:" + std::to_string(k)).c_str()}};
     const FlumoRun killed = RunFlumo(dir, "control.ini -diagfile:killed.xml");
     EXPECT_EQ(killed.exit_status, 128 + 9) << killed.console;  // the shell's status of a SIGKILL
   }

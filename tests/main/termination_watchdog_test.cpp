@@ -117,7 +117,7 @@ TEST(TerminationWatchdog, ACommitInProgressIsLetFinishFirst) {
       std::fprintf(out, "rows of table %d\n", k);
       std::fclose(out);
     }
-    setenv("FLUMO_TEST_COMMIT_HOOK", "pause:300", 1);
+    setenv("FLUMO_TEST_HOOK_COMMIT", "pause:300", 1);
     const TerminationWatchdog watchdog(log, milliseconds(100));
     TerminationWatchdog::Notify();
     OutputTransaction::Failure failure;

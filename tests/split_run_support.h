@@ -97,6 +97,17 @@ inline std::string WithGroundwater(std::string text, bool read_heads) {
   return Replaced(text, "[groundwater_flow]\n0\n1440\n", section);
 }
 
+// The demo with 30 % more rain: every table and sum it writes differs from the demo's own.
+inline std::string WithMoreRain(const std::string& text) {
+  return Replaced(text,
+                  "precipitation.asc             # result grid\n"
+                  "33                            # write code: monthly sums, and the last day's grid at the end\n"
+                  "1                             # scaling factor",
+                  "precipitation.asc             # result grid\n"
+                  "33                            # write code: monthly sums, and the last day's grid at the end\n"
+                  "1.3                           # scaling factor");
+}
+
 // One conservative tracer at concentration 1 in the rain; its storage grids are written at the
 // end of the run (grid code 3) and read back by a continuing run.
 inline std::string WithTracer(std::string text) {

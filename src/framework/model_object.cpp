@@ -327,9 +327,17 @@ std::string modelobject::OutputPath(const std::string& name) {
   return path;
 }
 
+namespace {
+// Why name cannot be an output of a run writing to output_directory (a name the program uses
+// for itself, or one that leaves the output folder); empty when it can.
+std::string OutputNameFault(const std::string& name, const std::string& output_directory) {
+  const std::string reserved = OutputFile::ReservedNameFault(name, output_directory);
+  return reserved.empty() ? OutputFile::NameFault(name, output_directory.empty()) : reserved;
+}
+}  // namespace
+
 void modelobject::RefuseOutputName(const std::string& name) {
-  const std::string reserved = OutputFile::ReservedNameFault(name, DefaultOutputDirectory);
-  if (reserved.empty() && OutputFile::NameFault(name, DefaultOutputDirectory.empty()).empty()) return;
+  if (OutputNameFault(name, DefaultOutputDirectory).empty()) return;
   std::string place;
   if (const long line = LineOfName(ControlFilePath_, ModuleName, name); line > 0) {
     place = "line " + std::to_string(OriginalLineNumbers::Of(ControlFilePath_, line)) + " of " +

@@ -54,17 +54,7 @@ std::map<std::string, std::string> StagedFiles(const fs::path& folder) {
 std::string DryControl() { return split_run::DemoFiveDays(); }
 
 // The demo with more rain: every table and sum it writes differs from the dry run's.
-std::string WetControl() {
-  std::string text = DryControl();
-  Replace(text,
-          "precipitation.asc             # result grid\n"
-          "33                            # write code: monthly sums, and the last day's grid at the end\n"
-          "1                             # scaling factor",
-          "precipitation.asc             # result grid\n"
-          "33                            # write code: monthly sums, and the last day's grid at the end\n"
-          "1.3                           # scaling factor");
-  return text;
-}
+std::string WetControl() { return split_run::WithMoreRain(DryControl()); }
 
 // A control file that fails at set-up once it holds the output folder: a start that only completes
 // what an earlier run left.

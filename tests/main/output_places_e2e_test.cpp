@@ -193,15 +193,7 @@ TEST(OutputPlacesEndToEnd, RunFailingInJuneLeavesTheEarlierRunWhole) {
   const auto before = AllFiles(dir / "output");
   ASSERT_GE(before.size(), 100u);
 
-  std::string wetter = control;
-  Replace(wetter,
-          "precipitation.asc             # result grid\n"
-          "33                            # write code: monthly sums, and the last day's grid at the end\n"
-          "1                             # scaling factor",
-          "precipitation.asc             # result grid\n"
-          "33                            # write code: monthly sums, and the last day's grid at the end\n"
-          "1.3                           # scaling factor");
-  WriteFile(dir / "control.ini", wetter);
+  WriteFile(dir / "control.ini", split_run::WithMoreRain(control));
   const FlumoRun failed = RunFlumo(dir, "control.ini -diagfile:failed.xml");
   EXPECT_EQ(failed.exit_status, 26) << failed.console;
   EXPECT_NE(failed.console.find("FATAL: error creating output/etp_0006.sum for writing in text mode: Is a directory"),

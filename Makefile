@@ -33,9 +33,12 @@ demo:
 
 test: test-release test-clang test-asan
 
+# The README's hydrograph example draws with matplotlib: scripts/install_plot_tools.sh installs the
+# distribution's package when it is missing (and does nothing otherwise).
 test-release:
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
+	./scripts/install_plot_tools.sh
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Every source through clang without code generation (about a tenth of a build's time).

@@ -144,25 +144,29 @@ def section_lines(control, section):
 
 
 def table_folders(folder):
-    """The folder and the output folder its expanded control file names (relative to the folder)."""
+    """The folder and the output folder its expanded control file names (relative to the folder),
+    and that file. Given the output folder, the control file is looked for in the folder above."""
     folders = [folder]
     control = expanded_control_file(folder)
-    if control:
-        for line in section_lines(control, "output_interval"):
+    if not control:
+        control = expanded_control_file(os.path.dirname(os.path.abspath(folder)))
+        return folders, control
+    for line in section_lines(control, "output_interval"):
             m = re.match(r"DefaultOutputDirectory\s*=\s*(\S+)", line)
             if m:
                 folders.append(os.path.join(folder, m.group(1)))
     return folders, control
 
 
-def basin_area_km2(folder, control):
-    """The area of the zone grid's cells (an ASCII grid), in km2, or None."""
+def basin_area_km2(control):
+    """The area of the cells of the zone grid (an ASCII grid) that the control file names, in km2,
+    or None. Names are relative to the folder of the control file, where the run was made."""
     if not control:
         return None
     lines = section_lines(control, "zone_grid")
     if not lines:
         return None
-    path = os.path.join(folder, lines[0].split()[0])
+    path = os.path.join(os.path.dirname(control), lines[0].split()[0])
     try:
         with open(path, encoding="utf-8") as f:
             header = {}
@@ -177,6 +181,7 @@ def basin_area_km2(folder, control):
 
 
 def find_tables(folders):
+    """The tables of the balance found in the folders, by what they hold (the first of each)."""
     found = {}
     for folder in folders:
         if not os.path.isdir(folder):
@@ -189,9 +194,8 @@ def find_tables(folders):
             if table is None:
                 continue
             for what in REQUIRED + [RUNOFF_SOIL] + OPTIONAL + [ROUTED]:
-                if what[2] is not None or what in (PRECIPITATION, ROUTED):
-                    if matches(table, what) and what not in found:
-                        found[what] = table
+                if what not in found and matches(table, what):
+                    found[what] = table
     return found
 
 
@@ -255,31 +259,55 @@ def balance(series, start, end):
     return terms
 
 
-def rivers(found, area_km2, start, end, outlet):
-    """Runoff into the rivers, river water for irrigation, outlet discharge and the change of the
-    water in the channels, in mm over the basin, for rows start+1..end."""
-    routed = found[ROUTED]
-    runoff = sum(found[RUNOFF_SR].column("basin")[start + 1:end + 1])
-    taken = sum(found[IRRIGATION_SW].column("basin")[start + 1:end + 1]) if IRRIGATION_SW in found else 0.0
-    q = routed.column(outlet)
-    dates = routed.dates
-    out = 0.0
-    for k in range(start + 1, end + 1):
-        seconds = (as_datetime(dates[k]) - as_datetime(dates[k - 1])).total_seconds()
-        out += q[k] * seconds / (area_km2 * 1e6) * 1000.0 if "m3 per sec" in routed.title else q[k]
-    return runoff, taken, out, runoff - taken - out
-
-
 def outlet_code(routed_path):
-    """The column of the routed-discharge table whose area share (third header line) is 1."""
+    """The column of the routed-discharge table whose area share (third header line) is 1: the
+    subbasin that collects the whole basin."""
     with open(routed_path, encoding="utf-8") as f:
         codes = [c.strip().strip('"') for c in f.readline().rstrip("\n").split("\t")[4:]]
         f.readline()
         shares = f.readline().rstrip("\n").split("\t")[4:]
     for code, share in zip(codes, shares):
-        if abs(float(share) - 1.0) < 1e-6:
-            return code
+        try:
+            if abs(float(share) - 1.0) < 1e-6:
+                return code
+        except ValueError:
+            return None
     return None
+
+
+def rivers(found, area_km2, outlet, start, end):
+    """Runoff into the rivers, river water taken for irrigation, discharge at the outlet and what
+    the channels kept (the difference), in mm over the basin, over rows start+1..end."""
+    routed = found[ROUTED]
+    runoff = sum(found[RUNOFF_SR].column("basin")[start + 1:end + 1])
+    taken = sum(found[IRRIGATION_SW].column("basin")[start + 1:end + 1]) if IRRIGATION_SW in found else 0.0
+    q = routed.column(outlet)
+    out = 0.0
+    for k in range(start + 1, end + 1):
+        if "m3 per sec" in routed.title:
+            seconds = (as_datetime(routed.dates[k]) - as_datetime(routed.dates[k - 1])).total_seconds()
+            out += q[k] * seconds / (area_km2 * 1e6) * 1000.0
+        else:
+            out += q[k]
+    return runoff, taken, out, runoff - taken - out
+
+
+def river_setup(found, control, area_km2):
+    """(outlet, area) for the rivers' lines, or the text that says why there are none."""
+    if ROUTED not in found:
+        return "rivers: no routed-discharge table (%s)" % ROUTED[3]
+    if "basin" not in found[RUNOFF_SR].codes:
+        return "rivers: the runoff table has no basin column"
+    if found[ROUTED].dates != found[PRECIPITATION].dates:
+        return "rivers: the routed-discharge table holds rows of other dates than the other tables"
+    outlet = outlet_code(found[ROUTED].path)
+    if outlet is None:
+        return "rivers: the routed-discharge table has no column that collects the whole basin (area share 1)"
+    area = area_km2 or basin_area_km2(control)
+    if area is None and "m3 per sec" in found[ROUTED].title:
+        return ("rivers: no basin area for the outlet's m3/s (no expanded control file with an ASCII zone grid "
+                "beside the tables): give --area-km2")
+    return outlet, area
 
 
 def main(argv=None):
@@ -299,8 +327,8 @@ def main(argv=None):
         found[RUNOFF_SR] = found[RUNOFF_SOIL]
     missing = [what for what in REQUIRED if what not in found]
     if missing:
-        sys.exit("water_balance: no %s table in %s.\n%s" % (
-            ", no ".join(what[0] for what in missing), " or ".join(folders), NEEDS))
+        sys.exit("water_balance: no table of %s in %s.\n%s" % (
+            ", no table of ".join(what[0] for what in missing), " or ".join(folders), NEEDS))
 
     keys = {"precipitation": PRECIPITATION, "irrigation_sw": IRRIGATION_SW, "irrigation_gw": IRRIGATION_GW,
             "evapotranspiration": ETA, "runoff": RUNOFF_SR, "soil": SOIL, "snow": SNOW,
@@ -312,53 +340,48 @@ def main(argv=None):
         sys.exit("water_balance: %s" % error)
     # The areas every table has a column of, in the order of the precipitation table.
     areas = [c for c in found[PRECIPITATION].codes if all(c in t.codes for t in tables)]
+    left_out = [c for t in tables for c in t.codes if c not in areas]
 
     dates = found[PRECIPITATION].dates
     print("Water balance of %s in mm over each area, from the end of %s (the first row of the tables) to the end of %s"
           % (os.path.dirname(found[PRECIPITATION].path) or ".", day_text(dates[0]), day_text(dates[-1])))
     print("P + irrigation = ETa + runoff to the rivers + storage changes (end minus start) + residual")
+    print("tables: %s" % ", ".join(sorted({os.path.basename(t.path) for t in tables})))
     for what in OPTIONAL:
         if what not in found:
             print("no table of %s: counted as 0 (%s)" % (what[0], what[3]))
-    print("tables: %s" % ", ".join(sorted({os.path.basename(t.path) for t in tables})))
+    if left_out:
+        print("left out, not a column of every table: subbasin %s" % ", ".join(sorted(set(left_out))))
+    setup = river_setup(found, control, args.area_km2)
+    if isinstance(setup, str):
+        print(setup)
 
-    series = {}
-    for code in areas:
-        series[code] = {key: (found[what].column(code) if what in found else None) for key, what in keys.items()}
-    header = "%-12s" % "" + "".join("%10s" % name for name in ["P", "irrig", "ETa", "runoff", "d_soil", "d_snow",
-                                                               "d_interc", "d_surface", "residual"])
-    run_terms = None
+    series = {code: {key: (found[what].column(code) if what in found else None) for key, what in keys.items()}
+              for code in areas}
+    header = "%-12s" % "" + "".join("%10s" % name for name in
+                                    ["P", "irrig", "ETa", "runoff", "d_soil", "d_snow", "d_interc", "d_surface",
+                                     "residual"])
+    basin = None
     for label, start, end in periods(dates):
         print()
-        print("%s (%s to %s)" % ("whole run" if label == "run" else label, day_text(dates[start + 1]), day_text(dates[end])))
+        print("%s, %s to %s" % ("the whole run" if label == "run" else label, day_text(dates[start + 1]),
+                                day_text(dates[end])))
         print(header)
         for code in areas:
             terms = balance(series[code], start, end)
             name = "basin" if code == "basin" else "subbasin %s" % code
             print("%-12s" % name + "".join("%10.2f" % terms[t] for t in TERMS + ["residual"]))
             if code == "basin":
-                run_terms = terms
+                basin = terms
+        if not isinstance(setup, str):
+            outlet, area = setup
+            runoff, taken, out, kept = rivers(found, area, outlet, start, end)
+            print("rivers (outlet: subbasin %s): runoff into them %.2f, taken for irrigation %.2f, discharge at the "
+                  "outlet %.2f, kept in the channels (routing storage change) %.2f" % (outlet, runoff, taken, out, kept))
     print()
-
-    if ROUTED in found and RUNOFF_SR in found:
-        outlet = outlet_code(found[ROUTED].path)
-        area = args.area_km2 or basin_area_km2(args.folder, control)
-        if outlet is None:
-            print("rivers: the routed-discharge table has no column that collects the whole basin")
-        elif area is None and "m3 per sec" in found[ROUTED].title:
-            print("rivers: no basin area for the outlet's m3/s (no expanded control file with an ASCII zone grid "
-                  "in %s): give --area-km2" % args.folder)
-        else:
-            runoff, taken, out, kept = rivers(found, area, 0, len(dates) - 1, outlet)
-            print("rivers of the basin over the run (outlet: subbasin %s%s): runoff into them %.2f mm, river water "
-                  "to irrigation %.2f mm, discharge at the outlet %.2f mm, change of the water in the channels "
-                  "(routing storage) %.2f mm" % (outlet, ", %.2f km2" % area if area else "", runoff, taken, out, kept))
-    else:
-        print("rivers: no routed-discharge table (%s)" % ROUTED[3])
-
-    if run_terms is not None:
-        share = 100.0 * run_terms["residual"] / run_terms["precipitation"] if run_terms["precipitation"] else 0.0
-        print("residual of the run, basin: %.2f mm (%.3f %% of the precipitation)" % (run_terms["residual"], share))
+    if basin is not None:
+        share = 100.0 * basin["residual"] / basin["precipitation"] if basin["precipitation"] else 0.0
+        print("residual of the run, basin: %.2f mm (%.3f %% of the precipitation)" % (basin["residual"], share))
 
 
 if __name__ == "__main__":

@@ -76,6 +76,8 @@ def read_routed_table(path):
         raise ValueError("%s: not a routed-discharge table (fewer than three header lines)" % path)
     codes = [name.strip().strip('"') for name in lines[0].split("\t")[4:]]
     title = lines[1]
+    if not lines[0].startswith("YY\tMM\tDD\tHH") or "routed discharge" not in title:
+        raise ValueError("%s: not a routed-discharge table (its second line: %r)" % (path, title))
     rows = {}
     gauged = []
     in_block = False

@@ -84,14 +84,13 @@ class Table:
 
 
 def read_table(path):
-    """A statistics table, or None when the file is not one."""
+    """A statistics table, or None when the file is not one: its first line begins with the date
+    columns, the second is the title ("<title>_submodel:<module>"), the third the area shares."""
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
-            first = f.readline()
-            if not first.startswith("YY\tMM\tDD\tHH"):
+            first, title, shares = f.readline(), f.readline().rstrip("\n"), f.readline()
+            if not (first.startswith("YY\tMM\tDD\tHH") and "_submodel:" in title and shares.startswith("--\t--\t--\t--")):
                 return None
-            title = f.readline().rstrip("\n")
-            f.readline()
             codes = [c.strip().strip('"') for c in first.rstrip("\n").split("\t")[4:]]
             codes = ["basin" if c == "tot_average" else c for c in codes]
             dates, rows = [], []
@@ -114,13 +113,14 @@ def read_table(path):
 
 
 def matches(table, what):
-    """Whether the table is the one of `what`, by its title and submodel."""
-    name, submodel, title_start = what[0], what[1], what[2]
+    """Whether the table is the one of `what`, by its title and submodel. The interpolator of
+    precipitation writes one table, under the module name "precipitation"."""
+    submodel, title_start = what[1], what[2]
     title, _, owner = table.title.rpartition("_submodel:")
     if what is ROUTED:
         return table.title.startswith("routing_model_submodel:routed discharge")
     if what is PRECIPITATION:
-        return owner == "precipitation" and title.startswith("precipitation interpolated")
+        return owner == "precipitation"
     return owner == submodel and title.startswith(title_start)
 
 

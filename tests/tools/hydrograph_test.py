@@ -75,20 +75,42 @@ OBSERVED = ("observed discharge\n"
             "2000 1 5 24 9.0\n")
 
 
+def write_files(folder):
+    routed = os.path.join(folder, "routed.tab")
+    observed = os.path.join(folder, "observed.txt")
+    with open(routed, "w") as f:
+        f.write(ROUTED)
+    with open(observed, "w") as f:
+        f.write(OBSERVED)
+    return routed, observed
+
+
 class Pairing(unittest.TestCase):
     def test_dates_of_both_files_with_an_observation(self):
         with tempfile.TemporaryDirectory() as folder:
-            routed = os.path.join(folder, "routed.tab")
-            observed = os.path.join(folder, "observed.txt")
-            with open(routed, "w") as f:
-                f.write(ROUTED)
-            with open(observed, "w") as f:
-                f.write(OBSERVED)
+            routed, observed = write_files(folder)
             unit, codes, rows, gauged = hydrograph.read_routed_table(routed)
             self.assertEqual((unit, codes, gauged), ("m3/s", ["3", "5"], ["5"]))
             dates, sim, obs = hydrograph.pair(rows, codes.index("5"), hydrograph.read_observed(observed), 1)
             self.assertEqual(dates, [(2000, 1, 1, 24), (2000, 1, 4, 24)])
             self.assertEqual((sim, obs), ([1.0, 4.0], [1.5, 3.5]))
+
+
+    def test_gauges_that_cannot_be_compared_stop_with_the_reason(self):
+        # arguments after the two files, what the message says
+        cases = [
+            (["--gauge", "9:1"], "subbasin 9 is not a column of"),
+            (["--gauge", "5:x"], "give SUBBASIN:COLUMN"),
+            (["--gauge", "5:2"], "subbasin 5: no date with a value in both"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            routed, observed = write_files(folder)
+            for options, text in cases:
+                with self.subTest(options=options):
+                    with self.assertRaises(SystemExit) as stop:
+                        hydrograph.main([routed, observed, "-o", os.path.join(folder, "h.png")] + options)
+                    self.assertIn(text, str(stop.exception.code))
+                    self.assertFalse(os.path.exists(os.path.join(folder, "h.png")))
 
 
 if __name__ == "__main__":

@@ -105,6 +105,9 @@ class Balance(unittest.TestCase):
     def test_tables_are_found_by_their_titles(self):
         with tempfile.TemporaryDirectory() as folder:
             make_run(folder, names={"precipitation": "rain.txt", "sb2": "soil", "qgsr": "runoff_to_rivers.dat"})
+            # A point file of the control cell begins with the date columns too, but holds no title.
+            with open(os.path.join(folder, "other.txt"), "w") as f:
+                f.write("YY\tMM\tDD\tHH\totherdata[20][30]QD\tQI\n2000\t12\t30\t24\t0.1\t0.2\t0.3\n")
             done = run(folder)
             self.assertEqual(done.returncode, 0, done.stderr)
             self.assertEqual(balances(done.stdout)["the whole run"]["subbasin 2"][-1], 1.0)
@@ -146,6 +149,16 @@ class Balance(unittest.TestCase):
             self.assertEqual(done.returncode, 1)
             self.assertIn("hold rows of different dates", done.stderr)
             self.assertIn("statistics code x001", done.stderr)
+
+
+    def test_a_broken_row_names_its_file_and_line(self):
+        with tempfile.TemporaryDirectory() as folder:
+            make_run(folder)
+            with open(os.path.join(folder, "sb2.tab"), "a") as f:
+                f.write("2001\t 1\t 3\t24\t107,5\t208\t157\n")  # a decimal comma
+            done = run(folder)
+            self.assertEqual(done.returncode, 1)
+            self.assertIn("sb2.tab, line 8: not a row of a statistics table", done.stderr)
 
 
 class Rivers(unittest.TestCase):

@@ -15,9 +15,10 @@ Storage changes are the value at the end of the period minus the value at its st
 give the storages at the end of each step, so the balance starts at the end of the first step of
 the run (the first row): the fluxes of that step stand before the first storage known.
 
-Below the table of the run, the rivers of the basin: the runoff into them, the river water taken
-for irrigation, the discharge at the outlet (the routed-discharge table's column that collects the
-whole basin, in mm over the basin) and what the channels kept, the difference. The basin's area
+Below the table of each period, the rivers of the basin: the runoff into them, the river water
+taken for irrigation, the discharge at the outlet (the routed-discharge table's column that
+collects the whole basin, in mm over the basin) and what the channels kept, the difference (no
+table holds the water in the channels). The basin's area
 for the outlet's m3/s comes from the zone grid of the expanded control file, or --area-km2.
 """
 import argparse
@@ -376,8 +377,9 @@ def main(argv=None):
         if not isinstance(setup, str):
             outlet, area = setup
             runoff, taken, out, kept = rivers(found, area, outlet, start, end)
-            print("rivers (outlet: subbasin %s): runoff into them %.2f, taken for irrigation %.2f, discharge at the "
-                  "outlet %.2f, kept in the channels (routing storage change) %.2f" % (outlet, runoff, taken, out, kept))
+            print("rivers (outlet: subbasin %s%s): runoff into them %.2f, taken for irrigation %.2f, discharge at the "
+                  "outlet %.2f, kept in the channels (routing storage change) %.2f"
+                  % (outlet, ", %.2f km2" % area if area else "", runoff, taken, out, kept))
     print()
     if basin is not None:
         share = 100.0 * basin["residual"] / basin["precipitation"] if basin["precipitation"] else 0.0

@@ -175,7 +175,7 @@ class Rivers(unittest.TestCase):
             done = run(folder, "--area-km2", "0.0864")
             self.assertEqual(done.returncode, 0, done.stderr)
             # The run: runoff in 5 mm (basin column of qgsr), taken 1.5, out 1 + 2 + 1.
-            self.assertIn("rivers (outlet: subbasin 2): runoff into them 5.00, taken for irrigation 1.50, discharge at "
+            self.assertIn("rivers (outlet: subbasin 2, 0.09 km2): runoff into them 5.00, taken for irrigation 1.50, discharge at "
                           "the outlet 4.00, kept in the channels (routing storage change) -0.50", done.stdout)
 
     def test_without_an_area_it_says_how_to_give_one(self):

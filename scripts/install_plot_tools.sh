@@ -12,9 +12,13 @@ if "$PLOT_PYTHON" -c "import matplotlib" >/dev/null 2>&1; then
 fi
 echo "installing python3-matplotlib (for $PLOT_PYTHON)"
 if [ "$(id -u)" -eq 0 ]; then as_root=""; else as_root="sudo"; fi
+# No questions (CI has no terminal); the plots are drawn into files, so the recommended GUI
+# toolkit (python3-tk) is left out.
+export DEBIAN_FRONTEND=noninteractive
+install() { $as_root apt-get install -y -q --no-install-recommends python3-matplotlib; }
 # A fresh machine may have no package lists yet: without them the package is not found.
-if ! $as_root apt-get install -y python3-matplotlib; then
-  $as_root apt-get update
-  $as_root apt-get install -y python3-matplotlib
+if ! install; then
+  $as_root apt-get update -q
+  install
 fi
 "$PLOT_PYTHON" -c "import matplotlib"

@@ -21,7 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Demo(const std::string& name) { return split_run::DemoFolder("set_up_reach_" + name, split_run::DemoFiveDays()); }
+// With daily rows for the demo's tables of the year, which five days would leave empty (a warning each).
+fs::path Demo(const std::string& name) {
+  return split_run::DemoFolder("set_up_reach_" + name, split_run::WithDailyTables(split_run::DemoFiveDays()));
+}
 
 void Edit(const fs::path& dir, const std::string& file, const std::string& from, const std::string& to) {
   WriteFile(dir / file, Replaced(ReadFile(dir / file), from, to));

@@ -63,8 +63,8 @@ TEST(RoutingSection, GaugesObservedWindowAndUnit) {
   r.Release();
 }
 
-// A basin area that differs from the zone grid by more than 0.001 km2 is replaced by the latter;
-// within 0.001 km2 nothing is logged or changed.
+// A basin area that differs from the zone grid by more than 0.001 km2 is replaced by the latter,
+// with a WARNING naming both areas; within 0.001 km2 nothing is logged or changed.
 TEST(RoutingSection, BasinAreaFollowsTheZoneGrid) {
   const struct {
     const char* tg;
@@ -78,7 +78,11 @@ TEST(RoutingSection, BasinAreaFollowsTheZoneGrid) {
     ASSERT_EQ(bench.Build(s), 0) << bench.capture.Text();
     const routingclass& st = *bench.routing->stretches[1];
     EXPECT_NEAR(st.tgArea, c.area, 1e-12);
-    EXPECT_EQ(bench.Logged("Basin 3: area in contr.file: 5 <-> zone-grid 0.04 (adjusted to the latter)"), c.logged)
+    EXPECT_EQ(bench.capture.log->WarningCount(), c.logged ? 1 : 0) << bench.capture.Text();
+    EXPECT_EQ(bench.Logged("Basin 3: area in contr.file: 5 <-> zone-grid 0.04 (adjusted to the latter): the "
+                           "catchment area AE = 5 km2 of \"TG 3\" in [routing_model] is not the 0.04 km2 that the zone "
+                           "grid gives subbasin 3 and the subbasins it collects; the run takes 0.04 km2"),
+              c.logged)
         << bench.capture.Text();
     EXPECT_DOUBLE_EQ(st.areaShare[0] + st.areaShare[1], st.tgFactor) << "the shares add up to the factor";
     EXPECT_EQ(bench.routing->Abfrel[1][1], st.tgFactor);

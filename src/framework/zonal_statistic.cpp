@@ -77,9 +77,12 @@ zonalstatistic::zonalstatistic(int& error_code, DiagnosticsLog* log, const Matri
     weight_grid_ = nullptr;
   }
 
-  if (list_length_ >= 1) {
-    list_map_.assign(static_cast<std::size_t>(list_length_) + 1, 0);
-    for (int j = 1; j <= list_length_; ++j) {
+  // A list longer than the zone count holds, its codes being ascending, a code beyond the zones:
+  // it is looked for as well, so that no subbasin of the list goes missing from the table unsaid.
+  const int listed = static_cast<int>(output_list.size());
+  if (listed >= 1) {
+    list_map_.assign(static_cast<std::size_t>(listed) + 1, 0);
+    for (int j = 1; j <= listed; ++j) {
       const int code = output_list_[static_cast<std::size_t>(j)];
       for (int i = j; i <= zone_count_; ++i) {
         if (static_cast<int>(zones_[i].zone_code) == code) {

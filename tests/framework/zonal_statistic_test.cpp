@@ -223,7 +223,7 @@ TEST(ZonalStatistic, ConstructionErrors) {
   ASSERT_NE(list_error, std::string::npos) << diag;
   const std::size_t line = diag.rfind("<line level=\"", list_error);
   ASSERT_NE(line, std::string::npos) << diag;
-  EXPECT_EQ(diag.substr(line, 14), "<line level=\"0\"") << diag;
+  EXPECT_EQ(diag.substr(line, 15), "<line level=\"0\"") << diag;
 }
 
 // Row capacities: a fixed number with the domain column only, else the byte budget.

@@ -20,6 +20,7 @@
 #include "framework/input_places.h"
 #include "framework/model_object.h"
 #include "framework/test_pause_point.h"
+#include "framework/zone_code_zero.h"
 
 // What the grid file readers and writers share (an internal header of these two sources).
 using namespace grid_files;
@@ -342,7 +343,14 @@ void FillNodata(modelobject& o, Matrix& grid, const std::string& path, int fill_
                        value);
         }
       } else if (report_fills) {
-        *o.logger << "FATAL: In " << path << " is a too big hole at x/y = " << j << "/" << i << "!"
+        const std::string zone_file = o.Store && (*o.Store)[1].FileName ? *(*o.Store)[1].FileName : std::string();
+        const std::string cause = zone ? ZoneCodeZeroCause(*zone, nrows, ncols, i, j, nodata, zone_file) : std::string();
+        *o.logger << "FATAL: ";
+        if (!cause.empty()) {
+          *o.logger << cause << " (" << path << " holds nodata at x/y = " << j << "/" << i
+                    << " with no value within " << kFillRings << " cells to fill it from): ";
+        }
+        *o.logger << "In " << path << " is a too big hole at x/y = " << j << "/" << i << "!"
                   << "[end-entry]";
         std::fprintf(run_log.get(), "In %s is a too big hole at x/y = %ld/%ld\n!\n", path.c_str(), j, i);
         throw 25;

@@ -51,6 +51,8 @@ class OutputRegistry {
   bool DefersTableFiles() const { return defer_; }
   void AddDeferredTable(zonalstatistic* table);
   void ForgetDeferredTable(zonalstatistic* table);
+  // The tables whose files CreateTableFiles will create, in the order their headers were written.
+  const std::vector<zonalstatistic*>& DeferredTables() const { return deferred_; }
   // Creates the files of the deferred tables in the order their headers were written, then the
   // other deferred files (CreateHeaderFile) in their order, and ends deferring; a table file that
   // cannot be created stops with code 15, another file with the code of its owner.

@@ -77,9 +77,12 @@ zonalstatistic::zonalstatistic(int& error_code, DiagnosticsLog* log, const Matri
     weight_grid_ = nullptr;
   }
 
-  if (list_length_ >= 1) {
-    list_map_.assign(static_cast<std::size_t>(list_length_) + 1, 0);
-    for (int j = 1; j <= list_length_; ++j) {
+  // A list longer than the zone count holds, its codes being ascending, a code beyond the zones:
+  // it is looked for as well, so that no subbasin of the list goes missing from the table unsaid.
+  const int listed = static_cast<int>(output_list.size());
+  if (listed >= 1) {
+    list_map_.assign(static_cast<std::size_t>(listed) + 1, 0);
+    for (int j = 1; j <= listed; ++j) {
       const int code = output_list_[static_cast<std::size_t>(j)];
       for (int i = j; i <= zone_count_; ++i) {
         if (static_cast<int>(zones_[i].zone_code) == code) {
@@ -88,9 +91,18 @@ zonalstatistic::zonalstatistic(int& error_code, DiagnosticsLog* log, const Matri
         }
       }
       if (list_map_[static_cast<std::size_t>(j)] == 0) {
-        *logger_ << "\n\n ------ error ------\n\n there is a code in the output list which no zone exists for (" << code
-                 << ")"
-                 << "[end-entry]";
+        // The construction's code 1 ends the set-up: the cause must stand in a FATAL entry of its own.
+        *logger_ << "FATAL: \n\n ------ error ------\n\n there is a code in the output list which no zone exists for ("
+                 << code << "): [output_list] names the subbasin " << code << ", but the zone grid of the statistics table "
+                 << table_path_ << " holds ";
+        if (zone_count_ == 0) *logger_ << "no subbasin";
+        if (zone_count_ > 0) *logger_ << (zone_count_ == 1 ? "only the code " : "only the codes ");
+        constexpr int kCodesNamed = 20;  // a zone grid of thousands of subbasins is not listed whole
+        for (int i = 1; i <= std::min(zone_count_, kCodesNamed); ++i) {
+          *logger_ << (i > 1 ? ", " : "") << static_cast<long long>(zones_[i].zone_code);
+        }
+        if (zone_count_ > kCodesNamed) *logger_ << ", ... (" << zone_count_ << " codes)";
+        *logger_ << " (codes of the list in ascending order, each a subbasin of the zone grid)" << "[end-entry]";
         fail(kConstructionError);
         return;
       }

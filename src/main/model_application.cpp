@@ -48,6 +48,7 @@ void ModellApplication::init(DiagnosticsLog* log, int argc, char** argv, int con
     warnings_before_ = logger->WarningCount();
     errors_before_ = logger->ErrorCount();
     BuildComponents(argc, argv);
+    WarnIncompleteStatisticsRows();
     TestPausePoint::Reach("set-up-end");
     // The last moment before the first output file is emptied.
     StopIfTerminated();

@@ -165,6 +165,8 @@ class ModellApplication : public memory_handling {
   // given up and code 108.
   void TakeOutputFolder();
   void BuildSubmodels();
+  // One WARNING per statistics table whose last row the run's period does not complete.
+  void WarnIncompleteStatisticsRows();
   void InitTracerGridsOfSubmodels();
   void WireRunoffAndRouting();
   // Start of run: the pre-spin-up and whether any step is made.

@@ -12,6 +12,7 @@
 #include "framework/test_pause_point.h"
 #include "main/model_application.h"
 #include "main/signal_handlers.h"
+#include "main/statistics_row_coverage.h"
 #include "meteo/record_scan.h"
 #include "setup/lake_grid_check.h"
 
@@ -373,4 +374,14 @@ void ModellApplication::WireRunoffAndRouting() {
     Snow->ReadStorageSection(Unsatzon->GetStorageFileName(), Unsatzon->ReadMode);
     Snow->SetReady(1);
   }
+}
+
+void ModellApplication::WarnIncompleteStatisticsRows() {
+  // Spin-up passes repeat the period and run on through the tables' rows: left to the user.
+  if (SpinUp == 1 && repeatCnt > 1) return;
+  const ModelDate& end = data_end_before_end_date_ ? data_end_ : Settings.End;
+  const auto step = static_cast<std::int64_t>(Settings.ModelStepMinutes);
+  if (step <= 0 || !DateFieldsInRange(end) || !DateFieldsInRange(Settings.Start)) return;
+  const std::int64_t steps = (DateMinutes(end) - DateMinutes(Settings.Start)) / step + 1;
+  WarnIncompleteLastRows(*logger, Registry->DeferredTables(), Settings.Start, steps, step);
 }

@@ -219,8 +219,11 @@ void routingclass::DistributeAreas() {
   if (fraction[0] > 0) {
     const double c = fraction[0] * s;
     if (tgArea < c - 0.001 || tgArea > c + 0.001) {
-      *logger << "INFO: Basin " << tgCode << ": area in contr.file: " << tgArea << " <-> zone-grid " << c
-              << " (adjusted to the latter)"
+      // A warning, not a note: a wrong AE usually means a wrong subbasin list or zone grid.
+      *logger << "WARNING: Basin " << tgCode << ": area in contr.file: " << tgArea << " <-> zone-grid " << c
+              << " (adjusted to the latter): the catchment area AE = " << tgArea << " km2 of \"TG " << tgCode
+              << "\" in [routing_model] is not the " << c << " km2 that the zone grid gives subbasin " << tgCode
+              << " and the subbasins it collects; the run takes " << c << " km2"
               << "[end-entry]";
       tgArea = c;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/diagnostics_log.h"
+#include "framework/zone_code_zero.h"
 
 void RequireValuesUnderActiveCells(DiagnosticsLog& log, const Matrix& grid, const Matrix& zone, int rows,
                                    int columns, double nodata, const std::string& file_name,
@@ -27,14 +28,21 @@ void RequireValuesUnderActiveCells(DiagnosticsLog& log, const Matrix& grid, cons
     }
   }
   if (count == 0) return;
-  log << "FATAL: the grid " << file_name << " (" << data_set_name << ") holds nodata under " << count
+  const std::string cause = ZoneCodeZeroCause(zone, rows, columns, first_row, first_column, nodata, zone_file_name);
+  log << "FATAL: ";
+  if (!cause.empty()) log << cause << ": ";
+  log << "the grid " << file_name << " (" << data_set_name << ") holds nodata under " << count
       << (count == 1 ? " active cell" : " active cells") << " of the zone grid " << zone_file_name
       << ", the first at row " << first_row << ", column " << first_column
-      << " (rows from the top, columns from the left, from 1): give these cells values in the file"
-      << (data_set_name == "[elevation_model]"
-              ? " (the elevation model takes no fill code)"
-              : ", or read the grid in [standard_grids] or [variable_grids] with fillcode 1 (nearest valid cell) or 2 "
-                "(defaultValue)")
-      << "[end-entry]";
+      << " (rows from the top, columns from the left, from 1)";
+  // Values under cells that are not meant to be in the basin would not mend anything.
+  if (cause.empty()) {
+    log << ": give these cells values in the file"
+        << (data_set_name == "[elevation_model]"
+                ? " (the elevation model takes no fill code)"
+                : ", or read the grid in [standard_grids] or [variable_grids] with fillcode 1 (nearest valid cell) or 2 "
+                  "(defaultValue)");
+  }
+  log << "[end-entry]";
   throw 25;
 }

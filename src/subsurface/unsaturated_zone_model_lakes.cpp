@@ -30,10 +30,10 @@ void unsatzonmodellklasse::InitLakeModel(const std::string& section) {
     return;
   }
   // The ponding grids exist only with the pond switch 1; any other value would leave the lake
-  // cells without the storage that holds their water.
+  // cells without the storage that holds their water. The run stops here, so the entry is a FATAL one.
   if (PondSwitch != 1) {
     CloseControlFile();
-    *logger << "ERROR:" << kFrameOpen << "!!!! ERROR !!!! \n\n"
+    *logger << "FATAL: " << kFrameOpen << "!!!! ERROR !!!! \n\n"
             << "Error in initialization method for " << section << ".\n"
             << "pond_use must be set in " << ModuleName << "\n"
             << "for using the " << section << kFrameClose;

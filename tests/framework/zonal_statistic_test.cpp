@@ -177,7 +177,9 @@ TEST(ZonalStatistic, OffWritesNothing) {
   EXPECT_EQ(zones[1].area_sum, 99);  // the owner's records are not touched
 }
 
-// Construction failures: a list code without a zone at or after its position, and no steps per row.
+// Construction failures: a list code without a zone at or after its position (also one beyond the
+// zone count, which a list longer than the zones always holds), and no steps per row. Each is a
+// FATAL entry: the caller stops the set-up with the code.
 TEST(ZonalStatistic, ConstructionErrors) {
   LogDir t("zonal_errors");
   struct ErrorCase {
@@ -190,8 +192,10 @@ TEST(ZonalStatistic, ConstructionErrors) {
       {5001,
        {3, 4},
        1,
-       "\n\n ------ error ------\n\n there is a code in the output list which no zone exists for (4)\n"},
-      {5001, {7, 3}, 1, "there is a code in the output list which no zone exists for (3)\n"},
+       "\n\n ------ error ------\n\n there is a code in the output list which no zone exists for (4): [output_list] "
+       "names the subbasin 4, but the zone grid of the statistics table "},
+      {5001, {7, 3}, 1, "there is a code in the output list which no zone exists for (3): "},
+      {2001, {3, 5, 7, 9}, 1, "no zone exists for (9): [output_list] names the subbasin 9, but the zone grid"},
       {2000, {}, 113, "statcode 2000 gives 0 steps per row"},
       {6000, {3}, 113, "statcode 6000 gives 0 steps per row"},
   };
@@ -208,9 +212,18 @@ TEST(ZonalStatistic, ConstructionErrors) {
     w.Release();
     EXPECT_FALSE(std::filesystem::exists(t.Path("e.txt")));
   }
-  // The steps-per-row failure is a FATAL entry in the diagnostics file.
+  EXPECT_NE(t.Console().find("e.txt holds only the codes 3, 5, 7 (codes of the list in ascending order"),
+            std::string::npos)
+      << t.Console();
+  // The failures are FATAL entries in the diagnostics file.
   t.log->Close();
-  EXPECT_NE(ReadFile(t.Path("diag.xml")).find("<line level=\"0\" description= \"statistics table "), std::string::npos);
+  const std::string diag = ReadFile(t.Path("diag.xml"));
+  EXPECT_NE(diag.find("<line level=\"0\" description= \"statistics table "), std::string::npos);
+  const std::size_t list_error = diag.find("there is a code in the output list which no zone exists for (4)");
+  ASSERT_NE(list_error, std::string::npos) << diag;
+  const std::size_t line = diag.rfind("<line level=\"", list_error);
+  ASSERT_NE(line, std::string::npos) << diag;
+  EXPECT_EQ(diag.substr(line, 15), "<line level=\"0\"") << diag;
 }
 
 // Row capacities: a fixed number with the domain column only, else the byte budget.

@@ -21,7 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Demo(const std::string& name) { return split_run::DemoFolder("set_up_reach_" + name, split_run::DemoFiveDays()); }
+// With daily rows for the demo's tables of the year, which five days would leave empty (a warning each).
+fs::path Demo(const std::string& name) {
+  return split_run::DemoFolder("set_up_reach_" + name, split_run::WithDailyTables(split_run::DemoFiveDays()));
+}
 
 void Edit(const fs::path& dir, const std::string& file, const std::string& from, const std::string& to) {
   WriteFile(dir / file, Replaced(ReadFile(dir / file), from, to));
@@ -190,8 +193,11 @@ TEST(SetUpReachEndToEnd, ASubbasinNoRoutingDescriptionTakesIsNamedWithItsArea) {
             "description of [routing_model], neither as TG nor as a tributary (OL, SUMTRIB): its runoff leaves the "
             "model"));
   EXPECT_NE(run.console.find("WARNING: subbasin 7 of the zone grid"), std::string::npos);
-  // With the warning of the demo about its missing flow travel time grid.
-  EXPECT_NE(run.console.find("2 warnings, 0 errors: see "), std::string::npos) << run.console;
+  // Without subbasin 7 the catchment areas of TG 3 and TG 5 are not the zone grid's any more: a
+  // warning each; and the warning of the demo about its missing flow travel time grid.
+  EXPECT_NE(run.console.find("WARNING: Basin 3: area in contr.file: 11.98 <-> zone-grid 6.68"), std::string::npos);
+  EXPECT_NE(run.console.find("WARNING: Basin 5: area in contr.file: 16 <-> zone-grid 10.7"), std::string::npos);
+  EXPECT_NE(run.console.find("4 warnings, 0 errors: see "), std::string::npos) << run.console;
 }
 
 }  // namespace

@@ -63,14 +63,15 @@ TEST(RoutingSection, GaugesObservedWindowAndUnit) {
   r.Release();
 }
 
-// A basin area that differs from the zone grid by more than 0.001 km2 is replaced by the latter;
-// within 0.001 km2 nothing is logged or changed.
+// A basin area that differs from the zone grid by more than 0.001 km2 is replaced by the latter,
+// with a WARNING naming both areas; within 0.001 km2 nothing is logged or changed.
 TEST(RoutingSection, BasinAreaFollowsTheZoneGrid) {
   const struct {
     const char* tg;
     double area;
     bool logged;
   } cases[] = {{"TG 3 (AE = 0.0409, f = 1.0)\n", 0.0409, false}, {"TG 3 (AE = 5, f = 2)\n", 0.04, true}};
+  int kept_warnings = 0;
   for (const auto& c : cases) {
     RoutingBench bench(std::string("area_") + (c.logged ? "adjusted" : "kept"));
     RoutingSection s;
@@ -78,7 +79,13 @@ TEST(RoutingSection, BasinAreaFollowsTheZoneGrid) {
     ASSERT_EQ(bench.Build(s), 0) << bench.capture.Text();
     const routingclass& st = *bench.routing->stretches[1];
     EXPECT_NEAR(st.tgArea, c.area, 1e-12);
-    EXPECT_EQ(bench.Logged("Basin 3: area in contr.file: 5 <-> zone-grid 0.04 (adjusted to the latter)"), c.logged)
+    // The bench warns about its missing observed file in both cases; the area adds one warning.
+    if (!c.logged) kept_warnings = bench.capture.log->WarningCount();
+    EXPECT_EQ(bench.capture.log->WarningCount(), kept_warnings + (c.logged ? 1 : 0)) << bench.capture.Text();
+    EXPECT_EQ(bench.Logged("Basin 3: area in contr.file: 5 <-> zone-grid 0.04 (adjusted to the latter): the "
+                           "catchment area AE = 5 km2 of \"TG 3\" in [routing_model] is not the 0.04 km2 that the zone "
+                           "grid gives subbasin 3 and the subbasins it collects; the run takes 0.04 km2"),
+              c.logged)
         << bench.capture.Text();
     EXPECT_DOUBLE_EQ(st.areaShare[0] + st.areaShare[1], st.tgFactor) << "the shares add up to the factor";
     EXPECT_EQ(bench.routing->Abfrel[1][1], st.tgFactor);

@@ -72,6 +72,32 @@ void InDegrees(const fs::path& dir, const std::string& cell_size) {
   }
 }
 
+// The stations of every station file of the demo at the places they have on the grid of
+// InDegrees(dir, "0.5"): each metre becomes 0.005 units (a cell of 100 m one of 0.5).
+void StationsInHalfDegrees(const fs::path& dir) {
+  for (const auto& entry : fs::directory_iterator(dir / "stations")) {
+    std::istringstream in(ReadFile(entry.path()));
+    std::string text;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      if (number == 3 || number == 4) {
+        std::istringstream words(line);
+        std::string word;
+        std::string moved;
+        for (int k = 0; words >> word; ++k) {
+          moved += (k > 0 ? " " : "") + (k < 4 ? word
+                                               : std::to_string((number == 3 ? 11.2 : 47.1) +
+                                                                (std::stod(word) - (number == 3 ? 3456000 : 5432100)) *
+                                                                    0.005));
+        }
+        line = moved;
+      }
+      text += line + "\n";
+    }
+    WriteFile(entry.path(), text);
+  }
+}
+
 std::string ControlLine(const std::string& part) {
   return "line " + std::to_string(LineOf(ReadFile(kDemo / "control.ini"), part)) + " of control.ini";
 }
@@ -134,7 +160,11 @@ TEST(ValueRangesEndToEnd, UnusualValuesGiveOneWarning) {
        "[soil_table] holds values few soils have, check their units:\nsoil type 2 (sand): ksat = 0.005 m/s lies "
        "above 0.001 m/s, the conductivity of coarse sand (a conductivity in cm/s or mm/s would be so) ([soil_table], " +
            ControlLine(kSand)},
-      {"grid_in_half_degrees", [](const fs::path& d) { InDegrees(d, "0.5"); },
+      {"grid_in_half_degrees",
+       [](const fs::path& d) {
+         InDegrees(d, "0.5");
+         StationsInHalfDegrees(d);
+       },
        "the zone grid grids/zones.asc looks geographic: its cell size 0.5 and its extent, x 11.2 .. 41.2 and y 47.1 "
        ".. 67.1"},
   };

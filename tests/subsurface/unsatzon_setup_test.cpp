@@ -131,12 +131,14 @@ TEST_F(UnsatzonSetUp, EachItemThatCannotBeReadNamesItsLabel) {
 }
 
 TEST_F(UnsatzonSetUp, MissingLineShiftsEveryLaterItem) {
-  // Without the method line every later item moves up one line: the first that cannot be converted
-  // is ini_gw_level, which meets the name of the QDRAIN table.
+  // Without the method line every later item moves up one line: the clay switch takes the 1 of
+  // the clay conductivity's 1e-8, and the clay layer's conductivity the 2 of ini_gw_level, which
+  // no soil conducts; its message quotes the line it was read from.
   Build(SectionWithLine(SectionLineOf("soil method"), nullptr));
   EXPECT_EQ(code_, 17);
-  EXPECT_TRUE(Logged("error in control file,  ini_gw_level  ; unsatzon_modelnot found!")) << capture_.Text();
-  EXPECT_TRUE(Logged("qdrain.tab")) << "the token met is reported";
+  EXPECT_TRUE(Logged("error in control file, [unsatzon_model]: the k_sat of the clay layer = 2 lies above 0.01"))
+      << capture_.Text();
+  EXPECT_TRUE(Logged("ini_gw_level\")")) << "the line met is quoted";
 }
 
 TEST_F(UnsatzonSetUp, ChecksOfTheControlPointAndMethod) {

@@ -593,6 +593,41 @@ TEST_F(UnsatzonSetUp, OptionsRequireTheirGridsAndAddTheirTags) {
   EXPECT_TRUE(fs::exists(cwd_.Dir() / "pond.tab"));
 }
 
+// The clay layer's conductivity is checked only when the layer is on: m/s up to 0.01; in m/day
+// or anything larger it stops the set-up naming the line.
+TEST_F(UnsatzonSetUp, ClayLayerConductivityInMetresPerSecond) {
+  const int line = SectionLineOf("k_sat of the clay");
+  const struct {
+    const char* clay_switch;
+    const char* ksat;
+    int code;
+    const char* logged;  // "" for nothing about the clay layer
+  } cases[] = {
+      {"1", "1e-8", 33, ""},
+      {"1", "0.01", 33, ""},
+      {"0", "864", 0, ""},
+      {"1", "0.0864", 17,
+       "error in control file, [unsatzon_model]: the k_sat of the clay layer = 0.0864 lies above 0.01 (saturated "
+       "hydraulic conductivity in m/s; no soil matrix conducts more than open gravel): the value looks like m/day "
+       "(0.0864 m/day = 1e-06 m/s); write the conductivities in m/s (line "},
+      {"1", "0", 17, "the k_sat of the clay layer = 0 is not greater than 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ksat);
+    capture_.console.str("");
+    std::string text = SectionWithLine(line, c.ksat);
+    text.replace(text.find("0                      clay layer"), 1, c.clay_switch);
+    Build(text);
+    // Without "clay_depth" a clay layer that passes stops later, at its grid (33).
+    EXPECT_EQ(code_, c.code) << capture_.Text();
+    if (*c.logged) {
+      EXPECT_TRUE(Logged(c.logged)) << capture_.Text();
+    } else {
+      EXPECT_FALSE(Logged("k_sat of the clay layer")) << capture_.Text();
+    }
+  }
+}
+
 TEST(SoilColumnInitialState, RootZoneWaterContent) {
   SoilTypeRecord soil;
   soil.thickness = {0.5, 0.5, 0.5, 0.5, 0.5};

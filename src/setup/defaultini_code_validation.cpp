@@ -8,6 +8,7 @@
 #include "setup/active_cell_coverage.h"
 #include "setup/defaultini.h"
 #include "setup/grid_code_validation.h"
+#include "setup/grid_value_ranges.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ void defaultini::CheckValuesUnderActiveCells() {
     if (!value_grid) continue;
     RequireValuesUnderActiveCells(*logger, *e.Data, *zone_grid_, nrows, ncols, nodata, e.FileName.value_or(""),
                                   *e.DataSetName, zone_file);
+    if (*e.DataSetName == "[elevation_model]" || *e.DataSetName == "elevation") {
+      RequireElevationsInRange(*logger, *e.Data, *zone_grid_, nrows, ncols, nodata, e.FileName.value_or(""),
+                               *e.DataSetName);
+    }
   }
 }
 

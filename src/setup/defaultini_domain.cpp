@@ -10,6 +10,7 @@
 #include "setup/control_file_lines.h"
 #include "framework/input_places.h"
 #include "setup/defaultini.h"
+#include "setup/grid_value_ranges.h"
 
 namespace {
 
@@ -207,6 +208,7 @@ void defaultini::ReadGridHeader(int& columns, int& rows, double& xll, double& yl
   yll = h[3];
   cell_size = h[4];
   nodata_value = h[5];
+  RequireProjectedGrid(*logger, (*Store)[1].FileName.value_or(""), columns, rows, xll, yll, cell_size);
 }
 
 Matrix& defaultini::OwnedGrid(int index) {

@@ -1,5 +1,6 @@
 #include "setup/soil_table_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
+#include "framework/input_places.h"
 #include "framework/model_object.h"
 #include "framework/text_tools.h"
 #include "framework/text_file_reading.h"
@@ -98,21 +100,6 @@ bool ParseInt(const std::string& token, int& value) {
 std::string FromFirstBrace(const std::string& text) {
   const std::size_t brace = text.find('{');
   return brace == std::string::npos ? text : text.substr(brace);
-}
-
-// Logs the FATAL entry of a value outside its physical range and fails the entry; horizon 0
-// stands for every layer of a one-line entry.
-void RequireSoilValueRanges(DiagnosticsLog* log, const SoilTypeRecord& r, int horizon, const SoilHorizonValues& v) {
-  const std::string refused = SoilValueOutOfRange(v);
-  if (refused.empty()) return;
-  *log << "FATAL: soil type " << r.code << " (" << r.name << "), ";
-  if (horizon > 0) {
-    *log << "horizon " << horizon;
-  } else {
-    *log << "all layers";
-  }
-  *log << ": " << refused << "[end-entry]";
-  throw EntryFailure{};
 }
 
 // Reads the keys of one block entry into a record.
@@ -262,6 +249,44 @@ void MakeTables(SoilTypeRecord& r) {
 
 }  // namespace
 
+std::string SoilTableReader::EntryPlace() const {
+  if (!file_ || entry_start_ < 0) return "";
+  const long position = std::ftell(file_);
+  std::fseek(file_, entry_start_, SEEK_SET);
+  const std::string place = ControlFilePlace(file_, path_);
+  std::fseek(file_, position, SEEK_SET);
+  return place.empty() ? "" : " (" + std::string(kSection) + ", " + place + ")";
+}
+
+// Logs the FATAL entry of a value outside its physical range and fails the entry; horizon 0
+// stands for every layer of a one-line entry.
+void SoilTableReader::RequireValueRanges(const SoilTypeRecord& r, int horizon, const SoilHorizonValues& v) const {
+  const std::string refused = SoilValueOutOfRange(v);
+  if (refused.empty()) return;
+  *log_ << "FATAL: soil type " << r.code << " (" << r.name << "), ";
+  if (horizon > 0) {
+    *log_ << "horizon " << horizon;
+  } else {
+    *log_ << "all layers";
+  }
+  *log_ << ": " << refused << EntryPlace() << "[end-entry]";
+  throw EntryFailure{};
+}
+
+void SoilTableReader::RequireDepthRange(const SoilTypeRecord& r, const std::string& key, double depth_m,
+                                        double column_depth_m) const {
+  const std::string refused = SoilDepthOutOfRange(key, depth_m, column_depth_m);
+  if (refused.empty()) return;
+  *log_ << "FATAL: soil type " << r.code << " (" << r.name << "): " << refused << EntryPlace() << "[end-entry]";
+  throw EntryFailure{};
+}
+
+void SoilTableReader::NoteUnusual(const SoilTypeRecord& r, double ksat_ms, double column_depth_m) const {
+  const std::string unusual = UnusualSoilValue(ksat_ms, column_depth_m);
+  if (unusual.empty()) return;
+  unusual_.push_back("soil type " + std::to_string(r.code) + " (" + r.name + "): " + unusual + EntryPlace());
+}
+
 SoilTable SoilTableReader::ReadSoilTable(modelobject& owner) const {
   owner.FindSection(kSection, true);
   std::FILE* file = owner.ControlFile();
@@ -277,7 +302,11 @@ SoilTable SoilTableReader::ReadSoilTable(modelobject& owner) const {
   SoilTable table;
   table.emplace_back(count);
   std::string line;
+  file_ = file;
+  path_ = owner.ControlFilePath();
+  unusual_.clear();
   for (int j = 1; j <= count; ++j) {
+    entry_start_ = std::ftell(file);
     if (!ReadLine(file, line)) {
       owner.ControlFileError(
           "soil type " + std::to_string(j) + " of " + std::to_string(count) + " in " + kSection + " ", "(EOF)");
@@ -309,6 +338,13 @@ SoilTable SoilTableReader::ReadSoilTable(modelobject& owner) const {
       throw kLegacyCode;
     }
     table.push_back(std::move(record));
+  }
+  file_ = nullptr;
+  entry_start_ = -1;
+  if (!unusual_.empty()) {
+    *log_ << "WARNING: " << kSection << " holds values few soils have, check their units:";
+    for (const std::string& text : unusual_) *log_ << "\n" << text;
+    *log_ << "[end-entry]";
   }
   return table;
 }
@@ -354,7 +390,7 @@ void SoilTableReader::ParseLegacyEntry(const std::string& line, SoilTypeRecord& 
     next_double(r.maxratio);
     next_double(r.KRecessionLegacy);
     const double recession = r.KRecessionLegacy;
-    RequireSoilValueRanges(log_, r, 0, SoilHorizonValues{sat, res, k, a, n, t});
+    RequireValueRanges(r, 0, SoilHorizonValues{sat, res, k, a, n, t});
     // Layers 1 and 2 are always written.
     if (r.LayerCount < 2 || r.LayerCount > kMaxLayerCount) {
       *log_ << "FATAL: soil type " << r.code << ": a one-line soil entry needs from 2 to " << kMaxLayerCount
@@ -400,6 +436,8 @@ void SoilTableReader::ParseLegacyEntry(const std::string& line, SoilTypeRecord& 
     // Fields that only block entries set, given values the submodels can use.
     r.TotalThickness = 0;
     for (int i = 1; i <= r.LayerCount; ++i) r.TotalThickness += r.thickness[static_cast<std::size_t>(i)];
+    RequireDepthRange(r, "the depth of the column (sum of the layer thicknesses)", r.TotalThickness);
+    NoteUnusual(r, k, r.TotalThickness);
     r.ThicknessScaling = 1;
     r.MaxInterflowDepth = 2;
     r.SU_PAR.fill(0);
@@ -441,9 +479,13 @@ void SoilTableReader::ParseBlockEntry(const std::string& text, SoilTypeRecord& r
     for (int h = 1, first = 1; h <= r.HorizonCount; first += r.LayersPerHorizon[static_cast<std::size_t>(h)], ++h) {
       if (r.LayersPerHorizon[static_cast<std::size_t>(h)] < 1) continue;
       const auto l = static_cast<std::size_t>(first);
-      RequireSoilValueRanges(log_, r, h,
-                             SoilHorizonValues{r.theta_sat[l], r.theta_res[l], r.ksat[l], r.alpha[l], r.Par_n[l],
-                                               r.thickness[l]});
+      RequireValueRanges(r, h,
+                         SoilHorizonValues{r.theta_sat[l], r.theta_res[l], r.ksat[l], r.alpha[l], r.Par_n[l],
+                                           r.thickness[l]});
+    }
+    double highest_ksat_ms = 0;  // as read, before the reduction with depth
+    for (int layer = 1; layer <= r.LayerCount; ++layer) {
+      highest_ksat_ms = std::max(highest_ksat_ms, r.ksat[static_cast<std::size_t>(layer)]);
     }
 
     r.EvapMaxDepth = p.ReadSingleValueOr("EvapMaxDepth", r.thickness[1]);
@@ -458,6 +500,9 @@ void SoilTableReader::ParseBlockEntry(const std::string& text, SoilTypeRecord& r
       r.thickness[layer] *= r.ThicknessScaling;
       if (i >= 1) r.TotalThickness += r.thickness[layer];
     }
+    RequireDepthRange(r, "the depth of the column (sum of the layer thicknesses)", r.TotalThickness);
+    // Soil evaporation is taken from the column's top: a depth below its bottom is a unit slip.
+    if (p.Has("EvapMaxDepth")) RequireDepthRange(r, "EvapMaxDepth", r.EvapMaxDepth, r.TotalThickness);
 
     p.ReadGrainSizeDist();
     for (std::size_t i = 0; i < r.SU_PAR.size(); ++i) {
@@ -471,6 +516,7 @@ void SoilTableReader::ParseBlockEntry(const std::string& text, SoilTypeRecord& r
     r.MacroCapacity = p.ReadSingleValueOr("MacroCapacity", 0.0);
     r.CapacityRedu = p.ReadSingleValueOr("CapacityRedu", 1.0);
     r.MacroDepth = p.ReadSingleValueOr("MacroDepth", 1.0);
+    RequireDepthRange(r, "MacroDepth", r.MacroDepth);
     p.ReadOptionalHorizonList("DryHeatCapacity", r.DryHeatCapacity, -1.0);
     p.ReadOptionalHorizonList("DryDensity", r.DryDensity, -1.0);
     p.ReadOptionalHorizonList("DryThermalConduct", r.DryThermalConduct, -1.0);
@@ -493,6 +539,8 @@ void SoilTableReader::ParseBlockEntry(const std::string& text, SoilTypeRecord& r
       }
     }
     r.MaxInterflowDepth = p.ReadSingleValueOr("MaxInterflowDepth", 2.0);
+    RequireDepthRange(r, "MaxInterflowDepth", r.MaxInterflowDepth);
+    NoteUnusual(r, highest_ksat_ms, r.TotalThickness);
     MakeTables(r);
 
     // Conductivity falls with the depth of the layer middle below the top of its horizon, down

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "framework/soil_type_record.h"
+#include "setup/soil_value_ranges.h"
 
 class DiagnosticsLog;
 class modelobject;
@@ -20,9 +23,27 @@ class SoilTableReader {
   SoilTable ReadSoilTable(modelobject& owner) const;
 
   // Fill one record from a one-line entry (code 30) or from the text of a block entry (code 29).
+  // A value outside its physical range fails the entry; a value that is only unusual is kept for
+  // the one WARNING of the table (UnusualValues).
   void ParseLegacyEntry(const std::string& line, SoilTypeRecord& record) const;
   void ParseBlockEntry(const std::string& text, SoilTypeRecord& record) const;
 
+  // What was unusual in the entries parsed so far, one text per soil type.
+  const std::vector<std::string>& UnusualValues() const { return unusual_; }
+
  private:
+  // Where the entry being parsed stands, to name it in messages: " ([soil_table], line N of
+  // <file>: ...)", or empty when the entry was not read from a control file.
+  std::string EntryPlace() const;
+  void RequireValueRanges(const SoilTypeRecord& r, int horizon, const SoilHorizonValues& v) const;
+  void RequireDepthRange(const SoilTypeRecord& r, const std::string& key, double depth_m,
+                         double column_depth_m = kDeepestColumn_m) const;
+  void NoteUnusual(const SoilTypeRecord& r, double ksat_ms, double column_depth_m) const;
+
   DiagnosticsLog* log_;
+  // The control file and the offset of the first line of the entry being parsed.
+  mutable std::FILE* file_ = nullptr;
+  mutable long entry_start_ = -1;
+  mutable std::string path_;
+  mutable std::vector<std::string> unusual_;
 };

@@ -524,6 +524,8 @@ class unsatzonmodellklasse : public teilmodellklasse {
 
   // Set-up steps, in the order of the constructor.
   void ReadSection(std::FILE* file);
+  // The clay layer's conductivity (m/s) within its range; line_start: the offset of its line.
+  void RequireClayKsat(std::FILE* file, long line_start);
   void ReadSubbasinBlock(std::FILE* file);
   void CheckControlPoint();
   void ReadHeatTransfer();

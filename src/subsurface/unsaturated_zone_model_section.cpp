@@ -7,6 +7,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/input_places.h"
 #include "framework/text_file_reading.h"
+#include "setup/soil_value_ranges.h"
 #include "subsurface/subbasin_parameters.h"
 #include "subsurface/unsaturated_zone_model.h"
 
@@ -83,13 +84,27 @@ constexpr std::size_t kNameLength = 1200;  // characters kept of a file name
 
 }  // namespace
 
+void unsatzonmodellklasse::RequireClayKsat(std::FILE* file, long line_start) {
+  const std::string refused = KsatOutOfRange("the k_sat of the clay layer", ClayKsat);
+  if (refused.empty()) return;
+  const long after = std::ftell(file);
+  std::fseek(file, line_start, SEEK_SET);
+  const std::string place = ControlFilePlace(file, ControlFilePath());
+  std::fseek(file, after, SEEK_SET);
+  *logger << "FATAL: error in control file, [unsatzon_model]: " << refused << " (" << place << ")"
+          << "[end-entry]";
+  throw 17;
+}
+
 void unsatzonmodellklasse::ReadSection(std::FILE* file) {
   ReadValue(file, "%d", &SoilMethod, " methode of ");
   ReadValue(file, "%d", &SurfaceWaterInteraction, " surface water interaction parameter of ");
   ReadValue(file, "%d", &PondSwitch, " pond parameter of ");
   ReadValue(file, "%d", &DrainageSwitch, " drainage parameter of ");
   ReadValue(file, "%d", &ClaySwitch, " clay parameter ");
+  const long clay_ksat_line = std::ftell(file);
   ReadValue(file, "%lf", &ClayKsat, " k_sat. for clay  ");
+  if (ClaySwitch == 1) RequireClayKsat(file, clay_ksat_line);
   ReadValue(file, "%lf", &IniGwLevel, " ini_gw_level  ");
 
   // A name and a statistics code on one line.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -234,6 +235,41 @@ TEST(SoilTableReader, TableLevelCases) {
   }
 }
 
+// A value no soil has names the line of its entry in the control file; values only a few soils
+// have give one WARNING for the table, naming each soil and its line, and the table is read.
+TEST(SoilTableReader, ValuesOutOfRangeNameTheirLine) {
+  const struct {
+    const char* fixture;
+    int code;
+    std::vector<std::string> parts;  // of the console, in order
+  } cases[] = {
+      {"ksat_in_m_per_day.ini", 30,
+       {"soil type 2 (sand), all layers: ksat = 8.64 lies above 0.01", "looks like m/day (8.64 m/day = 0.0001 m/s)",
+        "([soil_table], line 4 of " + Fixture("ksat_in_m_per_day.ini") + ": \"2  sand  20 30 8.64", "soil table code 2"}},
+      {"unusual_values.ini", 0,
+       {"[soil_table] holds values few soils have, check their units:\n",
+        "soil type 2 (gravel): ksat = 0.005 m/s lies above 0.001 m/s, the conductivity of coarse sand",
+        "line 4 of " + Fixture("unusual_values.ini"),
+        "soil type 3 (saprolite): the layers reach 30 m deep, deeper than 20 m", "line 5 of "}},
+  };
+  for (const auto& c : cases) {
+    CapturedLog log(c.fixture);
+    SoilTable table;
+    EXPECT_EQ(ThrownCode([&] { table = ReadFixture(log, c.fixture); }), c.code) << c.fixture;
+    const std::string console = log.console.str();
+    std::size_t at = 0;
+    for (const std::string& part : c.parts) {
+      at = console.find(part, at);
+      EXPECT_NE(at, std::string::npos) << c.fixture << ": " << part << "\n" << console;
+      if (at == std::string::npos) break;
+    }
+    if (c.code == 0) {
+      EXPECT_EQ(table.size(), 4u);
+      EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 3) << "one entry of three lines:\n" << console;
+    }
+  }
+}
+
 // A block entry of five layers of 0.25 m around the keys under test.
 std::string Block(const std::string& keys) {
   return "12 test {\n method = MultipleHorizons; layers = 5; ksat = 0.0001; theta_sat = 0.4; theta_res = 0.05;\n"
@@ -273,11 +309,17 @@ TEST(SoilTableReader, BlockEntryCases) {
                       "ksat");
        }},
       {"reduction per horizon",
-       "1 a { method = MultipleHorizons; layers = 2 1; ksat = 1; theta_sat = 0.4; theta_res = 0.05; alpha = 2; "
+       "1 a { method = MultipleHorizons; layers = 2 1; ksat = 0.0001; theta_sat = 0.4; theta_res = 0.05; alpha = 2; "
        "Par_n = 1.5; thickness = 0.2 0.4; k_recession = 0.5 0.8; }",
        [](const SoilTypeRecord& r) {
-         ExpectLayers(r.ksat, {1, std::pow(0.5, 0.1), std::pow(0.5, 0.3), std::pow(0.8, 0.2)}, "ksat");
+         ExpectLayers(r.ksat, {1e-4, 1e-4 * std::pow(0.5, 0.1), 1e-4 * std::pow(0.5, 0.3), 1e-4 * std::pow(0.8, 0.2)},
+                      "ksat");
        }},
+      {"the highest conductivity and the deepest column", Block("ksat = 0.01; thickness = 10; layers = 5;"),
+       [](const SoilTypeRecord& r) { EXPECT_EQ(r.TotalThickness, 50); }},
+      {"depths at the bottom of the deepest column",
+       Block("EvapMaxDepth = 1.25; MacroDepth = 50; MaxInterflowDepth = 50; thickness = 0.25;"),
+       [](const SoilTypeRecord& r) { EXPECT_EQ(r.MacroDepth, 50); }},
       {"Par_n 2 gives Par_m 0.5", Block("Par_n = 2;"),
        [](const SoilTypeRecord& r) {
          ExpectLayers(r.Par_m, Layers(6, 0.5), "Par_m");
@@ -396,6 +438,61 @@ TEST(SoilTableReader, MalformedEntriesStopWithTheirCodeAndQuoteTheEntry) {
        "soil type 12 (test), horizon 1: alpha = -2 is not greater than 0 (van Genuchten alpha, 1/m)\n", true},
       {"layers of no thickness", true, Block("thickness = 0;"), 29,
        "soil type 12 (test), horizon 1: thickness = 0 is not greater than 0 (layer thickness, m)\n", true},
+      // Values in another unit than the table's name the likely slip.
+      {"conductivity in m/day", false, "5 loam 25 35 0.864 300 1 0.43 0.078 3.6 1.56 5 0.5 1000 0.5", 30,
+       "soil type 5 (loam), all layers: ksat = 0.864 lies above 0.01 (saturated hydraulic conductivity in m/s; no "
+       "soil matrix conducts more than open gravel): the value looks like m/day (0.864 m/day = 1e-05 m/s); write the "
+       "conductivities in m/s\n",
+       true},
+      {"conductivity in m/day in the second horizon", true, Block("layers = 2 3; ksat = 0.0001 8.64;"), 29,
+       "soil type 12 (test), horizon 2: ksat = 8.64 lies above 0.01 (saturated hydraulic conductivity in m/s; no soil "
+       "matrix conducts more than open gravel): the value looks like m/day (8.64 m/day = 0.0001 m/s); write the "
+       "conductivities in m/s\n",
+       true},
+      {"conductivity in no unit of a soil", true, Block("ksat = 500;"), 29,
+       "soil type 12 (test), horizon 1: ksat = 500 lies above 0.01 (saturated hydraulic conductivity in m/s; no soil "
+       "matrix conducts more than open gravel): write the conductivities in m/s\n",
+       true},
+      {"layer thickness in cm", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 5 50 1000 0.5", 30,
+       "soil type 5 (loam), all layers: thickness = 50 lies above 10 (thickness of a soil layer in m): the value "
+       "looks like centimetres (50 cm = 0.5 m); write it in m\n",
+       true},
+      {"layer thickness in cm in the second horizon", true, Block("layers = 2 3; thickness = 0.2 30;"), 29,
+       "soil type 12 (test), horizon 2: thickness = 30 lies above 10 (thickness of a soil layer in m): the value "
+       "looks like centimetres (30 cm = 0.3 m); write it in m\n",
+       true},
+      {"layer thickness in mm", true, Block("thickness = 2500;"), 29,
+       "soil type 12 (test), horizon 1: thickness = 2500 lies above 10 (thickness of a soil layer in m): write it in "
+       "m\n",
+       true},
+      // Thin layers in cm pass one by one; their column does not.
+      {"column of thin layers in cm", true, Block("layers = 10; thickness = 6;"), 29,
+       "soil type 12 (test): the depth of the column (sum of the layer thicknesses) = 60 lies above 50 (a depth of a "
+       "soil column in m): the value looks like centimetres (60 cm = 0.6 m); write it in m\n",
+       true},
+      {"column scaled too deep", true, Block("ThicknessScaling = 100;"), 29,
+       "Soil layers for landuse 12 will be scaled by a factor of 100\n"
+       "soil type 12 (test): the depth of the column (sum of the layer thicknesses) = 125 lies above 50 (a depth of a "
+       "soil column in m): the value looks like centimetres (125 cm = 1.25 m); write it in m\n",
+       true},
+      {"column of a one-line entry", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 30 2 1000 0.5", 30,
+       "soil type 5 (loam): the depth of the column (sum of the layer thicknesses) = 58 lies above 50 (a depth of a "
+       "soil column in m): the value looks like centimetres (58 cm = 0.58 m); write it in m\n",
+       true},
+      {"evaporation depth in cm", true, Block("EvapMaxDepth = 20;"), 29,
+       "soil type 12 (test): EvapMaxDepth = 20 lies above 1.25, the depth of the soil column (m): the value looks like "
+       "centimetres (20 cm = 0.2 m); write it in m\n",
+       true},
+      {"macropore depth in cm", true, Block("MacroDepth = 80;"), 29,
+       "soil type 12 (test): MacroDepth = 80 lies above 50 (a depth of a soil column in m): the value looks like "
+       "centimetres (80 cm = 0.8 m); write it in m\n",
+       true},
+      {"negative macropore depth", true, Block("MacroDepth = -1;"), 29,
+       "soil type 12 (test): MacroDepth = -1 is not 0 or more (a depth below the soil surface, m)\n", true},
+      {"interflow depth in cm", true, Block("MaxInterflowDepth = 200;"), 29,
+       "soil type 12 (test): MaxInterflowDepth = 200 lies above 50 (a depth of a soil column in m): the value looks "
+       "like centimetres (200 cm = 2 m); write it in m\n",
+       true},
   };
   for (const MalformedCase& c : cases) {
     CapturedLog log("malformed");

@@ -131,12 +131,14 @@ TEST_F(UnsatzonSetUp, EachItemThatCannotBeReadNamesItsLabel) {
 }
 
 TEST_F(UnsatzonSetUp, MissingLineShiftsEveryLaterItem) {
-  // Without the method line every later item moves up one line: the first that cannot be converted
-  // is ini_gw_level, which meets the name of the QDRAIN table.
+  // Without the method line every later item moves up one line: the clay switch takes the 1 of
+  // the clay conductivity's 1e-8, and the clay layer's conductivity the 2 of ini_gw_level, which
+  // no soil conducts; its message quotes the line it was read from.
   Build(SectionWithLine(SectionLineOf("soil method"), nullptr));
   EXPECT_EQ(code_, 17);
-  EXPECT_TRUE(Logged("error in control file,  ini_gw_level  ; unsatzon_modelnot found!")) << capture_.Text();
-  EXPECT_TRUE(Logged("qdrain.tab")) << "the token met is reported";
+  EXPECT_TRUE(Logged("error in control file, [unsatzon_model]: the k_sat of the clay layer = 2 lies above 0.01"))
+      << capture_.Text();
+  EXPECT_TRUE(Logged("ini_gw_level\")")) << "the line met is quoted";
 }
 
 TEST_F(UnsatzonSetUp, ChecksOfTheControlPointAndMethod) {
@@ -589,6 +591,41 @@ TEST_F(UnsatzonSetUp, OptionsRequireTheirGridsAndAddTheirTags) {
   EXPECT_NE(m->StatisticsTable(unsatzonmodellklasse::kStatQDRAIN), nullptr);
   EXPECT_NE(m->StatisticsTable(unsatzonmodellklasse::kStatPOND), nullptr);
   EXPECT_TRUE(fs::exists(cwd_.Dir() / "pond.tab"));
+}
+
+// The clay layer's conductivity is checked only when the layer is on: m/s up to 0.01; in m/day
+// or anything larger it stops the set-up naming the line.
+TEST_F(UnsatzonSetUp, ClayLayerConductivityInMetresPerSecond) {
+  const int line = SectionLineOf("k_sat of the clay");
+  const struct {
+    const char* clay_switch;
+    const char* ksat;
+    int code;
+    const char* logged;  // "" for nothing about the clay layer
+  } cases[] = {
+      {"1", "1e-8", 33, ""},
+      {"1", "0.01", 33, ""},
+      {"0", "864", 0, ""},
+      {"1", "0.0864", 17,
+       "error in control file, [unsatzon_model]: the k_sat of the clay layer = 0.0864 lies above 0.01 (saturated "
+       "hydraulic conductivity in m/s; no soil matrix conducts more than open gravel): the value looks like m/day "
+       "(0.0864 m/day = 1e-06 m/s); write the conductivities in m/s (line "},
+      {"1", "0", 17, "the k_sat of the clay layer = 0 is not greater than 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ksat);
+    capture_.console.str("");
+    std::string text = SectionWithLine(line, c.ksat);
+    text.replace(text.find("0                      clay layer"), 1, c.clay_switch);
+    Build(text);
+    // Without "clay_depth" a clay layer that passes stops later, at its grid (33).
+    EXPECT_EQ(code_, c.code) << capture_.Text();
+    if (*c.logged) {
+      EXPECT_TRUE(Logged(c.logged)) << capture_.Text();
+    } else {
+      EXPECT_FALSE(Logged("k_sat of the clay layer")) << capture_.Text();
+    }
+  }
 }
 
 TEST(SoilColumnInitialState, RootZoneWaterContent) {

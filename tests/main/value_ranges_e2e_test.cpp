@@ -1,0 +1,186 @@
+// Inputs whose values no basin can hold, in a copy of the demo basin: each unit slip a new user
+// makes in the grids and the soil table stops the run at set-up with a FATAL entry that names the
+// file, the cells or the line and the likely slip; a value that is only unusual gives one WARNING
+// and the run goes on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "diag_entries.h"
+#include "e2e_support.h"
+#include "framework/diagnostics_log.h"
+#include "split_run_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
+
+fs::path Demo(const std::string& name) {
+  return split_run::DemoFolder("value_ranges_" + name, split_run::DemoFiveDays());
+}
+
+void Edit(const fs::path& dir, const std::string& file, const std::string& from, const std::string& to) {
+  WriteFile(dir / file, Replaced(ReadFile(dir / file), from, to));
+}
+
+// The six header lines and the values of an ASCII grid of the demo.
+struct AsciiGrid {
+  std::string header;
+  std::vector<std::string> values;
+};
+
+AsciiGrid ReadAsciiGrid(const fs::path& path) {
+  std::istringstream in(ReadFile(path));
+  AsciiGrid grid;
+  std::string line;
+  for (int k = 0; k < 6 && std::getline(in, line); ++k) grid.header += line + "\n";
+  for (std::string word; in >> word;) grid.values.push_back(word);
+  return grid;
+}
+
+// Writes the grid with the demo's 60 columns.
+void WriteAsciiGrid(const fs::path& path, const AsciiGrid& grid) {
+  std::string text = grid.header;
+  for (std::size_t k = 0; k < grid.values.size(); ++k) text += grid.values[k] + ((k + 1) % 60 == 0 ? "\n" : "\t");
+  WriteFile(path, text);
+}
+
+// The first count cells of the basin in the elevation model hold value.
+void ElevationVoids(const fs::path& dir, int count, const std::string& value) {
+  const AsciiGrid zones = ReadAsciiGrid(dir / "grids/zones.asc");
+  AsciiGrid dem = ReadAsciiGrid(dir / "grids/dem.asc");
+  for (std::size_t k = 0; k < zones.values.size() && count > 0; ++k) {
+    if (zones.values[k] == "-9999") continue;
+    dem.values[k] = value;
+    --count;
+  }
+  WriteAsciiGrid(dir / "grids/dem.asc", dem);
+}
+
+// Every grid of the demo with its corner and cell size in degrees.
+void InDegrees(const fs::path& dir, const std::string& cell_size) {
+  for (const auto& entry : fs::directory_iterator(dir / "grids")) {
+    Edit(dir, "grids/" + entry.path().filename().string(), "xllcorner\t3456000.0\nyllcorner\t5432100.0\ncellsize\t100",
+         "xllcorner\t11.2\nyllcorner\t47.1\ncellsize\t" + cell_size);
+  }
+}
+
+// The stations of every station file of the demo at the places they have on the grid of
+// InDegrees(dir, "0.5"): each metre becomes 0.005 units (a cell of 100 m one of 0.5).
+void StationsInHalfDegrees(const fs::path& dir) {
+  for (const auto& entry : fs::directory_iterator(dir / "stations")) {
+    std::istringstream in(ReadFile(entry.path()));
+    std::string text;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      if (number == 3 || number == 4) {
+        std::istringstream words(line);
+        std::string word;
+        std::string moved;
+        for (int k = 0; words >> word; ++k) {
+          moved += (k > 0 ? " " : "") + (k < 4 ? word
+                                               : std::to_string((number == 3 ? 11.2 : 47.1) +
+                                                                (std::stod(word) - (number == 3 ? 3456000 : 5432100)) *
+                                                                    0.005));
+        }
+        line = moved;
+      }
+      text += line + "\n";
+    }
+    WriteFile(entry.path(), text);
+  }
+}
+
+std::string ControlLine(const std::string& part) {
+  return "line " + std::to_string(LineOf(ReadFile(kDemo / "control.ini"), part)) + " of control.ini";
+}
+
+const char* const kLoam = "1  loam  25 35 0.00001 300 1  0.43 0.078 3.6 1.56  10 0.5  1000 0.5";
+const char* const kSand = "2  sand  20 30 0.0001  200 1  0.43 0.045 14.5 2.68 10 0.5  800  0.8";
+
+TEST(ValueRangesEndToEnd, EachUnitSlipStopsAtSetUpNamingTheSlip) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> edit;
+    int code;
+    std::vector<std::string> fatal;  // parts of the first FATAL entry
+  } cases[] = {
+      {"dem_with_srtm_voids", [](const fs::path& d) { ElevationVoids(d, 6, "-32768"); }, 22,
+       {"the elevation model grids/dem.asc ([elevation_model]) holds 6 values outside -450 .. 8900 m under active "
+        "cells of the zone grid",
+        "and 1 more; -32768 is the value SRTM elevation models give their voids, while the header's nodata_value is "
+        "-9999: the voids were written with a value other than the header's NODATA_value"}},
+      {"grids_in_degrees", [](const fs::path& d) { InDegrees(d, "0.0013"); }, 22,
+       {"the zone grid grids/zones.asc looks geographic: its cell size 0.0013 and its extent, x 11.2 .. 11.278 and y "
+        "47.1 .. 47.152, lie within the longitudes -180 .. 180 and latitudes -90 .. 90 of a grid in degrees. Grid "
+        "coordinates are metres of a projected system"}},
+      {"soil_ksat_in_m_per_day",
+       [](const fs::path& d) {
+         Edit(d, "control.ini", kLoam, Replaced(kLoam, "0.00001", "0.864"));
+         Edit(d, "control.ini", kSand, Replaced(kSand, "0.0001 ", "8.64 "));
+       },
+       30,
+       {"soil type 1 (loam), all layers: ksat = 0.864 lies above 0.01 (saturated hydraulic conductivity in m/s; no "
+        "soil matrix conducts more than open gravel): the value looks like m/day (0.864 m/day = 1e-05 m/s); write "
+        "the conductivities in m/s ([soil_table], " +
+        ControlLine(kLoam) + ": \"" + Replaced(kLoam, "0.00001", "0.864")}},
+      {"soil_layers_in_cm",
+       [](const fs::path& d) {
+         Edit(d, "control.ini", kLoam, Replaced(kLoam, "10 0.5", "10 50"));
+         Edit(d, "control.ini", kSand, Replaced(kSand, "10 0.5", "10 50"));
+       },
+       30,
+       {"soil type 1 (loam), all layers: thickness = 50 lies above 10 (thickness of a soil layer in m): the value "
+        "looks like centimetres (50 cm = 0.5 m); write it in m ([soil_table], " +
+        ControlLine(kLoam)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = Demo(c.name);
+    c.edit(dir);
+    ExpectStoppedAtSetUp(RunTwoThreads(dir), dir, c.code, c.fatal);
+  }
+}
+
+// Values a few basins have: one WARNING at set-up, and the run ends as usual.
+TEST(ValueRangesEndToEnd, UnusualValuesGiveOneWarning) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> edit;
+    std::string warning;  // part of the one WARNING entry
+  } cases[] = {
+      {"soil_ksat_of_gravel", [](const fs::path& d) { Edit(d, "control.ini", kSand, Replaced(kSand, "0.0001 ", "0.005 ")); },
+       "[soil_table] holds values few soils have, check their units:\nsoil type 2 (sand): ksat = 0.005 m/s lies "
+       "above 0.001 m/s, the conductivity of coarse sand (a conductivity in cm/s or mm/s would be so) ([soil_table], " +
+           ControlLine(kSand)},
+      {"grid_in_half_degrees",
+       [](const fs::path& d) {
+         InDegrees(d, "0.5");
+         StationsInHalfDegrees(d);
+       },
+       "the zone grid grids/zones.asc looks geographic: its cell size 0.5 and its extent, x 11.2 .. 41.2 and y 47.1 "
+       ".. 67.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = Demo(c.name);
+    c.edit(dir);
+    const FlumoRun run = RunTwoThreads(dir);
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    const std::vector<std::string> warnings = EntriesOfLevel(run, 2);
+    const std::string expected = DiagnosticsLog::EscapeXml(c.warning);
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [&](const std::string& w) { return w.find(expected) != std::string::npos; }),
+              1)
+        << run.console;
+  }
+}
+
+}  // namespace

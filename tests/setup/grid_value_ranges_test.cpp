@@ -1,0 +1,115 @@
+#include "setup/grid_value_ranges.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/log_capture.h"
+
+namespace {
+
+constexpr double kNodata = -9999;
+
+// A grid of 3 rows and 4 columns holding values row by row (row 1 first).
+Matrix Grid(const std::vector<double>& values) {
+  Matrix m(1, 3, 4);
+  for (long i = 1; i <= 3; ++i) {
+    for (long j = 1; j <= 4; ++j) m[i][j] = values[static_cast<std::size_t>((i - 1) * 4 + (j - 1))];
+  }
+  return m;
+}
+
+// The basin: every cell but the last column of row 1.
+Matrix Zones() {
+  return Grid({1, 1, 1, kNodata, 1, 1, 1, 1, 1, 1, 1, 1});
+}
+
+// Elevations of a basin with one cell changed to value at row 2, column 3 (and, for several,
+// more cells): accepted from -450 to 8900 m, refused outside with the cells and the likely slip.
+TEST(GridValueRanges, ElevationsOutsideTheirRangeNameCellsAndSlip) {
+  const struct {
+    const char* what;
+    std::vector<double> dem;
+    int code;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"a basin at the Dead Sea and one on Everest",
+       {-450, 0, 100, kNodata, 8900, 8848, 1, 2, 3, 4, 5, 6}, 0, {}},
+      {"nodata outside the basin and under it are another check's",
+       {100, 100, 100, -32768, 100, 100, kNodata, 100, 100, 100, 100, 100}, 0, {}},
+      {"SRTM voids",
+       {100, -32768, 100, 100, 100, 100, -32768, 100, 100, 100, 100, 100}, 22,
+       {"the elevation model dem.asc ([elevation_model]) holds 2 values outside -450 .. 8900 m under active cells",
+        "row 1, column 2: -32768; row 2, column 3: -32768;",
+        "-32768 is the value SRTM elevation models give their voids, while the header's nodata_value is -9999: the "
+        "voids were written with a value other than the header's NODATA_value"}},
+      {"another nodata value",
+       {-99999, -99999, -99999, 100, -99999, -99999, -99999, 100, 100, 100, 100, 100}, 22,
+       {"holds 6 values outside", "row 1, column 1: -99999; row 1, column 2: -99999; row 1, column 3: -99999; row 2, "
+        "column 1: -99999; row 2, column 2: -99999; and 1 more;",
+        "all of them hold -99999, most likely a nodata value other than the header's nodata_value -9999"}},
+      {"one cell just below the Dead Sea", {100, 100, 100, 100, 100, 100, -451, 100, 100, 100, 100, 100}, 22,
+       {"holds 1 value outside", "row 2, column 3: -451;", "elevations are metres above sea level"}},
+      {"feet", {1000, 5000, 29000, 100, 100, 100, 100, 100, 100, 100, 100, 100}, 22,
+       {"holds 1 value outside", "the highest is 29000: the elevations look like feet or decimetres, not metres"}},
+      {"centimetres", {10000, 50000, 300000, 100, 100, 100, 100, 100, 100, 100, 100, 100}, 22,
+       {"holds 3 values outside", "the highest is 300000: the elevations look like centimetres, not metres"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    const Matrix dem = Grid(c.dem);
+    EXPECT_EQ(CodeThrown([&] {
+                RequireElevationsInRange(*log.log, dem, Zones(), 3, 4, kNodata, "dem.asc", "[elevation_model]");
+              }),
+              c.code);
+    for (const std::string& part : c.parts) {
+      EXPECT_NE(log.Text().find(part), std::string::npos) << part << "\n" << log.Text();
+    }
+    if (c.code == 0) {
+      EXPECT_EQ(log.Text(), "");
+    }
+  }
+}
+
+// Degrees: cells smaller than 1 and an extent inside -180 .. 180, -90 .. 90. Cells below 0.1
+// stop the run, larger ones warn; metres of a projected or local system pass.
+TEST(GridValueRanges, GridsThatLookGeographic) {
+  const struct {
+    const char* what;
+    int columns, rows;
+    double xll, yll, cell_size;
+    bool geographic;
+    int code;
+    const char* part;  // of the entry, "" for none
+  } cases[] = {
+      {"a basin in degrees", 60, 40, 11.2, 47.1, 0.0013, true, 22,
+       "FATAL: the zone grid zones.asc looks geographic: its cell size 0.0013 and its extent, x 11.2 .. 11.278 and y "
+       "47.1 .. 47.152, lie within the longitudes -180 .. 180 and latitudes -90 .. 90"},
+      {"the whole earth at half a degree", 720, 360, -180, -90, 0.5, true, 0,
+       "WARNING: the zone grid zones.asc looks geographic: its cell size 0.5"},
+      {"the demo in Gauss-Krueger metres", 60, 40, 3456000, 5432100, 100, false, 0, ""},
+      {"a local grid of 1 m cells at the origin", 100, 50, 0, 0, 1, false, 0, ""},
+      {"degrees east of 180", 60, 40, 179.99, 47.1, 0.0013, false, 0, ""},
+      {"degrees south of -90", 60, 40, 11.2, -90.01, 0.0013, false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LooksGeographic(c.columns, c.rows, c.xll, c.yll, c.cell_size), c.geographic);
+    LogCapture log;
+    EXPECT_EQ(CodeThrown([&] {
+                RequireProjectedGrid(*log.log, "zones.asc", c.columns, c.rows, c.xll, c.yll, c.cell_size);
+              }),
+              c.code);
+    if (*c.part) {
+      // The console copy drops the level prefix; the level is the first word of the entry.
+      const std::string expected = std::string(c.part).substr(std::string(c.part).find(' ') + 1);
+      EXPECT_EQ(log.Text().rfind(expected, 0), 0u) << log.Text();
+    } else {
+      EXPECT_EQ(log.Text(), "");
+    }
+  }
+}
+
+}  // namespace

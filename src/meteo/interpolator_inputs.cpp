@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "framework/diagnostics_log.h"
+#include "meteo/station_value_check.h"
 
 namespace {
 
@@ -78,8 +79,16 @@ void InterpolatorInputs::OpenStationFiles(const std::vector<StationFileName>& fi
     const std::int64_t until = scans_.empty() ? endKey : std::min(endKey, DateKey(scans_.front().lastDate));
     const std::size_t heading = 4 + static_cast<std::size_t>(file.additionalColumns);
     const std::size_t fields = heading + static_cast<std::size_t>(std::max(file.stationCount, 0));
+    // Methods 6 and 8 hold gradients and residuals, not values of the variable.
+    StationValueCheck values(*log_, file, method == 6 || method == 8 ? nullptr : valueRange_, valueScaling_,
+                             valueSection_.empty() ? "[" + name + "]" : valueSection_);
     scans_.push_back(ScanRecordLines(*log_, name, file.fileName, file.startPosition(), file.startLine(), until, fields,
-                                     100, heading));
+                                     100, heading,
+                                     [&values](std::int64_t line_number, const std::string& line,
+                                               const std::vector<std::string_view>& record, const ModelDate& date) {
+                                       values.Record(line_number, line, record, date);
+                                     }));
+    values.Finish();
     if (scans_.size() > 1) CheckSameStep(scans_.front(), scans_.back());
   }
   if (!stationFiles_.empty()) currentDate = stationFiles_.front().fileDate;

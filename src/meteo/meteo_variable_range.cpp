@@ -124,7 +124,8 @@ std::string MeteoVariableRange::Fault(double value, std::string_view text, doubl
     return s.str();
   }
   if (value <= top) return "";
-  s << text << u << " lies above " << Number(top) << u;
+  // The bounds that grow with the step in whole units.
+  s << text << u << " lies above " << Number(kind == Kind::kPrecipitation || kind == Kind::kGlobalRadiation ? std::round(top) : top) << u;
   if (kind == Kind::kPrecipitation || kind == Kind::kGlobalRadiation) {
     s << " in a step of " << Number((step_minutes > 0 ? step_minutes : kDailyStepMinutes) / kMinutesPerHour)
       << " h";

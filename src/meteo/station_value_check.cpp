@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 
 #include "framework/diagnostics_log.h"
@@ -24,9 +25,10 @@ std::string Shown(const std::string& line) {
   return line.size() <= kShownLine ? line : line.substr(0, kShownLine) + " ...";
 }
 
+// Coordinates of a projected grid in whole metres, not as 3.4624e+06.
 std::string Number(double value) {
   std::ostringstream s;
-  s << value;
+  s << std::setprecision(10) << value;
   return s.str();
 }
 

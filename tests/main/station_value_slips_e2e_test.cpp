@@ -42,9 +42,12 @@ void MapValues(const fs::path& dir, const std::string& file, const std::function
   WriteFile(dir / file, out);
 }
 
+// value times factor plus offset; a missing value (outside the demo's nodata limits of 999) stays.
 std::string Scaled(const std::string& value, double factor, double offset = 0) {
+  const double v = std::stod(value);
+  if (std::fabs(v) > 999) return value;
   std::ostringstream s;
-  s << std::stod(value) * factor + offset;
+  s << v * factor + offset;
   return s.str();
 }
 
@@ -125,12 +128,12 @@ TEST(StationValueSlipsEndToEnd, EachSlipStopsOrWarnsNamingItsLikelyCause) {
         "The values look like hours of sunshine: write the relative duration"}},
       {"lapse_rate_per_100_m", false,
        [](const fs::path& d) { Edit(d, "control.ini", kLapseRateLine, "-0.65   # lapse rate"); }, 17, 0,
-       {"error in control file, [temperature], the lapse rate at " + lapse_place + ": \"-0.65   # lapse rate\"",
+       {"error in control file, [temperature], the lapse rate at " + lapse_place + ": \"-0.65\"",
         "-0.65 degC per m is -65 degC per 100 m",
         "The rate looks like degC per 100 m: write degC per m (-0.0065)"}},
       {"lapse_rate_rising", false,
        [](const fs::path& d) { Edit(d, "control.ini", kLapseRateLine, "0.0065   # lapse rate"); }, 0, 2,
-       {"[temperature], the lapse rate at " + lapse_place + ": \"0.0065   # lapse rate\": 0.0065 degC per m makes "
+       {"[temperature], the lapse rate at " + lapse_place + ": \"0.0065\": 0.0065 degC per m makes "
         "the temperature rise with elevation (an inversion) over the whole basin in every step"}},
       {"station_column_written_twice", false,
        [](const fs::path& d) {

@@ -89,6 +89,9 @@ class InterpolatorInputs {
   // Code 73, as CheckStationDates, when two station files of the interpolator have records of
   // different steps (found when they are opened, before any step).
   void CheckSameStep(const RecordScan& first, const RecordScan& other) const;
+  // For temperature: code 49 naming the line when a slope of a text regression record (degC per
+  // m) is steeper than any fit of a basin's stations (per 100 m written for per m). None otherwise.
+  RecordVisitor TemperatureSlopeCheck(const std::string& file_name) const;
 
   DiagnosticsLog* log_;
   std::vector<StationFile> stationFiles_;

@@ -164,8 +164,8 @@ std::string MeteoVariableRange::Fault(double value, std::string_view text, doubl
   return s.str();
 }
 
-std::string TemperatureLapseRateFault(double rate_per_m) {
-  constexpr double kSteepest = MeteoVariableRange::kSteepestLapseRatePerM;
+std::string TemperatureLapseRateFault(double rate_per_m, double steepest) {
+  const double kSteepest = steepest;
   if (std::fabs(rate_per_m) <= kSteepest) return "";
   std::ostringstream s;
   s << Number(rate_per_m) << " degC per m is " << Number(rate_per_m * 100)

@@ -52,12 +52,17 @@ struct MeteoVariableRange {
   static constexpr double kLowestYearlyPrecipitationMm = 10;
   // A temperature lapse rate steeper than this (degC per m, either sign) holds over no basin.
   static constexpr double kSteepestLapseRatePerM = 0.03;
+  // A slope of a regression segment fitted to one record's stations may be steeper (a cold pool
+  // between two stations close in elevation), but not ten degrees per 100 m.
+  static constexpr double kSteepestFittedSlopePerM = 0.1;
 };
 
 // Whether text is written as a missing-value code usually is: a minus and nines, perhaps with
 // decimals of nines or zeros ("-99.9", "-999", "-9999.0").
 bool LooksLikeMissingCode(std::string_view text);
 
-// The check of a temperature lapse rate (degC per m) read from the control file: empty when it can
-// hold over a basin; else the sentence of the FATAL entry, naming the rate per 100 m when it is one.
-std::string TemperatureLapseRateFault(double rate_per_m);
+// The check of a temperature lapse rate (degC per m): empty when it is not steeper than steepest
+// (degC per m, the lapse rate of the control file by default); else the sentence of the FATAL
+// entry, naming the rate per 100 m when it is one.
+std::string TemperatureLapseRateFault(double rate_per_m,
+                                      double steepest = MeteoVariableRange::kSteepestLapseRatePerM);

@@ -236,3 +236,32 @@ TEST_F(StationValueCheckTest, AStationColumnWrittenTwiceIsOneWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+// Temperature regressions of a text regression file: a slope per 100 m in a record of the run's
+// period stops with code 49 at its line; a record without regression (a1 below -N) is not judged.
+TEST_F(StationValueCheckTest, ATemperatureRegressionSlopePerHundredMetresStopsAtItsLine) {
+  const auto open = [&](const std::string& variable, const std::string& records) {
+    const std::string file = Write("regression.txt", "jr mo header\n" + records);
+    return CodeOf([&] {
+      InterpolatorInputs in(log_.get(), variable, 2, 999, ModelDate{24, 1, 1, 2001}, ModelDate{24, 3, 1, 2001});
+      in.SetValueCheck(MeteoVariableRange::Find(variable), 1, "[" + variable + "]");
+      in.OpenRegressionFile(file);
+    });
+  };
+  const std::string good = "2001 1 1 24 10 -0.0065 500 9 0.02 1500 8 -0.003 -9999 0 0\n";
+  const std::string none = "2001 1 2 24 -9999 -0.65 500 9 -0.65 1500 8 -0.65 -9999 0 0\n";
+  const std::string bad = "2001 1 3 24 10 -0.0065 500 9 -0.65 1500 8 -0.003 -9999 0 0\n";
+  const std::string good3 = "2001 1 3 24 10 -0.0065 500 9 0.02 1500 8 -0.003 -9999 0 0\n";
+  EXPECT_EQ(open("temperature", good + none + good3), 0) << Console();
+  EXPECT_EQ(open("temperature", good + none + bad), 49);
+  EXPECT_TRUE(FatalLogged("line 4 of " + Path("regression.txt") + " (\"" + bad.substr(0, bad.size() - 1) +
+                          "\"), the slope b2 of the regression of temperature: -0.65 degC per m is -65 degC per 100 m"))
+      << Console();
+  EXPECT_TRUE(Logged("The rate looks like degC per 100 m: write degC per m (-0.0065)")) << Console();
+  // Precipitation gradients have no such bound.
+  EXPECT_EQ(open("precipitation", good + none + bad), 0) << Console();
+}
+
+}  // namespace

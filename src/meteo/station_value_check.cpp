@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iomanip>
 #include <sstream>
+#include <tuple>
 
 #include "framework/diagnostics_log.h"
 #include "framework/text_tools.h"
@@ -43,15 +44,21 @@ StationValueCheck::StationValueCheck(DiagnosticsLog& log, const StationFile& fil
       section_(std::move(section)),
       firstValueField_(4 + static_cast<std::size_t>(std::max(file.additionalColumns, 0))),
       values_(static_cast<std::size_t>(std::max(file.stationCount, 0)) + 1, 0.0) {
-  for (int a = 1; a <= file.stationCount; ++a) {
-    for (int b = a + 1; b <= file.stationCount; ++b) {
-      const auto ua = static_cast<std::size_t>(a);
-      const auto ub = static_cast<std::size_t>(b);
-      if (file.stationAltitude[ua] == file.stationAltitude[ub] && file.stationX[ua] == file.stationX[ub] &&
-          file.stationY[ua] == file.stationY[ub]) {
-        samePlace_.emplace_back(a, b);
-      }
+  // Stations sorted by place, so that a file of many thousand stations is not compared pair by pair.
+  const auto place = [&file](int k) {
+    const auto u = static_cast<std::size_t>(k);
+    return std::tuple{file.stationX[u], file.stationY[u], file.stationAltitude[u]};
+  };
+  std::vector<int> order;
+  for (int k = 1; k <= file.stationCount; ++k) order.push_back(k);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return place(a) < place(b); });
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t end = first + 1;
+    while (end < order.size() && place(order[end]) == place(order[first])) ++end;
+    for (std::size_t a = first; a < end; ++a) {
+      for (std::size_t b = a + 1; b < end; ++b) samePlace_.emplace_back(order[a], order[b]);
     }
+    first = end;
   }
   sameValues_.assign(samePlace_.size(), true);
 }
@@ -97,7 +104,7 @@ void StationValueCheck::Record(std::int64_t line_number, const std::string& line
     value = file_.MissingValue();
     if (f >= fields.size()) continue;
     const std::string_view text = fields[f];
-    if (DecimalCommaIn(std::string(text)) != std::string::npos) {
+    if (text.find(',') != std::string_view::npos && DecimalCommaIn(std::string(text)) != std::string::npos) {
       ValueFault(line_number, line, k,
                  "\"" + std::string(text) +
                      "\" is a number with a decimal comma, which the run would take as a missing value; write it "

@@ -167,9 +167,10 @@ void meteointerpol::CheckLapseRate(double rate, const std::string& what, const s
   }
   if (falls_with_elevation && rate > 0) {
     *logger << "WARNING: [" << ModuleName << "], " << what << " at " << place << ": " << rate
-            << " degC per m makes the temperature rise with elevation (an inversion) over the whole basin in every "
-               "step; air cools by about 0.0065 degC per m upwards (write -0.0065), and an inversion is given by "
-               "its height and the rate above it on the same line"
+            << " degC per m makes the temperature rise with elevation (an inversion) "
+            << (what == "the lapse rate" ? "over the whole basin" : "above the inversion")
+            << " in every step; air cools by about 0.0065 degC per m upwards (write -0.0065), and an inversion is "
+               "given by its height and the rate above it on the same line"
             << "[end-entry]";
   }
 }

@@ -125,10 +125,10 @@ std::string MeteoVariableRange::Fault(double value, std::string_view text, doubl
   }
   if (value <= top) return "";
   // The bounds that grow with the step in whole units.
-  s << text << u << " lies above " << Number(kind == Kind::kPrecipitation || kind == Kind::kGlobalRadiation ? std::round(top) : top) << u;
+  s << text << u << " lies above "
+    << Number(kind == Kind::kPrecipitation || kind == Kind::kGlobalRadiation ? std::round(top) : top) << u;
   if (kind == Kind::kPrecipitation || kind == Kind::kGlobalRadiation) {
-    s << " in a step of " << Number((step_minutes > 0 ? step_minutes : kDailyStepMinutes) / kMinutesPerHour)
-      << " h";
+    s << " in a step of " << Number((step_minutes > 0 ? step_minutes : kDailyStepMinutes) / kMinutesPerHour) << " h";
   }
   s << ": " << upperReason;
   switch (kind) {

@@ -64,5 +64,4 @@ bool LooksLikeMissingCode(std::string_view text);
 // The check of a temperature lapse rate (degC per m): empty when it is not steeper than steepest
 // (degC per m, the lapse rate of the control file by default); else the sentence of the FATAL
 // entry, naming the rate per 100 m when it is one.
-std::string TemperatureLapseRateFault(double rate_per_m,
-                                      double steepest = MeteoVariableRange::kSteepestLapseRatePerM);
+std::string TemperatureLapseRateFault(double rate_per_m, double steepest = MeteoVariableRange::kSteepestLapseRatePerM);

@@ -142,8 +142,8 @@ void StationValueCheck::Record(std::int64_t line_number, const std::string& line
 void StationValueCheck::Finish() {
   if (records_ == 0) return;
   if (haveLargest_) {
-    const std::string fault = range_->Fault(largest_.value, largest_.text, static_cast<double>(stepMinutes_),
-                                            file_.nodata, section_);
+    const std::string fault =
+        range_->Fault(largest_.value, largest_.text, static_cast<double>(stepMinutes_), file_.nodata, section_);
     if (!fault.empty()) ValueFault(largest_.line, largest_.lineText, largest_.station, fault);
   }
   if (range_ && range_->kind == MeteoVariableRange::Kind::kPrecipitation) CheckYearlyPrecipitation();
@@ -185,9 +185,9 @@ void StationValueCheck::WarnDuplicatedStations() const {
     if (!sameValues_[p]) continue;
     const auto [a, b] = samePlace_[p];
     const auto ua = static_cast<std::size_t>(a);
-    log_ << (first ? "" : "; ") << StationName(a) << " and " << StationName(b) << " stand at the same place (x = "
-         << Number(file_.stationX[ua]) << ", y = " << Number(file_.stationY[ua]) << ", "
-         << Number(file_.stationAltitude[ua]) << " m)";
+    log_ << (first ? "" : "; ") << StationName(a) << " and " << StationName(b)
+         << " stand at the same place (x = " << Number(file_.stationX[ua]) << ", y = " << Number(file_.stationY[ua])
+         << ", " << Number(file_.stationAltitude[ua]) << " m)";
     first = false;
   }
   log_ << " and hold the same value in every record of the run's period (lines " << firstLine_ << " to " << lastLine_

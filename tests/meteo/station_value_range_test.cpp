@@ -15,9 +15,9 @@ namespace {
 
 struct ValueCase {
   const char* variable;
-  const char* text;       // the value as written; read with scaling 1 and nodata limit 999
-  double step_minutes;    // 0: a single record (taken as a daily step)
-  const char* fault;      // part of the fault; empty when the value can be
+  const char* text;     // the value as written; read with scaling 1 and nodata limit 999
+  double step_minutes;  // 0: a single record (taken as a daily step)
+  const char* fault;    // part of the fault; empty when the value can be
 };
 
 TEST(MeteoVariableRange, EachValueIsJudgedByTheRangeOfItsUnit) {
@@ -49,7 +49,12 @@ TEST(MeteoVariableRange, EachValueIsJudgedByTheRangeOfItsUnit) {
       {"sunshine_duration", "62", 1440, "look like percent"},
       // Wind speed in m/s, below the strongest gust measured.
       {"wind_speed", "35", 1440, ""},
-      {"wind_speed", "130", 1440, "130 m/s lies above 113 m/s", },
+      {
+          "wind_speed",
+          "130",
+          1440,
+          "130 m/s lies above 113 m/s",
+      },
       {"wind_speed", "-1", 1440, "a wind speed is never negative"},
       // Global radiation in Wh/m2 per step: at most 1410 Wh/m2 per hour of the step.
       {"global_radiation", "8000", 1440, ""},
@@ -83,9 +88,8 @@ TEST(MeteoVariableRange, MissingCodesAreNinesBehindAMinus) {
   const struct {
     const char* text;
     bool code;
-  } cases[] = {{"-99.9", true}, {"-99", true}, {"-999", true}, {"-9999.0", true}, {"-99.99", true},
-               {"-9", false},   {"-98", false}, {"-99.5", false}, {"99.9", false}, {"-999.90", false},
-               {"-99.", true}};
+  } cases[] = {{"-99.9", true}, {"-99", true},    {"-999", true},  {"-9999.0", true},  {"-99.99", true}, {"-9", false},
+               {"-98", false},  {"-99.5", false}, {"99.9", false}, {"-999.90", false}, {"-99.", true}};
   for (const auto& c : cases) EXPECT_EQ(LooksLikeMissingCode(c.text), c.code) << c.text;
 }
 
@@ -136,8 +140,8 @@ class StationValueCheckTest : public MeteoTest {
     ModelDate d{24, 1, 1, 2001};
     static const int kDays[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     for (int k = 0; k < count; ++k) {
-      text += std::to_string(d.year) + " " + std::to_string(d.month) + " " + std::to_string(d.day) + " 24 " + row(k) +
-              "\n";
+      text +=
+          std::to_string(d.year) + " " + std::to_string(d.month) + " " + std::to_string(d.day) + " 24 " + row(k) + "\n";
       if (++d.day > kDays[d.month]) {
         d.day = 1;
         if (++d.month > 12) {
@@ -153,7 +157,8 @@ class StationValueCheckTest : public MeteoTest {
 TEST_F(StationValueCheckTest, AValueOutsideItsRangeStopsWithCode49NamingLineStationAndSlip) {
   const std::string records = "2001 1 1 24 271.2 270.4 269.9\n2001 1 2 24 272.0 271.1 270.2\n";
   EXPECT_EQ(Open("temperature", records, {24, 2, 1, 2001}), 49);
-  EXPECT_TRUE(FatalLogged("line 6 of " + Path("stations.txt") + " (\"2001 1 1 24 271.2 270.4 269.9\"), station 1 (A): "
+  EXPECT_TRUE(FatalLogged("line 6 of " + Path("stations.txt") +
+                          " (\"2001 1 1 24 271.2 270.4 269.9\"), station 1 (A): "
                           "271.2 degC lies above 60 degC"))
       << Console();
   EXPECT_TRUE(Logged("The values look like Kelvin")) << Console();
@@ -190,7 +195,8 @@ TEST_F(StationValueCheckTest, ADecimalCommaStopsWithCode49SayingSo) {
   // Whatever the variable: also one without a range, and the files of methods 6 and 8.
   for (const char* variable : {"precipitation", "snow_depth"}) {
     EXPECT_EQ(Open(variable, records, {24, 2, 1, 2001}), 49) << variable;
-    EXPECT_TRUE(FatalLogged("line 7 of " + Path("stations.txt") + " (\"2001 1 2 24 2,5 1 0\"), station 1 (A): \"2,5\" "
+    EXPECT_TRUE(FatalLogged("line 7 of " + Path("stations.txt") +
+                            " (\"2001 1 2 24 2,5 1 0\"), station 1 (A): \"2,5\" "
                             "is a number with a decimal comma"))
         << Console();
   }
@@ -198,7 +204,8 @@ TEST_F(StationValueCheckTest, ADecimalCommaStopsWithCode49SayingSo) {
   const std::string header =
       "t\nYY MM DD HH 500 700,5 900\nYY MM DD HH 1000 2000 3000\nYY MM DD HH 5000 6000 7000\nYY MM DD HH A B C\n";
   EXPECT_EQ(Open("precipitation", "2001 1 1 24 0 0 0\n", {24, 1, 1, 2001}, 1, 1, header), 49);
-  EXPECT_TRUE(FatalLogged("line 2 of " + Path("stations.txt") + ", station 2: \"700,5\" is a number with a decimal "
+  EXPECT_TRUE(FatalLogged("line 2 of " + Path("stations.txt") +
+                          ", station 2: \"700,5\" is a number with a decimal "
                           "comma"))
       << Console();
 }
@@ -215,7 +222,7 @@ TEST_F(StationValueCheckTest, PrecipitationInMetresFailsTheYearlySum) {
   EXPECT_EQ(Open("precipitation", Days(365, rain(1)), {24, 31, 12, 2001}), 0) << Console();
   EXPECT_EQ(Open("precipitation", Days(365, rain(0.001)), {24, 31, 12, 2001}), 49);
   EXPECT_TRUE(FatalLogged(Path("stations.txt") + ", lines 6 to 370: the mean of the stations' precipitation sums to "
-                          "0.86 mm a year over the 365 days of the run, below 10 mm"))
+                                                 "0.86 mm a year over the 365 days of the run, below 10 mm"))
       << Console();
   EXPECT_TRUE(Logged("The values look like metres: write mm (m x 1000, 861 mm a year)")) << Console();
   // A run shorter than a year has no yearly sum.
@@ -226,7 +233,8 @@ TEST_F(StationValueCheckTest, AStationColumnWrittenTwiceIsOneWarning) {
   const std::string header =
       "t\nYY MM DD HH 500 700 700\nYY MM DD HH 1000 2000 2000\nYY MM DD HH 5000 6000 6000\nYY MM DD HH A B B2\n";
   EXPECT_EQ(Open("precipitation", "2001 1 1 24 0 1.5 1.5\n2001 1 2 24 3 0.2 0.2\n", {24, 2, 1, 2001}, 1, 1, header), 0);
-  EXPECT_TRUE(WarningLogged(Path("stations.txt") + " ([precipitation]): station 2 (B) and station 3 (B2) stand at the "
+  EXPECT_TRUE(WarningLogged(Path("stations.txt") +
+                            " ([precipitation]): station 2 (B) and station 3 (B2) stand at the "
                             "same place (x = 2000, y = 6000, 700 m) and hold the same value in every record"))
       << Console();
   // The same place with other values is no copy.

@@ -34,7 +34,7 @@ const std::array<NamedRange, 9>& Ranges() {
         "the highest air temperature ever measured is 56.7 degC (Death Valley, 1913)"}},
       {"precipitation",
        {Kind::kPrecipitation, "mm", 0, 0, "precipitation is never negative",
-        "the world's greatest point rainfalls stay below 422 mm x hours^0.475 (Jennings' envelope: 1906 mm in a "
+        "the world's greatest point rainfalls stay below 422 mm x hours^0.475 (Jennings' envelope: 1910 mm in a "
         "day)"}},
       {"air_humidity",
        {Kind::kRelativeHumidity, "", 0, 1.05, "relative humidity is a fraction from 0 to 1",

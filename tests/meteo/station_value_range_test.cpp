@@ -78,6 +78,19 @@ TEST(MeteoVariableRange, EachValueIsJudgedByTheRangeOfItsUnit) {
   }
 }
 
+// Jennings (1950), world-record point rainfall envelope P = 422 mm x D(h)^0.475, evaluated with
+// python3 (422 * 24 ** 0.475 = 1909.4697858113661, 422 * 6 ** 0.475 = 988.4035461927077); the
+// radiation bound is 1410 Wh/m2 per hour of the step.
+TEST(MeteoVariableRange, BoundsOfQuantitiesSummedOverTheStepGrowWithIt) {
+  const MeteoVariableRange& rain = *MeteoVariableRange::Find("precipitation");
+  EXPECT_NEAR(rain.UpperBound(60), 422, 1e-9);
+  EXPECT_NEAR(rain.UpperBound(360), 988.4035461927077, 1e-9);
+  EXPECT_NEAR(rain.UpperBound(1440), 1909.4697858113661, 1e-9);
+  EXPECT_NEAR(rain.UpperBound(0), rain.UpperBound(1440), 1e-12) << "a single record counts as a daily step";
+  EXPECT_NEAR(MeteoVariableRange::Find("global_radiation")->UpperBound(1440), 33840, 1e-9);
+  EXPECT_EQ(MeteoVariableRange::Find("temperature")->UpperBound(60), 60);
+}
+
 TEST(MeteoVariableRange, VariablesWithoutARangeAreNotJudged) {
   for (const char* name : {"net_radiation", "temperature_max", "snow_depth", "Temperature"}) {
     EXPECT_EQ(MeteoVariableRange::Find(name), nullptr) << name;

@@ -4,6 +4,9 @@
 #include <sstream>
 
 #include "framework/diagnostics_log.h"
+#include "meteo/input_text_fields.h"
+#include "meteo/meteo_variable_range.h"
+#include "meteo/station_value_check.h"
 
 namespace {
 
@@ -78,8 +81,16 @@ void InterpolatorInputs::OpenStationFiles(const std::vector<StationFileName>& fi
     const std::int64_t until = scans_.empty() ? endKey : std::min(endKey, DateKey(scans_.front().lastDate));
     const std::size_t heading = 4 + static_cast<std::size_t>(file.additionalColumns);
     const std::size_t fields = heading + static_cast<std::size_t>(std::max(file.stationCount, 0));
+    // Methods 6 and 8 hold gradients and residuals, not values of the variable.
+    StationValueCheck values(*log_, file, method == 6 || method == 8 ? nullptr : valueRange_, valueScaling_,
+                             valueSection_.empty() ? "[" + name + "]" : valueSection_);
     scans_.push_back(ScanRecordLines(*log_, name, file.fileName, file.startPosition(), file.startLine(), until, fields,
-                                     100, heading));
+                                     100, heading,
+                                     [&values](std::int64_t line_number, const std::string& line,
+                                               const std::vector<std::string_view>& record, const ModelDate& date) {
+                                       values.Record(line_number, line, record, date);
+                                     }));
+    values.Finish();
     if (scans_.size() > 1) CheckSameStep(scans_.front(), scans_.back());
   }
   if (!stationFiles_.empty()) currentDate = stationFiles_.front().fileDate;
@@ -93,7 +104,8 @@ void InterpolatorInputs::OpenRegressionFile(const std::string& file_name) {
   const std::int64_t until = scans_.empty() ? endKey : std::min(endKey, DateKey(scans_.front().lastDate));
   const RegressionFile& r = *regressionFile_;
   scans_.push_back(r.textForm ? ScanRecordLines(*log_, name, r.fileName, r.startPosition(), r.startLine(), until,
-                                                kRegressionFields, kRegressionYearsFrom1900)
+                                                kRegressionFields, kRegressionYearsFrom1900, 0,
+                                                TemperatureSlopeCheck(r.fileName))
                               : ScanBinaryRecords(*log_, name, r.fileName, r.startPosition(), until,
                                                   RegressionFile::kBinaryRecordBytes));
   // Method 3 takes a regression record with every station record: of another step, their dates
@@ -110,6 +122,26 @@ void InterpolatorInputs::OpenRegressionFile(const std::string& file_name) {
         << kRule << "\n"
         << "[end-entry]";
   throw 52;
+}
+
+RecordVisitor InterpolatorInputs::TemperatureSlopeCheck(const std::string& file_name) const {
+  if (!valueRange_ || valueRange_->kind != MeteoVariableRange::Kind::kTemperature) return {};
+  return [this, file_name](std::int64_t line_number, const std::string& line,
+                           const std::vector<std::string_view>& fields, const ModelDate&) {
+    // Fields after the date: a1 b1 zlow a2 b2 zup a3 b3 c0 cx cy; a1 below -N: no regression.
+    double a1 = 0;
+    if (fields.size() < kRegressionFields || !ParseWholeNumber(fields[4], a1) || a1 < -nodata) return;
+    constexpr std::size_t kSlopes[] = {5, 8, 11};
+    for (std::size_t k = 0; k < 3; ++k) {
+      double b = 0;
+      if (!ParseWholeNumber(fields[kSlopes[k]], b)) continue;
+      const std::string fault = TemperatureLapseRateFault(b, MeteoVariableRange::kSteepestFittedSlopePerM);
+      if (fault.empty()) continue;
+      *log_ << "FATAL: line " << line_number << " of " << file_name << " (\"" << line << "\"), the slope b"
+            << k + 1 << " of the regression of " << name << ": " << fault << "[end-entry]";
+      throw 49;
+    }
+  };
 }
 
 void InterpolatorInputs::OpenGridList(const StationFileName& list) {

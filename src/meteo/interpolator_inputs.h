@@ -12,6 +12,7 @@
 #include "meteo/station_file.h"
 
 class DiagnosticsLog;
+struct MeteoVariableRange;
 
 // The input files of one meteorological interpolator and the date of its current record: one or
 // two station files (methods 1, 3 to 8, 10 to 12), the regression file (methods 2 and 3) or the
@@ -29,9 +30,18 @@ class InterpolatorInputs {
   InterpolatorInputs(DiagnosticsLog* log, std::string name, int method, double nodata, const ModelDate& start_date,
                      const ModelDate& end_date);
 
+  // The values of the station files are checked against range (null: no range; the files of
+  // methods 6 and 8, which hold gradients and residuals, never are) after scaling, when they are
+  // opened (StationValueCheck). section names the interpolation section in messages.
+  void SetValueCheck(const MeteoVariableRange* range, double scaling, std::string section) {
+    valueRange_ = range;
+    valueScaling_ = scaling;
+    valueSection_ = std::move(section);
+  }
   // Reads the header of every station file (the second must describe the same stations as the
   // first, else code 73), positions each at startDate and sizes its cache; currentDate := the date
-  // of the first. Codes 49, 50, 51, 73.
+  // of the first. Its records over the run's period are checked (StationValueCheck). Codes 49, 50,
+  // 51, 73.
   void OpenStationFiles(const std::vector<StationFileName>& files);
   // Detects the form of the regression file and positions it at startDate; currentDate := its
   // date. Codes 49, 50, 51.
@@ -79,10 +89,16 @@ class InterpolatorInputs {
   // Code 73, as CheckStationDates, when two station files of the interpolator have records of
   // different steps (found when they are opened, before any step).
   void CheckSameStep(const RecordScan& first, const RecordScan& other) const;
+  // For temperature: code 49 naming the line when a slope of a text regression record (degC per
+  // m) is steeper than any fit of a basin's stations (per 100 m written for per m). None otherwise.
+  RecordVisitor TemperatureSlopeCheck(const std::string& file_name) const;
 
   DiagnosticsLog* log_;
   std::vector<StationFile> stationFiles_;
   std::vector<RecordScan> scans_;
   std::unique_ptr<RegressionFile> regressionFile_;
   std::unique_ptr<GridListFile> gridList_;
+  const MeteoVariableRange* valueRange_ = nullptr;
+  double valueScaling_ = 1;
+  std::string valueSection_;
 };

@@ -12,6 +12,7 @@
 #include "framework/hru_list.h"
 #include "framework/set_up_guard.h"
 #include "framework/zonal_statistic.h"
+#include "meteo/meteo_variable_range.h"
 #include "meteo/splines.h"
 #include "meteo/station_geometry.h"
 #include "meteo/station_mesh.h"
@@ -110,6 +111,7 @@ meteointerpol::meteointerpol(int& out_code, DiagnosticsLog* log, OutputRegistry*
     }
 
     inputs_ = std::make_unique<InterpolatorInputs>(logger, ModuleName, Method, StationNodata, StartDate, EndDate);
+    inputs_->SetValueCheck(MeteoVariableRange::Find(ModuleName), Scaling, "[" + ModuleName + "]");
     if (Method < 1 || Method > 12) {
       *logger << "FATAL: error! interpolation method has to range from 1..12 (here: " << Method << ")\n"
               << "[end-entry]";
@@ -367,9 +369,21 @@ void meteointerpol::BuildSplineMesh(int /*file*/) {
 
 void meteointerpol::WriteResultGrid() { UpdateOutputGrids(ResultIndex, 1, 0); }
 
+void meteointerpol::WarnBoundedValues() const {
+  if (boundedBelow_ + boundedAbove_ == 0) return;
+  *logger << "WARNING: [" << ModuleName << "]: the bounds of the results (lines 14 to 17 of the section) replaced "
+          << boundedBelow_ + boundedAbove_ << " of the " << boundedComputed_ << " values interpolated during the run ("
+          << boundedBelow_ << " below " << LimitValue1 << " became " << LimitValue2 << ", " << boundedAbove_
+          << " above " << LimitValue3 << " became " << LimitValue4
+          << "); the results hold the replacements. Many replaced values point at station values or a lapse rate "
+             "outside the variable's range"
+          << "[end-entry]";
+}
+
 void meteointerpol::Release() {
   if (released_) return;
   released_ = true;
+  WarnBoundedValues();
   *logger << "DEBUG: deleting interpolator for " << ModuleName << "[end-entry]";
   if (Store) {
     if (ScenarioIndex != 0 && (*Store)[ScenarioIndex].DataSetName) ReleaseGrid(ScenarioIndex);

@@ -160,6 +160,10 @@ class meteointerpol : public modelobject {
   void ReadParameters();
   void ReadStationLine(std::FILE* file, int j);
   void ReadMethodLine(std::FILE* file);
+  // A temperature lapse rate (degC per m) of the method line at place: code 17 when no basin has
+  // it (per 100 m for per m); a WARNING when it is positive where the temperature should fall with
+  // elevation. Nothing for other variables.
+  void CheckLapseRate(double rate, const std::string& what, const std::string& place, bool falls_with_elevation);
   // Stops the run when no station of a file reaches an active cell, warns of each that does not
   // (code 49; station_reach.h).
   void CheckStationsReachTheBasin(const std::vector<StationView>& views) const;
@@ -180,9 +184,18 @@ class meteointerpol : public modelobject {
   void PrepareMethodGrids();
   // Spline values of station file k (0-based) into target.
   void InterpolateSplines(std::size_t file, Matrix& target);
-  // Both return the number of cells whose value was below -N before scaling and limits.
-  long InterpolateCells(const StepContext& context);
-  long InterpolateRow(long row, const StepContext& context);
+  // Cells of a step: without a usable value (below -N before scaling and limits), and of those
+  // with one, all and the ones the lower or the upper bound replaced.
+  struct CellCounts {
+    long unusable = 0;
+    long below = 0;
+    long above = 0;
+    long computed = 0;
+  };
+  CellCounts InterpolateCells(const StepContext& context);
+  CellCounts InterpolateRow(long row, const StepContext& context);
+  // One WARNING when the bounds of the section replaced values during the run.
+  void WarnBoundedValues() const;
   // The row's share of the step's zone sums (after the unit copy of its response-unit cells).
   void AddRowToStatistics(long row);
   bool IsActive(long row, long column, double zone) const;
@@ -215,5 +228,9 @@ class meteointerpol : public modelobject {
   const Matrix* hruMasterGrid_ = nullptr;
 
   RegressionCoefficients stationRegression_;  // methods 10, 11: the fit of the step
+  // Values of the run (cells x steps) that the bounds replaced, and all values computed.
+  std::int64_t boundedBelow_ = 0;
+  std::int64_t boundedAbove_ = 0;
+  std::int64_t boundedComputed_ = 0;
   bool released_ = false;
 };

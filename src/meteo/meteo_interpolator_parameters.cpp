@@ -6,8 +6,10 @@
 #include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
+#include "framework/input_places.h"
 #include "meteo/input_text_fields.h"
 #include "meteo/meteo_interpolator.h"
+#include "meteo/meteo_variable_range.h"
 
 namespace {
 
@@ -107,6 +109,7 @@ void meteointerpol::ReadMethodLine(std::FILE* file) {
     return;
   }
   const long line_start = std::ftell(file);
+  const std::string place = ControlFilePlace(file, ControlFilePath());
   const std::string line = NextLine(file);
   RefuseDecimalComma(file, line_start, line,
                      Method == 9 ? "GIF-Mapping parameters in "
@@ -132,6 +135,7 @@ void meteointerpol::ReadMethodLine(std::FILE* file) {
     if (n == 5) UpperLapseRate = -9999;
     RefuseNonFinite(*this, {LowerInversion, UpperInversion, Tolerance, ClusterRange, UpperLapseRate},
                     "regression parameters in " + ModuleName);
+    if (n == 6) CheckLapseRate(UpperLapseRate, "the lapse rate above the upper inversion", place, true);
   } else {
     char word[kLineChars + 1] = "";
     const int n = std::sscanf(line.c_str(), "%lf%lf%lf%1199s", &LapseRate, &InversionHeight, &FixedUpperLapseRate,
@@ -144,7 +148,30 @@ void meteointerpol::ReadMethodLine(std::FILE* file) {
     }
     if (n == 1) InversionHeight = FixedUpperLapseRate = -9999;
     RefuseNonFinite(*this, {LapseRate, InversionHeight, FixedUpperLapseRate}, "lapse rate line in " + ModuleName);
+    // Below an inversion height the temperature may well rise with elevation.
+    CheckLapseRate(LapseRate, n == 1 ? "the lapse rate" : "the lapse rate below the inversion height", place, n == 1);
+    if (n >= 3) CheckLapseRate(FixedUpperLapseRate, "the lapse rate above the inversion height", place, true);
     PType = n == 4 && std::strstr(word, "P-type") != nullptr;
+  }
+}
+
+void meteointerpol::CheckLapseRate(double rate, const std::string& what, const std::string& place,
+                                   bool falls_with_elevation) {
+  const MeteoVariableRange* range = MeteoVariableRange::Find(ModuleName);
+  if (!range || range->kind != MeteoVariableRange::Kind::kTemperature) return;
+  const std::string fault = TemperatureLapseRateFault(rate);
+  if (!fault.empty()) {
+    *logger << "FATAL: error in control file, [" << ModuleName << "], " << what << " at " << place << ": " << fault
+            << "[end-entry]";
+    throw 17;
+  }
+  if (falls_with_elevation && rate > 0) {
+    *logger << "WARNING: [" << ModuleName << "], " << what << " at " << place << ": " << rate
+            << " degC per m makes the temperature rise with elevation (an inversion) "
+            << (what == "the lapse rate" ? "over the whole basin" : "above the inversion")
+            << " in every step; air cools by about 0.0065 degC per m upwards (write -0.0065), and an inversion is "
+               "given by its height and the rate above it on the same line"
+            << "[end-entry]";
   }
 }
 

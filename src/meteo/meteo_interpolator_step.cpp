@@ -176,7 +176,11 @@ void meteointerpol::InterpolateStep(std::int64_t hour, std::int64_t day, std::in
   context.regression = &StepRegression();
   context.keepCells = (Method == 2 || Method == 10) && context.regression->a[1] < -StationNodata;
 
-  const long unusable = InterpolateCells(context);
+  const CellCounts counts = InterpolateCells(context);
+  const long unusable = counts.unusable;
+  boundedBelow_ += counts.below;
+  boundedAbove_ += counts.above;
+  boundedComputed_ += counts.computed;
   // One line per date, however many cells (the per-cell lines, with warnings on, name them); not for
   // irrigation amounts, where a day without any value is the rule.
   if (unusable > 0 && ModuleName.find("irrigation_amounts") == std::string::npos) {
@@ -188,7 +192,7 @@ void meteointerpol::InterpolateStep(std::int64_t hour, std::int64_t day, std::in
   statistics_->EndStep(year, month, day, hour);
 }
 
-long meteointerpol::InterpolateCells(const StepContext& context) {
+meteointerpol::CellCounts meteointerpol::InterpolateCells(const StepContext& context) {
   const long first = domainFirstRow_;
   const long last = domainLastRow_;
   // The zone sums are summed per row inside the loop and added in row order after it, so the
@@ -196,27 +200,38 @@ long meteointerpol::InterpolateCells(const StepContext& context) {
   // which may lie in any row: then the sums follow once every row has been interpolated.
   const bool statistics = HruMode || statistics_->Mode() > 0;
   if (statistics) statistics_->PrepareRowSums(first, last);
-  long unusable = 0;
-#pragma omp parallel reduction(+ : unusable)
+  // Whole numbers: the sums do not depend on how the rows are shared among the threads.
+  long unusable = 0, below = 0, above = 0, computed = 0;
+#pragma omp parallel reduction(+ : unusable, below, above, computed)
   {
     if (HruMode) {
 #pragma omp for schedule(runtime)
-      for (long row = first; row <= last; ++row) unusable += InterpolateRow(row, context);
+      for (long row = first; row <= last; ++row) {
+        const CellCounts c = InterpolateRow(row, context);
+        unusable += c.unusable;
+        below += c.below;
+        above += c.above;
+        computed += c.computed;
+      }
 #pragma omp for schedule(runtime) nowait
       for (long row = first; row <= last; ++row) AddRowToStatistics(row);
     } else {
 #pragma omp for schedule(runtime) nowait
       for (long row = first; row <= last; ++row) {
-        unusable += InterpolateRow(row, context);
+        const CellCounts c = InterpolateRow(row, context);
+        unusable += c.unusable;
+        below += c.below;
+        above += c.above;
+        computed += c.computed;
         if (statistics) AddRowToStatistics(row);
       }
     }
   }
   if (statistics) statistics_->CombineRowSums();
-  return unusable;
+  return CellCounts{unusable, below, above, computed};
 }
 
-long meteointerpol::InterpolateRow(long row, const StepContext& context) {
+meteointerpol::CellCounts meteointerpol::InterpolateRow(long row, const StepContext& context) {
   const int first_column = Bounds ? std::max(Bounds->First(row), 1) : 1;
   const int last_column = Bounds ? std::min(Bounds->Last(row), ncols) : ncols;
   const double N = StationNodata;
@@ -226,7 +241,7 @@ long meteointerpol::InterpolateRow(long row, const StepContext& context) {
   const bool lookups = geometry_ && geometry_->HasLookupStations();
   double* result = ResultGrid_[row];
   const double* zone = (*zoneGrid_)[row];
-  long unusable = 0;
+  CellCounts counts;
 
   for (long j = first_column; j <= last_column; ++j) {
     if (!IsActive(row, j, zone[j]) || (HruMode && (*hruMasterGrid_)[row][j] == G)) {
@@ -270,7 +285,18 @@ long meteointerpol::InterpolateRow(long row, const StepContext& context) {
     // Every computed cell passes scaling, limits and scenario change, the missing marker and a
     // regression value below -N too: the limits keep such a value from reaching the submodels as
     // water (a precipitation limit of 0 mm turns -N-1 into 0).
-    if (value < -N) ++unusable;
+    if (value < -N) {
+      ++counts.unusable;
+    } else {
+      // The bounds of lines 14 to 17 replace a value without a word: counted for the end of the run.
+      ++counts.computed;
+      const double scaled = value * Scaling;
+      if (scaled < LimitValue1) {
+        ++counts.below;
+      } else if (scaled > LimitValue3) {
+        ++counts.above;
+      }
+    }
     value = methods_->ScaleAndLimitAny(value);
     if (ScenarioUse == 1) {
       const double s = ScenarioValueAt(row, j, (*coordXGrid_)[row][j], (*coordYGrid_)[row][j]);
@@ -279,7 +305,7 @@ long meteointerpol::InterpolateRow(long row, const StepContext& context) {
     if (scalingGrid_) value *= (*scalingGrid_)[row][j];
     result[j] = value;
   }
-  return unusable;
+  return counts;
 }
 
 void meteointerpol::AddRowToStatistics(long i) {

@@ -56,7 +56,7 @@ void LogLastRecord(DiagnosticsLog& log, const RecordScan& s) {
 RecordScan ScanRecordLines(DiagnosticsLog& log, const std::string& interpolator, const std::string& file_name,
                            std::int64_t start_position, std::int64_t start_line, std::int64_t end_key,
                            std::size_t fields_per_record, std::int64_t years_from_1900,
-                           std::size_t station_fields_from) {
+                           std::size_t station_fields_from, const RecordVisitor& on_record) {
   RecordScan scan;
   scan.interpolator = interpolator;
   scan.fileName = file_name;
@@ -91,6 +91,7 @@ RecordScan ScanRecordLines(DiagnosticsLog& log, const std::string& interpolator,
     }
     if (date.year < years_from_1900) date.year += 1900;
     steps.Check(log, file_name, line_number, date);
+    if (on_record) on_record(line_number, line, fields, date);
     if (scan.lastLine > 0 && steps.StepMinutes() > 0 && scan.stepMinutes == 0) {
       scan.stepMinutes = steps.StepMinutes();
       scan.secondDate = date;

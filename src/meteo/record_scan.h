@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/model_date.h"
@@ -35,10 +37,14 @@ struct RecordScan {
 // regression).
 // Years below years_from_1900 get 1900 added (100 for station files and grid lists, 1000 for
 // regression files).
+// on_record, when given, sees every record the run takes (line number, line, its fields and its
+// date with 1900 added), after its date was checked: the check of the values of a station file.
+using RecordVisitor = std::function<void(std::int64_t line_number, const std::string& line,
+                                         const std::vector<std::string_view>& fields, const ModelDate& date)>;
 RecordScan ScanRecordLines(DiagnosticsLog& log, const std::string& interpolator, const std::string& file_name,
                            std::int64_t start_position, std::int64_t start_line, std::int64_t end_key,
                            std::size_t fields_per_record, std::int64_t years_from_1900 = 100,
-                           std::size_t station_fields_from = 0);
+                           std::size_t station_fields_from = 0, const RecordVisitor& on_record = {});
 
 // The same for a binary regression file: records of record_bytes from byte 0, each beginning with
 // year, month, day and hour as little-endian 64-bit integers; the start record at start_position.

@@ -1,12 +1,16 @@
 #include "meteo/station_description.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
 #include "framework/input_places.h"
+#include "framework/text_tools.h"
 #include "meteo/ctrl_c_ignored.h"
 #include "meteo/input_text_fields.h"
 
@@ -28,6 +32,14 @@ void ReadHeaderValues(DiagnosticsLog& log, std::FILE* file, const std::string& f
   }
   values.assign(static_cast<std::size_t>(n) + 1, 0.0);
   for (int k = 1; k <= n; ++k) {
+    const std::string_view field = fields[static_cast<std::size_t>(3 + additional_columns + k)];
+    // "1420,5" would be read as 1420 and the station moved.
+    if (DecimalCommaIn(std::string(field)) != std::string::npos) {
+      log << "FATAL: line " << line_number << " of " << file_name << ", station " << k << ": \"" << std::string(field)
+          << "\" is a number with a decimal comma; write it with a decimal point"
+          << "[end-entry]";
+      throw 49;
+    }
     double v = 0;
     values[k] = ParseLeadingNumber(fields[static_cast<std::size_t>(3 + additional_columns + k)], v) ? v : 0.0;
     if (!std::isfinite(values[k])) {
@@ -97,4 +109,18 @@ StationDescription ReadStationDescription(DiagnosticsLog& log, const std::string
     throw 50;
   }
   return d;
+}
+
+std::vector<std::string> ReadStationNames(const std::string& file_name, int additional_columns, int count) {
+  std::ifstream in(file_name);
+  std::string line;
+  for (int k = 0; k < 5 && std::getline(in, line); ++k) {
+  }
+  if (!in) return {};
+  std::istringstream words(line);
+  std::vector<std::string> all;
+  for (std::string w; words >> w;) all.push_back(w);
+  const std::size_t skip = 4 + static_cast<std::size_t>(std::max(additional_columns, 0));
+  if (all.size() != skip + static_cast<std::size_t>(count)) return {};
+  return std::vector<std::string>(all.begin() + static_cast<long>(skip), all.end());
 }

@@ -21,3 +21,7 @@ struct StationDescription {
 // additional_columns is negative; 50 the file cannot be closed.
 StationDescription ReadStationDescription(DiagnosticsLog& log, const std::string& name, const std::string& file_name,
                                           int additional_columns);
+
+// The station names of line 5 of a station file (after the date and additional fields), stations
+// 1..count at 0..count-1; none when the line does not hold one word per station.
+std::vector<std::string> ReadStationNames(const std::string& file_name, int additional_columns, int count);

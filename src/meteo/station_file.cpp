@@ -5,6 +5,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
+#include "framework/text_tools.h"
 #include "meteo/ctrl_c_ignored.h"
 #include "meteo/input_text_fields.h"
 #include "meteo/record_step_check.h"
@@ -93,7 +94,8 @@ void StationFile::FindStartDate(const ModelDate& start_date) {
   const bool all_numbers = ParseValues(SplitFields(start.line), stationValue.data());
   allEqual = false;
   *log_ << "[end-entry]";
-  if (!all_numbers) {
+  // A decimal comma stops the set-up with its own FATAL entry when the records are scanned.
+  if (!all_numbers && DecimalCommaIn(start.line) == std::string::npos) {
     *log_ << "WARNING: line " << start.lineNumber << " of " << fileName
           << " holds fields that are no numbers or too few values; these values count as missing"
           << "[end-entry]";

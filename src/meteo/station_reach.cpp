@@ -10,26 +10,11 @@
 #include <vector>
 
 #include "framework/diagnostics_log.h"
+#include "meteo/station_description.h"
 
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// The station names of line 5 (after the date and additional fields), or none when the line does
-// not hold one word per station.
-std::vector<std::string> StationNames(const std::string& file_name, int additional_columns, int count) {
-  std::ifstream in(file_name);
-  std::string line;
-  for (int k = 0; k < 5 && std::getline(in, line); ++k) {
-  }
-  if (!in) return {};
-  std::istringstream words(line);
-  std::vector<std::string> all;
-  for (std::string w; words >> w;) all.push_back(w);
-  const std::size_t skip = 4 + static_cast<std::size_t>(std::max(additional_columns, 0));
-  if (all.size() != skip + static_cast<std::size_t>(count)) return {};
-  return std::vector<std::string>(all.begin() + static_cast<long>(skip), all.end());
-}
 
 class Reach {
  public:
@@ -99,7 +84,7 @@ void CheckStationReach(DiagnosticsLog& log, const StationReachInput& in) {
   }
   if (reached_count == n) return;
 
-  const std::vector<std::string> names = StationNames(in.file_name, in.additional_columns, n);
+  const std::vector<std::string> names = ReadStationNames(in.file_name, in.additional_columns, n);
   auto station = [&](int s) {
     std::ostringstream text;
     text << "station " << s;

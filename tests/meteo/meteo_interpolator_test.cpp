@@ -166,6 +166,8 @@ TEST_F(InterpolatorTest, EveryMethodFillsTheCellsByHand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Section s;
+    // Numbers of no unit: the name of a variable without a range of values.
+    s.name = "value";
     c.set(s);
     meteointerpol& m = Build(s);
     if (HasFailure()) return;
@@ -176,7 +178,7 @@ TEST_F(InterpolatorTest, EveryMethodFillsTheCellsByHand) {
     EXPECT_NEAR(r[3][2], c.expected.c32, 1e-9);
     EXPECT_EQ(r[1][4], G) << "outside the domain";
     EXPECT_EQ(r[3][1], G) << "outside the domain";
-    const int entry = store_.IndexOf("temperature");
+    const int entry = store_.IndexOf("value");
     ASSERT_NE(entry, 0);
     EXPECT_EQ(store_[entry].Data, &r) << "published under its name";
     m.Release();
@@ -187,7 +189,10 @@ TEST_F(InterpolatorTest, ScalingLimitsScenarioAndScalingGridChangeValuesOnly) {
   // Thiessen cells: (1, 1) takes S1, (3, 2) S2, (2, 4) S3.
   const std::vector<Station> three = {{50, 350, 0}, {50, 50, 0}, {350, 150, 0}};
   const std::string values = StationFile("three.txt", three, {{-140, 150, 40}});
+  // Numbers of no unit (-70 and 75 after scaling): the name of a variable without a range of values.
+  const std::string name = "value";
   Section s;
+  s.name = name;
   s.method = 4;
   s.stationLines = {values};
   s.scaling = 0.5;
@@ -218,6 +223,7 @@ TEST_F(InterpolatorTest, ScalingLimitsScenarioAndScalingGridChangeValuesOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);
     Section t;
+    t.name = name;
     t.method = 4;
     t.stationLines = {values};
     t.scenario = c.scenario;
@@ -226,13 +232,14 @@ TEST_F(InterpolatorTest, ScalingLimitsScenarioAndScalingGridChangeValuesOnly) {
     EXPECT_DOUBLE_EQ(m.ResultGrid()[2][4], c.expected);
     m.Release();
   }
-  EXPECT_TRUE(Logged("temperature 1.1.2000 1. h using scenarios!")) << Console();
+  EXPECT_TRUE(Logged("value 1.1.2000 1. h using scenarios!")) << Console();
 
   // The scaling grid of the interpolator multiplies every value.
   Matrix factors(1, 3, 4);
   factors.Fill(3);
-  Publish(store_.FirstFreeIndex(), "factors.asc", "ScalingGrid_temperature", &factors);
+  Publish(store_.FirstFreeIndex(), "factors.asc", "ScalingGrid_value", &factors);
   Section u;
+  u.name = name;
   u.method = 4;
   u.stationLines = {values};
   meteointerpol& m = Build(u);
@@ -769,6 +776,7 @@ TEST_F(InterpolatorTest, ValueAtAPointIsScaledLimitedAndChangedByTheScenario) {
     // Thiessen value 40 near the third station, halved, then the scenario adds its day value 2.
     const std::vector<Station> three = {{50, 350, 0}, {50, 50, 0}, {350, 150, 0}};
     Section s;
+    s.name = "value";  // numbers of no unit (75 after scaling): a variable without a range of values
     s.method = 4;
     s.stationLines = {StationFile("three.txt", three, {{-140, 150, 40}})};
     s.scaling = 0.5;

@@ -1,0 +1,196 @@
+#include "meteo/station_value_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+#include <tuple>
+
+#include "framework/diagnostics_log.h"
+#include "framework/text_tools.h"
+#include "meteo/input_text_fields.h"
+#include "meteo/meteo_variable_range.h"
+#include "meteo/station_description.h"
+#include "meteo/station_file.h"
+
+namespace {
+
+constexpr int kStationFileError = 49;
+constexpr double kMinutesPerDay = 1440;
+constexpr double kDaysPerYear = 365.25;
+constexpr double kMillimetresPerMetre = 1000;
+// Longest part of a line shown in a message.
+constexpr std::size_t kShownLine = 120;
+
+std::string Shown(const std::string& line) {
+  return line.size() <= kShownLine ? line : line.substr(0, kShownLine) + " ...";
+}
+
+// Coordinates of a projected grid in whole metres, not as 3.4624e+06.
+std::string Number(double value) {
+  std::ostringstream s;
+  s << std::setprecision(10) << value;
+  return s.str();
+}
+
+}  // namespace
+
+StationValueCheck::StationValueCheck(DiagnosticsLog& log, const StationFile& file, const MeteoVariableRange* range,
+                                     double scaling, std::string section)
+    : log_(log),
+      file_(file),
+      range_(range),
+      scaling_(scaling),
+      section_(std::move(section)),
+      firstValueField_(4 + static_cast<std::size_t>(std::max(file.additionalColumns, 0))),
+      values_(static_cast<std::size_t>(std::max(file.stationCount, 0)) + 1, 0.0) {
+  // Stations sorted by place, so that a file of many thousand stations is not compared pair by pair.
+  const auto place = [&file](int k) {
+    const auto u = static_cast<std::size_t>(k);
+    return std::tuple{file.stationX[u], file.stationY[u], file.stationAltitude[u]};
+  };
+  std::vector<int> order;
+  for (int k = 1; k <= file.stationCount; ++k) order.push_back(k);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return place(a) < place(b); });
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t end = first + 1;
+    while (end < order.size() && place(order[end]) == place(order[first])) ++end;
+    for (std::size_t a = first; a < end; ++a) {
+      for (std::size_t b = a + 1; b < end; ++b) samePlace_.emplace_back(order[a], order[b]);
+    }
+    first = end;
+  }
+  sameValues_.assign(samePlace_.size(), true);
+}
+
+bool StationValueCheck::StepDependent() const {
+  return range_ && (range_->kind == MeteoVariableRange::Kind::kPrecipitation ||
+                    range_->kind == MeteoVariableRange::Kind::kGlobalRadiation);
+}
+
+std::string StationValueCheck::StationName(int station) const {
+  const std::vector<std::string> names = ReadStationNames(file_.fileName, file_.additionalColumns, file_.stationCount);
+  std::string text = "station " + std::to_string(station);
+  if (station >= 1 && static_cast<std::size_t>(station) <= names.size()) {
+    text += " (" + names[static_cast<std::size_t>(station) - 1] + ")";
+  }
+  return text;
+}
+
+void StationValueCheck::ValueFault(std::int64_t line_number, const std::string& line, int station,
+                                   const std::string& what) const {
+  log_ << "FATAL: line " << line_number << " of " << file_.fileName << " (\"" << Shown(line) << "\"), "
+       << StationName(station) << ": " << what << " (" << section_ << ")"
+       << "[end-entry]";
+  throw kStationFileError;
+}
+
+void StationValueCheck::Record(std::int64_t line_number, const std::string& line,
+                               const std::vector<std::string_view>& fields, const ModelDate& date) {
+  if (records_ == 0) {
+    firstLine_ = line_number;
+    firstDate_ = date;
+  } else if (records_ == 1) {
+    stepMinutes_ = DateMinutes(date) - DateMinutes(firstDate_);
+  }
+  ++records_;
+  lastLine_ = line_number;
+  const double N = file_.nodata;
+  double sum = 0;
+  int valid = 0;
+  for (int k = 1; k <= file_.stationCount; ++k) {
+    const std::size_t f = firstValueField_ + static_cast<std::size_t>(k) - 1;
+    double& value = values_[static_cast<std::size_t>(k)];
+    value = file_.MissingValue();
+    if (f >= fields.size()) continue;
+    const std::string_view text = fields[f];
+    if (text.find(',') != std::string_view::npos && DecimalCommaIn(std::string(text)) != std::string::npos) {
+      ValueFault(line_number, line, k,
+                 "\"" + std::string(text) +
+                     "\" is a number with a decimal comma, which the run would take as a missing value; write it "
+                     "with a decimal point");
+    }
+    double v = 0;
+    if (!ParseWholeNumber(text, v) || v < -N || v > N) continue;
+    value = v;
+    if (!range_) continue;
+    const double scaled = v * scaling_;
+    sum += scaled;
+    ++valid;
+    const std::string shown = scaling_ == 1 ? std::string(text) : std::string(text) + " x " + Number(scaling_);
+    if (StepDependent() && scaled >= range_->lower) {
+      if (!haveLargest_ || scaled > largest_.value) {
+        largest_ = Largest{scaled, shown, k, line_number, line};
+        haveLargest_ = true;
+      }
+      continue;
+    }
+    const std::string fault = range_->Fault(scaled, shown, stepMinutes_, N, section_);
+    if (!fault.empty()) ValueFault(line_number, line, k, fault);
+  }
+  if (valid > 0) {
+    stationMeanSum_ += sum / valid;
+    ++recordsWithValues_;
+  }
+  for (std::size_t p = 0; p < samePlace_.size(); ++p) {
+    if (!sameValues_[p]) continue;
+    sameValues_[p] = values_[static_cast<std::size_t>(samePlace_[p].first)] ==
+                     values_[static_cast<std::size_t>(samePlace_[p].second)];
+  }
+}
+
+void StationValueCheck::Finish() {
+  if (records_ == 0) return;
+  if (haveLargest_) {
+    const std::string fault =
+        range_->Fault(largest_.value, largest_.text, static_cast<double>(stepMinutes_), file_.nodata, section_);
+    if (!fault.empty()) ValueFault(largest_.line, largest_.lineText, largest_.station, fault);
+  }
+  if (range_ && range_->kind == MeteoVariableRange::Kind::kPrecipitation) CheckYearlyPrecipitation();
+  WarnDuplicatedStations();
+}
+
+void StationValueCheck::CheckYearlyPrecipitation() const {
+  if (stepMinutes_ <= 0 || recordsWithValues_ == 0) return;
+  // A yearly sum needs a year of data; the mean over the records with values stands for the
+  // records without.
+  const double days = static_cast<double>(records_) * static_cast<double>(stepMinutes_) / kMinutesPerDay;
+  if (days < kDaysPerYear - 1) return;
+  const double per_record = stationMeanSum_ / static_cast<double>(recordsWithValues_);
+  const double yearly = per_record * kDaysPerYear * kMinutesPerDay / static_cast<double>(stepMinutes_);
+  constexpr double kLowest = MeteoVariableRange::kLowestYearlyPrecipitationMm;
+  if (yearly >= kLowest) return;
+  const double shown = std::round(yearly * 100) / 100;
+  log_ << "FATAL: " << file_.fileName << ", lines " << firstLine_ << " to " << lastLine_
+       << ": the mean of the stations' precipitation sums to " << Number(shown) << " mm a year over the "
+       << Number(std::round(days)) << " days of the run, below " << Number(kLowest)
+       << " mm: no basin a rainfall-runoff model is set up for gets so little (the driest stations on earth, in the "
+          "Atacama desert, record about 1 mm a year, and their catchments carry no runoff)";
+  if (yearly * kMillimetresPerMetre >= kLowest) {
+    log_ << ". The values look like metres: write mm (m x 1000, " << Number(std::round(yearly * kMillimetresPerMetre))
+         << " mm a year)";
+  }
+  log_ << " (" << section_ << ")"
+       << "[end-entry]";
+  throw kStationFileError;
+}
+
+void StationValueCheck::WarnDuplicatedStations() const {
+  bool any = false;
+  for (const bool same : sameValues_) any = any || same;
+  if (!any) return;
+  log_ << "WARNING: " << file_.fileName << " (" << section_ << "): ";
+  bool first = true;
+  for (std::size_t p = 0; p < samePlace_.size(); ++p) {
+    if (!sameValues_[p]) continue;
+    const auto [a, b] = samePlace_[p];
+    const auto ua = static_cast<std::size_t>(a);
+    log_ << (first ? "" : "; ") << StationName(a) << " and " << StationName(b)
+         << " stand at the same place (x = " << Number(file_.stationX[ua]) << ", y = " << Number(file_.stationY[ua])
+         << ", " << Number(file_.stationAltitude[ua]) << " m)";
+    first = false;
+  }
+  log_ << " and hold the same value in every record of the run's period (lines " << firstLine_ << " to " << lastLine_
+       << "): a column written twice, which weighs its station double in the interpolation; remove the copy"
+       << "[end-entry]";
+}

@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""scripts/water_balance.py on small hand-made run folders: the balance of each area per year
+and for the run, the tables found by their titles, the rivers of the basin, and what it says and
+how it ends when a table is missing or does not fit."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "water_balance.py")
+
+DATES = [(2000, 12, 30, 24), (2000, 12, 31, 24), (2001, 1, 1, 24), (2001, 1, 2, 24)]
+
+# Title lines (second header line) as the run writes them.
+TITLES = {
+    "precipitation": "precipitation interpolated with idw from stations/p.txt_submodel:precipitation",
+    "etr": "total_Evapotranspiration_as_sum_of_ETR1..n_EI1..n_EVAR_and_EVRS__submodel:evapotranspiration",
+    "qgsr": "Total_Runoff_Surface_Routing_submodel:SurfaceRoutingModel",
+    "qg": "total runoff [mm per zone] (sum of QB, QI und QD)_submodel:unsatzon_model",
+    "sb2": "abs. soil moisture 0..profile depth per zone _submodel:unsatzon_model",
+    "irrigation_sw": "irrigation water amount from  surface water [mm]_submodel:irrigation",
+    "snow": "snow_storage_in_mm____submodel:snow_model",
+    "interception": "interception_storage_in_mm_layer_0__submodel:interception_model",
+    "surface": "Surface_Storage_in_SurfaceRouting_Module_submodel:SurfaceRoutingModel",
+    "routed": "routing_model_submodel:routed discharge [ m3 per sec ] ",
+}
+
+# Per row, subbasins "1" and "2" (the basin is their mean: equal areas). Subbasin 1 closes its
+# balance on every day; subbasin 2 loses 1 mm on 2 January 2001 that no term shows.
+#   P + irrigation - ETa - runoff = change of soil + snow + interception + surface
+VALUES = {
+    "precipitation": [(5, 4), (10, 8), (0, 2), (6, 6)],
+    "irrigation_sw": [(0, 0), (1, 0), (0, 0), (0, 2)],
+    "etr": [(1, 1), (2, 2), (1, 1), (1, 1)],
+    "qgsr": [(1, 1), (3, 2), (2, 1), (1, 1)],
+    "qg": [(9, 9), (9, 9), (9, 9), (9, 9)],
+    "sb2": [(100, 200), (103, 202), (103, 203.5), (107, 208.5)],
+    "snow": [(0, 0), (2, 1), (0, 0), (0, 0)],
+    "interception": [(0, 0), (0.5, 0.5), (0, 0), (0, 0)],
+    "surface": [(0, 0), (0.5, 0.5), (0, 0.5), (0, 0.5)],
+}
+# Expected per period: P, irrigation, ETa, runoff, soil, snow, interception, surface, residual.
+EXPECTED = {
+    "2000": {"subbasin 1": [10, 1, 2, 3, 3, 2, 0.5, 0.5, 0], "subbasin 2": [8, 0, 2, 2, 2, 1, 0.5, 0.5, 0]},
+    "2001": {"subbasin 1": [6, 0, 2, 3, 4, -2, -0.5, -0.5, 0], "subbasin 2": [8, 2, 2, 2, 6.5, -1, -0.5, 0, 1]},
+    "the whole run": {"subbasin 1": [16, 1, 4, 6, 7, 0, 0, 0, 0], "subbasin 2": [16, 2, 4, 4, 8.5, 0, 0, 0.5, 1]},
+}
+
+
+def write_table(path, title, rows, codes=("1", "2"), basin=True):
+    with open(path, "w") as f:
+        f.write("YY\tMM\tDD\tHH" + "".join('\t"%s"' % c for c in codes) + ("\ttot_average" if basin else "") + "\n")
+        f.write(title + "\n")
+        f.write("--\t--\t--\t--" + "\t0.5000000" * len(codes) + ("\t1.0000" if basin else "") + "\n")
+        for date, values in zip(DATES, rows):
+            values = list(values) + ([sum(values) / len(values)] if basin else [])
+            f.write("%4d\t%2d\t%2d\t%2d" % date + "".join("\t%.5f" % v for v in values) + "\n")
+
+
+def make_run(folder, leave_out=(), names=None):
+    """The tables of a run in folder, under the names given (default: <key>.tab)."""
+    for key, rows in VALUES.items():
+        if key in leave_out:
+            continue
+        write_table(os.path.join(folder, (names or {}).get(key, key + ".tab")), TITLES[key], rows)
+
+
+def run(folder, *options):
+    return subprocess.run([sys.executable, SCRIPT, folder] + list(options), capture_output=True, text=True)
+
+
+def balances(stdout):
+    """{period: {area: [values]}} of the printed tables."""
+    result, period = {}, None
+    for line in stdout.split("\n"):
+        if line.startswith(("2000,", "2001,", "the whole run,")):
+            period = line.split(",")[0]
+            result[period] = {}
+        elif period and line.startswith(("subbasin ", "basin ")):
+            words = line.split()
+            name = " ".join(words[:-9])
+            result[period][name] = [float(v) for v in words[-9:]]
+    return result
+
+
+class Balance(unittest.TestCase):
+    def test_each_term_per_year_and_for_the_run(self):
+        with tempfile.TemporaryDirectory() as folder:
+            make_run(folder)
+            done = run(folder)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            printed = balances(done.stdout)
+            for period, areas in EXPECTED.items():
+                for area, want in areas.items():
+                    with self.subTest(period=period, area=area):
+                        self.assertEqual(len(printed[period][area]), 9)
+                        for got, value in zip(printed[period][area], want):
+                            self.assertAlmostEqual(got, value, places=2)
+            # The basin, the mean of two equal areas, loses half a millimetre in the run.
+            self.assertIn("residual of the run, basin: 0.50 mm", done.stdout)
+            # The first row gives the storages at the start: the balance starts after it.
+            self.assertIn("2000, 31.12.2000 to 31.12.2000", done.stdout)
+
+    def test_tables_are_found_by_their_titles(self):
+        with tempfile.TemporaryDirectory() as folder:
+            make_run(folder, names={"precipitation": "rain.txt", "sb2": "soil", "qgsr": "runoff_to_rivers.dat"})
+            # A point file of the control cell begins with the date columns too, but holds no title.
+            with open(os.path.join(folder, "other.txt"), "w") as f:
+                f.write("YY\tMM\tDD\tHH\totherdata[20][30]QD\tQI\n2000\t12\t30\t24\t0.1\t0.2\t0.3\n")
+            done = run(folder)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(balances(done.stdout)["the whole run"]["subbasin 2"][-1], 1.0)
+
+    def test_the_soil_runoff_stands_in_without_surface_routing(self):
+        with tempfile.TemporaryDirectory() as folder:
+            make_run(folder, leave_out=("qgsr",))
+            done = run(folder)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertIn("qg.tab", done.stdout)
+            self.assertEqual(balances(done.stdout)["2001"]["subbasin 1"][3], 18.0)
+
+    def test_missing_terms(self):
+        # left out, exit code, what the message must hold
+        cases = [
+            (("precipitation",), 1, ["no table of precipitation", "[precipitation], its statistics-table line"]),
+            (("etr",), 1, ["no table of real evapotranspiration", "[evapotranspiration]"]),
+            (("qgsr", "qg"), 1, ["no table of runoff", "\"qgsr.tab 2001\"", "\"qg.tab 2001\""]),
+            (("sb2",), 1, ["no table of soil water", "[unsatzon_model]", "[output_list]"]),
+            (("snow",), 0, ["no table of snow: counted as 0 ([snow_model]"]),
+            (("irrigation_sw",), 0, ["no table of irrigation from surface water: counted as 0"]),
+        ]
+        for leave_out, code, texts in cases:
+            with self.subTest(leave_out=leave_out), tempfile.TemporaryDirectory() as folder:
+                make_run(folder, leave_out=leave_out)
+                done = run(folder)
+                self.assertEqual(done.returncode, code, done.stdout + done.stderr)
+                for text in texts:
+                    self.assertIn(text, done.stdout + done.stderr)
+
+    def test_tables_of_other_rows_are_refused(self):
+        with tempfile.TemporaryDirectory() as folder:
+            make_run(folder)
+            with open(os.path.join(folder, "etr.tab")) as f:
+                lines = f.readlines()
+            with open(os.path.join(folder, "etr.tab"), "w") as f:
+                f.writelines(lines[:-1])  # a run's table that lost its last day
+            done = run(folder)
+            self.assertEqual(done.returncode, 1)
+            self.assertIn("hold rows of different dates", done.stderr)
+            self.assertIn("statistics code x001", done.stderr)
+
+
+    def test_a_broken_row_names_its_file_and_line(self):
+        with tempfile.TemporaryDirectory() as folder:
+            make_run(folder)
+            with open(os.path.join(folder, "sb2.tab"), "a") as f:
+                f.write("2001\t 1\t 3\t24\t107,5\t208\t157\n")  # a decimal comma
+            done = run(folder)
+            self.assertEqual(done.returncode, 1)
+            self.assertIn("sb2.tab, line 8: not a row of a statistics table", done.stderr)
+
+
+class Rivers(unittest.TestCase):
+    def test_runoff_in_taken_out_and_kept(self):
+        with tempfile.TemporaryDirectory() as folder:
+            make_run(folder)
+            # Outlet "2" collects the basin; 0.001 m3/s for a day over 0.0864 km2 is 1 mm.
+            write_table(os.path.join(folder, "routed.tab"), TITLES["routed"],
+                        [(0.5, 0.001), (0.5, 0.001), (0.5, 0.002), (0.5, 0.001)], basin=False)
+            with open(os.path.join(folder, "routed.tab")) as f:
+                text = f.read().replace("--\t--\t--\t--\t0.5000000\t0.5000000", "--\t--\t--\t--\t0.5000000\t1.0000000")
+            with open(os.path.join(folder, "routed.tab"), "w") as f:
+                f.write(text + "----------------------\n")
+            done = run(folder, "--area-km2", "0.0864")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            # The run: runoff in 5 mm (basin column of qgsr), taken 1.5, out 1 + 2 + 1.
+            self.assertIn("rivers (outlet: subbasin 2, 0.09 km2): runoff into them 5.00, taken for irrigation 1.50, discharge at "
+                          "the outlet 4.00, kept in the channels (routing storage change) -0.50", done.stdout)
+
+    def test_without_an_area_it_says_how_to_give_one(self):
+        with tempfile.TemporaryDirectory() as folder:
+            make_run(folder)
+            write_table(os.path.join(folder, "routed.tab"), TITLES["routed"], [(1, 1)] * 4, basin=False)
+            with open(os.path.join(folder, "routed.tab")) as f:
+                text = f.read().replace("\t0.5000000\t0.5000000", "\t0.5000000\t1.0000000")
+            with open(os.path.join(folder, "routed.tab"), "w") as f:
+                f.write(text)
+            done = run(folder)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertIn("give --area-km2", done.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -51,12 +51,13 @@ test-clang:
 # runs of seven months, whose point is which files stand afterwards) run in the release build alone,
 # and so do the tests of the Python tools (Tools.*), which run no code of the build.
 test-asan:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON -DFLUMO_WERROR=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON -DFLUMO_WERROR=ON \
+	  -DFLUMO_TESTS_LEFT_OUT='SameFilesAtOneAndFourThreads|RunFailingInJuneLeavesTheEarlierRunWhole'
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	mkdir -p $(ASAN_BUILD)/Testing/Temporary
 	test -f $(ASAN_BUILD)/Testing/Temporary/CTestCostData.txt || \
 	  cp $(BUILD)/Testing/Temporary/CTestCostData.txt $(ASAN_BUILD)/Testing/Temporary/ 2>/dev/null || true
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E 'SameFilesAtOneAndFourThreads|ReadmeExamples|RunFailingInJuneLeavesTheEarlierRunWhole|Tools\.'
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E 'ReadmeExamples|Tools\.'
 
 # Benchmarks: an optimised build of bench/ (Google Benchmark); never part of `make test`.
 # `make bench` measures the OpenMP runtime's own wait policy, as a run on a machine of its own has

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace block_shares_test {
+
 namespace {
 
 // Every block is handed out exactly once, whatever the number of threads, and the rows of the
@@ -64,3 +66,5 @@ TEST(BlockShares, OwnShareFirstThenTheEndOfTheLargest) {
 }
 
 }  // namespace
+
+}  // namespace block_shares_test

@@ -9,6 +9,8 @@
 #include "diag_xml.h"
 #include "temp_dir.h"
 
+namespace diagnostics_log_test {
+
 namespace {
 
 using Lines = std::vector<DiagLine>;
@@ -313,3 +315,5 @@ TEST(DiagnosticsLogErrors, BothStreamsOnOneTargetShowEachMessageOnceInOrder) {
 }
 
 }  // namespace
+
+}  // namespace diagnostics_log_test

@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+namespace expression_parser_test {
+
 namespace {
 
 struct ParserCase {
@@ -185,3 +187,5 @@ TEST(ExpressionParser, RandomExpressionsGiveAResultText) {
 }
 
 }  // namespace
+
+}  // namespace expression_parser_test

@@ -6,6 +6,10 @@
 
 #include "grid_test_support.h"
 
+namespace gif_grid_read_test {
+
+using grid_test::Fixture;
+
 namespace {
 
 // A GIF image read as a grid: decoded, laid onto a model grid of the image's size and mapped to
@@ -44,3 +48,5 @@ TEST_F(GifGridReadTest, ReadsTheImageCellByCell) {
 }
 
 }  // namespace
+
+}  // namespace gif_grid_read_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace gif_image_reader_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -347,3 +349,5 @@ TEST(GifImageReaderMap, TwoExponentialBranches) {
 }
 
 }  // namespace
+
+}  // namespace gif_image_reader_test

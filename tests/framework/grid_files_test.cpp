@@ -11,6 +11,10 @@
 #include "framework/signal_control.h"
 #include "grid_test_support.h"
 
+namespace grid_files_test {
+
+using grid_test::Fixture;
+
 namespace {
 
 class GridFilesTest : public GridFixture {
@@ -585,3 +589,5 @@ TEST_F(FillTest, FillingExistingRowsKeepsTheirStorage) {
 }
 
 }  // namespace
+
+}  // namespace grid_files_test

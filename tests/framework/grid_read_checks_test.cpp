@@ -17,6 +17,10 @@
 #include "grid_test_support.h"
 #include "peak_memory.h"
 
+namespace grid_read_checks_test {
+
+using grid_test::Fixture;
+
 namespace {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -272,3 +276,5 @@ TEST_F(GridReadChecks, AnOpenThatMayPassIsTriedAgain) {
 }
 
 }  // namespace
+
+}  // namespace grid_read_checks_test

@@ -4,6 +4,10 @@
 
 #include "grid_test_support.h"
 
+namespace grid_store_test {
+
+using grid_test::Fixture;
+
 namespace {
 
 // Records the aggregation runs that registration starts.
@@ -207,3 +211,5 @@ TEST_F(GridStoreTest, MissingDataSetsStopWithCode33) {
 }
 
 }  // namespace
+
+}  // namespace grid_store_test

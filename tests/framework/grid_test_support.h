@@ -16,8 +16,11 @@
 #include "temp_dir.h"
 #include "code_of.h"
 
-
+// In a namespace of its own: the test files of a folder are compiled together, and some have a
+// Fixture of their own.
+namespace grid_test {
 inline std::string Fixture(const std::string& name) { return std::string(FLUMO_FIXTURES) + "/grids/" + name; }
+}  // namespace grid_test
 
 // A model object of a 4 x 3 model grid with a grid store, working in a fresh directory with
 // its console captured.

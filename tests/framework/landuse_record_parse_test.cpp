@@ -7,6 +7,8 @@
 #include "framework/log_capture.h"
 #include "framework/parameter_entry_keys.h"
 
+namespace landuse_record_parse_test {
+
 namespace {
 
 // The required items of a block entry with three fix points, plus extra items.
@@ -321,3 +323,5 @@ TEST(LanduseRecordParse, TruncatedOneLineEntryFailsWhereverItEnds) {
   EXPECT_EQ(CodeThrown([&] { r.ParseLegacyEntry(*cap.log, "meadow 10 0.2\n", 2); }), 29);
   EXPECT_EQ(cap.Text(), "landuse table code 3: some values could not be read\nmeadow 10 0.2\n\n");
 }
+
+}  // namespace landuse_record_parse_test

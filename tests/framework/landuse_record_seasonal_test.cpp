@@ -7,6 +7,8 @@
 #include "framework/landuse_record.h"
 #include "framework/log_capture.h"
 
+namespace landuse_record_seasonal_test {
+
 namespace {
 
 // A record of method whose lists all hold values at the fix points days.
@@ -385,3 +387,5 @@ TEST(LanduseSeasonal, LookupsFromManyThreadsMatchOneThread) {
   for (int i = 0; i < kRows; ++i)
     for (int j = 0; j < kColumns; ++j) ASSERT_EQ(serial[i][j], parallel[i][j]) << i << " " << j;
 }
+
+}  // namespace landuse_record_seasonal_test

@@ -10,6 +10,8 @@
 #include "framework/diagnostics_log.h"
 #include "temp_dir.h"
 
+namespace memory_handling_test {
+
 namespace {
 
 // A memory_handling with a log whose entries the test can read.
@@ -127,3 +129,5 @@ TEST(MemoryHandlingHalvings, Table) {
 }
 
 }  // namespace
+
+}  // namespace memory_handling_test

@@ -15,6 +15,8 @@
 #include "framework/statistics_accumulator.h"
 #include "temp_dir.h"
 
+namespace model_object_test {
+
 namespace {
 
 TEST(StatisticsAccumulator, Table) {
@@ -405,3 +407,5 @@ TEST_F(ControlFileTest, DecimalCommaIsCode17NamingItemLineAndText) {
 }
 
 }  // namespace
+
+}  // namespace model_object_test

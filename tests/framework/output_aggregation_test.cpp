@@ -9,6 +9,10 @@
 #include "framework/row_bounds.h"
 #include "grid_test_support.h"
 
+namespace output_aggregation_test {
+
+using grid_test::Fixture;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -536,3 +540,5 @@ TEST_F(VegetationPeriodTest, MissingVegetationGridStopsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace output_aggregation_test

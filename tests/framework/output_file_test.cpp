@@ -12,6 +12,8 @@
 #include "framework/output_transaction.h"
 #include "temp_dir.h"
 
+namespace output_file_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -147,3 +149,5 @@ TEST(OutputFile, ReservedNames) {
 }
 
 }  // namespace
+
+}  // namespace output_file_test

@@ -10,6 +10,8 @@
 #include "framework/output_registry.h"
 #include "statistics_test_support.h"
 
+namespace rout_statistic_test {
+
 using namespace stats_test;
 
 namespace {
@@ -170,3 +172,5 @@ TEST(RoutStatistic, OffAndBadAreaLine) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(bad.Ready(), 0);
 }
+
+}  // namespace rout_statistic_test

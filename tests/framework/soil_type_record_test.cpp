@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace soil_type_record_test {
+
 namespace {
 
 // Van Genuchten parameters of one layer (Carsel and Parrish 1988 class means).
@@ -372,3 +374,5 @@ TEST(SoilTypeRecordThreads, ParallelLookupsGiveTheSerialResults) {
 }
 
 }  // namespace
+
+}  // namespace soil_type_record_test

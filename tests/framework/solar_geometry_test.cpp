@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace solar_geometry_test {
+
 namespace {
 
 constexpr double kPi = SolarGeometry::kPi;
@@ -216,3 +218,5 @@ TEST(SolarGeometry, DaylightFractionOfTheStoredSite) {
   EXPECT_EQ(g.DaylightFraction(23, 21, 3, 60, 0), 1);
   EXPECT_EQ(g.Daylight().daylight_fraction, 0.0);
 }
+
+}  // namespace solar_geometry_test

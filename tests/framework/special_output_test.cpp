@@ -18,6 +18,8 @@
 #include "log_capture.h"
 #include "temp_dir.h"
 
+namespace special_output_test {
+
 namespace {
 
 constexpr double N = -9999;
@@ -359,3 +361,5 @@ TEST(SpecialOutputKeys, ValuesListsAndBraceBlocks) {
 }
 
 }  // namespace
+
+}  // namespace special_output_test

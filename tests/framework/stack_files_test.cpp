@@ -7,6 +7,10 @@
 
 #include "grid_test_support.h"
 
+namespace stack_files_test {
+
+using grid_test::Fixture;
+
 namespace {
 
 class StackFilesTest : public GridFixture {
@@ -208,3 +212,5 @@ TEST_F(StackFilesTest, AMissingStackIsNotRetried) {
 }
 
 }  // namespace
+
+}  // namespace stack_files_test

@@ -10,6 +10,8 @@
 #include "log_capture.h"
 #include "temp_dir.h"
 
+namespace storage_content_file_test {
+
 namespace {
 
 std::string WriteTemp(const std::string& name, const std::string& text) {
@@ -250,3 +252,5 @@ TEST(StorageContentFileTransaction, DiscardLeavesTheEarlierFile) {
 }
 
 }  // namespace
+
+}  // namespace storage_content_file_test

@@ -18,6 +18,8 @@
 #include "log_capture.h"
 #include "temp_dir.h"
 
+namespace submodel_frame_test {
+
 namespace {
 
 const std::string kControlFile = std::string(FLUMO_FIXTURES) + "/frame/frame.ini";
@@ -475,3 +477,5 @@ TEST_F(RankZonesTest, ZoneLimits) {
 }
 
 }  // namespace
+
+}  // namespace submodel_frame_test

@@ -6,6 +6,8 @@
 
 #include "framework/signal_control.h"
 
+namespace text_tools_test {
+
 namespace {
 
 using Tokens = std::vector<std::string>;
@@ -121,3 +123,5 @@ TEST(SignalControl, ReadersAndWritersHoldCtrlCBackAndHandItOnAfterwards) {
 }
 
 }  // namespace
+
+}  // namespace text_tools_test

@@ -12,6 +12,8 @@
 #include "e2e_support.h"
 #include "code_of.h"
 
+namespace time_series_table_test {
+
 namespace {
 
 std::string Fixture(const std::string& name) { return std::string(FLUMO_FIXTURES) + "/timeseries/" + name; }
@@ -219,3 +221,5 @@ TEST(TimeSeriesTable, ReadsWithCtrlCIgnoredAndRestoresTheHandler) {
   EXPECT_EQ(std::signal(SIGINT, MarkerHandler), MarkerHandler);
   std::signal(SIGINT, previous);
 }
+
+}  // namespace time_series_table_test

@@ -10,6 +10,8 @@
 #include "framework/output_registry.h"
 #include "statistics_test_support.h"
 
+namespace zonal_statistic_test {
+
 using namespace stats_test;
 
 namespace {
@@ -441,3 +443,5 @@ TEST(ZonalStatistic, RowSumsGiveTheTableOfCellsAddedInRowOrder) {
   EXPECT_EQ(zones_off[1].cell_count, before);
   EXPECT_FALSE(std::filesystem::exists(t.Path("off.txt")));
 }
+
+}  // namespace zonal_statistic_test

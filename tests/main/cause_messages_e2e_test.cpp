@@ -14,6 +14,8 @@
 #include "e2e_support.h"
 #include "split_run_support.h"
 
+namespace cause_messages_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -145,3 +147,5 @@ TEST(CauseMessagesWarmStart, MissingStorageContentFileNamesReasonAndFolder) {
 }
 
 }  // namespace
+
+}  // namespace cause_messages_e2e_test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace command_line_test {
+
 namespace {
 
 CommandLine Parse(std::vector<std::string> args) {
@@ -64,3 +66,5 @@ TEST(CommandLine, Table) {
 }
 
 }  // namespace
+
+}  // namespace command_line_test

@@ -12,6 +12,8 @@
 #include "flumo_child.h"
 #include "split_run_support.h"
 
+namespace count_bounds_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,3 +105,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace count_bounds_e2e_test

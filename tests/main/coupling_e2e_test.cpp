@@ -23,6 +23,8 @@
 
 extern char** environ;
 
+namespace coupling_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -261,3 +263,5 @@ TEST(CouplingEndToEnd, TerminationSignalEndsTheWaitForTheSynchronisationFile) {
     EXPECT_TRUE(ReadFile(dir / "Flumo_Diag.xml").ends_with("</Diag>\n"));
   }
 }
+
+}  // namespace coupling_e2e_test

@@ -15,6 +15,8 @@
 #include "main/model_application.h"
 #include "setup/external_coupling.h"
 
+namespace coupling_round_trip_test {
+
 namespace {
 
 constexpr double N = DomainBench::N;
@@ -178,3 +180,5 @@ TEST(CouplingRoundTrip, HourlyStepsExchangedDaily) {
   EXPECT_FALSE(std::filesystem::exists("Flumo_ZEV_temporary_semaphore.file"));
   EXPECT_TRUE(bench.Logged("waiting for external synchronisation file sync.flag...found it! "));
 }
+
+}  // namespace coupling_round_trip_test

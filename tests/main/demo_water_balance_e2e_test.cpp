@@ -27,6 +27,8 @@
 #include "e2e_support.h"
 #include "split_run_support.h"
 
+namespace demo_water_balance_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -172,3 +174,5 @@ TEST(DemoWaterBalanceEndToEnd, SubStepsOfTheDayAllCountInTheRealEvapotranspirati
 }
 
 }  // namespace
+
+}  // namespace demo_water_balance_e2e_test

@@ -13,6 +13,8 @@
 
 #include "e2e_support.h"
 
+namespace evapotranspiration_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -104,3 +106,5 @@ TEST(EvapotranspirationEndToEnd, PenmanMonteithWithShadowIsTheSameAtOneAndFourTh
 }
 
 }  // namespace
+
+}  // namespace evapotranspiration_e2e_test

@@ -16,6 +16,8 @@
 
 #include "e2e_support.h"
 
+namespace glacier_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -360,3 +362,5 @@ TEST(GlacierRun, GlacierListOfTheStateSectionEdited) {
 }
 
 }  // namespace
+
+}  // namespace glacier_e2e_test

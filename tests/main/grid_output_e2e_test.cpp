@@ -21,6 +21,8 @@
 
 #include "e2e_support.h"
 
+namespace grid_output_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -493,3 +495,5 @@ TEST(GridOutputSpinUp, RepetitionsStartEveryInterpolatorAgain) {
 }
 
 }  // namespace
+
+}  // namespace grid_output_e2e_test

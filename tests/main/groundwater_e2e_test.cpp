@@ -14,6 +14,8 @@
 
 #include "e2e_support.h"
 
+namespace groundwater_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -220,3 +222,5 @@ TEST(GroundwaterEndToEnd, SetUpFailureLeavesTheEarlierControlPointFile) {
 }
 
 }  // namespace
+
+}  // namespace groundwater_e2e_test

@@ -9,6 +9,8 @@
 #include "e2e_support.h"
 #include "split_run_support.h"
 
+namespace hostile_values_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -102,3 +104,5 @@ TEST(HostileValuesEndToEnd, AContinuedRunRefusesAStateNoRunCanProduce) {
 }
 
 }  // namespace
+
+}  // namespace hostile_values_e2e_test

@@ -16,6 +16,8 @@
 #include "split_run_support.h"
 #include "framework/diagnostics_log.h"
 
+namespace input_layout_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -201,3 +203,5 @@ TEST(InputLayoutEndToEnd, StationDataThatReachTheEndDateAreNoWarning) {
 }
 
 }  // namespace
+
+}  // namespace input_layout_e2e_test

@@ -14,6 +14,8 @@
 #include "split_run_support.h"
 #include "framework/diagnostics_log.h"
 
+namespace input_mistakes_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -176,3 +178,5 @@ TEST(InputMistakesEndToEnd, AGapFoundAtSetUpLeavesTheEarlierOutputs) {
 }
 
 }  // namespace
+
+}  // namespace input_mistakes_e2e_test

@@ -14,6 +14,8 @@
 
 #include "e2e_support.h"
 
+namespace interception_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -130,3 +132,5 @@ TEST(InterceptionEndToEnd, SameFilesAtOneAndFourThreads) {
 }
 
 }  // namespace
+
+}  // namespace interception_e2e_test

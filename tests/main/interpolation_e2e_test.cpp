@@ -19,6 +19,8 @@
 #include "diag_xml.h"
 #include "e2e_support.h"
 
+namespace interpolation_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -361,3 +363,5 @@ TEST(InterpolationEndToEnd, AnOutputDirectoryThatCannotBeMadeIsCode26) {
 }
 
 }  // namespace
+
+}  // namespace interpolation_e2e_test

@@ -11,6 +11,8 @@
 
 #include "e2e_support.h"
 
+namespace irrigation_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -288,3 +290,5 @@ TEST(IrrigationEndToEnd, RatioControlledRuleIrrigatesBelowItsMinimum) {
 }
 
 }  // namespace
+
+}  // namespace irrigation_e2e_test

@@ -10,6 +10,8 @@
 #include "routing/routing_test_bench.h"
 #include "surface/irrigation_model.h"
 
+namespace irrigation_network_test {
+
 namespace {
 
 // A channel without translation (1 m long) and without flood plains.
@@ -116,3 +118,5 @@ TEST(IrrigationNetwork, EachTributaryPaysItsOwnWithdrawal) {
 }
 
 }  // namespace
+
+}  // namespace irrigation_network_test

@@ -10,6 +10,8 @@
 
 #include "e2e_support.h"
 
+namespace lake_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,3 +112,5 @@ TEST(LakeEndToEnd, LakeCellsStartSaturatedAndAreFedByRouting) {
 }
 
 }  // namespace
+
+}  // namespace lake_e2e_test

@@ -15,6 +15,8 @@
 
 #include "e2e_support.h"
 
+namespace lake_run_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -356,3 +358,5 @@ TEST(LakeRun, MisplacedLakesStopTheRun) {
 }
 
 }  // namespace
+
+}  // namespace lake_run_e2e_test

@@ -15,6 +15,8 @@
 #include "main/signal_handlers.h"
 #include "temp_dir.h"
 
+namespace model_application_test {
+
 namespace {
 
 // The staged file of an output of the working folder (the run's number in front of its name).
@@ -369,3 +371,5 @@ TEST_F(RunFrameTest, WriteSemaphoreFileFailureIsCode106) {
 }
 
 }  // namespace
+
+}  // namespace model_application_test

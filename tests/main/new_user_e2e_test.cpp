@@ -20,6 +20,8 @@
 #include "split_run_support.h"
 #include "framework/diagnostics_log.h"
 
+namespace new_user_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -272,3 +274,5 @@ TEST(NewUserEndToEnd, AnOutputKeyWithoutSeparatorIsNamed) {
 }
 
 }  // namespace
+
+}  // namespace new_user_e2e_test

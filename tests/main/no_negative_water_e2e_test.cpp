@@ -13,6 +13,8 @@
 #include "e2e_support.h"
 #include "split_run_support.h"
 
+namespace no_negative_water_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -152,3 +154,5 @@ TEST(NoNegativeWater, RainOnSnowInDryAirLeavesNoNegativeLiquidWater) {
 }
 
 }  // namespace
+
+}  // namespace no_negative_water_e2e_test

@@ -18,6 +18,8 @@
 #include "e2e_support.h"
 #include "split_run_support.h"
 
+namespace output_commit_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -296,3 +298,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SizeLimit>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace output_commit_e2e_test

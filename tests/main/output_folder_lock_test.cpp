@@ -11,6 +11,8 @@
 #include "temp_dir.h"
 #include "code_of.h"
 
+namespace output_folder_lock_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,3 +67,5 @@ TEST(OutputFolderLock, SecondClaimOnAFolderInUseNamesTheFolderAndTheHolder) {
 }
 
 }  // namespace
+
+}  // namespace output_folder_lock_test

@@ -19,6 +19,8 @@
 #include "e2e_support.h"
 #include "split_run_support.h"
 
+namespace output_places_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -271,3 +273,5 @@ TEST(OutputPlacesEndToEnd, KilledRunLeavesTheEarlierOutputsAndItsOwnUnderStagedN
 }
 
 }  // namespace
+
+}  // namespace output_places_e2e_test

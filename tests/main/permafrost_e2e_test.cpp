@@ -14,6 +14,8 @@
 
 #include "e2e_support.h"
 
+namespace permafrost_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -128,3 +130,5 @@ TEST(PermafrostRun, RunSplitThroughItsGridsEqualsOneLongRun) {
 }
 
 }  // namespace
+
+}  // namespace permafrost_e2e_test

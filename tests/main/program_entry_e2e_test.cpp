@@ -9,6 +9,8 @@
 #include "diag_xml.h"
 #include "e2e_support.h"
 
+namespace program_entry_e2e_test {
+
 namespace {
 
 using Lines = std::vector<DiagLine>;
@@ -313,3 +315,5 @@ TEST(ProgramEntryEndToEnd, CodesAboveTheExitStatusRangeReachTheShellAs255) {
 }
 
 }  // namespace
+
+}  // namespace program_entry_e2e_test

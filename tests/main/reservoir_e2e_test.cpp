@@ -12,6 +12,8 @@
 
 #include "e2e_support.h"
 
+namespace reservoir_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -274,3 +276,5 @@ TEST(ReservoirEndToEnd, SetUpFailureLeavesTheEarlierMemberFiles) {
 }
 
 }  // namespace
+
+}  // namespace reservoir_e2e_test

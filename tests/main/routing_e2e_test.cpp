@@ -12,6 +12,8 @@
 
 #include "e2e_support.h"
 
+namespace routing_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -175,3 +177,5 @@ TEST(RoutingEndToEnd, DrainedDemoCopiesDeliverTheirRunoffAtTheOutlet) {
 }
 
 }  // namespace
+
+}  // namespace routing_e2e_test

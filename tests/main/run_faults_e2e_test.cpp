@@ -24,6 +24,8 @@
 #include "flumo_child.h"
 #include "split_run_support.h"
 
+namespace run_faults_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -566,3 +568,5 @@ TEST(RunFaultsEndToEnd, TwoRunsReleasedTogetherOnOneFolderOneRunsTheOtherStopsCl
 }
 
 }  // namespace
+
+}  // namespace run_faults_e2e_test

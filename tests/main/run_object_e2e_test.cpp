@@ -17,6 +17,8 @@
 
 #include "e2e_support.h"
 
+namespace run_object_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -439,3 +441,5 @@ TEST_F(CtrlCWhileWaiting, TheTimeLoopMenuDuringSpinUp) {
 }
 
 }  // namespace
+
+}  // namespace run_object_e2e_test

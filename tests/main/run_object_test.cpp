@@ -12,6 +12,8 @@
 #include "main/model_application.h"
 #include "temp_dir.h"
 
+namespace run_object_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -261,3 +263,5 @@ TEST_F(RunObjectTest, CtrlCChoice1SetsTheEndDateOfEveryComponent) {
 }
 
 }  // namespace
+
+}  // namespace run_object_test

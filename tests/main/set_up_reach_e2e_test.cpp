@@ -17,6 +17,8 @@
 #include "split_run_support.h"
 #include "framework/diagnostics_log.h"
 
+namespace set_up_reach_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -201,3 +203,5 @@ TEST(SetUpReachEndToEnd, ASubbasinNoRoutingDescriptionTakesIsNamedWithItsArea) {
 }
 
 }  // namespace
+
+}  // namespace set_up_reach_e2e_test

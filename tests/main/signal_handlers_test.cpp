@@ -12,6 +12,8 @@
 #include "main/model_application.h"
 #include "temp_dir.h"
 
+namespace signal_handlers_test {
+
 namespace {
 
 SignalHandler CurrentSigintHandler() {
@@ -155,3 +157,5 @@ TEST_F(SignalTest, HardwareFloatingPointFaultStopsWith107) {
 #endif
 
 }  // namespace
+
+}  // namespace signal_handlers_test

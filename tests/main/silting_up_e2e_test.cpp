@@ -12,6 +12,8 @@
 
 #include "e2e_support.h"
 
+namespace silting_up_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -201,3 +203,5 @@ TEST(SiltingUpEndToEnd, SameFilesAtOneAndFourThreads) {
 }
 
 }  // namespace
+
+}  // namespace silting_up_e2e_test

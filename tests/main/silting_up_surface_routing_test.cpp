@@ -16,6 +16,8 @@
 #include "routing/surface_routing_world.h"
 #include "surface/silting_up_model.h"
 
+namespace silting_up_surface_routing_test {
+
 namespace {
 
 // One subbasin on a slope down to a river in the last column, with a pit that keeps water on the
@@ -226,3 +228,5 @@ TEST_P(SiltingUpWithSurfaceRouting, TracersCloseThroughSiltingUpSurfaceRoutingAn
 INSTANTIATE_TEST_SUITE_P(Substeps, SiltingUpWithSurfaceRouting, ::testing::Values(1, 3));
 
 }  // namespace
+
+}  // namespace silting_up_surface_routing_test

@@ -12,6 +12,8 @@
 
 #include "e2e_support.h"
 
+namespace snow_slides_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -134,3 +136,5 @@ TEST(SnowSlidesRun, OneAndFourThreadsWriteTheSameFiles) {
 }
 
 }  // namespace
+
+}  // namespace snow_slides_e2e_test

@@ -13,6 +13,8 @@
 
 #include "e2e_support.h"
 
+namespace snow_winter_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -167,3 +169,5 @@ TEST(SnowWinter, OneAndFourThreadsWriteTheSameFiles) {
 }
 
 }  // namespace
+
+}  // namespace snow_winter_e2e_test

@@ -10,6 +10,8 @@
 
 #include "e2e_support.h"
 
+namespace soil_heat_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -63,3 +65,5 @@ TEST(SoilHeatEndToEnd, SameFilesAtOneAndFourThreadsWithBothSchemes) {
 }
 
 }  // namespace
+
+}  // namespace soil_heat_e2e_test

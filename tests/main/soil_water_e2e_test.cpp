@@ -16,6 +16,8 @@
 #include "e2e_support.h"
 #include "split_run_support.h"
 
+namespace soil_water_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -178,3 +180,5 @@ TEST(SoilWaterEndToEnd, NoLayerGoesBelowTheResidualContent) {
 }
 
 }  // namespace
+
+}  // namespace soil_water_e2e_test

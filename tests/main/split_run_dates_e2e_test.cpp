@@ -24,6 +24,8 @@
 
 #include "split_run_support.h"
 
+namespace split_run_dates_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -165,3 +167,5 @@ INSTANTIATE_TEST_SUITE_P(Configurations, SplitRunAtDates, ::testing::ValuesIn(Co
                          [](const ::testing::TestParamInfo<Configuration>& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace split_run_dates_e2e_test

@@ -16,6 +16,8 @@
 
 #include "split_run_support.h"
 
+namespace split_run_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -184,3 +186,5 @@ TEST(SplitRun, InitialStateDirectoryGoesInFrontOfTheStaticGridsToo) {
 }
 
 }  // namespace
+
+}  // namespace split_run_e2e_test

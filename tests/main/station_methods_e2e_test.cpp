@@ -16,6 +16,8 @@
 
 #include "e2e_support.h"
 
+namespace station_methods_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -178,3 +180,5 @@ TEST(StationMethodsEndToEnd, SuperposedEntityAndGridCorrection) {
 }
 
 }  // namespace
+
+}  // namespace station_methods_e2e_test

@@ -14,6 +14,8 @@
 #include "split_run_support.h"
 #include "framework/diagnostics_log.h"
 
+namespace submodel_interval_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -134,3 +136,5 @@ TEST(SubmodelIntervalEndToEnd, EachSubmodelThatIsOnCoversTheModelStepOnce) {
 }
 
 }  // namespace
+
+}  // namespace submodel_interval_e2e_test

@@ -17,6 +17,8 @@
 #include "main/termination_watchdog.h"
 #include "split_run_support.h"
 
+namespace termination_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -124,3 +126,5 @@ TEST(CtrlCWithoutATerminal, EndsTheRunAsSigtermDoes) {
 }
 
 }  // namespace
+
+}  // namespace termination_e2e_test

@@ -20,6 +20,8 @@
 #include "peak_memory.h"
 #include "temp_dir.h"
 
+namespace termination_watchdog_test {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -138,3 +140,5 @@ TEST(TerminationWatchdog, ACommitInProgressIsLetFinishFirst) {
 }
 
 }  // namespace
+
+}  // namespace termination_watchdog_test

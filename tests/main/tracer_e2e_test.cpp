@@ -15,6 +15,8 @@
 
 #include "e2e_support.h"
 
+namespace tracer_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -152,3 +154,5 @@ TEST(TracerEndToEnd, ConservativeTracerKeepsItsConcentrationThroughTheChain) {
 }
 
 }  // namespace
+
+}  // namespace tracer_e2e_test

@@ -15,6 +15,8 @@
 #include "e2e_support.h"
 #include "split_run_support.h"
 
+namespace unsatzon_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -240,3 +242,5 @@ TEST(UnsatzonEndToEnd, SameFilesAtOneAndFourThreads) {
 }
 
 }  // namespace
+
+}  // namespace unsatzon_e2e_test

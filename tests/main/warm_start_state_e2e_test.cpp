@@ -13,6 +13,8 @@
 
 #include "split_run_support.h"
 
+namespace warm_start_state_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,3 +152,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace warm_start_state_e2e_test

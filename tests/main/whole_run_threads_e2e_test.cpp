@@ -17,6 +17,8 @@
 
 #include "e2e_support.h"
 
+namespace whole_run_threads_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,3 +75,5 @@ TEST(WholeRunThreads, OneAndEightThreadsWriteTheBytesOfTheSerialRun) {
 }
 
 }  // namespace
+
+}  // namespace whole_run_threads_e2e_test

@@ -15,6 +15,8 @@
 #include "meteo/meteo_test_support.h"
 #include "setup/defaultini.h"
 
+namespace demo_interpolation_test {
+
 namespace {
 
 const std::filesystem::path kDemo = std::filesystem::path(FLUMO_FIXTURES) / "../../examples/demo";
@@ -108,3 +110,5 @@ TEST(DemoInterpolation, TemperatureAndPrecipitationOverTheFirstDays) {
 }
 
 }  // namespace
+
+}  // namespace demo_interpolation_test

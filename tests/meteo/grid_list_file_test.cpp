@@ -9,6 +9,8 @@
 #include "framework/matrix.h"
 #include "meteo/meteo_test_support.h"
 
+namespace grid_list_file_test {
+
 namespace {
 
 constexpr std::int64_t kNoEnd = DateKey(2100, 1, 1, 0);
@@ -169,3 +171,5 @@ TEST_F(GridListFileTest, BadListsStopWithTheirCodes) {
 }
 
 }  // namespace
+
+}  // namespace grid_list_file_test

@@ -4,6 +4,8 @@
 
 #include "meteo/station_fixture.h"
 
+namespace interpolation_methods_test {
+
 namespace {
 
 constexpr double kMissing = -10000;  // -N-1 for N = 9999
@@ -324,3 +326,5 @@ TEST(InterpolationMethods, ScaleAndLimitLeaveMissingValuesAlone) {
 }
 
 }  // namespace
+
+}  // namespace interpolation_methods_test

@@ -7,6 +7,8 @@
 
 #include "meteo/meteo_test_support.h"
 
+namespace interpolator_inputs_test {
+
 namespace {
 
 const ModelDate kStart{1, 1, 1, 2000};  // hour, day, month, year
@@ -184,3 +186,5 @@ TEST_F(InterpolatorInputsTest, AGridListGivesTheDate) {
 }
 
 }  // namespace
+
+}  // namespace interpolator_inputs_test

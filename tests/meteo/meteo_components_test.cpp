@@ -11,6 +11,8 @@
 #include "meteo/radiation_correction.h"
 #include "meteo/regional_superposition.h"
 
+namespace meteo_components_test {
+
 namespace {
 
 class MeteoComponents : public ::testing::Test {
@@ -112,3 +114,5 @@ TEST_F(MeteoComponents, RegionalSuperpositionThrowsItsCodesItself) {
 }
 
 }  // namespace
+
+}  // namespace meteo_components_test

@@ -13,6 +13,8 @@
 #include "meteo/interpolator_world.h"
 #include "peak_memory.h"
 
+namespace meteo_interpolator_test {
+
 namespace {
 
 // Two stations due north and south of cell (1, 1) at (50, 250): S1 100 m away, S2 200 m away.
@@ -846,3 +848,5 @@ TEST_F(InterpolatorTest, RegressionParametersAreReadAndReplaced) {
 }
 
 }  // namespace
+
+}  // namespace meteo_interpolator_test

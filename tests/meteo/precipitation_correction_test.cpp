@@ -13,6 +13,8 @@
 #include "meteo/precipitation_regression_refit.h"
 #include "meteo/undercatch_factors.h"
 
+namespace precipitation_correction_test {
+
 namespace {
 
 // The factors of the worked examples: threshold 0 degC, rain 1.05 + 0.02 u, snow 1.2 + 0.1 u.
@@ -341,3 +343,5 @@ TEST_F(PrecipitationCorrectionTest, EveryValueIsCheckedAgainstItsMeaning) {
 }
 
 }  // namespace
+
+}  // namespace precipitation_correction_test

@@ -8,6 +8,8 @@
 
 #include "meteo/radiation_correction.h"
 
+namespace radiation_correction_cell_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653;
@@ -195,3 +197,5 @@ TEST(RadiationCorrectionCell, ShadowOfRaysSharedByThreadsIsTheShadowOfRaysInTurn
 }
 
 }  // namespace
+
+}  // namespace radiation_correction_cell_test

@@ -15,6 +15,8 @@
 #include "meteo/radiation_correction.h"
 #include "temp_dir.h"
 
+namespace radiation_correction_test {
+
 namespace {
 
 constexpr double N = ThreeZoneWorld::N;
@@ -272,3 +274,5 @@ TEST(RadiationCorrectionThreads, OneAndFourThreadsGiveIdenticalGrids) {
 }
 
 }  // namespace
+
+}  // namespace radiation_correction_test

@@ -10,6 +10,8 @@
 #include "meteo/meteo_test_support.h"
 #include "meteo/station_file.h"
 
+namespace record_mistakes_test {
+
 namespace {
 
 const ModelDate kStart{0, 1, 1, 2000};  // hour, day, month, year
@@ -110,3 +112,5 @@ TEST_F(MeteoTest, RecordsInStepAcrossMonthAndYearEndsAndARewindAreRead) {
 }
 
 }  // namespace
+
+}  // namespace record_mistakes_test

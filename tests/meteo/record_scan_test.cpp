@@ -9,6 +9,8 @@
 
 #include "meteo/meteo_test_support.h"
 
+namespace record_scan_test {
+
 namespace {
 
 // Five header lines; records from line 6 on, one station. The start record is line 6.
@@ -206,3 +208,5 @@ TEST_F(RecordScanTest, DataThatEndBeforeTheEndDateAreAWarning) {
 }
 
 }  // namespace
+
+}  // namespace record_scan_test

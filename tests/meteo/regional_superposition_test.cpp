@@ -10,6 +10,8 @@
 #include "component_world.h"
 #include "meteo/meteo_test_support.h"
 
+namespace regional_superposition_test {
+
 namespace {
 
 constexpr double N = ThreeZoneWorld::N;
@@ -223,3 +225,5 @@ TEST_F(SuperpositionTest, OffOnlyStoresTheDate) {
 }
 
 }  // namespace
+
+}  // namespace regional_superposition_test

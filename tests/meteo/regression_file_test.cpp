@@ -9,6 +9,8 @@
 
 #include "meteo/meteo_test_support.h"
 
+namespace regression_file_test {
+
 namespace {
 
 constexpr double kN = 9999;  // records without regression have a1 = -10000
@@ -191,3 +193,5 @@ TEST_F(RegressionFileTest, ABlockReadOfAVanishedFileStopsWithCode49) {
 }
 
 }  // namespace
+
+}  // namespace regression_file_test

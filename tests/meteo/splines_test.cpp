@@ -13,6 +13,8 @@
 #include "meteo/meteo_test_support.h"
 #include "meteo/station_mesh.h"
 
+namespace splines_test {
+
 namespace {
 
 constexpr double G = -9999;
@@ -245,3 +247,5 @@ TEST_F(InterpolatorTest, SplineMethodsOnAStationMesh) {
 }
 
 }  // namespace
+
+}  // namespace splines_test

@@ -8,6 +8,8 @@
 
 #include "meteo/meteo_test_support.h"
 
+namespace station_file_test {
+
 namespace {
 
 constexpr double kN = 999;  // nodata bound of the tests: values outside [-999, 999] are missing (-1000)
@@ -300,3 +302,5 @@ TEST_F(StationFileTest, AFileThatVanishesStopsWithCode49) {
 }
 
 }  // namespace
+
+}  // namespace station_file_test

@@ -14,6 +14,8 @@
 #include "meteo/interpolation_methods.h"
 #include "meteo/station_fixture.h"
 
+namespace station_geometry_test {
+
 namespace {
 
 constexpr double kG = -9999;
@@ -323,3 +325,5 @@ TEST_F(StationGeometryTest, ValueAtAPoint) {
 }
 
 }  // namespace
+
+}  // namespace station_geometry_test

@@ -11,6 +11,8 @@
 
 #include "meteo/interpolation_methods.h"
 
+namespace station_regression_fit_test {
+
 namespace {
 
 constexpr double N = 999;
@@ -243,3 +245,5 @@ TEST(StationRegressionFit, Determinant3IsTheRuleOfSarrus) {
 }
 
 }  // namespace
+
+}  // namespace station_regression_fit_test

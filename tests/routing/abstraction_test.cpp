@@ -10,6 +10,8 @@
 #include "routing/description_stream.h"
 #include "temp_dir.h"
 
+namespace abstraction_test {
+
 // Abstractions of the discharge routing in every modus: the take of one step from a discharge,
 // from a time series, from a rule table and from a reservoir volume, and their set-up errors.
 // The stretch area is 36 km2 and the step 60 minutes, so 1 m3/s is 0.1 mm per step.
@@ -194,3 +196,5 @@ TEST(Abstraction, RuleModes) {
 }
 
 }  // namespace
+
+}  // namespace abstraction_test

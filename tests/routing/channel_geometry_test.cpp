@@ -11,6 +11,8 @@
 
 #include "framework/log_capture.h"
 
+namespace channel_geometry_test {
+
 namespace {
 
 // Ten channel values in description order: kh, kv (h), Bh, Bv, Th (m), Mh, Mv, slope, L (m), AE (km2).
@@ -232,3 +234,5 @@ TEST(ChannelGeometry, ManningVelocityIteration) {
 }
 
 }  // namespace
+
+}  // namespace channel_geometry_test

@@ -22,6 +22,8 @@
 #include "routing/reservoir.h"
 #include "temp_dir.h"
 
+namespace lake_test {
+
 namespace {
 
 constexpr double N = -9999;
@@ -442,3 +444,5 @@ TEST(LakeReservoir, SpillsItsInflowHalfAMetreAboveTheRegulatedRange) {
 }
 
 }  // namespace
+
+}  // namespace lake_test

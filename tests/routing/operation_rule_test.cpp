@@ -11,6 +11,8 @@
 #include "framework/log_capture.h"
 #include "temp_dir.h"
 
+namespace operation_rule_test {
+
 // Seasonal operation tables: the section grammar, season selection and blend, the lookups in both
 // column roles, and the weekday and hour window.
 
@@ -224,3 +226,5 @@ TEST(OperationRule, SectionErrors) {
 }
 
 }  // namespace
+
+}  // namespace operation_rule_test

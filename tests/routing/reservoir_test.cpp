@@ -15,6 +15,8 @@
 #include "routing/description_stream.h"
 #include "temp_dir.h"
 
+namespace reservoir_test {
+
 // The reservoir of the discharge routing: parameters, operation in sub-steps, the step balance and
 // its output file. The linear reservoir's reference comes from
 // tests/fixtures/reservoir/make_reference.py (linear_reservoir.txt).
@@ -310,3 +312,5 @@ TEST(Reservoir, ParameterErrors) {
 }
 
 }  // namespace
+
+}  // namespace reservoir_test

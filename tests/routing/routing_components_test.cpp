@@ -9,6 +9,8 @@
 #include "routing/discharge_routing_model.h"
 #include "routing/surface_routing_model.h"
 
+namespace routing_components_test {
+
 namespace {
 
 class RoutingComponents : public ::testing::Test {
@@ -96,3 +98,5 @@ TEST_F(RoutingComponents, RoutingDecayPerStepAndPerSubInterval) {
 }
 
 }  // namespace
+
+}  // namespace routing_components_test

@@ -5,6 +5,8 @@
 
 #include "routing_test_bench.h"
 
+namespace routing_construction_failure_test {
+
 namespace {
 
 const std::string kTG3 = "TG 3 (AE = 0.04, f = 1.0)\n";
@@ -212,3 +214,5 @@ TEST(RoutingConstruction, ObservedFileThatCannotBeAnalysed) {
 }
 
 }  // namespace
+
+}  // namespace routing_construction_failure_test

@@ -7,6 +7,8 @@
 #include "routing_test_bench.h"
 #include "setup/defaultini.h"
 
+namespace routing_demo_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,3 +46,5 @@ TEST(RoutingDemo, DemoNetworkParses) {
 }
 
 }  // namespace
+
+}  // namespace routing_demo_test

@@ -9,6 +9,8 @@
 #include "routing/routing_description_reader.h"
 #include "routing_test_bench.h"
 
+namespace routing_description_test {
+
 namespace {
 
 const std::string kTG3 = "TG 3 (AE = 0.04, f = 1.0)\n";
@@ -237,3 +239,5 @@ TEST(RoutingDescription, SummedTributariesInTitleAndRelease) {
 }
 
 }  // namespace
+
+}  // namespace routing_description_test

@@ -5,6 +5,8 @@
 
 #include "e2e_support.h"
 
+namespace routing_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,3 +36,5 @@ TEST(RoutingEndToEnd, RoutingWithoutTheUnsaturatedZoneStopsAtSetUp) {
 }
 
 }  // namespace
+
+}  // namespace routing_e2e_test

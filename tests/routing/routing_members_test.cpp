@@ -7,6 +7,8 @@
 
 #include "routing_test_bench.h"
 
+namespace routing_members_test {
+
 // Abstractions and reservoirs inside the routing network over the three-zone world (codes 3, 5, 7
 // at indices 1, 2, 3): the links of internal abstractions to internal inflows, the water they carry
 // from one stretch to another, a reservoir at an outlet and a run split through its state.
@@ -207,3 +209,5 @@ TEST(RoutingMembers, ReservoirRunSplitThroughTheStateSection) {
 }
 
 }  // namespace
+
+}  // namespace routing_members_test

@@ -6,6 +6,8 @@
 
 #include "routing_test_bench.h"
 
+namespace routing_network_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,3 +73,5 @@ TEST(RoutingNetwork, ThreeSubbasinsBuiltEndToEnd) {
 }
 
 }  // namespace
+
+}  // namespace routing_network_test

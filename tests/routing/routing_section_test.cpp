@@ -5,6 +5,8 @@
 
 #include "routing_test_bench.h"
 
+namespace routing_section_test {
+
 namespace {
 
 const std::string kTG3 = "TG 3 (AE = 0.04, f = 1.0)\n";
@@ -184,3 +186,5 @@ TEST(RoutingSection, TableFileThatCannotBeCreated) {
 }
 
 }  // namespace
+
+}  // namespace routing_section_test

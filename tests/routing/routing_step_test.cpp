@@ -9,6 +9,8 @@
 
 #include "routing_test_bench.h"
 
+namespace routing_step_test {
+
 // The routing time step over the three-zone world (codes 7, 3, 5; area fractions 2/7, 3/7, 2/7),
 // driven with a runoff array of its own in place of the unsaturated zone's. Expected numbers of
 // the impulse responses and of the goodness of fit come from
@@ -590,3 +592,5 @@ TEST(RoutingStep, ExternalInflowPerStepWithGapAndEnd) {
 }
 
 }  // namespace
+
+}  // namespace routing_step_test

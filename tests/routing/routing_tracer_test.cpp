@@ -9,6 +9,8 @@
 #include "framework/tracer_record.h"
 #include "routing_test_bench.h"
 
+namespace routing_tracer_test {
+
 namespace {
 
 // A channel without translation (1 m long) and without flood plains (10 m bankfull depth).
@@ -68,3 +70,5 @@ TEST(RoutingTracers, ConfluenceMixesByFlow) {
 }
 
 }  // namespace
+
+}  // namespace routing_tracer_test

@@ -7,6 +7,8 @@
 
 #include "routing/surface_routing_cell.h"
 
+namespace surface_routing_cell_test {
+
 namespace {
 
 // Row/column offsets of the directions 1..8 (N, NE, E, SE, S, SW, W, NW).
@@ -287,3 +289,5 @@ TEST(SurfaceRoutingSubSteps, CourantBoundAndWholeFractions) {
 }
 
 }  // namespace
+
+}  // namespace surface_routing_cell_test

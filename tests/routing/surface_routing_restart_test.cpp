@@ -11,6 +11,8 @@
 
 #include "surface_routing_world.h"
 
+namespace surface_routing_restart_test {
+
 namespace {
 
 constexpr int kSteps = 8;
@@ -113,3 +115,5 @@ TEST(SurfaceRoutingRestart, TwoRunsThroughTheStateSectionEqualOneLongRun) {
 }
 
 }  // namespace
+
+}  // namespace surface_routing_restart_test

@@ -10,6 +10,8 @@
 #include "component_world.h"
 #include "surface_routing_world.h"
 
+namespace surface_routing_setup_test {
+
 namespace {
 
 class SurfaceRoutingSetUp : public ::testing::Test {
@@ -217,3 +219,5 @@ TEST_F(SurfaceRoutingSetUp, NonConservingCultivationTakesTheStemDiameterOfTheSte
   EXPECT_NEAR(sr->FlowResistance(2, 2, 1, 2, 0.2, 0.05, 0.3, 0.05), 20.0, 1e-12);
   sr->FinishRun(false);
 }
+
+}  // namespace surface_routing_setup_test

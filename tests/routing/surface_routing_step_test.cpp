@@ -10,6 +10,8 @@
 
 #include "surface_routing_world.h"
 
+namespace surface_routing_step_test {
+
 namespace {
 
 // The surface water left on a cell comes back as direct runoff in the next sub-step (the
@@ -335,3 +337,5 @@ TEST(SurfaceRoutingStep, OneAndFourThreadsGiveIdenticalGrids) {
 }
 
 }  // namespace
+
+}  // namespace surface_routing_step_test

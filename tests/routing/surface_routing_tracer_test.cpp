@@ -15,6 +15,8 @@
 #include "framework/tracer_decay.h"
 #include "surface_routing_world.h"
 
+namespace surface_routing_tracer_test {
+
 namespace {
 
 constexpr int kTracers = 2;  // 1 radioactive, 2 conservative
@@ -364,3 +366,5 @@ TEST(SurfaceRoutingTracers, TwoRunsThroughTheStateSectionEqualOneLongRun) {
 }  // namespace split
 
 }  // namespace
+
+}  // namespace surface_routing_tracer_test

@@ -14,6 +14,8 @@
 #include "setup_test_support.h"
 #include "temp_dir.h"
 
+namespace code_validation_run_test {
+
 // The fixture (tests/fixtures/validation) lies on the domain of tests/fixtures/domain, 5 x 5
 // cells, of which 11 belong to the domain:
 //   -  x  x  -  -
@@ -196,3 +198,5 @@ TEST(CodeValidationRun, UnknownCodesStopTheRun) {
     EXPECT_NE(xml.find("<line level=\"0\" description= \"" + c.message), std::string::npos) << c.name << "\n" << xml;
   }
 }
+
+}  // namespace code_validation_run_test

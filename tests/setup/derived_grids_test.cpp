@@ -19,6 +19,8 @@
 #include "setup_test_support.h"
 #include "temp_dir.h"
 
+namespace derived_grids_test {
+
 namespace {
 
 constexpr double N = -9999;
@@ -592,3 +594,5 @@ TEST(DerivedGridsEndToEnd, ErrorsStopTheRunWithTheirCode) {
     EXPECT_NE(xml.find("<line level=\"0\" description= \"" + c.xml), std::string::npos) << c.name << "\n" << xml;
   }
 }
+
+}  // namespace derived_grids_test

@@ -14,6 +14,8 @@
 #include "setup_test_support.h"
 #include "temp_dir.h"
 
+namespace domain_test {
+
 // The fixture domain (tests/fixtures/domain/grids/zones.asc), 5 x 5 cells of 1000 m:
 //   -     7  7  -  -
 //   7     7  3  3  -
@@ -364,3 +366,5 @@ TEST(ModelDomainEndToEnd, ZoneCodesAtTheirLimits) {
     EXPECT_NE(text.find(c.expected), std::string::npos) << c.first_row << text;
   }
 }
+
+}  // namespace domain_test

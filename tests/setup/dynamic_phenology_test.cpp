@@ -10,6 +10,8 @@
 #include "framework/row_bounds.h"
 #include "setup/vegetation_grid_set.h"
 
+namespace dynamic_phenology_test {
+
 namespace {
 
 constexpr double N = -9999;
@@ -335,3 +337,5 @@ TEST(DynamicPhenology, Phenology4ThresholdFromChillingDaysAndResetOnItsDay) {
   EXPECT_EQ(b.start[1][2], 21);
   EXPECT_TRUE(cap.Text().empty());
 }
+
+}  // namespace dynamic_phenology_test

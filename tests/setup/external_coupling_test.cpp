@@ -12,6 +12,8 @@
 #include "domain_bench.h"
 #include "code_of.h"
 
+namespace external_coupling_test {
+
 namespace {
 
 constexpr double N = DomainBench::N;
@@ -329,3 +331,5 @@ TEST(CouplingExchange, ReadsExternalGridsAndRenamesDeletesOrKeepsTheirFiles) {
   EXPECT_EQ(CodeOf([&] { owner.ReadExternalGrids(2000, 1, 5, 7); }), 1001);
   EXPECT_TRUE(bench.Logged("error deleting semaphore file sync.flag"));
 }
+
+}  // namespace external_coupling_test

@@ -10,6 +10,8 @@
 #include "setup/defaultini.h"
 #include "setup_test_support.h"
 
+namespace general_sections_test {
+
 namespace {
 
 // Stands for the directory of the run's copy of the domain grids, next to which the derived grids
@@ -347,3 +349,5 @@ TEST(GeneralSections, Substeps) {
     }
   }
 }
+
+}  // namespace general_sections_test

@@ -7,6 +7,8 @@
 
 #include "setup_test_support.h"
 
+namespace grid_code_validation_test {
+
 namespace {
 
 constexpr double N = -9999;
@@ -242,3 +244,5 @@ TEST(GridCodeValidation, MultilayerLayerCodesBecomeLanduseIndices) {
     EXPECT_NE(failing.Console().find(c.message), std::string::npos) << failing.Console();
   }
 }
+
+}  // namespace grid_code_validation_test

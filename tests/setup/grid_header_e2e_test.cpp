@@ -17,6 +17,8 @@
 #include "e2e_support.h"
 #include "split_run_support.h"
 
+namespace grid_header_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -165,3 +167,5 @@ TEST(ZoneGridHeaderEndToEnd, HeadersNoGridCanHaveStopAtSetUpInBoundedMemory) {
 }
 
 }  // namespace
+
+}  // namespace grid_header_e2e_test

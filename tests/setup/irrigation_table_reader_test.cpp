@@ -13,6 +13,8 @@
 #include "framework/model_object.h"
 #include "code_of.h"
 
+namespace irrigation_table_reader_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -370,3 +372,5 @@ TEST(IrrigationTableReader, RulesBeforeAMalformedOneStayInTheTable) {
   EXPECT_EQ(table[0].code, 2);
   ExpectDates(table[1], {{5, 1, 10}, {5, 11, 13.33}, {5, 21, 16.67}, {5, 31, 20}}, "first rule");
 }
+
+}  // namespace irrigation_table_reader_test

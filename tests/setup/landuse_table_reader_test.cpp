@@ -13,6 +13,8 @@
 #include "setup/control_file_lines.h"
 #include "setup/multilayer_landuse_table_reader.h"
 
+namespace landuse_table_reader_test {
+
 namespace {
 
 std::string Fixture(const std::string& name) { return std::string(FLUMO_FIXTURES) + "/landuse/" + name; }
@@ -186,3 +188,5 @@ TEST(ControlFileLines, LinesAreReadWhole) {
   EXPECT_EQ(line, "last");
   EXPECT_FALSE(ReadControlLine(file.get(), line));
 }
+
+}  // namespace landuse_table_reader_test

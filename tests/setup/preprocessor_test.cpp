@@ -6,6 +6,8 @@
 #include "setup/defaultini.h"
 #include "setup_test_support.h"
 
+namespace preprocessor_test {
+
 namespace {
 
 using Symbols = std::vector<defaultini::Symbol>;
@@ -229,3 +231,5 @@ TEST(PreprocessControlFile, FailuresStopWithTheirCodes) {
       int);
   EXPECT_NE(p.bench.Console().find("error opening " + p.bench.Path("absent.ini")), std::string::npos);
 }
+
+}  // namespace preprocessor_test

@@ -8,6 +8,8 @@
 
 #include "e2e_support.h"
 
+namespace setup_e2e_test {
+
 namespace {
 
 std::string FixtureText(const std::string& name) {
@@ -102,3 +104,5 @@ TEST(SetupEndToEnd, DemoControlFileRuns) {
   EXPECT_TRUE(r.Has("control.ini.$$$"));
   EXPECT_TRUE(r.File("output/elevation.tab").starts_with("YY\tMM\tDD\tHH\t\"3\"\t\"5\"\t\"7\"\ttot_average\n"));
 }
+
+}  // namespace setup_e2e_test

@@ -15,6 +15,8 @@
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
 
+namespace soil_table_reader_test {
+
 namespace {
 
 // A logger whose console copy is kept for the test; the XML file goes to the temp directory.
@@ -520,3 +522,5 @@ TEST(SoilTableReader, MalformedEntriesStopWithTheirCodeAndQuoteTheEntry) {
 }
 
 }  // namespace
+
+}  // namespace soil_table_reader_test

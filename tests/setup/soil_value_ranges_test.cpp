@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+namespace soil_value_ranges_test {
+
 namespace {
 
 // The bounds of each range: the values on the accepted side pass, those on the other side name
@@ -39,3 +41,5 @@ TEST(SoilValueRanges, BoundsOfEachRange) {
 }
 
 }  // namespace
+
+}  // namespace soil_value_ranges_test

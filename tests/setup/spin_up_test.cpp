@@ -8,6 +8,8 @@
 #include "setup/hru_classification.h"
 #include "code_of.h"
 
+namespace spin_up_test {
+
 namespace {
 
 constexpr double N = DomainBench::N;
@@ -204,3 +206,5 @@ TEST(SpinUp, FailuresStopWithTheirCode) {
     EXPECT_TRUE(bench.Logged(c.message)) << c.fixture << "\n" << bench.Console();
   }
 }
+
+}  // namespace spin_up_test

@@ -7,6 +7,8 @@
 
 #include "setup_test_support.h"
 
+namespace tracer_settings_test {
+
 namespace {
 
 const std::string kGoodLine =
@@ -176,3 +178,5 @@ TEST(TracerSettings, MissingControlFileIsCode28) {
   EXPECT_EQ(code, 28);
   EXPECT_NE(bench.Console().find("error opening " + bench.Path("absent.ini")), std::string::npos);
 }
+
+}  // namespace tracer_settings_test

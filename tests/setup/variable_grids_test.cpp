@@ -15,6 +15,8 @@
 #include "setup_test_support.h"
 #include "temp_dir.h"
 
+namespace variable_grids_test {
+
 // Runs on the domain of tests/fixtures/domain (5 x 5 cells, 11 in the domain, six set-up grids
 // after the elevation model) and on the code grids of tests/fixtures/validation.
 namespace {
@@ -335,3 +337,5 @@ TEST(PeriodicGrids, ReReadCodeGridIsCheckedAndRenumbered) {
   EXPECT_EQ(code, 32);
   EXPECT_NE(run.console.str().find("soil type 40 in grid grids/soil.asc (soil_types)"), std::string::npos);
 }
+
+}  // namespace variable_grids_test

@@ -18,6 +18,8 @@
 
 #include <omp.h>
 
+namespace vegetation_grids_test {
+
 namespace {
 
 constexpr double N = -9999;
@@ -596,3 +598,5 @@ TEST(VegetationGrids, StartTimesBeforeAForcingFixPointAndAboveTheRecordsOwn) {
   EXPECT_EQ(levels(1, 2), (std::vector<double>{0, 1, 50, 150, 250, 366}));
   EXPECT_EQ(levels(2, 1), (std::vector<double>{0, N, N, N, N, N}));
 }
+
+}  // namespace vegetation_grids_test

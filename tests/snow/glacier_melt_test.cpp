@@ -4,6 +4,8 @@
 
 #include "snow/glacier_melt.h"
 
+namespace glacier_melt_test {
+
 namespace {
 
 constexpr double N = -9999;
@@ -85,3 +87,5 @@ TEST(GlacierMelt, FirnMeltEmptiesTheLayersFromTheTop) {
 }
 
 }  // namespace
+
+}  // namespace glacier_melt_test

@@ -13,6 +13,8 @@
 #include "snow/glacier.h"
 #include "snow/glacier_list.h"
 
+namespace glacier_test {
+
 namespace {
 
 const std::filesystem::path kReference =
@@ -208,3 +210,5 @@ TEST(GlacierList, CodesMapToTheirIndexInTheOrderFound) {
 }
 
 }  // namespace
+
+}  // namespace glacier_test

@@ -6,6 +6,8 @@
 
 #include "snow/permafrost_thaw.h"
 
+namespace permafrost_thaw_test {
+
 namespace {
 
 TEST(PermafrostThaw, ThawDepthFollowsTheSnowFreeDays) {
@@ -51,3 +53,5 @@ TEST(PermafrostThaw, HourlyStepsCountDaysInFractions) {
 }
 
 }  // namespace
+
+}  // namespace permafrost_thaw_test

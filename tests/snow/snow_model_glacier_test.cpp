@@ -13,6 +13,8 @@
 #include "framework/grid_store.h"
 #include "snow_test_support.h"
 
+namespace snow_model_glacier_test {
+
 namespace {
 
 constexpr double N = ThreeZoneWorld::N;
@@ -457,3 +459,5 @@ TEST_F(GlacierTest, YearlyEvaluationMakesANewGlacierAndShiftsTheFirn) {
 }
 
 }  // namespace
+
+}  // namespace snow_model_glacier_test

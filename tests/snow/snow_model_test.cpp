@@ -9,6 +9,8 @@
 #include "framework/hru_list.h"
 #include "snow_test_support.h"
 
+namespace snow_model_test {
+
 namespace {
 
 constexpr double N = ThreeZoneWorld::N;
@@ -615,3 +617,5 @@ TEST_F(SnowTest, ResponseUnitsCopyTheirMasterCell) {
 }
 
 }  // namespace
+
+}  // namespace snow_model_test

@@ -5,6 +5,8 @@
 
 #include "snow/snow_pack.h"
 
+namespace snow_pack_test {
+
 namespace {
 
 using snow::CalcSnowCell;
@@ -363,3 +365,5 @@ TEST(SnowCell, MassConservationOverASeason) {
 }
 
 }  // namespace
+
+}  // namespace snow_pack_test

@@ -8,6 +8,8 @@
 
 #include "snow/snow_slides.h"
 
+namespace snow_slides_test {
+
 namespace {
 
 constexpr double N = -9999;
@@ -267,3 +269,5 @@ TEST(SnowSlides, DomainSnowIsConservedOnARuggedField) {
 }
 
 }  // namespace
+
+}  // namespace snow_slides_test

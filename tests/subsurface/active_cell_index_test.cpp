@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace active_cell_index_test {
+
 namespace {
 
 using Cell = ActiveCellIndex::Cell;
@@ -68,3 +70,5 @@ TEST(ActiveCellIndex, RowsOutsideTheBuiltRangeHaveNoCells) {
 }
 
 }  // namespace
+
+}  // namespace active_cell_index_test

@@ -18,6 +18,8 @@
 #include "temp_dir.h"
 #include "unsatzon_world.h"
 
+namespace external_table_test {
+
 namespace {
 
 // Four loam layers of 0.5 m, surface at 100 m, 0.3 m3/m3 in every layer.
@@ -192,3 +194,5 @@ TEST(ExternalTableModel, PrescribedCellsDrainNoBaseflowInTheSubsteps) {
 }
 
 }  // namespace
+
+}  // namespace external_table_test

@@ -9,6 +9,8 @@
 #include "groundwater_solver_grid.h"
 #include "subsurface/groundwater_solvers.h"
 
+namespace groundwater_layer_balance_test {
+
 namespace {
 
 struct BalanceCase {
@@ -84,3 +86,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BalanceCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
+
+}  // namespace groundwater_layer_balance_test

@@ -13,6 +13,8 @@
 #include "subsurface/groundwater_flow_model.h"
 #include "temp_dir.h"
 
+namespace groundwater_model_test {
+
 namespace {
 
 class GroundwaterModel : public ::testing::Test {
@@ -357,3 +359,5 @@ TEST_F(GroundwaterModel, SplitRunThroughHeadGridsEqualsOneRun) {
 }
 
 }  // namespace
+
+}  // namespace groundwater_model_test

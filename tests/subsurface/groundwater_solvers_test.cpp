@@ -10,6 +10,8 @@
 #include "groundwater_solver_grid.h"
 #include "subsurface/groundwater_solvers.h"
 
+namespace groundwater_solvers_test {
+
 namespace {
 
 // Sweeps layer k until the largest change is at most tolerance; returns the sweeps made.
@@ -411,3 +413,5 @@ INSTANTIATE_TEST_SUITE_P(
                       FaceCase{"other flow controls let flow cross them", 5, 5, 0, 2, 1, 1e-3}));
 
 }  // namespace
+
+}  // namespace groundwater_solvers_test

@@ -13,6 +13,8 @@
 #include "subsurface/groundwater_flow_model.h"
 #include "temp_dir.h"
 
+namespace groundwater_tracer_test {
+
 namespace {
 
 class GroundwaterTracers : public ::testing::Test {
@@ -101,3 +103,5 @@ TEST_F(GroundwaterTracers, MixingMakesNoNewExtremesAndMovesTracer) {
 }
 
 }  // namespace
+
+}  // namespace groundwater_tracer_test

@@ -4,6 +4,8 @@
 
 #include "subsurface/parlange_infiltration.h"
 
+namespace parlange_infiltration_test {
+
 // Parlange's equation (shape parameter 2) in scaled variables against a quadrature of
 // dT = dJ / rate(J) with root finding (tests/fixtures/soilwater/parlange_quadrature.py), which
 // uses none of the closed forms. Tolerance: 1e-9 relative.
@@ -70,3 +72,5 @@ TEST(ParlangeInfiltration, TwoHalfStepsTakeWhatOneStepTakes) {
 }
 
 }  // namespace
+
+}  // namespace parlange_infiltration_test

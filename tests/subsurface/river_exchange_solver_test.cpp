@@ -12,6 +12,8 @@
 #include "subsurface/soil_groundwater_table.h"
 #include "subsurface/soil_layer_fluxes.h"
 
+namespace river_exchange_solver_test {
+
 namespace {
 
 using soil_test::kLoam;
@@ -239,3 +241,5 @@ TEST(RiverExchangeInTheSolver, RechargeClosesTheBalanceOfTheSaturatedZone) {
 }
 
 }  // namespace
+
+}  // namespace river_exchange_solver_test

@@ -9,6 +9,8 @@
 
 #include "framework/log_capture.h"
 
+namespace river_exchange_test {
+
 namespace {
 
 // Three 0.5 m layers under a surface at 100 m; the river bed 0.8 m deep lies in layer 2 (99.2 m).
@@ -194,3 +196,5 @@ TEST(RiverExchange, RiverLinksNameSubbasins) {
 }
 
 }  // namespace
+
+}  // namespace river_exchange_test

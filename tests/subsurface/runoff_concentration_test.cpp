@@ -14,6 +14,8 @@
 #include "temp_dir.h"
 #include "runoff_world.h"
 
+namespace runoff_concentration_test {
+
 namespace {
 
 // The discrete linear reservoir against tests/fixtures/runoff/linear_reservoir.csv, computed by
@@ -335,3 +337,5 @@ TEST_F(RunoffConcentration, SubbasinRunoffThroughZonesAndStorages) {
 }
 
 }  // namespace
+
+}  // namespace runoff_concentration_test

@@ -13,6 +13,8 @@
 #include "subsurface/soil_column_settings.h"
 #include "subsurface/soil_column_solver.h"
 
+namespace soil_column_comparison_test {
+
 // The comparison principle of infiltration: over the same column and period a ponded surface
 // (rain of 3 Ks) never takes less water than a rain below Ks (0.5 Ks), which all enters while the
 // column has room. Columns of one cell as a run drives them (one Solve per sub-step, no baseflow),
@@ -204,3 +206,5 @@ TEST(SoilColumnComparison, WetsTheGroundwaterLayerUnderASaturatedLayer) {
 }
 
 }  // namespace
+
+}  // namespace soil_column_comparison_test

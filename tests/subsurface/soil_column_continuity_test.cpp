@@ -12,6 +12,8 @@
 #include "subsurface/soil_column.h"
 #include "subsurface/soil_column_solver.h"
 
+namespace soil_column_continuity_test {
+
 namespace {
 
 using soil_test::MakeEquilibriumColumn;
@@ -123,3 +125,5 @@ TEST(SoilColumnContinuity, ColumnAtResidualContentContinuesLikeOneJustAbove) {
 }
 
 }  // namespace
+
+}  // namespace soil_column_continuity_test

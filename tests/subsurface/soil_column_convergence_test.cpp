@@ -15,6 +15,8 @@
 #include "subsurface/soil_column_solver.h"
 #include "subsurface/soil_layer_fluxes.h"
 
+namespace soil_column_convergence_test {
+
 namespace {
 
 using soil_test::kLoam;
@@ -240,3 +242,5 @@ TEST(SoilColumnConvergence, FluxBetweenUnsaturatedLayersIsContinuous) {
 }
 
 }  // namespace
+
+}  // namespace soil_column_convergence_test

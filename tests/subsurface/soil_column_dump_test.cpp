@@ -19,6 +19,8 @@
 #include "subsurface/soil_column_solver.h"
 #include "temp_dir.h"
 
+namespace soil_column_dump_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -247,3 +249,5 @@ TEST(SoilColumnDump, RepairSetsTheBaseflowBackAndCloseAfterDumpStops) {
 }
 
 }  // namespace
+
+}  // namespace soil_column_dump_test

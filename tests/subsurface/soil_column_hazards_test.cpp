@@ -11,6 +11,8 @@
 #include "subsurface/soil_column.h"
 #include "subsurface/soil_column_solver.h"
 
+namespace soil_column_hazards_test {
+
 namespace {
 
 using soil_test::kLoam;
@@ -161,3 +163,5 @@ INSTANTIATE_TEST_SUITE_P(SoilColumnHazards, DrainedColumn,
                          });
 
 }  // namespace
+
+}  // namespace soil_column_hazards_test

@@ -14,6 +14,8 @@
 #include "subsurface/soil_column_settings.h"
 #include "subsurface/soil_column_solver.h"
 
+namespace soil_column_infiltration_test {
+
 // Infiltration into 1 m of uniform dry soil against the references of
 // tests/fixtures/soilwater/make_infiltration_reference.py (infiltration_reference.txt, with the
 // references' own convergence and checks in its header): loam, silt loam and clay of Carsel and
@@ -293,3 +295,5 @@ TEST(SoilColumnInfiltration, ErrorDoesNotGrowAsTheStepShrinks) {
 }
 
 }  // namespace
+
+}  // namespace soil_column_infiltration_test

@@ -10,6 +10,8 @@
 #include "subsurface/soil_infiltration.h"
 #include "subsurface/soil_layer_fluxes.h"
 
+namespace soil_column_parts_test {
+
 namespace {
 
 using soil_test::kLoam;
@@ -424,3 +426,5 @@ TEST(SoilInfiltration, PondOverflowsOnlyAboveItsMaximum) {
 }
 
 }  // namespace
+
+}  // namespace soil_column_parts_test

@@ -12,6 +12,8 @@
 #include "subsurface/soil_column.h"
 #include "subsurface/soil_column_solver.h"
 
+namespace soil_column_solute_test {
+
 namespace {
 
 using soil_test::kLoam;
@@ -365,3 +367,5 @@ TEST(SoilColumnSolute, SurfaceWatersKeepTheirOwnConcentrations) {
     }
   }
 }
+
+}  // namespace soil_column_solute_test

@@ -14,6 +14,8 @@
 #include "subsurface/soil_column_settings.h"
 #include "subsurface/soil_groundwater_table.h"
 
+namespace soil_column_solver_test {
+
 namespace {
 
 using soil_test::kCelia;
@@ -430,3 +432,5 @@ TEST(SoilColumnSolver, ColumnFollowsTheBaseflowOfTheAquifer) {
     }
   }
 }
+
+}  // namespace soil_column_solver_test

@@ -14,6 +14,8 @@
 #include "subsurface/soil_column_solver.h"
 #include "subsurface/soil_heat_transfer.h"
 
+namespace soil_heat_advection_test {
+
 namespace {
 
 using Heat = SoilHeatTransfer;
@@ -193,3 +195,5 @@ TEST(SoilHeatAdvection, WaterEntersTheColumnAtItsOwnTemperature) {
 }
 
 }  // namespace
+
+}  // namespace soil_heat_advection_test

@@ -18,6 +18,8 @@
 #include "temp_dir.h"
 #include "unsatzon_world.h"
 
+namespace soil_heat_column_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -178,3 +180,5 @@ TEST(SoilHeatSolver, UnstableExplicitSchemeKeepsTheStartProfile) {
 }
 
 }  // namespace
+
+}  // namespace soil_heat_column_test

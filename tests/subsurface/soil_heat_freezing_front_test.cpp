@@ -13,6 +13,8 @@
 #include "soil_column_test_support.h"
 #include "subsurface/soil_heat_transfer.h"
 
+namespace soil_heat_freezing_front_test {
+
 namespace {
 
 using Heat = SoilHeatTransfer;
@@ -107,3 +109,5 @@ TEST(SoilHeatFreezingFront, FrontFollowsNeumannSolution) {
 }
 
 }  // namespace
+
+}  // namespace soil_heat_freezing_front_test

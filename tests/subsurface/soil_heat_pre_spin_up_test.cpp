@@ -16,6 +16,8 @@
 #include "temp_dir.h"
 #include "unsatzon_world.h"
 
+namespace soil_heat_pre_spin_up_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,3 +152,5 @@ TEST_F(PreSpinUp, NeedsTheHeatModel) {
 }
 
 }  // namespace
+
+}  // namespace soil_heat_pre_spin_up_test

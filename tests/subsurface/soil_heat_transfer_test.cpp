@@ -10,6 +10,8 @@
 #include "soil_column_test_support.h"
 #include "subsurface/soil_heat_transfer.h"
 
+namespace soil_heat_transfer_test {
+
 namespace {
 
 using Heat = SoilHeatTransfer;
@@ -229,3 +231,5 @@ TEST(SoilHeatBlowUp, TemperaturesOutsideThePossibleRangeAreFlagged) {
 }
 
 }  // namespace
+
+}  // namespace soil_heat_transfer_test

@@ -12,6 +12,8 @@
 #include "temp_dir.h"
 #include "unsatzon_world.h"
 
+namespace subsurface_components_test {
+
 namespace {
 
 class SubsurfaceComponents : public ::testing::Test {
@@ -171,3 +173,5 @@ TEST_F(SubsurfaceComponents, GroundwaterKeepsItsInputsOnlyWhileOn) {
 }
 
 }  // namespace
+
+}  // namespace subsurface_components_test

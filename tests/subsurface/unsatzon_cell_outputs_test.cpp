@@ -18,6 +18,8 @@
 #include "temp_dir.h"
 #include "unsatzon_world.h"
 
+namespace unsatzon_cell_outputs_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -277,3 +279,5 @@ TEST_F(UnsatzonCellOutputs, BareShareEvaporatesTheRateOfTemperatureMethods) {
 }
 
 }  // namespace
+
+}  // namespace unsatzon_cell_outputs_test

@@ -14,6 +14,8 @@
 #include "temp_dir.h"
 #include "unsatzon_world.h"
 
+namespace unsatzon_lake_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -157,3 +159,5 @@ TEST_F(UnsatzonLakes, MethodTwoOnAWarmStartKeepsTheColumnsAndAdjustsOnlyPondedCe
 }
 
 }  // namespace
+
+}  // namespace unsatzon_lake_test

@@ -19,6 +19,8 @@
 #include "temp_dir.h"
 #include "unsatzon_world.h"
 
+namespace unsatzon_setup_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -923,3 +925,5 @@ TEST_F(UnsatzonSetUp, MaxPumpingOnlyWhereARuleTakesGroundwater) {
 }
 
 }  // namespace
+
+}  // namespace unsatzon_setup_test

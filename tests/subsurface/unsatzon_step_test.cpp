@@ -14,6 +14,8 @@
 #include "temp_dir.h"
 #include "unsatzon_world.h"
 
+namespace unsatzon_step_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -242,3 +244,5 @@ TEST_F(UnsatzonStep, SlowAndUnconvergedColumnsAreReportedInOrder) {
 }
 
 }  // namespace
+
+}  // namespace unsatzon_step_test

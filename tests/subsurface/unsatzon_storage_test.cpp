@@ -10,6 +10,8 @@
 #include "temp_dir.h"
 #include "runoff_world.h"
 
+namespace unsatzon_storage_test {
+
 namespace {
 
 class UnsatzonStorage : public ::testing::Test {
@@ -312,3 +314,5 @@ TEST_F(UnsatzonStorage, ControlCellLinesAreWrittenWhenTheBufferIsFullAndAtTheEnd
 }
 
 }  // namespace
+
+}  // namespace unsatzon_storage_test

@@ -18,6 +18,8 @@
 #include "temp_dir.h"
 #include "unsatzon_world.h"
 
+namespace unsatzon_tracer_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -315,3 +317,5 @@ TEST_F(UnsatzonTracers, SurfaceWaterOfSiltingUpAndSurfaceRoutingKeepsItsConcentr
     }
   }
 }
+
+}  // namespace unsatzon_tracer_test

@@ -8,6 +8,8 @@
 
 #include "surface/evapotranspiration_model.h"
 
+namespace evapotranspiration_formulas_test {
+
 namespace {
 
 TEST(EvapotranspirationFormulas, SaturationVapourPressureAndSlopeFollowFao56) {
@@ -196,3 +198,5 @@ TEST(PenmanMonteithLayer, NightWithGlobalRadiationLosesEnergy) {
 }
 
 }  // namespace
+
+}  // namespace evapotranspiration_formulas_test

@@ -13,6 +13,8 @@
 #include "surface/evapotranspiration_model.h"
 #include "temp_dir.h"
 
+namespace evapotranspiration_model_test {
+
 namespace {
 
 constexpr double N = ThreeZoneWorld::N;
@@ -343,3 +345,5 @@ TEST_F(Evapotranspiration, LakeWithoutPondingGrid) {
 }
 
 }  // namespace
+
+}  // namespace evapotranspiration_model_test

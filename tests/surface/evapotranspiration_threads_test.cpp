@@ -26,6 +26,8 @@
 #include "surface/evapotranspiration_model.h"
 #include "temp_dir.h"
 
+namespace evapotranspiration_threads_test {
+
 namespace {
 
 constexpr double N = -9999;
@@ -232,3 +234,5 @@ TEST(EvapotranspirationThreads, SnowEvaporationAndRealTotalsAreTheSameAtOneAndFo
 }
 
 }  // namespace
+
+}  // namespace evapotranspiration_threads_test

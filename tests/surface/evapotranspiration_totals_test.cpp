@@ -15,6 +15,8 @@
 #include "surface/evapotranspiration_model.h"
 #include "temp_dir.h"
 
+namespace evapotranspiration_totals_test {
+
 namespace {
 
 constexpr double N = ThreeZoneWorld::N;
@@ -245,3 +247,5 @@ TEST_F(EvapotranspirationTotals, SoilStoreEvapotranspiration) {
 }
 
 }  // namespace
+
+}  // namespace evapotranspiration_totals_test

@@ -7,6 +7,8 @@
 
 #include "surface/interception_bucket.h"
 
+namespace interception_bucket_test {
+
 namespace {
 
 TEST(InterceptionBucket, OneLayerAgainstHandComputedSteps) {
@@ -137,3 +139,5 @@ TEST(InterceptionBucket, AFullyGlacierizedCellHoldsAndPassesNothing) {
 }
 
 }  // namespace
+
+}  // namespace interception_bucket_test

@@ -16,6 +16,8 @@
 #include "surface/interception_model.h"
 #include "temp_dir.h"
 
+namespace interception_model_test {
+
 namespace {
 
 constexpr double N = ThreeZoneWorld::N;
@@ -231,3 +233,5 @@ TEST_F(Interception, ARunSplitThroughTheStorageGridsEqualsOneLongRun) {
 }
 
 }  // namespace
+
+}  // namespace interception_model_test

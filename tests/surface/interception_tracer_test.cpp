@@ -7,6 +7,8 @@
 
 #include "surface/interception_bucket.h"
 
+namespace interception_tracer_test {
+
 namespace {
 
 TEST(InterceptionTracer, OneStepAgainstHandComputedCases) {
@@ -96,3 +98,5 @@ TEST(InterceptionTracer, TwoLayersLeaveTheTracersAlone) {
 }
 
 }  // namespace
+
+}  // namespace interception_tracer_test

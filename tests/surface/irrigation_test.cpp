@@ -16,6 +16,8 @@
 #include "surface/irrigation_supply.h"
 #include "temp_dir.h"
 
+namespace irrigation_test {
+
 namespace {
 
 IrrigationRule Schedule(int method, int origin, std::vector<std::array<double, 3>> dates) {
@@ -396,3 +398,5 @@ TEST_F(IrrigationStep, OffOrSpinUpDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace irrigation_test

@@ -13,6 +13,8 @@
 #include "framework/expression_parser.h"
 #include "surface/silting_up_cell.h"
 
+namespace silting_up_test {
+
 namespace {
 
 namespace su = silting_up;
@@ -459,3 +461,5 @@ TEST(SiltingUpStep, ResultsDoNotDependOnTheThreadCount) {
 }
 
 }  // namespace
+
+}  // namespace silting_up_test

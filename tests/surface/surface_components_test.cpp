@@ -11,6 +11,8 @@
 #include "surface/irrigation_model.h"
 #include "surface/silting_up_model.h"
 
+namespace surface_components_test {
+
 namespace {
 
 class SurfaceComponents : public ::testing::Test {
@@ -229,3 +231,5 @@ TEST_F(SurfaceComponents, IrrigationBindsTheTracerStorageOfTheUnsaturatedZone) {
 }
 
 }  // namespace
+
+}  // namespace surface_components_test

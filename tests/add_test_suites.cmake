@@ -1,0 +1,53 @@
+# Run after a test program is linked: lists its tests (--gtest_list_tests) and writes a ctest file
+# with one test per GoogleTest suite, which runs the suite's tests in one process
+# (--gtest_filter=Suite.*). Tests whose full names match LEFT_OUT (a CMake regular expression,
+# empty for none) are left out of their suite's filter, and a suite left empty is not added.
+#   -D TEST_EXECUTABLE=... -D CTEST_FILE=... -D LEFT_OUT=... -D TEST_ENVIRONMENT=...
+execute_process(COMMAND ${TEST_EXECUTABLE} --gtest_list_tests
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status TIMEOUT 60)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${TEST_EXECUTABLE} --gtest_list_tests failed (${status}):\n${listing}")
+endif()
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(content "")
+set(suite "")
+set(kept "")
+set(dropped "")
+# Appends the suite gathered so far to content.
+macro(flush_suite)
+  if(NOT suite STREQUAL "" AND NOT kept STREQUAL "")
+    set(filter "${suite}.*")
+    if(NOT dropped STREQUAL "")
+      string(REPLACE ";" ":" negative "${dropped}")
+      string(APPEND filter ":-${negative}")
+    endif()
+    string(APPEND content "add_test([=[${suite}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${filter}]=])\n")
+    # Before ctest has times of its own (a first run), the suites that run the program start first,
+    # so that none of them starts last and runs alone: by name, then by their number of tests.
+    list(LENGTH kept cost)
+    if(suite MATCHES "EndToEnd|SplitRun")
+      math(EXPR cost "${cost} + 100")
+    endif()
+    string(APPEND content "set_tests_properties([=[${suite}]=] PROPERTIES ENVIRONMENT [=[${TEST_ENVIRONMENT}]=] COST ${cost})\n")
+  endif()
+  set(kept "")
+  set(dropped "")
+endmacro()
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE " *#.*$" "" line "${line}")
+  if(line MATCHES "^([^ ].*)\\.$")
+    set(next "${CMAKE_MATCH_1}")
+    flush_suite()
+    set(suite "${next}")
+  elseif(line MATCHES "^  ([^ ]+)$")
+    set(name "${suite}.${CMAKE_MATCH_1}")
+    if(NOT LEFT_OUT STREQUAL "" AND name MATCHES "${LEFT_OUT}")
+      list(APPEND dropped "${name}")
+    else()
+      list(APPEND kept "${name}")
+    endif()
+  endif()
+endforeach()
+flush_suite()
+file(WRITE "${CTEST_FILE}" "${content}")

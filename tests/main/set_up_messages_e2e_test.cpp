@@ -11,6 +11,8 @@
 #include "e2e_support.h"
 #include "split_run_support.h"
 
+namespace set_up_messages_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -126,3 +128,5 @@ INSTANTIATE_TEST_SUITE_P(Table, SetUpMessages, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace set_up_messages_e2e_test

@@ -17,6 +17,8 @@
 #include "framework/diagnostics_log.h"
 #include "split_run_support.h"
 
+namespace station_value_slips_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -231,3 +233,5 @@ TEST(StationValueSlipsEndToEnd, ReplacedValuesAreCountedAlikeOnAnyThreadCount) {
 }
 
 }  // namespace
+
+}  // namespace station_value_slips_e2e_test

@@ -5,6 +5,8 @@
 
 #include "main/statistics_row_coverage.h"
 
+namespace statistics_row_coverage_test {
+
 namespace {
 
 TEST(StatisticsRowCoverage, StepDatesKeepTheHourOfTheRecords) {
@@ -31,3 +33,5 @@ TEST(StatisticsRowCoverage, StepDatesKeepTheHourOfTheRecords) {
 }
 
 }  // namespace
+
+}  // namespace statistics_row_coverage_test

@@ -16,6 +16,8 @@
 #include "framework/diagnostics_log.h"
 #include "split_run_support.h"
 
+namespace value_ranges_e2e_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -184,3 +186,5 @@ TEST(ValueRangesEndToEnd, UnusualValuesGiveOneWarning) {
 }
 
 }  // namespace
+
+}  // namespace value_ranges_e2e_test

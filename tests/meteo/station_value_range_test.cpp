@@ -11,6 +11,8 @@
 #include "meteo/meteo_test_support.h"
 #include "meteo/meteo_variable_range.h"
 
+namespace station_value_range_test {
+
 namespace {
 
 struct ValueCase {
@@ -286,3 +288,5 @@ TEST_F(StationValueCheckTest, ATemperatureRegressionSlopePerHundredMetresStopsAt
 }
 
 }  // namespace
+
+}  // namespace station_value_range_test

@@ -7,6 +7,8 @@
 
 #include "framework/log_capture.h"
 
+namespace grid_value_ranges_test {
+
 namespace {
 
 constexpr double kNodata = -9999;
@@ -113,3 +115,5 @@ TEST(GridValueRanges, GridsThatLookGeographic) {
 }
 
 }  // namespace
+
+}  // namespace grid_value_ranges_test

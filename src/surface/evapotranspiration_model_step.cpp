@@ -138,15 +138,17 @@ void verdunstungsmodellklasse::RunPotentialEvaporation(std::int64_t hour, std::i
   for (zonalstatistic* table : tables) table->CombineRowSums();
 
   ActDate.hour = hour;
+  std::vector<int> grids;
   for (int k = 0; k <= layers; ++k) {
     const auto kk = static_cast<std::size_t>(k);
     etpTables[kk]->writer->EndStep(year, month, day, hour);
     eipTables[kk]->writer->EndStep(year, month, day, hour);
-    UpdateOutputGrids(etpIndex[kk], 1, 0);
-    UpdateOutputGrids(eipIndex[kk], 1, 0);
+    grids.push_back(etpIndex[kk]);
+    grids.push_back(eipIndex[kk]);
   }
   potEvapTable->writer->EndStep(year, month, day, hour);
-  UpdateOutputGrids(potEvapIndex, 1, 0);
+  grids.push_back(potEvapIndex);
+  UpdateOutputGridList(grids);
   corrRadTable->writer->EndStep(year, month, day, hour);
   cloudTable->writer->EndStep(year, month, day, hour);
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "framework/expression_parser.h"
@@ -114,15 +115,17 @@ void siltingupclass::RunStep(std::int64_t hour, std::int64_t day, std::int64_t m
 
   dispositionStats_->writer->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
   directRunoffStats_->writer->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
-  for (int g = kDisposition; g <= kDirectRunoff; ++g) UpdateOutputGrids(GridIndices[g], 1, 0);
+  std::vector<int> grids;
+  for (int g = kDisposition; g <= kDirectRunoff; ++g) grids.push_back(GridIndices[g]);
   for (int t = 1; t <= TracerCount; ++t) {
     TracerGridState& state = TracerStates[static_cast<std::size_t>(t)];
     if (state.Statistics) state.Statistics->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
-    if (state.FluxIndex > 0) UpdateOutputGrids(state.FluxIndex, 1, 0);
+    if (state.FluxIndex > 0) grids.push_back(state.FluxIndex);
     // The tracer storage is the state a continued run reads back. With surface routing on, surface
     // routing changes it later in the step and writes it then.
-    if (!SurfaceRoutingPresent && state.StorageIndex > 0) UpdateOutputGrids(state.StorageIndex, 1, 0);
+    if (!SurfaceRoutingPresent && state.StorageIndex > 0) grids.push_back(state.StorageIndex);
   }
+  UpdateOutputGridList(grids);
 }
 
 void siltingupclass::CopyFromMaster(long i, long j) {

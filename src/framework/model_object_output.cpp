@@ -228,6 +228,8 @@ struct RowPlan {
   bool min_max;
   bool first_update;
   bool vegetation;
+  // Whether the rows have anything to do (else only the files are written).
+  bool rows;
   // An earlier entry of the same update holds the same data: its rows are finished first.
   bool barrier_before;
 };
@@ -434,13 +436,16 @@ void modelobject::UpdateOutputEntries(std::span<const int> indices, int region_c
         e.VegetationStopGrid = VegetationGrid(*this, kVegetationStopName + suffix, first_name);
         e.VegetationDurationGrid = VegetationGrid(*this, kVegetationDurationName + suffix, first_name);
       }
+      const bool rows = copy_stack || e.TensDigit != 0 || min_max || e.ThousandsDigit != 0;
       bool shares_data = false;
-      for (const RowPlan& p : plans) shares_data = shares_data || p.entry->Data == e.Data;
+      for (const RowPlan& p : plans) shares_data = shares_data || (p.rows && p.entry->Data == e.Data);
       plans.push_back(RowPlan{&e, UpdateCells(*this, e, MPIRegionsGrid, region_check != 0), aggregate_only, copy_stack,
-                              min_max, e.BuffersStarted == 0, e.ThousandsDigit != 0, shares_data});
+                              min_max, e.BuffersStarted == 0, e.ThousandsDigit != 0, rows, rows && shares_data});
       if (min_max) e.BuffersStarted = 1;
       const RowPlan& p = plans.back();
-      cells_in_rows += (p.cells.LastRow() - p.cells.FirstRow() + 1) * static_cast<long>(ncols);
+      if (p.rows) {
+        cells_in_rows += (p.cells.LastRow() - p.cells.FirstRow() + 1) * static_cast<long>(ncols);
+      }
     }
   } catch (int code) {
     fault = code;
@@ -450,9 +455,10 @@ void modelobject::UpdateOutputEntries(std::span<const int> indices, int region_c
   // barrier after them, since the entries write buffers of their own.
   const long columns = ncols;
   const double no_value = nodata;
+  if (cells_in_rows > 0) {
 #pragma omp parallel if (cells_in_rows >= kParallelCells)
-  {
     for (const RowPlan& p : plans) {
+      if (!p.rows) continue;
       if (p.barrier_before) {
 #pragma omp barrier
       }

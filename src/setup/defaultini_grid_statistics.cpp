@@ -59,8 +59,10 @@ void defaultini::AddGridStatistics() {
     const Matrix* grid = (*Store)[statistics.index].Data;
     return grid && zone_grid_ && statistics.writer->Mode() > 0 ? grid : nullptr;
   };
+  bool any = false;
   for (const auto& statistics : grid_statistics_) {
     if (!summed_of(*statistics)) continue;
+    any = true;
     statistics->writer->PrepareRowSums(1, nrows);
     // The zone grid and the cell weights stay as they are for the run: a row's sums change only
     // with the grid's own values.
@@ -71,7 +73,7 @@ void defaultini::AddGridStatistics() {
   }
   // One parallel region for every grid: each grid's rows write its own row sums, so no barrier
   // separates the grids; the sums are added in row order afterwards.
-#pragma omp parallel
+#pragma omp parallel if (any)
   for (const auto& statistics : grid_statistics_) {
     const Matrix* grid = summed_of(*statistics);
     if (!grid) continue;

@@ -19,8 +19,6 @@
 namespace {
 
 constexpr const char* kSurfaceRoutingWeights = "SurfaceRoutingWeights";
-// Grids smaller than this are summed on the calling thread: waking the threads costs more.
-constexpr long kParallelCells = 16384;
 
 // Soil of a cell whose "soil_types" value is no table index: the record defaults.
 const SoilTypeRecord& DefaultSoil() {

@@ -143,7 +143,7 @@ class modelobject : public memory_handling {
   virtual void UpdateOutputGrids(int index, int region_check, int aggregate_only);
   // UpdateOutputGrids(index, 1, 0) of every entry in turn, with the rows of all of them in one
   // parallel region: the files are written in the order of the entries after all are aggregated.
-  void UpdateOutputGridList(std::span<const int> indices);
+  virtual void UpdateOutputGridList(std::span<const int> indices);
 
   // Geometry of images read as grids: image origin and pixel size (grid units) and an optional
   // mask grid whose cells at -9999 or below stay nodata.

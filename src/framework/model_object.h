@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "framework/matrix.h"
@@ -140,6 +141,9 @@ class modelobject : public memory_handling {
   // Output by write code: writes and aggregates the grid of one store entry at this step.
   virtual void WriteGridAtInterval(int index);
   virtual void UpdateOutputGrids(int index, int region_check, int aggregate_only);
+  // UpdateOutputGrids(index, 1, 0) of every entry in turn, with the rows of all of them in one
+  // parallel region: the files are written in the order of the entries after all are aggregated.
+  virtual void UpdateOutputGridList(std::span<const int> indices);
 
   // Geometry of images read as grids: image origin and pixel size (grid units) and an optional
   // mask grid whose cells at -9999 or below stay nodata.
@@ -230,6 +234,7 @@ class modelobject : public memory_handling {
   int GifThreshold = 0;
 
  protected:
+  void UpdateOutputEntries(std::span<const int> indices, int region_check, int aggregate_only);
   [[noreturn]] void DecimalCommaError(std::FILE* file, long comma, const std::string& item);
 
   // Output by write code: the "MPIRegions" grid (process number of every cell), looked up on the

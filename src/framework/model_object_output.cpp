@@ -2,7 +2,9 @@
 // sums, means, minima and maxima over days, months, years, vegetation periods and the run.
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "framework/calendar.h"
 #include "framework/diagnostics_log.h"
@@ -216,33 +218,31 @@ Matrix* VegetationGrid(modelobject& o, const std::string& name, const std::strin
   return data;
 }
 
-}  // namespace
+// What one update does to its entry's rows, decided on the calling thread before the rows are
+// visited: the passes over a row only read and write that row, so all of them run in one visit.
+struct RowPlan {
+  GridEntry* entry;
+  UpdateCells cells;
+  int aggregate_only;
+  bool copy_stack;
+  bool min_max;
+  bool first_update;
+  bool vegetation;
+  // Whether the rows have anything to do (else only the files are written).
+  bool rows;
+  // An earlier entry of the same update holds the same data: its rows are finished first.
+  bool barrier_before;
+};
 
-void modelobject::UpdateOutputGrids(int index, int region_check, int aggregate_only) {
-  if (index < 1 || index > GridStore::kRefusedIndex || !Store) return;
-  GridEntry& e = (*Store)[index];
-  if ((e.WriteMode == 0 && e.TensDigit == 0 && e.ThousandsDigit == 0 && e.Buffer2Flag == 0 && e.Buffer3Flag == 0) ||
-      !e.Data) {
-    return;
-  }
-  if (!OutputGridsLookedUp) {
-    OutputGridsLookedUp = true;
-    if (const int regions = FindGrid(kRegionGridName, false)) MPIRegionsGrid = (*Store)[regions].Data;
-  }
-  e.AggregationCount += 1;
-
-  const UpdateCells cells(*this, e, MPIRegionsGrid, region_check != 0);
-  const long first_row = cells.FirstRow();
-  const long last_row = cells.LastRow();
+// The aggregation of one row of an entry: level 1 of a stack into the grid, the sum, the minimum
+// and maximum, and the vegetation-period sum.
+void UpdateRow(const RowPlan& p, long i, long ncols, double nodata) {
+  GridEntry& e = *p.entry;
   Matrix& data = *e.Data;
-  const bool min_max = e.Buffer2Flag != 0 || e.Buffer3Flag != 0;
-  const bool parallel = (last_row - first_row + 1) * static_cast<long>(ncols) >= kParallelCells;
-
-  // A grid kept as a stack shows its level 1, unless its owner fills the plane itself.
-  if (e.StackData && !e.StackData->Empty() && e.OwnerAggregates == 0 && (e.TensDigit != 0 || min_max)) {
+  const UpdateCells& cells = p.cells;
+  if (p.copy_stack) {
     const Matrix3D& stack = *e.StackData;
-#pragma omp parallel for schedule(runtime) if (parallel)
-    for (long i = std::max(first_row, stack.FirstLevel()); i <= std::min(last_row, stack.LastLevel()); ++i) {
+    if (i >= stack.FirstLevel() && i <= stack.LastLevel()) {
       const Matrix& row_cells = stack[i];
       double* d = data[i];
       cells.ForRow(i, [&](long j, bool domain) {
@@ -252,55 +252,28 @@ void modelobject::UpdateOutputGrids(int index, int region_check, int aggregate_o
       });
     }
   }
-
+  const double* d = data[i];
   if (e.TensDigit != 0) {
-#pragma omp parallel for schedule(runtime) if (parallel)
-    for (long i = first_row; i <= last_row; ++i) {
-      const double* d = data[i];
-      double* sum = e.Buffer1[i];
-      cells.ForRow(i, [&](long j, bool domain) { sum[j] = domain ? sum[j] + d[j] : nodata; });
-    }
+    double* sum = e.Buffer1[i];
+    cells.ForRow(i, [&](long j, bool domain) { sum[j] = domain ? sum[j] + d[j] : nodata; });
   }
-
-  if (min_max) {
-    const bool first_update = e.BuffersStarted == 0;
-#pragma omp parallel for schedule(runtime) if (parallel)
-    for (long i = first_row; i <= last_row; ++i) {
-      const double* d = data[i];
-      double* lo = e.Buffer2Flag ? e.Buffer2[i] : nullptr;
-      double* hi = e.Buffer3Flag ? e.Buffer3[i] : nullptr;
-      cells.ForRow(i, [&](long j, bool domain) {
-        if (first_update) {
-          if (lo) lo[j] = domain ? d[j] : nodata;
-          if (hi) hi[j] = domain ? d[j] : nodata;
-        } else if (domain) {
-          if (lo && d[j] < lo[j]) lo[j] = d[j];
-          if (hi && d[j] > hi[j]) hi[j] = d[j];
-        }
-      });
-    }
-    e.BuffersStarted = 1;
-  }
-
-  const bool writer = ProcessNumber == 0;
-  if (e.ThousandsDigit != 0) {
-    if (!e.VegetationStartGrid || !e.VegetationStopGrid || !e.VegetationDurationGrid) {
-      const std::string first_name = e.FirstFileName.value_or("");
-      std::string suffix = "1";
-      if (const auto layer = first_name.find("_Layer_"); layer != std::string::npos) {
-        const std::string rest = first_name.substr(layer + 7);
-        suffix = rest.substr(0, rest.find('.'));
+  if (p.min_max) {
+    double* lo = e.Buffer2Flag ? e.Buffer2[i] : nullptr;
+    double* hi = e.Buffer3Flag ? e.Buffer3[i] : nullptr;
+    cells.ForRow(i, [&](long j, bool domain) {
+      if (p.first_update) {
+        if (lo) lo[j] = domain ? d[j] : nodata;
+        if (hi) hi[j] = domain ? d[j] : nodata;
+      } else if (domain) {
+        if (lo && d[j] < lo[j]) lo[j] = d[j];
+        if (hi && d[j] > hi[j]) hi[j] = d[j];
       }
-      e.VegetationStartGrid = VegetationGrid(*this, kVegetationStartName + suffix, first_name);
-      e.VegetationStopGrid = VegetationGrid(*this, kVegetationStopName + suffix, first_name);
-      e.VegetationDurationGrid = VegetationGrid(*this, kVegetationDurationName + suffix, first_name);
-    }
+    });
+  }
+  if (p.vegetation) {
     const Matrix& start = *e.VegetationStartGrid;
     const Matrix& stop = *e.VegetationStopGrid;
-    const Matrix& duration = *e.VegetationDurationGrid;
-    for (long i = first_row; i <= last_row; ++i) {
-      if (!HoldsCell(&start, i, ncols) || !HoldsCell(&stop, i, ncols)) continue;
-      const double* d = data[i];
+    if (HoldsCell(&start, i, ncols) && HoldsCell(&stop, i, ncols)) {
       const double* in_start = start[i];
       const double* in_stop = stop[i];
       double* sum = e.Buffer4[i];
@@ -308,34 +281,46 @@ void modelobject::UpdateOutputGrids(int index, int region_check, int aggregate_o
         if (domain && in_start[j] >= 0 && in_stop[j] <= 0 && d[j] != nodata) sum[j] += d[j];
       });
     }
+  }
+}
+
+// The files of one entry after its rows are aggregated: the vegetation-period sum or mean, the grid
+// itself by its units digit, minimum and maximum at the end, the period sum or mean of buffer 1.
+void FinishEntry(modelobject& o, GridEntry& e, const UpdateCells& cells, bool aggregate_only) {
+  const long first_row = cells.FirstRow();
+  const long last_row = cells.LastRow();
+  Matrix& data = *e.Data;
+  const bool writer = o.ProcessNumber == 0;
+  if (e.ThousandsDigit != 0) {
+    const Matrix& duration = *e.VegetationDurationGrid;
     if (e.VegetationWriteMark == 1) {
       e.VegetationWriteMark = 0;
       const bool mean = e.ThousandsDigit == 2;
-      const std::string name = VegetationPeriodName(*this, e.BufferFileName4, mean);
+      const std::string name = VegetationPeriodName(o, e.BufferFileName4, mean);
       if (mean) {
         // The mean is written from a copy, so that the buffer keeps the sum until its reset day.
         Matrix means = e.Buffer4;
         for (long i = first_row; i <= last_row; ++i) {
           double* m = means[i];
-          const double* steps = HoldsCell(&duration, i, ncols) ? duration[i] : nullptr;
-          // A period of no steps (or a duration of nodata) has no mean.
+          const double* steps = HoldsCell(&duration, i, o.ncols) ? duration[i] : nullptr;
+          // A period of no steps (or a duration of o.nodata) has no mean.
           cells.ForRow(i, [&](long j, bool domain) {
-            if (domain) m[j] = steps && steps[j] > 0 ? m[j] / steps[j] : nodata;
+            if (domain) m[j] = steps && steps[j] > 0 ? m[j] / steps[j] : o.nodata;
           });
         }
-        if (writer) WriteGridL(name, means, WriteAsciiGrids, WriteDoubleGrids);
+        if (writer) o.WriteGridL(name, means, o.WriteAsciiGrids, o.WriteDoubleGrids);
       } else if (writer) {
-        WriteGridL(name, e.Buffer4, WriteAsciiGrids, WriteDoubleGrids);
+        o.WriteGridL(name, e.Buffer4, o.WriteAsciiGrids, o.WriteDoubleGrids);
       }
     }
     if (e.VegetationResetMark == 1) {
-      ResetBuffer(cells, e.Buffer4, 0.0, nodata);
+      ResetBuffer(cells, e.Buffer4, 0.0, o.nodata);
       e.VegetationResetMark = 0;
     }
   }
 
   // The grid itself.
-  const bool at_end = AtOrAfterEnd(*this);
+  const bool at_end = AtOrAfterEnd(o);
   const std::string first_name = e.FirstFileName.value_or(e.FileName.value_or(""));
   bool due = false;
   switch (e.WriteMode) {
@@ -349,13 +334,13 @@ void modelobject::UpdateOutputGrids(int index, int region_check, int aggregate_o
       break;
     case 4:
     case 5:
-      due = EndOfDay(*this);
+      due = EndOfDay(o);
       break;
     case 6:
-      due = EndOfMonth(*this);
+      due = EndOfMonth(o);
       break;
     case 7:
-      due = EndOfYear(*this);
+      due = EndOfYear(o);
       break;
     default:
       break;
@@ -363,28 +348,28 @@ void modelobject::UpdateOutputGrids(int index, int region_check, int aggregate_o
   if (due && writer) {
     std::string name = first_name;
     if (e.WriteMode == 2 || e.WriteMode == 5 || e.WriteMode == 6 || e.WriteMode == 7) {
-      name = DatedName(*this, e, first_name);
+      name = DatedName(o, e, first_name);
     } else if (e.WriteMode == 8) {
       name = first_name + ".filled";
     }
-    ExactTextValues = e.State;
-    WriteGrid(name, data, WriteAsciiGrids, WriteDoubleGrids);
-    if (at_end && name != first_name) WriteGrid(first_name, data, WriteAsciiGrids, WriteDoubleGrids);
-    ExactTextValues = false;
+    o.ExactTextValues = e.State;
+    o.WriteGrid(name, data, o.WriteAsciiGrids, o.WriteDoubleGrids);
+    if (at_end && name != first_name) o.WriteGrid(first_name, data, o.WriteAsciiGrids, o.WriteDoubleGrids);
+    o.ExactTextValues = false;
   }
 
   if (aggregate_only) return;
 
   if (at_end && writer) {
     if (e.Buffer2Flag) {
-      WriteGridL(WithSuffix(e.BufferFileName2, ".min"), e.Buffer2, WriteAsciiGrids, WriteDoubleGrids);
+      o.WriteGridL(WithSuffix(e.BufferFileName2, ".min"), e.Buffer2, o.WriteAsciiGrids, o.WriteDoubleGrids);
     }
     if (e.Buffer3Flag) {
-      WriteGridL(WithSuffix(e.BufferFileName3, ".max"), e.Buffer3, WriteAsciiGrids, WriteDoubleGrids);
+      o.WriteGridL(WithSuffix(e.BufferFileName3, ".max"), e.Buffer3, o.WriteAsciiGrids, o.WriteDoubleGrids);
     }
   }
 
-  if (e.TensDigit != 0 && PeriodEnds(*this, e.TensDigit)) {
+  if (e.TensDigit != 0 && PeriodEnds(o, e.TensDigit)) {
     if (e.TensDigit >= 5) {
       const double count = e.AggregationCount;
       for (long i = first_row; i <= last_row; ++i) {
@@ -395,7 +380,7 @@ void modelobject::UpdateOutputGrids(int index, int region_check, int aggregate_o
       }
     }
     if (writer) {
-      WriteGridL(PeriodName(*this, e.BufferFileName1, e.TensDigit), e.Buffer1, WriteAsciiGrids, WriteDoubleGrids);
+      o.WriteGridL(PeriodName(o, e.BufferFileName1, e.TensDigit), e.Buffer1, o.WriteAsciiGrids, o.WriteDoubleGrids);
     }
     e.AggregationCount = 0;
     for (long i = first_row; i <= last_row; ++i) {
@@ -405,6 +390,85 @@ void modelobject::UpdateOutputGrids(int index, int region_check, int aggregate_o
       });
     }
   }
+}
+
+}  // namespace
+
+void modelobject::UpdateOutputGrids(int index, int region_check, int aggregate_only) {
+  UpdateOutputEntries(std::span<const int>(&index, 1), region_check, aggregate_only);
+}
+
+void modelobject::UpdateOutputGridList(std::span<const int> indices) { UpdateOutputEntries(indices, 1, 0); }
+
+void modelobject::UpdateOutputEntries(std::span<const int> indices, int region_check, int aggregate_only) {
+  if (!Store) return;
+  std::vector<RowPlan> plans;
+  plans.reserve(indices.size());
+  long cells_in_rows = 0;
+  // A fault found while planning (a vegetation grid without data) ends the run after the entries
+  // planned before it are updated and written, as one call per entry would have left them.
+  int fault = 0;
+  try {
+    for (const int index : indices) {
+      if (index < 1 || index > GridStore::kRefusedIndex) continue;
+      GridEntry& e = (*Store)[index];
+      if ((e.WriteMode == 0 && e.TensDigit == 0 && e.ThousandsDigit == 0 && e.Buffer2Flag == 0 && e.Buffer3Flag == 0) ||
+          !e.Data) {
+        continue;
+      }
+      if (!OutputGridsLookedUp) {
+        OutputGridsLookedUp = true;
+        if (const int regions = FindGrid(kRegionGridName, false)) MPIRegionsGrid = (*Store)[regions].Data;
+      }
+      e.AggregationCount += 1;
+      const bool min_max = e.Buffer2Flag != 0 || e.Buffer3Flag != 0;
+      // A grid kept as a stack shows its level 1, unless its owner fills the plane itself.
+      const bool copy_stack =
+          e.StackData && !e.StackData->Empty() && e.OwnerAggregates == 0 && (e.TensDigit != 0 || min_max);
+      if (e.ThousandsDigit != 0 && (!e.VegetationStartGrid || !e.VegetationStopGrid || !e.VegetationDurationGrid)) {
+        const std::string first_name = e.FirstFileName.value_or("");
+        std::string suffix = "1";
+        if (const auto layer = first_name.find("_Layer_"); layer != std::string::npos) {
+          const std::string rest = first_name.substr(layer + 7);
+          suffix = rest.substr(0, rest.find('.'));
+        }
+        e.VegetationStartGrid = VegetationGrid(*this, kVegetationStartName + suffix, first_name);
+        e.VegetationStopGrid = VegetationGrid(*this, kVegetationStopName + suffix, first_name);
+        e.VegetationDurationGrid = VegetationGrid(*this, kVegetationDurationName + suffix, first_name);
+      }
+      const bool rows = copy_stack || e.TensDigit != 0 || min_max || e.ThousandsDigit != 0;
+      bool shares_data = false;
+      for (const RowPlan& p : plans) shares_data = shares_data || (p.rows && p.entry->Data == e.Data);
+      plans.push_back(RowPlan{&e, UpdateCells(*this, e, MPIRegionsGrid, region_check != 0), aggregate_only, copy_stack,
+                              min_max, e.BuffersStarted == 0, e.ThousandsDigit != 0, rows, rows && shares_data});
+      if (min_max) e.BuffersStarted = 1;
+      const RowPlan& p = plans.back();
+      if (p.rows) {
+        cells_in_rows += (p.cells.LastRow() - p.cells.FirstRow() + 1) * static_cast<long>(ncols);
+      }
+    }
+  } catch (int code) {
+    fault = code;
+  }
+
+  // One parallel region for the rows of every entry: each entry's rows are shared out without a
+  // barrier after them, since the entries write buffers of their own.
+  const long columns = ncols;
+  const double no_value = nodata;
+  if (cells_in_rows > 0) {
+#pragma omp parallel if (cells_in_rows >= kParallelCells)
+    for (const RowPlan& p : plans) {
+      if (!p.rows) continue;
+      if (p.barrier_before) {
+#pragma omp barrier
+      }
+#pragma omp for schedule(runtime) nowait
+      for (long i = p.cells.FirstRow(); i <= p.cells.LastRow(); ++i) UpdateRow(p, i, columns, no_value);
+    }
+  }
+
+  for (const RowPlan& p : plans) FinishEntry(*this, *p.entry, p.cells, p.aggregate_only != 0);
+  if (fault != 0) throw fault;
 }
 
 void modelobject::WriteGridAtInterval(int index) {

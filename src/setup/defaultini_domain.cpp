@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
@@ -240,7 +241,9 @@ void defaultini::WriteStandardGrids(std::int64_t hour, std::int64_t day, std::in
   ActDate = ModelDate{hour, day, month, year};
   const int last = first_variable_grid_ > 0 ? first_variable_grid_ - 1 : grid_count_ + 2;
   // The zone grid (entry 1) is never written.
-  for (int index = 2; index <= last; ++index) UpdateOutputGrids(index, 1, 0);
+  std::vector<int> indices;
+  for (int index = 2; index <= last; ++index) indices.push_back(index);
+  UpdateOutputGridList(indices);
 }
 
 void defaultini::ReleaseGrids() {

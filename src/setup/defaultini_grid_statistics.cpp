@@ -55,20 +55,32 @@ void defaultini::BeginGridStatistics() {
 void defaultini::AddGridStatistics() {
   const int highest_code = static_cast<int>(zone_code_map_.size()) - 1;
   const auto columns = static_cast<std::size_t>(std::max(ncols, 0));
+  const auto summed_of = [&](const GridStatistics& statistics) {
+    const Matrix* grid = (*Store)[statistics.index].Data;
+    return grid && zone_grid_ && statistics.writer->Mode() > 0 ? grid : nullptr;
+  };
+  bool any = false;
   for (const auto& statistics : grid_statistics_) {
-    const Matrix* grid = (*Store)[statistics->index].Data;
-    zonalstatistic& writer = *statistics->writer;
-    if (!grid || !zone_grid_ || writer.Mode() <= 0) continue;
-    writer.PrepareRowSums(1, nrows);
+    if (!summed_of(*statistics)) continue;
+    any = true;
+    statistics->writer->PrepareRowSums(1, nrows);
     // The zone grid and the cell weights stay as they are for the run: a row's sums change only
     // with the grid's own values.
+    if (statistics->row_summed.size() != static_cast<std::size_t>(std::max(nrows, 0)) + 1) {
+      statistics->row_summed.assign(static_cast<std::size_t>(std::max(nrows, 0)) + 1, 0);
+      statistics->summed_cells.assign(static_cast<std::size_t>(std::max(nrows, 0)) * columns, 0.0);
+    }
+  }
+  // One parallel region for every grid: each grid's rows write its own row sums, so no barrier
+  // separates the grids; the sums are added in row order afterwards.
+#pragma omp parallel if (any)
+  for (const auto& statistics : grid_statistics_) {
+    const Matrix* grid = summed_of(*statistics);
+    if (!grid) continue;
+    zonalstatistic& writer = *statistics->writer;
     std::vector<double>& summed = statistics->summed_cells;
     std::vector<char>& row_summed = statistics->row_summed;
-    if (row_summed.size() != static_cast<std::size_t>(std::max(nrows, 0)) + 1) {
-      row_summed.assign(static_cast<std::size_t>(std::max(nrows, 0)) + 1, 0);
-      summed.assign(static_cast<std::size_t>(std::max(nrows, 0)) * columns, 0.0);
-    }
-#pragma omp parallel for schedule(runtime)
+#pragma omp for schedule(runtime) nowait
     for (long i = 1; i <= nrows; ++i) {
       const double* zone = (*zone_grid_)[i];
       const double* row = (*grid)[i];
@@ -91,7 +103,9 @@ void defaultini::AddGridStatistics() {
       if (first <= last) std::copy(row + first, row + last + 1, copy + first);
       row_summed[static_cast<std::size_t>(i)] = 1;
     }
-    writer.CombineRowSums();
+  }
+  for (const auto& statistics : grid_statistics_) {
+    if (summed_of(*statistics)) statistics->writer->CombineRowSums();
   }
 }
 

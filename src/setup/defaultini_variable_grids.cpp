@@ -1,6 +1,7 @@
 // Variable grids ([variable_grids]) and the periodic re-reading of standard grids during the run.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
@@ -209,7 +210,9 @@ void defaultini::UpdatePeriodicGrids(std::int64_t hour, std::int64_t day, std::i
 void defaultini::WriteVariableGrids(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
   ActDate = ModelDate{hour, day, month, year};
   if (first_variable_grid_ <= 0) return;
+  std::vector<int> indices;
   for (int index = first_variable_grid_; index < first_variable_grid_ + variable_grid_count_; ++index) {
-    UpdateOutputGrids(index, 1, 0);
+    indices.push_back(index);
   }
+  UpdateOutputGridList(indices);
 }

@@ -2,6 +2,7 @@
 // output.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
@@ -147,23 +148,25 @@ void schneemodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64
   RouteGlacierRunoff();
   if (GlacierEvaluationDue(hour, day, month)) EvaluateGlaciers();
 
+  std::vector<int> grids;
   for (const int role : {kTotal, kSolid, kLiquid, kDaysSnow, kSnowAge, kSnowFraction, kRainFraction, kOutflow,
                          kMeltOutflow, kInputMass, kMobileMass, kDeposition, kSnowTemp, kSurfTemp, kMeltFromFirn,
                          kMeltFromIce}) {
-    if (Role[role] >= 0) UpdateOutputGrids(OwnGrids[static_cast<std::size_t>(Role[role])].index, 1, 0);
+    if (Role[role] >= 0) grids.push_back(OwnGrids[static_cast<std::size_t>(Role[role])].index);
   }
   if (DynamicGlaciers()) {
     WriteGridAtInterval(OwnGrids[static_cast<std::size_t>(Role[kFirn])].index);
     for (const int role : {kMassBalance, kOldMassBalance, kGlacierSolid, kGlacierLiquid, kGlacierTotal,
                            kGlacierSnowMelt, kGlacierSurfTemp, kGlacierSnowTemp, kGlacierSnowEvaporation}) {
-      if (Role[role] >= 0) UpdateOutputGrids(OwnGrids[static_cast<std::size_t>(Role[role])].index, 1, 0);
+      if (Role[role] >= 0) grids.push_back(OwnGrids[static_cast<std::size_t>(Role[role])].index);
     }
   }
   for (int i = 1; i <= TracerCount; ++i) {
     TracerGridState& state = TracerStates[static_cast<std::size_t>(i)];
     state.Statistics->EndStep(year, month, day, hour);
-    UpdateOutputGrids(state.StorageIndex, 1, 0);
+    grids.push_back(state.StorageIndex);
   }
+  UpdateOutputGridList(grids);
 }
 
 void schneemodellklasse::SnowCellLoop() {

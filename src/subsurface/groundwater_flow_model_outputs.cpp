@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <span>
+#include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
@@ -129,20 +130,20 @@ void gwflowclass::ReleaseTracerGrids() {
 
 void gwflowclass::WriteGrids(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year) {
   if (IsOff()) return;
-  UpdateOutputGrids(GridIndex("baseflow"), 1, 0);
+  std::vector<int> grids = {GridIndex("baseflow")};
   for (int k = 1; k <= layerCount; ++k) {
     const std::string layer = std::to_string(k);
     for (const char* stem : {"gw_head_", "gw_head_old_", "gw_flow_x_", "gw_flow_y_", "gw_balance"}) {
-      UpdateOutputGrids(GridIndex(stem + layer), 1, 0);
+      grids.push_back(GridIndex(stem + layer));
     }
   }
   for (int i = 1; i <= TracerCount; ++i) {
     for (int k = 1; k <= layerCount; ++k) {
-      UpdateOutputGrids(GridIndex("concstor_tracer_" + std::to_string(i) + "_layer_" + std::to_string(k) + "_" +
-                                  ModuleName),
-                        1, 0);
+      grids.push_back(GridIndex("concstor_tracer_" + std::to_string(i) + "_layer_" + std::to_string(k) + "_" +
+                                ModuleName));
     }
   }
+  UpdateOutputGridList(grids);
   for (auto& layers : LayerTracerTables) {
     for (auto& entry : layers) {
       if (entry && entry->table) entry->table->EndStep(year, month, day, hour);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <tuple>
+#include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
@@ -332,15 +333,17 @@ void unsatzonmodellklasse::WriteStepGrids() {
       OutputIndices.push_back(found);
     }
   }
+  std::vector<int> grids;
   for (std::size_t j = 0; j < OutputIndices.size(); ++j) {
     const int index = OutputIndices[j];
     if (index <= 0) continue;
     if (kOutputs[j].stack) {
       WriteGridAtInterval(index);
     } else {
-      UpdateOutputGrids(index, 1, 0);
+      grids.push_back(index);
     }
   }
+  UpdateOutputGridList(grids);
 }
 
 void unsatzonmodellklasse::ConcentrateTracers(std::int64_t year, std::int64_t month, std::int64_t day,

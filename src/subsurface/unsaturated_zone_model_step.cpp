@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <span>
 #include <string>
 
@@ -544,7 +545,83 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
   if (!w.cells.Built()) BuildCellIndex(*this, w, first_row, last_row);
   PlacePointDetail(*this, w);
 
-  // 1. Soil columns, in parallel over rows; each cell writes only its own values.
+  // The sub-step runs in one parallel region (each start of a region wakes the sleeping threads):
+  // 1. the soil columns, in parallel over rows, each cell writing only its own values, and their
+  // reports on the driver's thread; 2. the response units; 3. the statistics rows and the
+  // subbasins. What the region shares out is set up before it.
+
+  // 2. Response units: every cell takes the state and results of its unit's master cell; the grids
+  // and stacks it copies.
+  const bool copy_units = MasterHruGrid && HruGrid && Hrus;
+  std::vector<Matrix*> grids;
+  std::vector<Matrix3D*> stacks;
+  if (copy_units) {
+    grids = {&DirectFlow,
+             &Interflow,
+             &Baseflow,
+             &GroundwaterRecharge,
+             &InfiltrationExcess,
+             &TotalInfiltration,
+             &MacroporeInfiltration,
+             &GroundwaterDistance,
+             &GroundwaterLevel,
+             &ThetaInGwLevel,
+             &SB1Grid,
+             &SB2Grid,
+             &RootGrid,
+             &NumberOfSubsteps,
+             &DrainageFlow,
+             &PondingStorage,
+             &IrrigationAmounts,
+             &Percolation,
+             &CapillarUprise,
+             &MeanThetaInRootZone,
+             &RiverInfiltration,
+             &RiverExfiltration,
+             GwStorageCoeff,
+             RealEvaporationGrid};
+    for (Matrix* g : RealTranspirationGrid) grids.push_back(g);
+    if (OwnsETR2ETP) grids.push_back(ETR2ETP);
+    stacks = {&Theta, &GeodeticHeads, &HydraulicHeads, &QDown};
+    for (Matrix3D& s : SoluteStore) stacks.push_back(&s);
+    for (std::vector<Matrix>* concentrations : {&ConcQD, &ConcQI, &ConcQB}) {
+      for (Matrix& m : *concentrations) grids.push_back(&m);
+    }
+    if (HeatSwitch > 0) {
+      stacks.push_back(&SoilTemperature);
+      grids.push_back(&ThawDepth);
+      grids.push_back(&FrozenSoilInGroundwater);
+    }
+  }
+
+  // 3. The cell values per subbasin into the statistics tables, in parallel over rows through the
+  // tables' row sums (added up in row order: the same at every thread count); then what the run
+  // goes on with: the runoff into the flow-time zones and the baseflow records, which carry the
+  // subbasins' baseflow to the routing. These sums take the cells one by one in row-major order
+  // (another order would change the routed discharge in its last bits), and each belongs to one
+  // subbasin: the subbasins run in parallel, each on one thread in the old order.
+  const double S = w.settings.substeps;
+  StatTable summed[kStatTableCount];
+  int summed_count = 0;
+  for (StatTable t : {kStatSB1, kStatSB2, kStatROOT, kStatINFEX, kStatGWN, kStatMACRO, kStatINFILT, kStatGWSTAND}) {
+    summed[summed_count++] = t;
+  }
+  if (GlacierFractionOld) summed[summed_count++] = kStatGlacierResizing;
+  if (SoilMethod == 3) summed[summed_count++] = kStatSUBSTEPS;
+  if (GroundwaterSwitch) {
+    summed[summed_count++] = kStatGWIN;
+    summed[summed_count++] = kStatGWEX;
+  }
+  if (PondSwitch == 1) summed[summed_count++] = kStatPOND;
+  if (DrainageSwitch == 1) summed[summed_count++] = kStatQDRAIN;
+  if (HeatSwitch > 0) summed[summed_count++] = kStatThawDepth;
+  const std::span<const StatTable> tables(summed, static_cast<std::size_t>(summed_count));
+  for (StatTable t : tables) {
+    if (zonalstatistic* table = StatisticsTable(t)) table->PrepareRowSums(first_row, last_row);
+  }
+  const std::vector<int>& subbasins = w.cells.SubbasinsBySize();
+  const long subbasin_count = static_cast<long>(subbasins.size());
+  std::exception_ptr fault;
 #pragma omp parallel
   {
     const int thread = omp_get_thread_num();
@@ -595,169 +672,119 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         if (TracerCount > 0) ScatterSolute(row, col, c);
       }
     }
-  }
-  for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
-    if (t.bad_river_link != 0) {
-      const int link = t.bad_river_link;
-      t.bad_river_link = 0;
-      RiverExchange::ReportInvalidLink(*logger, link);
-    }
-  }
-  if (w.settings.dump) FinishDumps(*this, w);
-  ReportFloatingPointError(*this, w);
-  WriteSlowIterationLines(*this, w, hour, day, month);
-  RecordNonConvergence(*this, w, hour, day, month, year);
-  ReportHeatBlowUp(*this, w, hour, day, month, year);
-
-  // 2. Response units: every cell takes the state and results of its unit's master cell.
-  if (MasterHruGrid && HruGrid && Hrus) {
-    std::vector<Matrix*> grids = {&DirectFlow,
-                                  &Interflow,
-                                  &Baseflow,
-                                  &GroundwaterRecharge,
-                                  &InfiltrationExcess,
-                                  &TotalInfiltration,
-                                  &MacroporeInfiltration,
-                                  &GroundwaterDistance,
-                                  &GroundwaterLevel,
-                                  &ThetaInGwLevel,
-                                  &SB1Grid,
-                                  &SB2Grid,
-                                  &RootGrid,
-                                  &NumberOfSubsteps,
-                                  &DrainageFlow,
-                                  &PondingStorage,
-                                  &IrrigationAmounts,
-                                  &Percolation,
-                                  &CapillarUprise,
-                                  &MeanThetaInRootZone,
-                                  &RiverInfiltration,
-                                  &RiverExfiltration,
-                                  GwStorageCoeff,
-                                  RealEvaporationGrid};
-    for (Matrix* g : RealTranspirationGrid) grids.push_back(g);
-    if (OwnsETR2ETP) grids.push_back(ETR2ETP);
-    std::vector<Matrix3D*> stacks = {&Theta, &GeodeticHeads, &HydraulicHeads, &QDown};
-    for (Matrix3D& s : SoluteStore) stacks.push_back(&s);
-    for (std::vector<Matrix>* concentrations : {&ConcQD, &ConcQI, &ConcQB}) {
-      for (Matrix& m : *concentrations) grids.push_back(&m);
-    }
-    if (HeatSwitch > 0) {
-      stacks.push_back(&SoilTemperature);
-      grids.push_back(&ThawDepth);
-      grids.push_back(&FrozenSoilInGroundwater);
-    }
-#pragma omp parallel for schedule(runtime)
-    for (long row = first_row; row <= last_row; ++row) {
-      for (const ActiveCellIndex::Cell& cell : w.cells.Row(row)) {
-        const long col = cell.column;
-        if ((*MasterHruGrid)[row][col] != nodata) continue;
-        const double unit = (*HruGrid)[row][col];
-        if (!(unit >= 1) || unit > static_cast<double>(Hrus->Count())) continue;
-        const HruRecord& r = (*Hrus)[static_cast<std::int64_t>(unit)];
-        for (Matrix* g : grids) {
-          if (g && !g->Empty()) (*g)[row][col] = (*g)[r.row][r.column];
+    // The reports of the columns, on the driver's thread; a stop they raise ends the sub-step here.
+#pragma omp master
+    {
+      try {
+        for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
+          if (t.bad_river_link != 0) {
+            const int link = t.bad_river_link;
+            t.bad_river_link = 0;
+            RiverExchange::ReportInvalidLink(*logger, link);
+          }
         }
-        for (Matrix3D* s : stacks) {
-          if (s->Empty()) continue;
-          std::copy((*s)[r.row][r.column], (*s)[r.row][r.column] + LayerCount + 1, (*s)[row][col]);
+        if (w.settings.dump) FinishDumps(*this, w);
+        ReportFloatingPointError(*this, w);
+        WriteSlowIterationLines(*this, w, hour, day, month);
+        RecordNonConvergence(*this, w, hour, day, month, year);
+        ReportHeatBlowUp(*this, w, hour, day, month, year);
+      } catch (...) {
+        fault = std::current_exception();
+      }
+    }
+#pragma omp barrier
+    if (!fault) {
+      if (copy_units) {
+#pragma omp for schedule(runtime)
+        for (long row = first_row; row <= last_row; ++row) {
+          for (const ActiveCellIndex::Cell& cell : w.cells.Row(row)) {
+            const long col = cell.column;
+            if ((*MasterHruGrid)[row][col] != nodata) continue;
+            const double unit = (*HruGrid)[row][col];
+            if (!(unit >= 1) || unit > static_cast<double>(Hrus->Count())) continue;
+            const HruRecord& r = (*Hrus)[static_cast<std::int64_t>(unit)];
+            for (Matrix* g : grids) {
+              if (g && !g->Empty()) (*g)[row][col] = (*g)[r.row][r.column];
+            }
+            for (Matrix3D* s : stacks) {
+              if (s->Empty()) continue;
+              std::copy((*s)[r.row][r.column], (*s)[r.row][r.column] + LayerCount + 1, (*s)[row][col]);
+            }
+          }
         }
+      }
+#pragma omp for schedule(runtime)
+      for (long row = first_row; row <= last_row; ++row) {
+        for (StatTable t : tables) {
+          if (zonalstatistic* table = StatisticsTable(t)) table->ClearRowSums(row);
+        }
+        for (const ActiveCellIndex::Cell& cell : w.cells.Row(row)) {
+          const int i = cell.subbasin;
+          if (i < 1) continue;
+          const long col = cell.column;
+          const double g = GlacierFractionOf(row, col);
+          const double soil_share = 1.0 - g;
+          auto add = [&](StatTable t, double value, double weight) {
+            if (zonalstatistic* table = StatisticsTable(t))
+              table->AddRowValue(row, static_cast<int>(col), i, value, weight);
+          };
+          auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
+          double resizing = 0;
+          if (GlacierFractionOld && GlacierFraction) {
+            const double old_g = (*GlacierFractionOld)[row][col];
+            const double new_g = (*GlacierFraction)[row][col];
+            if (old_g != new_g && old_g >= 0 && new_g >= 0) resizing = (old_g - new_g) * at(SB2Grid);
+          }
+          if (g < 1) {
+            add(kStatSB1, at(SB1Grid), soil_share);
+            add(kStatSB2, at(SB2Grid), soil_share);
+            if (GlacierFractionOld) add(kStatGlacierResizing, resizing, soil_share);
+            add(kStatROOT, at(RootGrid), soil_share);
+            add(kStatINFEX, S * at(InfiltrationExcess), soil_share);
+            add(kStatGWN, S * at(GroundwaterRecharge), soil_share);
+            add(kStatMACRO, S * at(MacroporeInfiltration), soil_share);
+            if (SoilMethod == 3) add(kStatSUBSTEPS, at(NumberOfSubsteps), soil_share);
+            add(kStatINFILT, S * at(TotalInfiltration), soil_share);
+            add(kStatGWSTAND, at(GroundwaterDistance), soil_share);
+            if (GroundwaterSwitch) {
+              add(kStatGWIN, S * at(RiverInfiltration), soil_share);
+              add(kStatGWEX, S * at(RiverExfiltration), soil_share);
+            }
+            if (PondSwitch == 1) add(kStatPOND, at(PondingStorage), soil_share);
+            if (DrainageSwitch == 1) add(kStatQDRAIN, S * at(DrainageFlow), soil_share);
+          }
+          if (HeatSwitch > 0) add(kStatThawDepth, at(ThawDepth), 1.0);
+          if (g > 0) {
+            for (StatTable t :
+                 {kStatSB1, kStatSB2, kStatROOT, kStatINFEX, kStatGWN, kStatMACRO, kStatINFILT, kStatGWSTAND}) {
+              add(t, 0.0, g);
+            }
+            if (SoilMethod == 3) add(kStatSUBSTEPS, 0.0, g);
+            if (GroundwaterSwitch) {
+              add(kStatGWIN, 0.0, g);
+              add(kStatGWEX, 0.0, g);
+            }
+            if (PondSwitch == 1) add(kStatPOND, 0.0, g);
+            if (DrainageSwitch == 1) add(kStatQDRAIN, 0.0, g);
+            if (GlacierFractionOld) add(kStatGlacierResizing, resizing, g);
+          }
+        }
+      }
+#pragma omp master
+      for (StatTable t : tables) {
+        if (zonalstatistic* table = StatisticsTable(t)) table->CombineRowSums();
+      }
+#pragma omp barrier
+      // Each subbasin's cells in row-major order on one thread: every sum keeps its order.
+#pragma omp for schedule(dynamic, 1) nowait
+      for (long k = 0; k < subbasin_count; ++k) {
+        const int i = subbasins[static_cast<std::size_t>(k)];
+        DeliverSubbasin(i, w.cells.OfSubbasin(i), S,
+                        w.threads[static_cast<std::size_t>(omp_get_thread_num())].tracer_records);
       }
     }
   }
-
-  // 3. The cell values per subbasin into the statistics tables, in parallel over rows through the
-  // tables' row sums (added up in row order: the same at every thread count); then what the run
-  // goes on with: the runoff into the flow-time zones and the baseflow records, which carry the
-  // subbasins' baseflow to the routing. These sums take the cells one by one in row-major order
-  // (another order would change the routed discharge in its last bits), and each belongs to one
-  // subbasin: the subbasins run in parallel, each on one thread in the old order.
-  const double S = w.settings.substeps;
-  StatTable summed[kStatTableCount];
-  int summed_count = 0;
-  for (StatTable t : {kStatSB1, kStatSB2, kStatROOT, kStatINFEX, kStatGWN, kStatMACRO, kStatINFILT, kStatGWSTAND}) {
-    summed[summed_count++] = t;
-  }
-  if (GlacierFractionOld) summed[summed_count++] = kStatGlacierResizing;
-  if (SoilMethod == 3) summed[summed_count++] = kStatSUBSTEPS;
-  if (GroundwaterSwitch) {
-    summed[summed_count++] = kStatGWIN;
-    summed[summed_count++] = kStatGWEX;
-  }
-  if (PondSwitch == 1) summed[summed_count++] = kStatPOND;
-  if (DrainageSwitch == 1) summed[summed_count++] = kStatQDRAIN;
-  if (HeatSwitch > 0) summed[summed_count++] = kStatThawDepth;
-  const std::span<const StatTable> tables(summed, static_cast<std::size_t>(summed_count));
-  for (StatTable t : tables) {
-    if (zonalstatistic* table = StatisticsTable(t)) table->PrepareRowSums(first_row, last_row);
-  }
-#pragma omp parallel for schedule(runtime)
-  for (long row = first_row; row <= last_row; ++row) {
-    for (StatTable t : tables) {
-      if (zonalstatistic* table = StatisticsTable(t)) table->ClearRowSums(row);
-    }
-    for (const ActiveCellIndex::Cell& cell : w.cells.Row(row)) {
-      const int i = cell.subbasin;
-      if (i < 1) continue;
-      const long col = cell.column;
-      const double g = GlacierFractionOf(row, col);
-      const double soil_share = 1.0 - g;
-      auto add = [&](StatTable t, double value, double weight) {
-        if (zonalstatistic* table = StatisticsTable(t)) table->AddRowValue(row, static_cast<int>(col), i, value, weight);
-      };
-      auto at = [&](const Matrix& grid) { return grid.Empty() ? 0.0 : grid[row][col]; };
-      double resizing = 0;
-      if (GlacierFractionOld && GlacierFraction) {
-        const double old_g = (*GlacierFractionOld)[row][col];
-        const double new_g = (*GlacierFraction)[row][col];
-        if (old_g != new_g && old_g >= 0 && new_g >= 0) resizing = (old_g - new_g) * at(SB2Grid);
-      }
-      if (g < 1) {
-        add(kStatSB1, at(SB1Grid), soil_share);
-        add(kStatSB2, at(SB2Grid), soil_share);
-        if (GlacierFractionOld) add(kStatGlacierResizing, resizing, soil_share);
-        add(kStatROOT, at(RootGrid), soil_share);
-        add(kStatINFEX, S * at(InfiltrationExcess), soil_share);
-        add(kStatGWN, S * at(GroundwaterRecharge), soil_share);
-        add(kStatMACRO, S * at(MacroporeInfiltration), soil_share);
-        if (SoilMethod == 3) add(kStatSUBSTEPS, at(NumberOfSubsteps), soil_share);
-        add(kStatINFILT, S * at(TotalInfiltration), soil_share);
-        add(kStatGWSTAND, at(GroundwaterDistance), soil_share);
-        if (GroundwaterSwitch) {
-          add(kStatGWIN, S * at(RiverInfiltration), soil_share);
-          add(kStatGWEX, S * at(RiverExfiltration), soil_share);
-        }
-        if (PondSwitch == 1) add(kStatPOND, at(PondingStorage), soil_share);
-        if (DrainageSwitch == 1) add(kStatQDRAIN, S * at(DrainageFlow), soil_share);
-      }
-      if (HeatSwitch > 0) add(kStatThawDepth, at(ThawDepth), 1.0);
-      if (g > 0) {
-        for (StatTable t :
-             {kStatSB1, kStatSB2, kStatROOT, kStatINFEX, kStatGWN, kStatMACRO, kStatINFILT, kStatGWSTAND}) {
-          add(t, 0.0, g);
-        }
-        if (SoilMethod == 3) add(kStatSUBSTEPS, 0.0, g);
-        if (GroundwaterSwitch) {
-          add(kStatGWIN, 0.0, g);
-          add(kStatGWEX, 0.0, g);
-        }
-        if (PondSwitch == 1) add(kStatPOND, 0.0, g);
-        if (DrainageSwitch == 1) add(kStatQDRAIN, 0.0, g);
-        if (GlacierFractionOld) add(kStatGlacierResizing, resizing, g);
-      }
-    }
-  }
-  for (StatTable t : tables) {
-    if (zonalstatistic* table = StatisticsTable(t)) table->CombineRowSums();
-  }
-  // Each subbasin's cells in row-major order on one thread: every sum keeps its order.
-  const std::vector<int>& subbasins = w.cells.SubbasinsBySize();
-  const long subbasin_count = static_cast<long>(subbasins.size());
-#pragma omp parallel for schedule(dynamic, 1)
-  for (long k = 0; k < subbasin_count; ++k) {
-    const int i = subbasins[static_cast<std::size_t>(k)];
-    DeliverSubbasin(i, w.cells.OfSubbasin(i), S, w.threads[static_cast<std::size_t>(omp_get_thread_num())].tracer_records);
-  }
+  if (fault) std::rethrow_exception(fault);
   // Point lines of the control cell.
   AppendPointLines(hour, day, month, year);
 }

@@ -116,11 +116,9 @@ void verdunstungsmodellklasse::RunPotentialEvaporation(std::int64_t hour, std::i
     annualShift = amplitudeAnnualVariation * std::cos(dayOfYear / 365 * 2 * 3.14159265359);
   }
 
-#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
-  for (long i = first; i <= last; ++i) PotentialEvaporationRows(i, i);
-
-  // Cells of response units take their master's values; then the statistics, in parallel over rows
-  // through the tables' row sums (added up in row order: the same at every thread count).
+  // The cells, then (once every cell is computed) the cells of response units take their master's
+  // values and the statistics, in parallel over rows through the tables' row sums (added up in row
+  // order: the same at every thread count); both passes in one parallel region.
   std::vector<zonalstatistic*> tables;
   for (std::size_t k = 0; k < etpTables.size(); ++k) {
     tables.push_back(etpTables[k]->writer.get());
@@ -128,25 +126,32 @@ void verdunstungsmodellklasse::RunPotentialEvaporation(std::int64_t hour, std::i
   }
   for (const auto* table : {&potEvapTable, &corrRadTable, &cloudTable}) tables.push_back((*table)->writer.get());
   for (zonalstatistic* table : tables) table->PrepareRowSums(first, last);
-#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
-  for (long i = first; i <= last; ++i) {
-    for (zonalstatistic* table : tables) table->ClearRowSums(i);
-    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
-      if (Active(i, j)) AddCellToZoneTables(i, j);
+#pragma omp parallel if ((last - first + 1) * ncols >= kParallelCells)
+  {
+#pragma omp for schedule(runtime)
+    for (long i = first; i <= last; ++i) PotentialEvaporationRows(i, i);
+#pragma omp for schedule(runtime) nowait
+    for (long i = first; i <= last; ++i) {
+      for (zonalstatistic* table : tables) table->ClearRowSums(i);
+      for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+        if (Active(i, j)) AddCellToZoneTables(i, j);
+      }
     }
   }
   for (zonalstatistic* table : tables) table->CombineRowSums();
 
   ActDate.hour = hour;
+  std::vector<int> grids;
   for (int k = 0; k <= layers; ++k) {
     const auto kk = static_cast<std::size_t>(k);
     etpTables[kk]->writer->EndStep(year, month, day, hour);
     eipTables[kk]->writer->EndStep(year, month, day, hour);
-    UpdateOutputGrids(etpIndex[kk], 1, 0);
-    UpdateOutputGrids(eipIndex[kk], 1, 0);
+    grids.push_back(etpIndex[kk]);
+    grids.push_back(eipIndex[kk]);
   }
   potEvapTable->writer->EndStep(year, month, day, hour);
-  UpdateOutputGrids(potEvapIndex, 1, 0);
+  grids.push_back(potEvapIndex);
+  UpdateOutputGridList(grids);
   corrRadTable->writer->EndStep(year, month, day, hour);
   cloudTable->writer->EndStep(year, month, day, hour);
 }

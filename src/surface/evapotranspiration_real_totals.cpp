@@ -127,12 +127,14 @@ void verdunstungsmodellklasse::EndRealEvaporation(void (verdunstungsmodellklasse
     }
   }
   for (zonalstatistic* table : tables) table->CombineRowSums();
+  std::vector<int> grids;
   for (std::size_t k = 0; k < etrTables.size(); ++k) {
     etrTables[k]->writer->EndStep(year, month, day, hour);
-    UpdateOutputGrids(etrIndex[k], 1, 0);
+    grids.push_back(etrIndex[k]);
   }
   realEvapTable->writer->EndStep(year, month, day, hour);
-  UpdateOutputGrids(realEvapIndex, 1, 0);
+  grids.push_back(realEvapIndex);
+  UpdateOutputGridList(grids);
 }
 
 void verdunstungsmodellklasse::RealTotalsCell(long i, long j) {

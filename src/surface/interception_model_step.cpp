@@ -56,20 +56,20 @@ void interzeptionsmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std
   }
   ForEachTable([](zonalstatistic& table) { table.CombineRowSums(); });
 
+  std::vector<int> grids;
   for (int k = 0; k <= layers; ++k) {
     const auto kk = static_cast<std::size_t>(k);
     evaporationStats[kk]->writer->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
     storageStats[kk]->writer->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
     throughfallStats[kk]->writer->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
-    UpdateOutputGrids(throughfallIndex[kk], 1, 0);
-    UpdateOutputGrids(evaporationIndex[kk], 1, 0);
-    UpdateOutputGrids(storageIndex[kk], 1, 0);
+    grids.insert(grids.end(), {throughfallIndex[kk], evaporationIndex[kk], storageIndex[kk]});
   }
   for (std::size_t t = 1; t < TracerStates.size(); ++t) {
     TracerGridState& state = TracerStates[t];
     if (state.Statistics) state.Statistics->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
-    if (state.StorageIndex) UpdateOutputGrids(state.StorageIndex, 1, 0);
+    if (state.StorageIndex) grids.push_back(state.StorageIndex);
   }
+  UpdateOutputGridList(grids);
 }
 
 double interzeptionsmodellklasse::GlacierFractionAt(long i, long j) const {

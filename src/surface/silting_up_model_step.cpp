@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "framework/expression_parser.h"
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr const char* kSurfaceRoutingWeights = "SurfaceRoutingWeights";
-// Grids smaller than this are summed on the calling thread: waking the threads costs more.
-constexpr long kParallelCells = 16384;
 
 // Soil of a cell whose "soil_types" value is no table index: the record defaults.
 const SoilTypeRecord& DefaultSoil() {
@@ -62,47 +61,63 @@ void siltingupclass::RunStep(std::int64_t hour, std::int64_t day, std::int64_t m
   // (a land-use look-up) travels the same way, the first one in row order winning.
   std::atomic<bool> stop{false};
   std::vector<int> row_codes(static_cast<std::size_t>(last - first + 1), 0);
-#pragma omp parallel for schedule(runtime)
-  for (long i = first; i <= last; ++i) {
-    if (stop.load(std::memory_order_relaxed)) continue;
-    ParserVariables variables;
-    ExpressionParser parser;
-    parser.Init(&variables);
-    try {
-      for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
-        const bool computed = Active(i, j) && IsMasterCell(i, j);
-        if (computed && !ComputeCell(i, j, method == 3 ? &parser : nullptr)) {
-          row_codes[static_cast<std::size_t>(i - first)] = 403;
-          stop = true;
-          break;
-        }
-        variables.Clear();
-      }
-    } catch (int code) {
-      row_codes[static_cast<std::size_t>(i - first)] = code;
-      stop = true;
-    } catch (...) {
-      row_codes[static_cast<std::size_t>(i - first)] = 103;
-      stop = true;
-    }
-  }
-  for (int code : row_codes)
-    if (code != 0) throw code;
-
   // The cells of response units take their master's values (masters are not written here), and
   // the zone tables take the cells through their row sums, added in row order; the tracers' sums
-  // follow serially, cell by cell.
+  // follow serially, cell by cell. The cells and this pass share one parallel region; a code
+  // recorded by the cells skips the pass and is thrown after the region.
   zonalstatistic* const tables[] = {dispositionStats_->writer.get(), directRunoffStats_->writer.get()};
   for (zonalstatistic* table : tables) table->PrepareRowSums(first, last);
-#pragma omp parallel for schedule(runtime) if ((last - first + 1) * ncols >= kParallelCells)
-  for (long i = first; i <= last; ++i) {
-    for (zonalstatistic* table : tables) table->ClearRowSums(i);
-    for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
-      if (!Active(i, j)) continue;
-      if (hruGrid_ && !IsMasterCell(i, j)) CopyFromMaster(i, j);
-      AddCellStatistics(i, j);
+  int fault = 0;
+#pragma omp parallel
+  {
+#pragma omp for schedule(runtime)
+    for (long i = first; i <= last; ++i) {
+      if (stop.load(std::memory_order_relaxed)) continue;
+      ParserVariables variables;
+      ExpressionParser parser;
+      parser.Init(&variables);
+      try {
+        for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+          const bool computed = Active(i, j) && IsMasterCell(i, j);
+          if (computed && !ComputeCell(i, j, method == 3 ? &parser : nullptr)) {
+            row_codes[static_cast<std::size_t>(i - first)] = 403;
+            stop = true;
+            break;
+          }
+          variables.Clear();
+        }
+      } catch (int code) {
+        row_codes[static_cast<std::size_t>(i - first)] = code;
+        stop = true;
+      } catch (...) {
+        row_codes[static_cast<std::size_t>(i - first)] = 103;
+        stop = true;
+      }
+    }
+    // Every thread finds the same first code in row order.
+    int code = 0;
+    for (const int c : row_codes) {
+      if (c != 0) {
+        code = c;
+        break;
+      }
+    }
+    if (code != 0) {
+#pragma omp master
+      fault = code;
+    } else {
+#pragma omp for schedule(runtime) nowait
+      for (long i = first; i <= last; ++i) {
+        for (zonalstatistic* table : tables) table->ClearRowSums(i);
+        for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
+          if (!Active(i, j)) continue;
+          if (hruGrid_ && !IsMasterCell(i, j)) CopyFromMaster(i, j);
+          AddCellStatistics(i, j);
+        }
+      }
     }
   }
+  if (fault != 0) throw fault;
   for (zonalstatistic* table : tables) table->CombineRowSums();
   if (TracerCount > 0) {
     for (long i = first; i <= last; ++i) {
@@ -114,15 +129,17 @@ void siltingupclass::RunStep(std::int64_t hour, std::int64_t day, std::int64_t m
 
   dispositionStats_->writer->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
   directRunoffStats_->writer->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
-  for (int g = kDisposition; g <= kDirectRunoff; ++g) UpdateOutputGrids(GridIndices[g], 1, 0);
+  std::vector<int> grids;
+  for (int g = kDisposition; g <= kDirectRunoff; ++g) grids.push_back(GridIndices[g]);
   for (int t = 1; t <= TracerCount; ++t) {
     TracerGridState& state = TracerStates[static_cast<std::size_t>(t)];
     if (state.Statistics) state.Statistics->EndStep(ActDate.year, ActDate.month, ActDate.day, ActDate.hour);
-    if (state.FluxIndex > 0) UpdateOutputGrids(state.FluxIndex, 1, 0);
+    if (state.FluxIndex > 0) grids.push_back(state.FluxIndex);
     // The tracer storage is the state a continued run reads back. With surface routing on, surface
     // routing changes it later in the step and writes it then.
-    if (!SurfaceRoutingPresent && state.StorageIndex > 0) UpdateOutputGrids(state.StorageIndex, 1, 0);
+    if (!SurfaceRoutingPresent && state.StorageIndex > 0) grids.push_back(state.StorageIndex);
   }
+  UpdateOutputGridList(grids);
 }
 
 void siltingupclass::CopyFromMaster(long i, long j) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -537,6 +540,77 @@ TEST_F(VegetationPeriodTest, MissingVegetationGridStopsTheRun) {
   At(kMarch7Noon);
   EXPECT_EQ(CodeOf([&] { obj_->UpdateOutputGrids(kEntry, 1, 0); }), 33);
   EXPECT_TRUE(Logged("VegetationStart1 not found in memory"));
+}
+
+// ---- Several entries in one update ----
+
+// Bytes of every file written in dir (the diagnostics file aside), by name.
+std::map<std::string, std::string> FileBytes(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& f : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(f.path(), dir).string();
+    if (!f.is_regular_file() || name == "diag.xml") continue;
+    std::ifstream in(f.path(), std::ios::binary);
+    files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// A list writes and aggregates what one call per entry does: a dated grid with a run sum, a day
+// mean with minimum and maximum, a stack's level 1 with a maximum, an entry that is only written,
+// and a second entry on the same data (whose rows wait for the first's).
+TEST_F(OutputTest, ListUpdatesAsOneCallPerEntry) {
+  std::map<std::string, std::string> written[2];
+  for (const bool list : {false, true}) {
+    SCOPED_TRACE(list ? "list" : "one call per entry");
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    Matrix tempr(1, 3, 4);
+    Matrix rain(1, 3, 4);
+    Matrix plane(1, 3, 4);
+    Matrix3D theta = obj_->matrix_3d(1, 3, 0, 4, 2);
+    obj_->RegisterGrid(kEntry, "out/tempr.grd", &tempr, nullptr, 1, "tempr", 12, 1, 3);
+    obj_->RegisterGrid(kEntry + 1, "out/rain.grd", &rain, nullptr, 1, "rain", 340, 1, 3);
+    obj_->RegisterGrid(kEntry + 2, "out/theta.stk", &plane, &theta, 2, "theta", 210, 1, 3);
+    obj_->RegisterGrid(kEntry + 3, "out/tempr_copy.grd", &tempr, nullptr, 1, "tempr_copy", 1, 1, 3);
+    obj_->RegisterGrid(kEntry + 4, "out/rain_again.grd", &rain, nullptr, 1, "rain_again", 50, 1, 3);
+    obj_->SetEndDate(2021, 3, 2, 24);
+    const std::vector<int> entries = {kEntry, kEntry + 1, kEntry + 2, kEntry + 3, kEntry + 4};
+    for (int k = 1; k <= 4; ++k) {
+      At(Date(2021, 3, 1 + (k - 1) / 2, k % 2 == 1 ? 12 : 24));
+      SetStep(tempr, k);
+      SetStep(rain, k + 1);
+      for (long i = 1; i <= 3; ++i)
+        for (long j = 1; j <= 4; ++j) theta[i][j][1] = StepValue(k + 2, i, j);
+      if (list) {
+        obj_->UpdateOutputGridList(entries);
+      } else {
+        for (const int e : entries) obj_->UpdateOutputGrids(e, 1, 0);
+      }
+    }
+    written[list ? 1 : 0] = FileBytes(dir_);
+  }
+  EXPECT_GE(written[0].size(), 8u);
+  EXPECT_EQ(written[0], written[1]);
+}
+
+// An entry whose vegetation grids are missing stops the run with 33, after the entries before it
+// in the list are aggregated and written; those after it are left as they were.
+TEST_F(OutputTest, ListStopsAtAMissingVegetationGridAfterTheEntriesBeforeIt) {
+  Matrix tempr = MakeGrid([](long i, long j) { return i + 0.5 * j; });
+  Matrix etr = tempr;
+  Matrix rain = tempr;
+  obj_->RegisterGrid(kEntry, "out/tempr.grd", &tempr, nullptr, 1, "tempr", 11, 1, 3);
+  obj_->RegisterGrid(kEntry + 1, "out/etr.grd", &etr, nullptr, 1, "etr", 1000, 1, 3);
+  obj_->RegisterGrid(kEntry + 2, "out/rain.grd", &rain, nullptr, 1, "rain", 11, 1, 3);
+  obj_->SetEndDate(2021, 3, 7, 12);
+  At(kMarch7Noon);
+  const std::vector<int> entries = {kEntry, kEntry + 1, kEntry + 2};
+  EXPECT_EQ(CodeOf([&] { obj_->UpdateOutputGridList(entries); }), 33);
+  EXPECT_TRUE(Logged("VegetationStart1"));
+  EXPECT_EQ(WrittenFiles(), (std::set<std::string>{"out/tempr.grd", "out/tempr.sum"}));
+  ExpectGrid("out/tempr.sum", [](long i, long j) { return i + 0.5 * j; });
+  EXPECT_EQ(store_[kEntry + 2].AggregationCount, 0.0);
 }
 
 }  // namespace

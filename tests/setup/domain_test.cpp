@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,9 @@ class RecordingSetup : public defaultini {
   using defaultini::defaultini;
   void UpdateOutputGrids(int index, int region_check, int aggregate_only) override {
     calls.push_back({index, region_check * 10 + aggregate_only});
+  }
+  void UpdateOutputGridList(std::span<const int> indices) override {
+    for (const int index : indices) calls.push_back({index, 10});
   }
   std::vector<std::pair<int, int>> calls;
 };

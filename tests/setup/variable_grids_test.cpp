@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,10 @@ class RecordingSetup : public defaultini {
   void UpdateOutputGrids(int index, int region_check, int aggregate_only) override {
     outputs.push_back({index, region_check * 10 + aggregate_only});
     defaultini::UpdateOutputGrids(index, region_check, aggregate_only);
+  }
+  void UpdateOutputGridList(std::span<const int> indices) override {
+    for (const int index : indices) outputs.push_back({index, 10});
+    defaultini::UpdateOutputGridList(indices);
   }
   void ReadGrid(const std::string& file_name, Matrix& target, int fill_code, bool allocate, bool verbose,
                 double default_value, bool report_fills, bool whole_grid, int unused, bool halo) override {

@@ -58,6 +58,12 @@ inline std::string Replaced(std::string text, const std::string& from, const std
   return text;
 }
 
+// Replaces the first from by to in dir/file; a missing from fails the running test.
+inline void Edit(const std::filesystem::path& dir, const std::string& file, const std::string& from,
+                 const std::string& to) {
+  WriteFile(dir / file, Replaced(ReadFile(dir / file), from, to));
+}
+
 // Control text with lines appended to its [standard_grids] section and the section's count raised
 // to match, whatever the count was; a text without the section fails the running test.
 inline std::string WithStandardGrids(std::string text, const std::string& lines) {

@@ -204,27 +204,19 @@ meteointerpol::CellCounts meteointerpol::InterpolateCells(const StepContext& con
   long unusable = 0, below = 0, above = 0, computed = 0;
 #pragma omp parallel reduction(+ : unusable, below, above, computed)
   {
+#pragma omp for schedule(runtime) nowait
+    for (long row = first; row <= last; ++row) {
+      const CellCounts c = InterpolateRow(row, context);
+      unusable += c.unusable;
+      below += c.below;
+      above += c.above;
+      computed += c.computed;
+      if (statistics && !HruMode) AddRowToStatistics(row);
+    }
     if (HruMode) {
-#pragma omp for schedule(runtime)
-      for (long row = first; row <= last; ++row) {
-        const CellCounts c = InterpolateRow(row, context);
-        unusable += c.unusable;
-        below += c.below;
-        above += c.above;
-        computed += c.computed;
-      }
+#pragma omp barrier
 #pragma omp for schedule(runtime) nowait
       for (long row = first; row <= last; ++row) AddRowToStatistics(row);
-    } else {
-#pragma omp for schedule(runtime) nowait
-      for (long row = first; row <= last; ++row) {
-        const CellCounts c = InterpolateRow(row, context);
-        unusable += c.unusable;
-        below += c.below;
-        above += c.above;
-        computed += c.computed;
-        if (statistics) AddRowToStatistics(row);
-      }
     }
   }
   if (statistics) statistics_->CombineRowSums();

@@ -28,12 +28,6 @@ fs::path Demo(const std::string& name, const std::string& control = split_run::D
   return split_run::DemoFolder("input_layout_" + name, control);
 }
 
-void Edit(const fs::path& dir, const std::string& file, const std::string& from, const std::string& to) {
-  const std::string text = ReadFile(dir / file);
-  ASSERT_NE(text.find(from), std::string::npos) << from;
-  WriteFile(dir / file, Replaced(text, from, to));
-}
-
 // Line number, from 1, of the first line of the demo's control file that holds part.
 std::string DemoLineOf(const std::string& part) {
   return std::to_string(LineOf(ReadFile(kDemo / "control.ini"), part));

@@ -27,11 +27,6 @@ fs::path Demo(const std::string& name) {
   return split_run::DemoFolder("input_mistakes_" + name, split_run::DemoFiveDays());
 }
 
-// Replaces from by to in a file of dir.
-void Edit(const fs::path& dir, const std::string& file, const std::string& from, const std::string& to) {
-  WriteFile(dir / file, Replaced(ReadFile(dir / file), from, to));
-}
-
 
 const char* const kRoutingTg3 =
     "TG 3 (AE = 11.98, f = 1.0)\n  OL 7 kh = 6, kv = 24, Bh = 4, Bv = 40, Th = 0.6, Mh = 30, Mv = 15, I = 0.004, "

@@ -28,10 +28,6 @@ fs::path Demo(const std::string& name) {
   return split_run::DemoFolder("set_up_reach_" + name, split_run::WithDailyTables(split_run::DemoFiveDays()));
 }
 
-void Edit(const fs::path& dir, const std::string& file, const std::string& from, const std::string& to) {
-  WriteFile(dir / file, Replaced(ReadFile(dir / file), from, to));
-}
-
 // The entries that hold part (as written into the diagnostics file).
 std::vector<std::string> Holding(const std::vector<std::string>& entries, const std::string& text) {
   const std::string part = DiagnosticsLog::EscapeXml(text);

@@ -54,10 +54,6 @@ std::string Scaled(const std::string& value, double factor, double offset = 0) {
   return s.str();
 }
 
-void Edit(const fs::path& dir, const std::string& file, const std::string& from, const std::string& to) {
-  WriteFile(dir / file, Replaced(ReadFile(dir / file), from, to));
-}
-
 // The record line of a station file of the demo that begins with date.
 std::string DemoLine(const std::string& file, const std::string& date) {
   const std::string text = ReadFile(kDemo / file);

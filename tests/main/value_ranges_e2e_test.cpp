@@ -28,10 +28,6 @@ fs::path Demo(const std::string& name) {
   return split_run::DemoFolder("value_ranges_" + name, split_run::DemoFiveDays());
 }
 
-void Edit(const fs::path& dir, const std::string& file, const std::string& from, const std::string& to) {
-  WriteFile(dir / file, Replaced(ReadFile(dir / file), from, to));
-}
-
 // The six header lines and the values of an ASCII grid of the demo.
 struct AsciiGrid {
   std::string header;

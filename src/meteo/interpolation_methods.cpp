@@ -314,10 +314,19 @@ double InterpolationMethods::ScaleAndLimit(double value) const {
 }
 
 double InterpolationMethods::ScaleAndLimitAny(double value) const {
+  Limit applied;
+  return ScaleAndLimitAny(value, applied);
+}
+
+double InterpolationMethods::ScaleAndLimitAny(double value, Limit& applied) const {
   value *= settings_.scaling;
-  if (value < settings_.limitValue1)
+  applied = Limit::kNone;
+  if (value < settings_.limitValue1) {
     value = settings_.limitValue2;
-  else if (value > settings_.limitValue3)
+    applied = Limit::kBelow;
+  } else if (value > settings_.limitValue3) {
     value = settings_.limitValue4;
+    applied = Limit::kAbove;
+  }
   return value;
 }

@@ -98,6 +98,10 @@ class InterpolationMethods {
   double ScaleAndLimit(double value) const;
   // Scaling and limits of any value, the missing marker included (the cell loop's rule).
   double ScaleAndLimitAny(double value) const;
+  // Which limit replaced a scaled value (lines 14 to 17 of the section).
+  enum class Limit { kNone, kBelow, kAbove };
+  // The same, telling which limit replaced the value.
+  double ScaleAndLimitAny(double value, Limit& applied) const;
 
  private:
   double Combine(double regression_value, double idw_value) const;

@@ -277,19 +277,20 @@ meteointerpol::CellCounts meteointerpol::InterpolateRow(long row, const StepCont
     // Every computed cell passes scaling, limits and scenario change, the missing marker and a
     // regression value below -N too: the limits keep such a value from reaching the submodels as
     // water (a precipitation limit of 0 mm turns -N-1 into 0).
-    if (value < -N) {
+    const bool missing = value < -N;
+    InterpolationMethods::Limit limit;
+    value = methods_->ScaleAndLimitAny(value, limit);
+    if (missing) {
       ++counts.unusable;
     } else {
       // The bounds of lines 14 to 17 replace a value without a word: counted for the end of the run.
       ++counts.computed;
-      const double scaled = value * Scaling;
-      if (scaled < LimitValue1) {
+      if (limit == InterpolationMethods::Limit::kBelow) {
         ++counts.below;
-      } else if (scaled > LimitValue3) {
+      } else if (limit == InterpolationMethods::Limit::kAbove) {
         ++counts.above;
       }
     }
-    value = methods_->ScaleAndLimitAny(value);
     if (ScenarioUse == 1) {
       const double s = ScenarioValueAt(row, j, (*coordXGrid_)[row][j], (*coordYGrid_)[row][j]);
       value = ScenarioMethod == 1 || ScenarioMethod == 6 ? value + s : value * s;

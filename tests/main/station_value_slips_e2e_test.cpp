@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
+using split_run::kDemo;
 
 // Rewrites every value of the records (line 6 on) of a station file of dir with change, which
 // receives the value as written and returns the text to write.

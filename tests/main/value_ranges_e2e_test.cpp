@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kDemo = fs::path(FLUMO_FIXTURES) / "../../examples/demo";
+using split_run::kDemo;
 
 fs::path Demo(const std::string& name) {
   return split_run::DemoFolder("value_ranges_" + name, split_run::DemoFiveDays());

@@ -6,6 +6,10 @@ BlockShares::BlockShares(long first, long last, long block_rows, int threads)
       block_rows_(std::max(block_rows, 1L)),
       count_(last >= first ? std::max((last - first + 1) / block_rows_, 1L) : 0),
       shares_(static_cast<std::size_t>(std::max(threads, 1))) {
+  Reset();
+}
+
+void BlockShares::Reset() {
   const auto n = static_cast<long>(shares_.size());
   for (long t = 0; t < n; ++t)
     shares_[static_cast<std::size_t>(t)].range.store(

@@ -26,6 +26,9 @@ class BlockShares {
   long Bottom(long block) const { return block + 1 < count_ ? Top(block) + block_rows_ - 1 : last_; }
   // The next block for the calling thread; -1 when none is left.
   long Next() { return Next(omp_get_thread_num()); }
+  // Every thread's share as at construction, for the next pass over the same rows; only while no
+  // thread takes blocks.
+  void Reset();
   long Next(int thread);
 
  private:

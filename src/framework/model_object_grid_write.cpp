@@ -1,10 +1,11 @@
 // Writing grid and stack files: ASCII grids, binary double and single grids with their
 // statistics in the header, and ASCII and binary stacks.
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <charconv>
 #include <string>
@@ -24,6 +25,7 @@ namespace {
 constexpr long kDoubleStatisticsOffset = 48;   // bytes; header values 6..11
 constexpr long kSingleStatisticsOffset = 24;
 constexpr long kParallelTextCells = 65536;     // from this many cells a text file is written by the threads
+constexpr long kTextBatchCells = 1L << 20;     // values formatted before one thread writes them
 
 // A value as "%g" (and "%lg") writes it.
 void AppendG(std::string& out, double value) {
@@ -72,12 +74,48 @@ bool WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
   return true;
 }
 
+// Writes rows[0..count) one after the other at offset, advancing it; 0, or the errno of the
+// write the system refused (a full disk, a file size limit) or that wrote nothing.
+int WriteRowsAt(int fd, const std::vector<std::string>& rows, long count, off_t& offset) {
+  std::vector<iovec> pieces;
+  pieces.reserve(static_cast<std::size_t>(std::min<long>(count, IOV_MAX)));
+  long next = 0;
+  while (next < count) {
+    pieces.clear();
+    for (long k = next; k < count && pieces.size() < static_cast<std::size_t>(IOV_MAX); ++k) {
+      const std::string& row = rows[static_cast<std::size_t>(k)];
+      pieces.push_back({const_cast<char*>(row.data()), row.size()});
+    }
+    errno = 0;
+    const ssize_t written = ::pwritev(fd, pieces.data(), static_cast<int>(pieces.size()), offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return errno != 0 ? errno : EIO;
+    offset += written;
+    // The system may write less than asked: the rest of a row cut short goes on its own.
+    auto left = static_cast<std::size_t>(written);
+    while (next < count && left >= rows[static_cast<std::size_t>(next)].size()) {
+      left -= rows[static_cast<std::size_t>(next)].size();
+      ++next;
+    }
+    if (left > 0) {
+      const std::string& row = rows[static_cast<std::size_t>(next)];
+      errno = 0;
+      if (!WriteAt(fd, row.data() + left, row.size() - left, offset)) return errno != 0 ? errno : EIO;
+      offset += static_cast<off_t>(row.size() - left);
+      ++next;
+    }
+  }
+  return 0;
+}
+
 // Writes the header and then rows 1..nrows of a text grid or stack; format_row(i, text) appends
 // row i's text. Small files and files that cannot be written at offsets (a pipe) are written
-// through the stream, a row at a time. In a large file every thread formats a row and writes it
-// with pwrite at its offset; the offsets are handed out in row order (the ordered block), so the
-// bytes are the same at any thread count, while the kernel's copy of each row runs beside the
-// formatting of the next ones. Any failed write ends as code 18 once the threads are done.
+// through the stream, a row at a time. In a large file the threads format the rows of a batch
+// (about a million values), and one thread writes the batch with one system call per thousand
+// rows. Handing each row's offset from thread to thread in row order instead (an ordered loop)
+// costs a wake-up of a sleeping thread per row: on a virtual machine that took longer than
+// formatting the whole file. The bytes are the same at any thread count. A failed write ends as
+// code 18 once the threads are done; nothing after it is written.
 template <typename FormatRow>
 void WriteTextRows(modelobject& o, std::FILE* file, const std::string& path, const std::string& header, long nrows,
                    long cells_per_row, const FormatRow& format_row) {
@@ -98,31 +136,23 @@ void WriteTextRows(modelobject& o, std::FILE* file, const std::string& path, con
     o.WriteError(path, 18, errno != 0 ? errno : EIO);
   }
   off_t next = static_cast<off_t>(header.size());
-  std::atomic<bool> failed{false};
-  std::atomic<int> failure{0};  // errno of the first failed write (errno is per thread)
+  const long batch_rows = std::clamp(kTextBatchCells / std::max(cells_per_row, 1L), 1L, nrows);
+  std::vector<std::string> texts(static_cast<std::size_t>(batch_rows));
+  int failure = 0;  // errno of the failed write
 #pragma omp parallel
-  {
-    std::string text;
-    // Rows one at a time to the threads in turn: a thread waits in the ordered block only for the
-    // row before its own, where a static share of rows would wait for a whole other share.
-#pragma omp for ordered schedule(dynamic, 1)
-    for (long i = 1; i <= nrows; ++i) {
+  for (long first = 1; first <= nrows; first += batch_rows) {
+    const long count = std::min(batch_rows, nrows - first + 1);
+    // Every row costs about the same: equal shares, no hand-out per row.
+#pragma omp for schedule(static)
+    for (long k = 0; k < count; ++k) {
+      std::string& text = texts[static_cast<std::size_t>(k)];
       text.clear();
-      format_row(i, text);
-      off_t at = 0;
-#pragma omp ordered
-      {
-        at = next;
-        next += static_cast<off_t>(text.size());
-      }
-      if (!failed.load(std::memory_order_relaxed) && !WriteAt(fd, text.data(), text.size(), at)) {
-        int expected = 0;
-        failure.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
-        failed.store(true, std::memory_order_relaxed);
-      }
+      format_row(first + k, text);
     }
+#pragma omp single
+    if (failure == 0) failure = WriteRowsAt(fd, texts, count, next);
   }
-  if (failed.load()) o.WriteError(path, 18, failure.load());
+  if (failure != 0) o.WriteError(path, 18, failure);
 }
 
 // Header values as doubles or floats.

@@ -143,7 +143,11 @@ void SweepTerrainShadow(const Matrix& elevation, const Matrix& zone, double noda
   // the others in the start row.
   const long side_rays = nrows - 1;
   const long rays = side_rays + ncols;
-#pragma omp for schedule(runtime)
+  // Neighbouring rays write neighbouring cells of the same rows: handed out one by one, two threads
+  // would write into one cache line at every step and take it from each other. Runs of 16 rays keep
+  // most lines with one thread; rays differ in length, so the runs are still handed out as
+  // threads become free.
+#pragma omp for schedule(dynamic, 16)
   for (long t = 0; t < rays; ++t) {
     if (t < side_rays) {
       const long r = row_step > 0 ? nrows - t : 1 + t;

@@ -246,7 +246,7 @@ class surfaceroutingclass : public teilmodellklasse {
   std::vector<double> InputDecayFactors() const;
   void InputRows(BlockShares& shares, const std::vector<double>& decay);
   void FlowPathStep();
-  void FlowPathSubSteps(double& stable_s);
+  void FlowPathSubSteps(double& stable_s, BlockShares (&pass_shares)[2]);
   zonalstatistic* PrepareZonePass();
   void ZoneRows(BlockShares& shares, zonalstatistic* storage_table);
   void CombineZoneRows(zonalstatistic* storage_table);

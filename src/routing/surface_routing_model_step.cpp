@@ -146,23 +146,39 @@ void surfaceroutingclass::FlowPathStep() {
   zonalstatistic* storage_table = PrepareZonePass();
   BlockShares zone_shares = RowShares(1, nrows);
   double stable_s = 1e36;
+  BlockShares pass_shares[2] = {RowShares(1, nrows), RowShares(1, nrows)};
 #pragma omp parallel
   {
     InputRows(input_shares, decay);
 #pragma omp barrier
-    FlowPathSubSteps(stable_s);
+    FlowPathSubSteps(stable_s, pass_shares);
     ZoneRows(zone_shares, storage_table);
   }
   CombineZoneRows(storage_table);
 }
 
-void surfaceroutingclass::FlowPathSubSteps(double& stable_s) {
+void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_shares)[2]) {
   const double T = TimeInterval / Substeps * 60;
   double t = 0;
   double dt = MinSubStep;
   int n = 0;
   int forced = 0;
   int fit = 0;
+  // Every pass of every inner sub-step gives each thread the same rows (its home share, the rows
+  // it wrote in the pass before and in the input pass), so that they are still in its caches; a
+  // thread done with its share takes blocks of the others'. Handing the rows out one by one
+  // instead moved most of the routing's grids from core to core at every pass. Two sets of shares
+  // take turns: while the threads work through one, the master restores the other, which the
+  // pass before has finished (the barrier at its end).
+  int pass = 0;
+  const auto rows = [&](const auto& row_work) {
+    BlockShares& shares = pass_shares[pass & 1];
+#pragma omp master
+    pass_shares[(pass + 1) & 1].Reset();
+    ++pass;
+    for (long b = shares.Next(); b >= 0; b = shares.Next())
+      for (long r = shares.Top(b); r <= shares.Bottom(b); ++r) row_work(r);
+  };
   // A cell's flow reads the levels of its neighbours and writes its own weights, velocities and
   // fluxes; the outflow limit reads only the cell's own fluxes and storage, so it follows the flow
   // cell by cell once the inner sub-step's length is known. The collection reads the neighbours'
@@ -170,13 +186,10 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s) {
   // tracers the two go cell by cell as well.
   while (t < T - MinSubStep / 2) {
     if (n == 0) {
-      // stable_s is shared by the threads of the enclosing region: an orphaned loop cannot reduce
-      // into it (OpenMP wants the reduction variable shared in the loop's own context, which clang
-      // enforces), so each thread keeps its own minimum and merges it once. The minimum does not
-      // depend on the order of the merges.
+      // stable_s is shared by the threads of the enclosing region: each thread keeps its own
+      // minimum and merges it once. The minimum does not depend on the order of the merges.
       double thread_stable_s = 1e36;
-#pragma omp for schedule(runtime) nowait
-      for (long r = 1; r <= nrows; ++r) {
+      rows([&](long r) {
         DirectionValues w{}, v{};
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
           if (!IsActive(r, c)) continue;
@@ -185,48 +198,49 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s) {
           std::copy(Velocity[r][c], Velocity[r][c] + 9, v.begin());
           thread_stable_s = std::min(thread_stable_s, CellStableTimeStep(w, v, cellsize, false));
         }
-      }
+      });
 #pragma omp critical(flumo_surface_routing_stable_step)
       stable_s = std::min(stable_s, thread_stable_s);
 #pragma omp barrier
       const InnerSubSteps chosen = ChooseInnerSubStep(T, stable_s, MinSubStep, MaxSubStep);
       dt = chosen.length_s;
       fit = chosen.fit;
-#pragma omp for schedule(runtime)
-      for (long r = 1; r <= nrows; ++r)
+      rows([&](long r) {
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
           if (IsActive(r, c)) LimitCellOutflow(r, c, dt);
+      });
     } else {
-#pragma omp for schedule(runtime)
-      for (long r = 1; r <= nrows; ++r) {
+      rows([&](long r) {
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
           if (!IsActive(r, c)) continue;
           CellFlow(r, c, n, forced);
           LimitCellOutflow(r, c, dt);
         }
-      }
+      });
     }
+#pragma omp barrier
     if (n == forced) forced = static_cast<int>(std::floor(n + fit / (T / MaxSubStep)));
     ++n;
     if (TracerCount == 0) {
-#pragma omp for schedule(runtime)
-      for (long r = 1; r <= nrows; ++r) {
+      rows([&](long r) {
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
           if (!IsActive(r, c)) continue;
           CollectCell(r, c, dt);
           ApplyCollection(r, c);
         }
-      }
+      });
     } else {
-#pragma omp for schedule(runtime)
-      for (long r = 1; r <= nrows; ++r)
+      rows([&](long r) {
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
           if (IsActive(r, c)) CollectCell(r, c, dt);
-#pragma omp for schedule(runtime)
-      for (long r = 1; r <= nrows; ++r)
+      });
+#pragma omp barrier
+      rows([&](long r) {
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
           if (IsActive(r, c)) ApplyCollection(r, c);
+      });
     }
+#pragma omp barrier
     t += dt;
   }
   if (n > 0) {

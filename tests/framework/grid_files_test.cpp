@@ -198,6 +198,41 @@ TEST_F(GridFilesTest, LargeAsciiGridIsTheSameAtOneAndFourThreads) {
     for (long j = 1; j <= 250; ++j) ASSERT_EQ(back[i][j], i >= 3 && i <= 299 ? value(i, j) : -9999) << i << "," << j;
 }
 
+// Shapes of large text grids that the threads format in batches and one thread writes: more rows
+// than one system call takes (3000 x 30), and rows so long that a batch holds only two of them
+// (5 x 300000: three batches). Both give the bytes "%g" prints, at one and four threads.
+TEST_F(GridFilesTest, LargeAsciiGridsOfManyRowsOrLongRowsAreWrittenWhole) {
+  struct Shape {
+    int rows, columns;
+  };
+  const int threads_before = omp_get_max_threads();
+  for (const Shape shape : {Shape{3000, 30}, Shape{5, 300000}}) {
+    obj_->ncols = shape.columns;
+    obj_->nrows = shape.rows;
+    obj_->nodata = -9999;
+    Matrix grid(1, shape.rows, shape.columns);
+    std::string expected = "ncols\t" + std::to_string(shape.columns) + "\nnrows\t" + std::to_string(shape.rows) +
+                           "\nxllcorner\t1000.5\nyllcorner\t2000.25\ncellsize\t100\nnodata_value\t-9999\n";
+    for (long i = 1; i <= shape.rows; ++i) {
+      for (long j = 1; j <= shape.columns; ++j) {
+        grid[i][j] = (i * 31 + j) % 1000 * 0.5;
+        char cell[32];
+        std::snprintf(cell, sizeof cell, "%g", grid[i][j]);
+        expected += cell;
+        expected += j < shape.columns ? '\t' : '\n';
+      }
+    }
+    for (int threads : {1, 4}) {
+      omp_set_num_threads(threads);
+      obj_->WriteGrid("big.asc", grid, true, false);
+      const std::string written = ReadFile(dir_ / "big.asc");
+      EXPECT_EQ(written.size(), expected.size()) << shape.rows << " x " << shape.columns << ", " << threads;
+      EXPECT_TRUE(written == expected) << shape.rows << " x " << shape.columns << ", " << threads << " threads";
+    }
+  }
+  omp_set_num_threads(threads_before);
+}
+
 TEST_F(GridFilesTest, ReadsTheAsciiFixture) {
   const Matrix g = Read(Fixture("small.asc"));
   EXPECT_EQ(g[1][1], 1);

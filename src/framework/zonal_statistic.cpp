@@ -122,8 +122,10 @@ zonalstatistic::zonalstatistic(int& error_code, DiagnosticsLog* log, const Matri
   row_capacity_ =
       (mode_ == 1 || mode_ == 3) ? kDomainOnlyCapacity : std::max<std::int64_t>(1, kBufferBytes / (8 * (c + 1) + 32));
   row_stride_ = c + 1;
-  row_dates_.resize(static_cast<std::size_t>(row_capacity_));
-  row_values_.assign(static_cast<std::size_t>(row_capacity_ * row_stride_), 0.0);
+  // The buffer grows with the rows it holds (BeginRow): zeroing the whole of it for each of a run's
+  // tables at set-up took a quarter of the time a run spends outside its parallel regions.
+  row_dates_.clear();
+  row_values_.clear();
   const auto array_size = static_cast<std::size_t>(c) + 2;
   last_values_.assign(array_size, 0.0);
   accumulation_.assign(array_size, 0.0);
@@ -312,6 +314,11 @@ void zonalstatistic::ClearInterval() {
 
 void zonalstatistic::BeginRow(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour) {
   if (rows_in_buffer_ >= row_capacity_) FlushBuffer();  // never write past the buffer
+  const auto rows = static_cast<std::size_t>(rows_in_buffer_) + 1;
+  if (row_dates_.size() < rows) {
+    row_dates_.resize(rows);
+    row_values_.resize(rows * static_cast<std::size_t>(row_stride_), 0.0);
+  }
   row_dates_[static_cast<std::size_t>(rows_in_buffer_)] = RowDate{year, month, day, hour};
   ++rows_in_buffer_;
   last_row_date_ = RowDate{year, month, day, hour};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -224,9 +225,12 @@ DiagnosticsLog* DiscardingLog() {
 }
 
 // Step 7 of the daily update: every active cell and layer from the land-use table.
-void RefreshVegetationGrids(DiagnosticsLog& log, std::vector<LanduseRecord>& table, const VegetationGridSet& v,
+// then_row(i), when given, runs for every row after all rows are refreshed, in the same parallel
+// region (a second region would wake the threads once more every day); true when it ran.
+bool RefreshVegetationGrids(DiagnosticsLog& log, std::vector<LanduseRecord>& table, const VegetationGridSet& v,
                             const Matrix* elevation, double nodata, int d, int m, int y, const InstanceCells& cells,
-                            long first, long last, const RowBounds& bounds) {
+                            long first, long last, const RowBounds& bounds,
+                            const std::function<void(long)>* then_row) {
   const auto altitude_of = [&](long i, long j) {
     return elevation ? (*elevation)[i][j] : LanduseRecord::kReferenceAltitude;
   };
@@ -290,8 +294,18 @@ void RefreshVegetationGrids(DiagnosticsLog& log, std::vector<LanduseRecord>& tab
 #pragma omp atomic write
         failed = true;
       }
+      if (then_row) {
+#pragma omp barrier
+        bool any_failed = false;
+#pragma omp atomic read
+        any_failed = failed;
+        if (!any_failed) {
+#pragma omp for schedule(runtime)
+          for (long i = first; i <= last; ++i) (*then_row)(i);
+        }
+      }
     }
-    if (!failed) return;
+    if (!failed) return then_row != nullptr;
   }
 
   for (long i = first; i <= last; ++i) {
@@ -310,6 +324,7 @@ void RefreshVegetationGrids(DiagnosticsLog& log, std::vector<LanduseRecord>& tab
       }
     }
   }
+  return false;
 }
 
 }  // namespace
@@ -603,6 +618,23 @@ void defaultini::UpdateParameters(std::int64_t hour, std::int64_t day, std::int6
     }
   };
 
+  const auto count_period_row = [&](long i) {
+    for (long j = bounds.First(i); j <= bounds.Last(i); ++j) {
+      if (!cells.Ours(i, j)) continue;
+      const bool in_domain = cells.InDomain(i, j);
+      for (int k = 1; k <= v.layer_count; ++k) {
+        const VegetationLayerGrids& g = v.layers[static_cast<std::size_t>(k)];
+        double& duration = (*g.vegetation_duration)[i][j];
+        if (!in_domain) {
+          duration = nodata;
+        } else if ((*g.vegetation_start)[i][j] >= 0 && (*g.vegetation_stop)[i][j] <= 0) {
+          duration += 1;
+        }
+      }
+    }
+  };
+  bool period_counted = false;
+
   // 1. The mean temperature of the day so far.
   if (v.dynamic_phenology) {
     if (!v.inputs_looked_up) {
@@ -678,9 +710,11 @@ void defaultini::UpdateParameters(std::int64_t hour, std::int64_t day, std::int6
         UpdateDynamicPhenology(julian_day, n);
       }
 
-      // 7. The grids from the table.
-      RefreshVegetationGrids(*logger, landuse_table_, v, (*Store)[2].Data, nodata, d, m, y, cells, first, last,
-                             bounds);
+      // 7. The grids from the table. Step 10 reads only the grids of its own cell that this step
+      // writes, and steps 8 and 9 touch neither: it follows each row's refresh in the same region.
+      const std::function<void(long)> then_row = count_period_row;
+      period_counted = RefreshVegetationGrids(*logger, landuse_table_, v, (*Store)[2].Data, nodata, d, m, y, cells,
+                                              first, last, bounds, &then_row);
     }
 
     // 8. A new day begins.
@@ -705,24 +739,10 @@ void defaultini::UpdateParameters(std::int64_t hour, std::int64_t day, std::int6
     }
   }
 
-  // 10. Steps of the balance vegetation period.
-  if (v.HasLayers()) {
+  // 10. Steps of the balance vegetation period: with the grids' refresh when there is one.
+  if (v.HasLayers() && !period_counted) {
 #pragma omp parallel for schedule(runtime)
-    for (long i = first; i <= last; ++i) {
-      for (long j = bounds.First(i); j <= bounds.Last(i); ++j) {
-        if (!cells.Ours(i, j)) continue;
-        const bool in_domain = cells.InDomain(i, j);
-        for (int k = 1; k <= v.layer_count; ++k) {
-          const VegetationLayerGrids& g = v.layers[static_cast<std::size_t>(k)];
-          double& duration = (*g.vegetation_duration)[i][j];
-          if (!in_domain) {
-            duration = nodata;
-          } else if ((*g.vegetation_start)[i][j] >= 0 && (*g.vegetation_stop)[i][j] <= 0) {
-            duration += 1;
-          }
-        }
-      }
-    }
+    for (long i = first; i <= last; ++i) count_period_row(i);
   }
 }
 

@@ -146,7 +146,10 @@ void surfaceroutingclass::FlowPathStep() {
   zonalstatistic* storage_table = PrepareZonePass();
   BlockShares zone_shares = RowShares(1, nrows);
   double stable_s = 1e36;
-  BlockShares pass_shares[2] = {RowShares(1, nrows), RowShares(1, nrows)};
+  // Single rows: a pass of an inner sub-step is short, and a last block of four rows kept the other
+  // threads waiting at the end of every pass.
+  BlockShares pass_shares[2] = {BlockShares(1, nrows, 1, omp_get_max_threads()),
+                                BlockShares(1, nrows, 1, omp_get_max_threads())};
 #pragma omp parallel
   {
     InputRows(input_shares, decay);

@@ -65,6 +65,50 @@ TEST(BlockShares, OwnShareFirstThenTheEndOfTheLargest) {
   EXPECT_EQ(shares.Bottom(9), 160);
 }
 
+// Reset gives every thread its share as at construction, whether the pass before was drained or
+// left half done.
+TEST(BlockShares, ResetRestoresTheSharesOfConstruction) {
+  BlockShares shares(1, 160, 16, 3);
+  EXPECT_EQ(shares.Next(1), 3);
+  EXPECT_EQ(shares.Next(1), 4);
+  shares.Reset();
+  EXPECT_EQ(shares.Next(1), 3);
+  for (long b = shares.Next(0); b >= 0; b = shares.Next(0)) {
+  }
+  shares.Reset();
+  EXPECT_EQ(shares.Next(0), 0);
+  EXPECT_EQ(shares.Next(2), 6);
+  EXPECT_EQ(shares.Next(1), 3);
+}
+
+// Many passes in one region, two sets of shares taking turns: the master restores the set the
+// pass before finished while the threads work through the other, and a barrier ends every pass.
+// Every pass hands out every row exactly once.
+TEST(BlockShares, TwoSetsTakingTurnsHandOutEveryRowOncePerPass) {
+  constexpr int kPasses = 60;
+  constexpr long kRows = 97;
+  BlockShares sets[2] = {BlockShares(1, kRows, 1, 4), BlockShares(1, kRows, 1, 4)};
+  std::vector<int> seen(static_cast<std::size_t>(kPasses * (kRows + 1)), 0);
+#pragma omp parallel num_threads(4)
+  for (int pass = 0; pass < kPasses; ++pass) {
+    BlockShares& shares = sets[pass & 1];
+#pragma omp master
+    sets[(pass + 1) & 1].Reset();
+    for (long b = shares.Next(); b >= 0; b = shares.Next()) {
+      for (long r = shares.Top(b); r <= shares.Bottom(b); ++r) {
+#pragma omp atomic
+        ++seen[static_cast<std::size_t>(pass * (kRows + 1) + r)];
+      }
+    }
+#pragma omp barrier
+  }
+  for (int pass = 0; pass < kPasses; ++pass) {
+    for (long r = 1; r <= kRows; ++r) {
+      ASSERT_EQ(seen[static_cast<std::size_t>(pass * (kRows + 1) + r)], 1) << pass << ", " << r;
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace block_shares_test

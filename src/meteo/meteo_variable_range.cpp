@@ -28,6 +28,10 @@ struct NamedRange {
 };
 
 const std::array<NamedRange, 9>& Ranges() {
+  // The daily humidity and the one of 14 h share their range.
+  static const MeteoVariableRange kRelativeHumidity{
+      Kind::kRelativeHumidity, "", 0, 1.05, "relative humidity is a fraction from 0 to 1",
+      "relative humidity is a fraction from 0 to 1 (a sensor in fog may read a few hundredths above 1)"};
   static const std::array<NamedRange, 9> ranges = {{
       {"temperature",
        {Kind::kTemperature, "degC", -90, 60, "the lowest air temperature ever measured is -89.2 degC (Vostok, 1983)",
@@ -36,12 +40,8 @@ const std::array<NamedRange, 9>& Ranges() {
        {Kind::kPrecipitation, "mm", 0, 0, "precipitation is never negative",
         "the world's greatest point rainfalls stay below 422 mm x hours^0.475 (Jennings' envelope: 1910 mm in a "
         "day)"}},
-      {"air_humidity",
-       {Kind::kRelativeHumidity, "", 0, 1.05, "relative humidity is a fraction from 0 to 1",
-        "relative humidity is a fraction from 0 to 1 (a sensor in fog may read a few hundredths above 1)"}},
-      {"air_humidity_14",
-       {Kind::kRelativeHumidity, "", 0, 1.05, "relative humidity is a fraction from 0 to 1",
-        "relative humidity is a fraction from 0 to 1 (a sensor in fog may read a few hundredths above 1)"}},
+      {"air_humidity", kRelativeHumidity},
+      {"air_humidity_14", kRelativeHumidity},
       {"sunshine_duration",
        {Kind::kRelativeSunshine, "", 0, 1, "the relative sunshine duration is a fraction from 0 to 1",
         "the relative sunshine duration is the fraction of the hours the sun is above the horizon, 0 to 1"}},

@@ -1,7 +1,10 @@
 // One time step of the run: the order of the component calls, the coupling intervals, the
 // temperature pre-spin-up and the spin-up repetitions.
+#include <vector>
+
 #include "framework/diagnostics_log.h"
 #include "main/model_application.h"
+#include "meteo/meteo_interpolator.h"
 #include "setup/external_coupling.h"
 
 void ModellApplication::StartSpinUp() {
@@ -27,7 +30,9 @@ void ModellApplication::StepWork() {
     }
   }
   if (Superposition->FlowControlParameter == 0) PrecipitationCorrection->CorrectStationData();
-  for (std::size_t j = 1; j < n; ++j) Interpolators[j]->InterpolateStep(h, d, m, y);
+  std::vector<meteointerpol*> variables;
+  for (std::size_t j = 1; j < n; ++j) variables.push_back(Interpolators[j].get());
+  meteointerpol::InterpolateSteps(variables, h, d, m, y);
   Superposition->RunStep(h, d, m, y);
   if (Superposition->FlowControlParameter != 0 || PrecipitationCorrection->GridMode) {
     PrecipitationCorrection->CorrectGrid();

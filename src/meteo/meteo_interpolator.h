@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,12 @@ class meteointerpol : public modelobject {
   // Interpolates the current record into the result grid and writes its statistics row. The date
   // must be that of the current record (else code 52).
   virtual void InterpolateStep(std::int64_t hour, std::int64_t day, std::int64_t month, std::int64_t year);
+  // InterpolateStep of every interpolator in turn, with the cells of consecutive ones in one
+  // parallel region: the threads wake once per step instead of once per variable. Grids, tables
+  // and messages are those of the calls in turn. An interpolator whose step reads grids or logs
+  // cell by cell (warnings on), or whose record has another date, takes its step on its own.
+  static void InterpolateSteps(std::span<meteointerpol* const> interpolators, std::int64_t hour, std::int64_t day,
+                               std::int64_t month, std::int64_t year);
   // Advances every input by one record; finished once the data or the end date are passed.
   virtual void ReadNextRecord();
   virtual bool IsFinished() const { return inputs_ && inputs_->IsFinished(); }
@@ -192,7 +199,14 @@ class meteointerpol : public modelobject {
     long above = 0;
     long computed = 0;
   };
-  CellCounts InterpolateCells(const StepContext& context);
+  // The step in parts: what comes before the cells (no message), the cells of the rows shared out
+  // among the threads of the enclosing region (every thread calls it; the thread's counts are added
+  // to counts), the unit cells' zone sums once every row is done, and the sums and messages after.
+  bool SharesStepRegion(const ModelDate& step) const;
+  StepContext PrepareStep();
+  void ShareCellRows(const StepContext& context, CellCounts& counts);
+  void ShareUnitStatisticsRows();
+  void EndStep(const ModelDate& step, const CellCounts& counts);
   CellCounts InterpolateRow(long row, const StepContext& context);
   // One WARNING when the bounds of the section replaced values during the run.
   void WarnBoundedValues() const;

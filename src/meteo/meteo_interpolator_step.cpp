@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <iomanip>
+#include <span>
+#include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
@@ -38,6 +40,8 @@ struct meteointerpol::StepContext {
   // Every valid station value of the record is equal: this value (the missing marker when none).
   bool allEqual = false;
   double allEqualValue = 0;
+  // The step's zone sums are made row by row.
+  bool statistics = false;
 };
 
 void meteointerpol::CheckStepDate(const ModelDate& step) const {
@@ -149,6 +153,71 @@ void meteointerpol::InterpolateStep(std::int64_t hour, std::int64_t day, std::in
   CheckStepDate(step);
   ActDate = step;
   LogProgress(step);
+  const StepContext context = PrepareStep();
+  CellCounts counts;
+#pragma omp parallel
+  {
+    ShareCellRows(context, counts);
+    if (HruMode) {
+#pragma omp barrier
+      ShareUnitStatisticsRows();
+    }
+  }
+  EndStep(step, counts);
+}
+
+void meteointerpol::InterpolateSteps(std::span<meteointerpol* const> interpolators, std::int64_t hour,
+                                     std::int64_t day, std::int64_t month, std::int64_t year) {
+  const ModelDate step{hour, day, month, year};
+  for (std::size_t first = 0; first < interpolators.size();) {
+    std::size_t end = first;
+    while (end < interpolators.size() && interpolators[end]->SharesStepRegion(step)) ++end;
+    if (end - first < 2) {
+      interpolators[first]->InterpolateStep(hour, day, month, year);
+      ++first;
+      continue;
+    }
+    const std::span<meteointerpol* const> group = interpolators.subspan(first, end - first);
+    std::vector<StepContext> contexts;
+    contexts.reserve(group.size());
+    bool units = false;
+    for (meteointerpol* m : group) {
+      m->ActDate = step;
+      contexts.push_back(m->PrepareStep());
+      units = units || m->HruMode;
+    }
+    // Every interpolator writes grids and sums of its own: a thread done with the rows of one goes
+    // on to the next without waiting for the others.
+    std::vector<CellCounts> counts(group.size());
+#pragma omp parallel
+    {
+      for (std::size_t k = 0; k < group.size(); ++k) group[k]->ShareCellRows(contexts[k], counts[k]);
+      if (units) {
+#pragma omp barrier
+        for (meteointerpol* m : group)
+          if (m->HruMode) m->ShareUnitStatisticsRows();
+      }
+    }
+    // The lines each one would have logged on its own, in the same order.
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      group[k]->LogProgress(step);
+      group[k]->EndStep(step, counts[k]);
+    }
+    first = end;
+  }
+}
+
+bool meteointerpol::SharesStepRegion(const ModelDate& step) const {
+  // Only a step that logs nothing before its cells and nothing cell by cell: the splines and the
+  // grid lists read or build their grids first, the scenario month grids are read at a month's
+  // first step, and a date other than the record's stops the run. Such a step goes on its own
+  // after the interpolators before it have finished theirs.
+  if (WarningsOn != 0 || Method == 7 || Method == 8 || Method == 9) return false;
+  if (ScenarioUse == 1 && (ScenarioMethod == 5 || ScenarioMethod == 6)) return false;
+  return inputs_ && inputs_->currentDate == step;
+}
+
+meteointerpol::StepContext meteointerpol::PrepareStep() {
   UpdateScenarioData();
   PrepareMethodGrids();
   if (!regionGrid_) {
@@ -175,8 +244,43 @@ void meteointerpol::InterpolateStep(std::int64_t hour, std::int64_t day, std::in
   }
   context.regression = &StepRegression();
   context.keepCells = (Method == 2 || Method == 10) && context.regression->a[1] < -StationNodata;
+  // The zone sums are summed per row inside the loop and added in row order after it, so the
+  // table does not depend on the thread count. A cell of a response unit takes its master's value,
+  // which may lie in any row: then the sums follow once every row has been interpolated.
+  context.statistics = HruMode || statistics_->Mode() > 0;
+  if (context.statistics) statistics_->PrepareRowSums(domainFirstRow_, domainLastRow_);
+  return context;
+}
 
-  const CellCounts counts = InterpolateCells(context);
+void meteointerpol::ShareCellRows(const StepContext& context, CellCounts& counts) {
+  // Whole numbers: the sums do not depend on how the rows are shared among the threads.
+  CellCounts own;
+#pragma omp for schedule(runtime) nowait
+  for (long row = domainFirstRow_; row <= domainLastRow_; ++row) {
+    const CellCounts c = InterpolateRow(row, context);
+    own.unusable += c.unusable;
+    own.below += c.below;
+    own.above += c.above;
+    own.computed += c.computed;
+    if (context.statistics && !HruMode) AddRowToStatistics(row);
+  }
+#pragma omp atomic
+  counts.unusable += own.unusable;
+#pragma omp atomic
+  counts.below += own.below;
+#pragma omp atomic
+  counts.above += own.above;
+#pragma omp atomic
+  counts.computed += own.computed;
+}
+
+void meteointerpol::ShareUnitStatisticsRows() {
+#pragma omp for schedule(runtime) nowait
+  for (long row = domainFirstRow_; row <= domainLastRow_; ++row) AddRowToStatistics(row);
+}
+
+void meteointerpol::EndStep(const ModelDate& step, const CellCounts& counts) {
+  if (HruMode || statistics_->Mode() > 0) statistics_->CombineRowSums();
   const long unusable = counts.unusable;
   boundedBelow_ += counts.below;
   boundedAbove_ += counts.above;
@@ -184,43 +288,13 @@ void meteointerpol::InterpolateStep(std::int64_t hour, std::int64_t day, std::in
   // One line per date, however many cells (the per-cell lines, with warnings on, name them); not for
   // irrigation amounts, where a day without any value is the rule.
   if (unusable > 0 && ModuleName.find("irrigation_amounts") == std::string::npos) {
-    *logger << "WARNING: " << ModuleName << ", " << day << "." << month << "." << year << " " << hour << ". h: "
-            << unusable << " cell(s) without a usable value (no valid station within the search radius, every "
+    *logger << "WARNING: " << ModuleName << ", " << step.day << "." << step.month << "." << step.year << " "
+            << step.hour << ". h: " << unusable
+            << " cell(s) without a usable value (no valid station within the search radius, every "
             << "station missing, or a value below -" << StationNodata << "): scaling and limits set their values"
             << "[end-entry]";
   }
-  statistics_->EndStep(year, month, day, hour);
-}
-
-meteointerpol::CellCounts meteointerpol::InterpolateCells(const StepContext& context) {
-  const long first = domainFirstRow_;
-  const long last = domainLastRow_;
-  // The zone sums are summed per row inside the loop and added in row order after it, so the
-  // table does not depend on the thread count. A cell of a response unit takes its master's value,
-  // which may lie in any row: then the sums follow once every row has been interpolated.
-  const bool statistics = HruMode || statistics_->Mode() > 0;
-  if (statistics) statistics_->PrepareRowSums(first, last);
-  // Whole numbers: the sums do not depend on how the rows are shared among the threads.
-  long unusable = 0, below = 0, above = 0, computed = 0;
-#pragma omp parallel reduction(+ : unusable, below, above, computed)
-  {
-#pragma omp for schedule(runtime) nowait
-    for (long row = first; row <= last; ++row) {
-      const CellCounts c = InterpolateRow(row, context);
-      unusable += c.unusable;
-      below += c.below;
-      above += c.above;
-      computed += c.computed;
-      if (statistics && !HruMode) AddRowToStatistics(row);
-    }
-    if (HruMode) {
-#pragma omp barrier
-#pragma omp for schedule(runtime) nowait
-      for (long row = first; row <= last; ++row) AddRowToStatistics(row);
-    }
-  }
-  if (statistics) statistics_->CombineRowSums();
-  return CellCounts{unusable, below, above, computed};
+  statistics_->EndStep(step.year, step.month, step.day, step.hour);
 }
 
 meteointerpol::CellCounts meteointerpol::InterpolateRow(long row, const StepContext& context) {

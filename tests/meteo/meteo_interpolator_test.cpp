@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -607,6 +608,175 @@ TEST_F(InterpolatorTest, AStepOfAnotherDateStops) {
       "temperature\n\nfirst Meteo data set (this is the set from which data is get:\n1.1.2000 2. h\n\nbut in "
       "temperature:\n1.1.2000 1. h\n\n"))
       << Console();
+}
+
+// Stepped together, response units take their master's value in every interpolator: the masters'
+// rows are all done before any unit copies them.
+TEST_F(InterpolatorTest, UnitCellsOfInterpolatorsSteppedTogetherTakeTheirMastersValue) {
+  Matrix units(1, 3, 4);
+  Matrix masters(1, 3, 4);
+  for (long i = 1; i <= 3; ++i) {
+    for (long j = 1; j <= 4; ++j) {
+      units[i][j] = zones_[i][j] == G ? G : 1;
+      masters[i][j] = G;
+    }
+  }
+  masters[3][3] = 1;
+  hrus_.Add("1", 3, 3);
+  Publish(7, "hru.asc", "HydrologicResponseUnits", &units);
+  Publish(8, "master.asc", "MasterHydrologicResponseUnits", &masters);
+  Section t;
+  t.stationLines = {StationFile("two.txt", kTwoStations, {{10, 40}})};
+  Section w = t;
+  w.name = "wind_speed";
+  w.scaling = 2;
+  meteointerpol& a = Build(t);
+  meteointerpol& b = Build(w);
+  a.SetWarnings(0);
+  b.SetWarnings(0);
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(4);
+  meteointerpol::InterpolateSteps(std::vector<meteointerpol*>{&a, &b}, 1, 1, 1, 2000);
+  omp_set_num_threads(threads);
+  const double master = Idw2(kTwoStations, {10, 40}, 3, 3);
+  for (long i = 1; i <= 3; ++i) {
+    for (long j = 1; j <= 4; ++j) {
+      if (zones_[i][j] == G) continue;
+      EXPECT_DOUBLE_EQ(a.ResultGrid()[i][j], master) << i << "," << j;
+      EXPECT_DOUBLE_EQ(b.ResultGrid()[i][j], 2 * master) << i << "," << j;
+    }
+  }
+}
+
+// The run steps its interpolators together: their cells share one parallel region. Each writes the
+// grid, table and lines it writes when stepped on its own, in the same order: the progress line,
+// then the warning of cells without a usable value (the precipitation has no station within 50 m
+// of ten cells), interpolator by interpolator.
+TEST_F(InterpolatorTest, InterpolatorsSteppedTogetherWriteWhatEachWritesInTurn) {
+  settings_.End = ModelDate{3, 1, 1, 2000};
+  std::vector<Station> far = kTwoStations;
+  far.push_back({150, 150, 500});
+  const std::vector<std::vector<double>> records = {{10, 40}, {12, 30}, {0, 4}};
+  const std::string temperature_file = StationFile("two.txt", kTwoStations, records);
+  const std::string precipitation_file = StationFile("far.txt", far, {{10, 40, -9999}, {3, 5, -9999}, {1, 2, -9999}});
+  struct Run {
+    std::vector<meteointerpol*> interpolators;
+    std::vector<Matrix> grids;  // of every interpolator after every step
+    std::string lines;
+  };
+  const auto build = [&](const std::string& tag) {
+    Run run;
+    Section t;
+    t.stationLines = {temperature_file};
+    t.statistics = "temperature_" + tag + ".tab 2001";
+    Section p;
+    p.name = "precipitation";
+    p.stationLines = {precipitation_file};
+    p.maxDistance = 50;
+    p.limits[0] = p.limits[1] = 0;
+    p.statistics = "precipitation_" + tag + ".tab 2001";
+    Section w = t;
+    w.name = "wind_speed";
+    w.scaling = 0.5;
+    w.statistics = "wind_speed_" + tag + ".tab 2001";
+    for (const Section& s : {t, p, w}) {
+      meteointerpol& m = Build(s);
+      m.SetWarnings(0);
+      run.interpolators.push_back(&m);
+    }
+    return run;
+  };
+  const auto step_all = [&](Run& run, bool together) {
+    const std::size_t start = Console().size();
+    while (!run.interpolators.front()->IsFinished()) {
+      std::int64_t h, d, mo, y;
+      run.interpolators.front()->GetActualDate(h, d, mo, y);
+      if (together) {
+        meteointerpol::InterpolateSteps(run.interpolators, h, d, mo, y);
+      } else {
+        for (meteointerpol* m : run.interpolators) m->InterpolateStep(h, d, mo, y);
+      }
+      for (meteointerpol* m : run.interpolators) {
+        run.grids.push_back(m->ResultGrid());
+        m->ReadNextRecord();
+      }
+    }
+    run.lines = Console().substr(start);
+    for (meteointerpol* m : run.interpolators) m->FlushStatistics();
+  };
+  Run in_turn = build("in_turn");
+  step_all(in_turn, false);
+  const int threads = omp_get_max_threads();
+  for (const int n : {1, 4}) {
+    SCOPED_TRACE(n);
+    omp_set_num_threads(n);
+    Run together = build("together_" + std::to_string(n));
+    step_all(together, true);
+    omp_set_num_threads(threads);
+    ASSERT_EQ(together.grids.size(), 9u);
+    ASSERT_EQ(together.grids.size(), in_turn.grids.size());
+    for (std::size_t k = 0; k < in_turn.grids.size(); ++k) {
+      for (long i = 1; i <= 3; ++i) {
+        for (long j = 1; j <= 4; ++j) EXPECT_EQ(together.grids[k][i][j], in_turn.grids[k][i][j]) << k << ":" << i << "," << j;
+      }
+    }
+    EXPECT_EQ(together.lines, in_turn.lines);
+    for (const char* name : {"temperature", "precipitation", "wind_speed"}) {
+      const std::string own = ReadFile(dir_ / (std::string(name) + "_in_turn.tab"));
+      EXPECT_EQ(ReadFile(dir_ / (std::string(name) + "_together_" + std::to_string(n) + ".tab")), own) << name;
+      EXPECT_GT(std::count(own.begin(), own.end(), '\n'), 3) << name << " has its rows";
+    }
+  }
+  EXPECT_DOUBLE_EQ(in_turn.grids[6][2][3], Idw2(kTwoStations, records[2], 2, 3));
+  EXPECT_DOUBLE_EQ(in_turn.grids[8][2][3], 0.5 * Idw2(kTwoStations, records[2], 2, 3));
+  const std::string& lines = in_turn.lines;
+  const std::size_t temperature = lines.find("temperature 1.1.2000 1. h");
+  const std::size_t precipitation = lines.find("precipitation 1.1.2000 1. h");
+  const std::size_t warning = lines.find("precipitation, 1.1.2000 1. h: 10 cell(s) without a usable value");
+  const std::size_t wind = lines.find("wind_speed 1.1.2000 1. h");
+  ASSERT_NE(wind, std::string::npos) << lines;
+  EXPECT_TRUE(temperature < precipitation && precipitation < warning && warning < wind) << lines;
+}
+
+// Of interpolators stepped together, one whose record has another date stops the run (code 52)
+// after the ones before it have interpolated their cells, logged their lines and written their
+// table rows, as when each is stepped in turn.
+TEST_F(InterpolatorTest, AnInterpolatorOfAnotherDateStopsAfterTheOnesBeforeIt) {
+  const std::vector<std::vector<double>> records = {{10, 40}, {12, 30}};
+  Section t;
+  t.stationLines = {StationFile("two.txt", kTwoStations, records)};
+  t.statistics = "temperature.tab 2001";
+  Section w = t;
+  w.name = "wind_speed";
+  w.statistics = "wind_speed.tab 2001";
+  Section late = t;
+  late.name = "precipitation";
+  late.statistics = "precipitation.tab 2001";
+  std::vector<meteointerpol*> interpolators;
+  for (const Section& s : {t, w, late}) {
+    meteointerpol& m = Build(s);
+    m.SetWarnings(0);
+    interpolators.push_back(&m);
+  }
+  interpolators.back()->ReadNextRecord();
+  try {
+    meteointerpol::InterpolateSteps(interpolators, 1, 1, 1, 2000);
+    FAIL() << "no stop";
+  } catch (int code) {
+    EXPECT_EQ(code, 52);
+  }
+  EXPECT_TRUE(FatalLogged(
+      "-----------------------------------------------------------------------------\nerror in date columns of "
+      "precipitation"))
+      << Console();
+  const std::string console = Console();
+  EXPECT_LT(console.find("wind_speed 1.1.2000 1. h"), console.find("error in date columns")) << console;
+  for (meteointerpol* m : {interpolators[0], interpolators[1]}) {
+    EXPECT_DOUBLE_EQ(m->ResultGrid()[2][3], Idw2(kTwoStations, records[0], 2, 3)) << m->ModuleName;
+    m->FlushStatistics();
+    const std::string table = ReadFile(dir_ / (m->ModuleName + ".tab"));
+    EXPECT_NE(table.find("2000\t 1\t 1\t 1\t"), std::string::npos) << m->ModuleName << "\n" << table;
+  }
 }
 
 TEST_F(InterpolatorTest, ProgressLinesFollowTheReportInterval) {

@@ -79,16 +79,20 @@ bench: bench-build
 # regions and the share of each submodel. BENCH_BEFORE=path/to/flumo times the code before a
 # change side by side with this one (build it in a worktree of its own); BENCH_CHAIN_ONLY=1 skips
 # the interpolation basin; BENCH_WAIT_POLICY=passive|active sets what idle OpenMP threads do in the
-# whole-chain runs (default: the runtime's own, spin briefly then sleep).
+# whole-chain runs (default: the runtime's own, spin briefly then sleep); BENCH_CAPACITY=1 runs
+# as many one-thread runs at once as the largest thread count, one per core, and prints what share
+# of the bound they set each program reached (on a virtual machine cores slow down when all work).
 # Example: make bench-run BENCH_BEFORE=../before/build-bench/src/main/flumo
 BENCH_REPEATS ?= 3
 BENCH_BEFORE ?=
 BENCH_CHAIN_ONLY ?=
 BENCH_WAIT_POLICY ?= default
+BENCH_CAPACITY ?=
 bench-run: bench-build
 	$(if $(BENCH_CHAIN_ONLY),,OMP_WAIT_POLICY=passive bench/whole_run_bench.sh build-bench/src/main/flumo $(BENCH_THREADS))
 	python3 bench/whole_chain_bench.py build-bench/src/main/flumo --threads $(BENCH_THREADS) \
-	  --repeats $(BENCH_REPEATS) --wait-policy $(BENCH_WAIT_POLICY) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE))
+	  --repeats $(BENCH_REPEATS) --wait-policy $(BENCH_WAIT_POLICY) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE)) \
+	  $(if $(BENCH_CAPACITY),--capacity)
 
 # Fuzzing of the readers with clang's libFuzzer (installs clang when missing), FUZZ_SECONDS per
 # reader; never part of `make test`, which replays the inputs found (tests/fixtures/fuzz).

@@ -6,7 +6,7 @@ second program (the code before a change), and profiles one run of each program 
 usage: whole_chain_bench.py FLUMO [--before FLUMO_BEFORE] [--threads 1 2 4 8] [--repeats 3]
                             [--size 500] [--days 40] [--dir build-bench/whole_chain]
                             [--profile-threads 1] [--no-profile] [--profile-only]
-                            [--wait-policy default|passive|active]
+                            [--wait-policy default|passive|active] [--capacity]
 
 The runs go in REPEATS rounds, each round every thread count and program in turn, and the table
 holds the medians:
@@ -31,6 +31,15 @@ Samples whose chain was cut short (no main) are reported as "chain cut"; they ar
 "passive" (sleep at once, as `make demo` runs: on a shared machine spinning threads take cores
 from everyone else, but every wake-up costs) or "active". The load average before and after is
 printed: compare only runs made at similar load, and spinning policies only on a quiet machine.
+
+--capacity measures what the machine gives at the largest thread count N: after the timed rounds, N
+one-thread runs of FLUMO at once, each pinned to a core of its own. Their walls against the
+one-thread median give each core's speed with every core busy, and their sum the capacity C (N on a
+machine whose cores keep their speed under load). A run at N threads cannot be faster than the
+one-thread wall over C, so the script prints beside the parallel efficiency (one-thread wall over N
+times the wall at N threads) the share of that bound the run reached (one-thread wall over C times
+the wall at N threads). On a virtual machine some cores slow down when all are busy (host
+contention, shared caches, clock): there the capacity, not the core count, bounds the efficiency.
 """
 import argparse
 import collections
@@ -104,6 +113,30 @@ def timed_run(program, run, threads):
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("%s failed at %d threads (see %s/console.txt)" % (program, threads, run))
     return wall, usage.ru_utime, usage.ru_stime
+
+
+def capacity_runs(program, run, copies):
+    # Independent one-thread runs at once, each in a copy of the run folder and on a core of its
+    # own: what the machine gives when every core works, without any sharing between the runs.
+    cores = sorted(os.sched_getaffinity(0))[:copies]
+    children = []
+    for k, core in enumerate(cores):
+        folder = run + "_capacity_%d" % k
+        if not os.path.exists(os.path.join(folder, "control.ini")):
+            shutil.copytree(run, folder, ignore=shutil.ignore_patterns("output"))
+        fresh_output(folder)
+        console = open(os.path.join(folder, "console.txt"), "w")
+        child = subprocess.Popen(["taskset", "-c", str(core), program, "control.ini", "-diagfile:bench_diag.xml"],
+                                 cwd=folder, stdout=console, stderr=subprocess.STDOUT, env=environment(1))
+        children.append((child, console, time.monotonic(), core))
+    walls = {}
+    for child, console, start, core in children:
+        _, status, _ = os.wait4(child.pid, 0)
+        walls[core] = time.monotonic() - start
+        console.close()
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit("%s failed in the capacity runs (core %d)" % (program, core))
+    return walls
 
 
 def output_digest(run):
@@ -289,6 +322,8 @@ def main():
     parser.add_argument("--no-profile", action="store_true")
     parser.add_argument("--profile-only", action="store_true", help="no timed runs")
     parser.add_argument("--wait-policy", choices=["default", "passive", "active"], default="default")
+    parser.add_argument("--capacity", action="store_true",
+                        help="one-thread runs on every core at once: the bound the machine sets")
     args = parser.parse_args()
     global WAIT_POLICY
     WAIT_POLICY = args.wait_policy
@@ -326,6 +361,8 @@ def main():
 
     if args.threads:
         report(args, programs, results, cells, steps, references, differences)
+        if args.capacity:
+            capacity(args, programs, runs, results)
     if not args.no_profile:
         if shutil.which("perf") is None:
             print("no perf: no profile")
@@ -335,6 +372,27 @@ def main():
             if p:
                 print_profile(tag, p)
         print("load average after the profiles: %s" % load())
+
+
+def capacity(args, programs, runs, results):
+    if 1 not in args.threads:
+        print("\n--capacity needs a one-thread run (--threads 1 ...)")
+        return
+    n = max(args.threads)
+    tag, program = programs[0]
+    walls = capacity_runs(program, runs[tag], n)
+    alone = statistics.median(r[0] for r in results[(tag, 1)])
+    speeds = {core: alone / wall for core, wall in walls.items()}
+    total = sum(speeds.values())
+    print("\ncapacity: %d one-thread runs of %s at once, one per core, load after %s" % (n, tag, load()))
+    print("  " + ", ".join("core %d %.2f s (%.2f)" % (core, walls[core], speeds[core]) for core in sorted(walls)))
+    print("  capacity %.2f of %d cores: the bound for %d threads is %.2f s (one thread %.2f s over %.2f)" % (
+        total, n, n, alone / total, alone, total))
+    for tag, _ in programs:
+        own_alone = statistics.median(r[0] for r in results[(tag, 1)])
+        wall = statistics.median(r[0] for r in results[(tag, n)])
+        print("  %-6s %d threads: efficiency %.2f, share of the machine's bound %.2f" % (
+            tag, n, own_alone / (n * wall), own_alone / (total * wall)))
 
 
 def report(args, programs, results, cells, steps, references, differences):

@@ -11,7 +11,8 @@ usage: whole_chain_bench.py FLUMO [--before FLUMO_BEFORE] [--threads 1 2 4 8] [-
 The runs go in REPEATS rounds, each round every thread count and program in turn, and the table
 holds the medians:
 wall, user and system seconds, cell-steps per second (active cells x steps / wall), the speed-up over
-the program's own run at the first thread count and the parallel efficiency; with --before, the
+the program's own run at the first thread count and the parallel efficiency (and below the table the
+efficiency against the fastest run at the first thread count, a lower bound); with --before, the
 speed-up of FLUMO over FLUMO_BEFORE at each thread count. Every run's output folder is hashed: the
 script says whether all runs of each program (every thread count) wrote identical files, names the
 files that differ, and names the files in which the two programs differ.
@@ -406,6 +407,15 @@ def report(args, programs, results, cells, steps, references, differences):
             print("%-6s %7d %9.1f %9.1f %8.1f %13.4g %9.2f %9.0f%% %13.4g" % (
                 tag, t, wall, user, sys_s, cells * steps / wall, speed, 100.0 * speed * args.threads[0] / t,
                 cells * steps / user))
+    # The speed of a core of a shared or virtual machine drifts between runs: a one-thread run that
+    # landed on a slowed core makes the efficiency above look better than it is. Against the
+    # fastest one-thread run it is a lower bound.
+    for tag, _ in programs:
+        fastest = min(r[0] for r in results[(tag, args.threads[0])])
+        print("%-6s against its fastest run at %d thread(s) (%.1f s): efficiency %s" % (
+            tag, args.threads[0], fastest, ", ".join(
+                "%d threads %.2f" % (t, fastest * args.threads[0] / (t * statistics.median(
+                    r[0] for r in results[(tag, t)]))) for t in args.threads[1:])))
     if args.before:
         print("\nnew over before (median wall): " + ", ".join(
             "%d thread(s) %.2fx" % (t, statistics.median(r[0] for r in results[("before", t)]) /

@@ -118,6 +118,22 @@ class InterpolatorTest : public MeteoTest {
     store_[index].Data = data;
   }
 
+  // Every domain cell becomes part of one response unit whose master is the cell (row, column).
+  void PublishOneUnit(long row, long column) {
+    units_ = Matrix(1, 3, 4);
+    masters_ = Matrix(1, 3, 4);
+    for (long i = 1; i <= 3; ++i) {
+      for (long j = 1; j <= 4; ++j) {
+        units_[i][j] = zones_[i][j] == G ? G : 1;
+        masters_[i][j] = G;
+      }
+    }
+    masters_[row][column] = 1;
+    hrus_.Add("1", row, column);
+    Publish(7, "hru.asc", "HydrologicResponseUnits", &units_);
+    Publish(8, "master.asc", "MasterHydrologicResponseUnits", &masters_);
+  }
+
   // A station file of the test directory: stations (x, y, altitude) and one line of values per
   // hour from settings_.Start on (hour, day 1, January 2000).
 
@@ -196,6 +212,6 @@ class InterpolatorTest : public MeteoTest {
   std::vector<ZoneRecord> zoneTable_;
   std::vector<int> codeMap_;
   RowBounds bounds_;
-  Matrix zones_, elevation_, relCellArea_, coordX_, coordY_, regions_;
+  Matrix zones_, elevation_, relCellArea_, coordX_, coordY_, regions_, units_, masters_;
   std::vector<std::unique_ptr<meteointerpol>> built_;
 };

@@ -613,18 +613,7 @@ TEST_F(InterpolatorTest, AStepOfAnotherDateStops) {
 // Stepped together, response units take their master's value in every interpolator: the masters'
 // rows are all done before any unit copies them.
 TEST_F(InterpolatorTest, UnitCellsOfInterpolatorsSteppedTogetherTakeTheirMastersValue) {
-  Matrix units(1, 3, 4);
-  Matrix masters(1, 3, 4);
-  for (long i = 1; i <= 3; ++i) {
-    for (long j = 1; j <= 4; ++j) {
-      units[i][j] = zones_[i][j] == G ? G : 1;
-      masters[i][j] = G;
-    }
-  }
-  masters[3][3] = 1;
-  hrus_.Add("1", 3, 3);
-  Publish(7, "hru.asc", "HydrologicResponseUnits", &units);
-  Publish(8, "master.asc", "MasterHydrologicResponseUnits", &masters);
+  PublishOneUnit(3, 3);
   Section t;
   t.stationLines = {StationFile("two.txt", kTwoStations, {{10, 40}})};
   Section w = t;
@@ -819,18 +808,7 @@ TEST_F(InterpolatorTest, ARegressionRecordWithoutRegressionKeepsTheGrid) {
 
 TEST_F(InterpolatorTest, UnitCellsTakeTheirMastersValueAndOtherProcessesCellsNone) {
   // One unit of every domain cell with its master at (2, 2); cell (3, 4) belongs to another process.
-  Matrix units(1, 3, 4);
-  Matrix masters(1, 3, 4);
-  for (long i = 1; i <= 3; ++i) {
-    for (long j = 1; j <= 4; ++j) {
-      units[i][j] = zones_[i][j] == G ? G : 1;
-      masters[i][j] = G;
-    }
-  }
-  masters[2][2] = 1;
-  hrus_.Add("1", 2, 2);
-  Publish(7, "hru.asc", "HydrologicResponseUnits", &units);
-  Publish(8, "master.asc", "MasterHydrologicResponseUnits", &masters);
+  PublishOneUnit(2, 2);
   regions_[3][4] = 1;
   Section s;
   s.stationLines = {StationFile("two.txt", kTwoStations, {{10, 40}})};

@@ -207,6 +207,9 @@ class meteointerpol : public modelobject {
   void ShareCellRows(const StepContext& context, CellCounts& counts);
   void ShareUnitStatisticsRows();
   void EndStep(const ModelDate& step, const CellCounts& counts);
+  // The cells of prepared steps in one parallel region (contexts and counts by interpolator).
+  static void InterpolateCellsOf(std::span<meteointerpol* const> group, std::span<const StepContext> contexts,
+                                 std::span<CellCounts> counts);
   CellCounts InterpolateRow(long row, const StepContext& context);
   // One WARNING when the bounds of the section replaced values during the run.
   void WarnBoundedValues() const;

@@ -155,15 +155,26 @@ void meteointerpol::InterpolateStep(std::int64_t hour, std::int64_t day, std::in
   LogProgress(step);
   const StepContext context = PrepareStep();
   CellCounts counts;
+  meteointerpol* const self = this;
+  InterpolateCellsOf({&self, 1}, {&context, 1}, {&counts, 1});
+  EndStep(step, counts);
+}
+
+void meteointerpol::InterpolateCellsOf(std::span<meteointerpol* const> group, std::span<const StepContext> contexts,
+                                       std::span<CellCounts> counts) {
+  bool units = false;
+  for (const meteointerpol* m : group) units = units || m->HruMode;
+  // Every interpolator writes grids and sums of its own: a thread done with the rows of one goes
+  // on to the next without waiting for the others.
 #pragma omp parallel
   {
-    ShareCellRows(context, counts);
-    if (HruMode) {
+    for (std::size_t k = 0; k < group.size(); ++k) group[k]->ShareCellRows(contexts[k], counts[k]);
+    if (units) {
 #pragma omp barrier
-      ShareUnitStatisticsRows();
+      for (meteointerpol* m : group)
+        if (m->HruMode) m->ShareUnitStatisticsRows();
     }
   }
-  EndStep(step, counts);
 }
 
 void meteointerpol::InterpolateSteps(std::span<meteointerpol* const> interpolators, std::int64_t hour,
@@ -180,24 +191,12 @@ void meteointerpol::InterpolateSteps(std::span<meteointerpol* const> interpolato
     const std::span<meteointerpol* const> group = interpolators.subspan(first, end - first);
     std::vector<StepContext> contexts;
     contexts.reserve(group.size());
-    bool units = false;
     for (meteointerpol* m : group) {
       m->ActDate = step;
       contexts.push_back(m->PrepareStep());
-      units = units || m->HruMode;
     }
-    // Every interpolator writes grids and sums of its own: a thread done with the rows of one goes
-    // on to the next without waiting for the others.
     std::vector<CellCounts> counts(group.size());
-#pragma omp parallel
-    {
-      for (std::size_t k = 0; k < group.size(); ++k) group[k]->ShareCellRows(contexts[k], counts[k]);
-      if (units) {
-#pragma omp barrier
-        for (meteointerpol* m : group)
-          if (m->HruMode) m->ShareUnitStatisticsRows();
-      }
-    }
+    InterpolateCellsOf(group, contexts, counts);
     // The lines each one would have logged on its own, in the same order.
     for (std::size_t k = 0; k < group.size(); ++k) {
       group[k]->LogProgress(step);

@@ -711,7 +711,8 @@ void defaultini::UpdateParameters(std::int64_t hour, std::int64_t day, std::int6
       }
 
       // 7. The grids from the table. Step 10 reads only the grids of its own cell that this step
-      // writes, and steps 8 and 9 touch neither: it follows each row's refresh in the same region.
+      // writes, and steps 8 and 9 touch neither: it runs once every row is refreshed, in the same
+      // region.
       const std::function<void(long)> then_row = count_period_row;
       period_counted = RefreshVegetationGrids(*logger, landuse_table_, v, (*Store)[2].Data, nodata, d, m, y, cells,
                                               first, last, bounds, &then_row);

@@ -327,6 +327,115 @@ bool RefreshVegetationGrids(DiagnosticsLog& log, std::vector<LanduseRecord>& tab
   return false;
 }
 
+// What the first values of the vegetation grids at the start date are made of.
+struct FirstValues {
+  std::vector<LanduseRecord>& table;
+  const VegetationGridSet& v;
+  const InstanceCells& cells;
+  double nodata = 0;
+  int day = 0, month = 0, year = 0;
+  const Matrix* elevation = nullptr;  // none: every cell at the reference altitude
+};
+
+// The first values of cell (i, j) in layer k. A record whose cell already holds a chilling state
+// (a grid read from a file) is marked in chilling_at_hand at its table index: the caller clears the
+// record's ChillingUnknown once every cell is done, so that no two threads write one record.
+void FirstValuesOfCell(DiagnosticsLog& log, const FirstValues& f, int k, long i, long j,
+                       std::vector<char>& chilling_at_hand) {
+  const VegetationGridSet& v = f.v;
+  const VegetationLayerGrids& g = v.layers[static_cast<std::size_t>(k)];
+  const double nodata = f.nodata;
+  const LanduseRecord* r = f.cells.Active(i, j) ? RecordOf(f.table, g.landuse, i, j) : nullptr;
+  if (!r) {
+    SetAll(g, i, j, nodata, true);
+    for (Matrix* m : {g.forcing_sum, g.pheno_start, g.chilling_sum, g.forcing_threshold}) {
+      if (m) (*m)[i][j] = nodata;
+    }
+    if (k == 1) {
+      (*v.evaporation_resistance)[i][j] = nodata;
+      // Outside the instance the albedo keeps what it holds.
+      if (f.cells.Active(i, j)) (*v.albedo)[i][j] = nodata;
+    }
+    return;
+  }
+  const double altitude = f.elevation ? (*f.elevation)[i][j] : LanduseRecord::kReferenceAltitude;
+  const int row = static_cast<int>(i);
+  const int column = static_cast<int>(j);
+  if (HasDynamicFixPoint(*r)) {
+    double& sum = (*g.forcing_sum)[i][j];
+    double& pheno_start = (*g.pheno_start)[i][j];
+    double& chilling = (*g.chilling_sum)[i][j];
+    double& threshold = (*g.forcing_threshold)[i][j];
+    if (sum < 0) sum = 0;
+    if (pheno_start < 0) pheno_start = r->PhenologyStartDay;
+    if (chilling < 0) {
+      chilling = 0;
+    } else {
+      chilling_at_hand[static_cast<std::size_t>(r - f.table.data())] = 1;
+    }
+    if (threshold < 0) threshold = r->FStar;
+  }
+  FillFromTable(log, *r, g, k, f.day, f.month, f.year, altitude, row, column);
+  if ((*g.vegetation_start)[i][j] <= 0) {
+    (*g.vegetation_start)[i][j] =
+        r->VegetationStartTestAtDay(log, r->JulianDay(f.day, f.month, f.year), k, row, column, altitude);
+  }
+  (*g.vegetation_duration)[i][j] = 0;
+  (*g.vegetation_stop)[i][j] = -1;
+  if (k == 1) FillCellFromTable(log, *r, v, f.day, f.month, f.year, altitude, row, column);
+
+  (*g.root_depth)[i][j] = AtLeast((*g.root_depth)[i][j], kMinRootDepth);
+  (*g.coverage)[i][j] = std::clamp((*g.coverage)[i][j], 0.0, 1.0);
+  for (Matrix* m : {g.lai, g.canopy_resistance, g.intercep_resistance}) (*m)[i][j] = AtLeast((*m)[i][j], 0);
+  if (k == 1) (*v.evaporation_resistance)[i][j] = AtLeast((*v.evaporation_resistance)[i][j], 0);
+  (*g.roughness)[i][j] = AtLeast((*g.roughness)[i][j], kMinRoughness);
+}
+
+// The first values of every cell of rows r0..r1 in every layer. The rows run in parallel with a
+// log that does not write, as the daily refresh does; when a cell fails, the cells are done again
+// serially, layer by layer and row by row, with the run's log: that pass stops at the first failing
+// cell in that order with the entry and code the run reports. Doing a cell twice gives what doing it
+// once gives (each assignment takes the table's value or keeps what it would keep), so the cells
+// before the failing one end as in the serial pass alone.
+void FirstValuesOfAllCells(DiagnosticsLog& log, const FirstValues& f, long r0, long r1, long ncols) {
+  std::vector<char> chilling_at_hand(f.table.size(), 0);
+  bool failed = true;
+  if (DiagnosticsLog* quiet = DiscardingLog()) {
+    failed = false;
+#pragma omp parallel
+    {
+      std::vector<char> at_hand(f.table.size(), 0);
+      bool thread_failed = false;
+#pragma omp for schedule(runtime) nowait
+      for (long i = r0; i <= r1; ++i) {
+        if (thread_failed) continue;
+        try {
+          for (int k = 1; k <= f.v.layer_count; ++k) {
+            for (long j = 1; j <= ncols; ++j) FirstValuesOfCell(*quiet, f, k, i, j, at_hand);
+          }
+        } catch (...) {
+          thread_failed = true;
+        }
+      }
+#pragma omp critical(first_vegetation_values)
+      {
+        failed = failed || thread_failed;
+        for (std::size_t n = 0; n < at_hand.size(); ++n) chilling_at_hand[n] |= at_hand[n];
+      }
+    }
+  }
+  if (failed) {
+    for (int k = 1; k <= f.v.layer_count; ++k) {
+      for (long i = r0; i <= r1; ++i) {
+        for (long j = 1; j <= ncols; ++j) FirstValuesOfCell(log, f, k, i, j, chilling_at_hand);
+      }
+    }
+  }
+  for (std::size_t n = 0; n < chilling_at_hand.size(); ++n) {
+    if (chilling_at_hand[n]) f.table[n].ChillingUnknown = false;  // a chilling state is at hand
+  }
+}
+
 }  // namespace
 
 int defaultini::NextVegetationIndex() {
@@ -532,57 +641,8 @@ void defaultini::generateMultiLayerParameterGrids(int layer_count) {
   }
 
   // 6. First values at the start date.
-  for (int k = 1; k <= layer_count; ++k) {
-    const VegetationLayerGrids& g = v.layers[static_cast<std::size_t>(k)];
-    for (long i = r0; i <= r1; ++i) {
-      for (long j = 1; j <= ncols; ++j) {
-        LanduseRecord* r = cells.Active(i, j) ? RecordOf(table, g.landuse, i, j) : nullptr;
-        if (!r) {
-          SetAll(g, i, j, nodata, true);
-          for (Matrix* m : {g.forcing_sum, g.pheno_start, g.chilling_sum, g.forcing_threshold}) {
-            if (m) (*m)[i][j] = nodata;
-          }
-          if (k == 1) {
-            (*v.evaporation_resistance)[i][j] = nodata;
-            // Outside the instance the albedo keeps what it holds.
-            if (cells.Active(i, j)) (*v.albedo)[i][j] = nodata;
-          }
-          continue;
-        }
-        const double altitude = altitude_of(i, j);
-        const int row = static_cast<int>(i);
-        const int column = static_cast<int>(j);
-        if (HasDynamicFixPoint(*r)) {
-          double& sum = (*g.forcing_sum)[i][j];
-          double& pheno_start = (*g.pheno_start)[i][j];
-          double& chilling = (*g.chilling_sum)[i][j];
-          double& threshold = (*g.forcing_threshold)[i][j];
-          if (sum < 0) sum = 0;
-          if (pheno_start < 0) pheno_start = r->PhenologyStartDay;
-          if (chilling < 0) {
-            chilling = 0;
-          } else {
-            r->ChillingUnknown = false;  // a chilling state is at hand
-          }
-          if (threshold < 0) threshold = r->FStar;
-        }
-        FillFromTable(*logger, *r, g, k, start_day, start_month, start_year, altitude, row, column);
-        if ((*g.vegetation_start)[i][j] <= 0) {
-          (*g.vegetation_start)[i][j] = r->VegetationStartTestAtDay(
-              *logger, r->JulianDay(start_day, start_month, start_year), k, row, column, altitude);
-        }
-        (*g.vegetation_duration)[i][j] = 0;
-        (*g.vegetation_stop)[i][j] = -1;
-        if (k == 1) FillCellFromTable(*logger, *r, v, start_day, start_month, start_year, altitude, row, column);
-
-        (*g.root_depth)[i][j] = AtLeast((*g.root_depth)[i][j], kMinRootDepth);
-        (*g.coverage)[i][j] = std::clamp((*g.coverage)[i][j], 0.0, 1.0);
-        for (Matrix* m : {g.lai, g.canopy_resistance, g.intercep_resistance}) (*m)[i][j] = AtLeast((*m)[i][j], 0);
-        if (k == 1) (*v.evaporation_resistance)[i][j] = AtLeast((*v.evaporation_resistance)[i][j], 0);
-        (*g.roughness)[i][j] = AtLeast((*g.roughness)[i][j], kMinRoughness);
-      }
-    }
-  }
+  const FirstValues first_values{table, v, cells, nodata, start_day, start_month, start_year, elevation};
+  FirstValuesOfAllCells(*logger, first_values, r0, r1, ncols);
 }
 
 void defaultini::UpdateDynamicPhenology(int julian_day, int layer_count) {

@@ -522,6 +522,60 @@ TEST(VegetationGrids, FailingRefreshReportsTheFirstCellInRowOrderOnce) {
   }
 }
 
+// The first values at the start date are made over rows in parallel too: a table that fails for
+// some cells stops with the entry and code of the first failing cell in row order, logged once.
+TEST(VegetationGrids, FailingFirstValuesReportTheFirstCellInRowOrderOnce) {
+  const std::string table =
+      "1\n1 meadow method = VariableDayCount { RootDist = 1; TReduWet = 1; HReduDry = 3; JulDays = 1 101 201 366; "
+      "LAI = 1 2 4 1; Albedo = 0.2 0.3 0.3 0.2; rsc = 90 50 50 90; Z0 = 0.1 0.5 0.5 0.1; "
+      "VCF = 0.5 0.9 0.9 0.5; RootDepth = 0.2 0.6 0.6 0.2; AltDep = 0 1 0 0; }";
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    VegetationBench b("vegetation_first_values_fail_" + std::to_string(threads), table);
+    b.Add("albedo", {{0, 0, 0}, {0, 0, 0}});
+    b.Add("landuse1", {{1, 1, 1}, {1, 1, 1}});
+    // Fix point 2 moves by one day per metre above 400 m: beyond day 366 in two cells.
+    Matrix& dem = *b.Store()[2].Data;
+    dem[1][2] = 700;  // day 401
+    dem[2][1] = 800;  // day 501
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    omp_set_schedule(omp_sched_dynamic, 1);
+    EXPECT_EQ(CodeOf([&] { b.Setup().generateMultiLayerParameterGrids(1); }), 152);
+    omp_set_num_threads(saved);
+    const std::string console = b.Console();
+    const std::string entry = "altitude correction resulted in a Julian day of 401 for fix point 2";
+    EXPECT_NE(console.find(entry), std::string::npos) << console;
+    EXPECT_EQ(console.find(entry), console.rfind(entry)) << console;
+    EXPECT_EQ(console.find("Julian day of 501"), std::string::npos) << console;
+    // The cell before it in row order has its values of January 1.
+    EXPECT_DOUBLE_EQ(b.At("leaf_area_index1", 1, 1), 1);
+  }
+}
+
+// A chilling state read for one cell makes the state of the cell's record known, whichever thread
+// made that cell's first values; the cells without one start from 0.
+TEST(VegetationGrids, AChillingStateOfOneCellIsKnownToItsRecord) {
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    VegetationBench b("vegetation_chilling_at_hand_" + std::to_string(threads), kPhenology);
+    b.Add("albedo", {{0, 0, 0}, {0, 0, 0}});
+    b.Add("landuse1", {{1, 1, N}, {1, N, 1}});
+    b.Add("temperature", {{5, 5, 5}, {5, 5, 5}});
+    b.Add("SumOfChillingUnits1", {{-1, -1, -1}, {-1, -1, 12}});
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    omp_set_schedule(omp_sched_dynamic, 1);
+    b.Setup().generateMultiLayerParameterGrids(1);
+    omp_set_num_threads(saved);
+    EXPECT_EQ(b.At("SumOfChillingUnits1", 1, 1), 0);
+    EXPECT_EQ(b.At("SumOfChillingUnits1", 2, 3), 12);
+    GeneralSettings handed;
+    b.Setup().HandOverSettings(handed);
+    EXPECT_FALSE((*handed.LanduseTable)[1].ChillingUnknown);
+  }
+}
+
 // Each record starts its own balance period again on its own JDVegetationResetForBalance, in the
 // daily refresh of its cells; the marks of the output go by the table's day (the first record's).
 TEST(VegetationGrids, EachRecordResetsItsBalancePeriodOnItsOwnDay) {

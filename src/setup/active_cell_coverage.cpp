@@ -1,6 +1,7 @@
 // Nodata under the active cells of the zone grid in a grid the computation takes values from.
 #include "setup/active_cell_coverage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/diagnostics_log.h"
@@ -10,9 +11,13 @@ void RequireValuesUnderActiveCells(DiagnosticsLog& log, const Matrix& grid, cons
                                    int columns, double nodata, const std::string& file_name,
                                    const std::string& data_set_name, const std::string& zone_file_name) {
   if (grid.Empty() || zone.Empty()) return;
+  // The scan runs over rows in parallel: the count is a sum and the first cell the smallest
+  // (row, column) in reading order, whatever thread met it.
+  const long width = static_cast<long>(columns) + 1;
+  const long none = (static_cast<long>(rows) + 1) * width;
   long count = 0;
-  long first_row = 0;
-  long first_column = 0;
+  long first = none;  // row * width + column
+#pragma omp parallel for schedule(runtime) reduction(+ : count) reduction(min : first)
   for (long i = 1; i <= rows; ++i) {
     if (i < grid.FirstRow() || i > grid.LastRow() || i < zone.FirstRow() || i > zone.LastRow()) continue;
     const double* zone_row = zone[i];
@@ -21,12 +26,11 @@ void RequireValuesUnderActiveCells(DiagnosticsLog& log, const Matrix& grid, cons
       if (zone_row[j] == nodata) continue;
       // NaN counts as nodata: no computation can use it either.
       if (row[j] != nodata && !std::isnan(row[j])) continue;
-      if (count++ == 0) {
-        first_row = i;
-        first_column = j;
-      }
+      if (count++ == 0) first = std::min(first, i * width + j);
     }
   }
+  const long first_row = first / width;
+  const long first_column = first % width;
   if (count == 0) return;
   const std::string cause = ZoneCodeZeroCause(zone, rows, columns, first_row, first_column, nodata, zone_file_name);
   log << "FATAL: ";

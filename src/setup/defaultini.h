@@ -303,8 +303,10 @@ class defaultini : public modelobject {
     std::vector<ZoneRecord> zones;
     std::unique_ptr<zonalstatistic> writer;
     // The grid's cells as they were last summed (rows 1..nrows, columns 1..ncols, row-major) and
-    // whether a row has been summed: a row whose cells are unchanged keeps its sums.
-    std::vector<double> summed_cells;
+    // whether a row has been summed: a row whose cells are unchanged keeps its sums. A row's cells
+    // are read only once the row is summed, so they are left uninitialised until the parallel loop
+    // first writes them (zeroing them serially made the first step fault in their pages alone).
+    std::unique_ptr<double[]> summed_cells;
     std::vector<char> row_summed;
     ~GridStatistics();
   };

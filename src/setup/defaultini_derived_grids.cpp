@@ -293,9 +293,11 @@ void defaultini::make_Slope_and_Aspect() {
   *logger << "calculating the lokal topography (aspect, slope ...).. "
           << "[end-entry]";
 
-  // The outer ring of the grid has no four neighbours and is filled below.
+  // The outer ring of the grid has no four neighbours and is filled below. Each cell writes only its
+  // own values: the rows run in parallel.
   const Matrix& dem = *(*Store)[elevation_index].Data;
   const double c = cellsize;
+#pragma omp parallel for schedule(runtime)
   for (long i = 1; i <= nrows; ++i) {
     for (long j = 1; j <= ncols; ++j) {
       double slope_value = nodata;

@@ -68,7 +68,8 @@ void defaultini::AddGridStatistics() {
     // with the grid's own values.
     if (statistics->row_summed.size() != static_cast<std::size_t>(std::max(nrows, 0)) + 1) {
       statistics->row_summed.assign(static_cast<std::size_t>(std::max(nrows, 0)) + 1, 0);
-      statistics->summed_cells.assign(static_cast<std::size_t>(std::max(nrows, 0)) * columns, 0.0);
+      statistics->summed_cells =
+          std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(std::max(nrows, 0)) * columns);
     }
   }
   // One parallel region for every grid: each grid's rows write its own row sums, so no barrier
@@ -78,7 +79,7 @@ void defaultini::AddGridStatistics() {
     const Matrix* grid = summed_of(*statistics);
     if (!grid) continue;
     zonalstatistic& writer = *statistics->writer;
-    std::vector<double>& summed = statistics->summed_cells;
+    double* const summed = statistics->summed_cells.get();
     std::vector<char>& row_summed = statistics->row_summed;
 #pragma omp for schedule(runtime) nowait
     for (long i = 1; i <= nrows; ++i) {
@@ -86,7 +87,7 @@ void defaultini::AddGridStatistics() {
       const double* row = (*grid)[i];
       const long first = std::max(row_bounds_.First(i), 1);
       const long last = std::min(row_bounds_.Last(i), ncols);
-      double* copy = summed.data() + static_cast<std::size_t>(i - 1) * columns - 1;  // columns 1..ncols
+      double* copy = summed + static_cast<std::size_t>(i - 1) * columns - 1;  // columns 1..ncols
       if (row_summed[static_cast<std::size_t>(i)] && first <= last &&
           std::memcmp(copy + first, row + first, static_cast<std::size_t>(last - first + 1) * sizeof(double)) == 0)
         continue;

@@ -45,6 +45,22 @@ std::string ElevationSlip(const std::vector<Cell>& named, long count, bool srtm_
 void RequireElevationsInRange(DiagnosticsLog& log, const Matrix& grid, const Matrix& zone, int rows, int columns,
                               double nodata, const std::string& file_name, const std::string& data_set_name) {
   if (grid.Empty() || zone.Empty()) return;
+  const auto outside = [&](long i, long j) {
+    const double v = grid[i][j];
+    if (zone[i][j] == nodata || v == nodata || std::isnan(v)) return false;
+    return !(v >= kLowestElevation_m && v <= kHighestElevation_m);
+  };
+  // An elevation model in range, as nearly every one is, is told in a parallel scan; the cells of
+  // the message are gathered in reading order below.
+  bool any_outside = false;
+#pragma omp parallel for schedule(runtime) reduction(|| : any_outside)
+  for (long i = 1; i <= rows; ++i) {
+    if (i < grid.FirstRow() || i > grid.LastRow() || i < zone.FirstRow() || i > zone.LastRow()) continue;
+    for (long j = 1; j <= columns && j <= grid.LastColumn() && j <= zone.LastColumn(); ++j) {
+      any_outside = any_outside || outside(i, j);
+    }
+  }
+  if (!any_outside) return;
   std::vector<Cell> named;
   long count = 0;
   bool srtm_void = false;
@@ -53,12 +69,9 @@ void RequireElevationsInRange(DiagnosticsLog& log, const Matrix& grid, const Mat
   double highest = 0;
   for (long i = 1; i <= rows; ++i) {
     if (i < grid.FirstRow() || i > grid.LastRow() || i < zone.FirstRow() || i > zone.LastRow()) continue;
-    const double* zone_row = zone[i];
-    const double* row = grid[i];
     for (long j = 1; j <= columns && j <= grid.LastColumn() && j <= zone.LastColumn(); ++j) {
-      const double v = row[j];
-      if (zone_row[j] == nodata || v == nodata || std::isnan(v)) continue;
-      if (v >= kLowestElevation_m && v <= kHighestElevation_m) continue;
+      if (!outside(i, j)) continue;
+      const double v = grid[i][j];
       if (count == 0) {
         lowest = highest = v;
       } else {

@@ -1,11 +1,14 @@
 #include "setup/grid_value_ranges.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "framework/log_capture.h"
+#include "setup/active_cell_coverage.h"
 
 namespace grid_value_ranges_test {
 
@@ -73,6 +76,47 @@ TEST(GridValueRanges, ElevationsOutsideTheirRangeNameCellsAndSlip) {
       EXPECT_EQ(log.Text(), "");
     }
   }
+}
+
+// Nodata (or NaN) under active cells: the count and the first cell in reading order, whichever
+// thread met which row.
+TEST(GridValueRanges, NodataUnderActiveCellsNamesTheCountAndTheFirstCell) {
+  const double nan = std::nan("");
+  const struct {
+    const char* what;
+    std::vector<double> grid;
+    int code;
+    const char* part;  // of the entry, "" for none
+  } cases[] = {
+      {"values under every active cell, nodata outside the basin",
+       {1, 2, 3, kNodata, 5, 6, 7, 8, 9, 10, 11, 12}, 0, ""},
+      {"holes in the last row and at the end of the second",
+       {1, 2, 3, 4, 5, 6, 7, nan, 9, kNodata, 11, kNodata}, 25,
+       "holds nodata under 3 active cells of the zone grid zones.asc, the first at row 2, column 4 "},
+      {"one hole in the first cell", {kNodata, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 25,
+       "holds nodata under 1 active cell of the zone grid zones.asc, the first at row 1, column 1 "},
+  };
+  const int saved = omp_get_max_threads();
+  for (const int threads : {1, 4}) {
+    omp_set_num_threads(threads);
+    omp_set_schedule(omp_sched_dynamic, 1);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+      LogCapture log;
+      const Matrix grid = Grid(c.grid);
+      EXPECT_EQ(CodeThrown([&] {
+                  RequireValuesUnderActiveCells(*log.log, grid, Zones(), 3, 4, kNodata, "soil.asc", "soil_types",
+                                                "zones.asc");
+                }),
+                c.code);
+      if (*c.part) {
+        EXPECT_NE(log.Text().find(c.part), std::string::npos) << log.Text();
+      } else {
+        EXPECT_EQ(log.Text(), "");
+      }
+    }
+  }
+  omp_set_num_threads(saved);
 }
 
 // Degrees: cells smaller than 1 and an extent inside -180 .. 180, -90 .. 90. Cells below 0.1

@@ -45,7 +45,8 @@ void unsatzonmodellklasse::InitSoluteGrids(OutputRegistry* registry, int capacit
   ConcQB.resize(U(n) + 1);
   SoluteInput.assign(U(n) + 1, nullptr);
   GwTracerStore.assign(U(n) + 1, nullptr);
-  SolutePoints.assign(U(n) + 1, PointBuffer{});
+  SolutePoints.clear();
+  SolutePoints.resize(U(n) + 1);
   SoluteSettings.tracers.assign(U(n), SoilSoluteSettings::Tracer{});
   const double substep_days = TimeInterval / (Substeps > 0 ? Substeps : 1) / 60 / 24;
   for (int k = 1; k <= n; ++k) {
@@ -290,6 +291,7 @@ void unsatzonmodellklasse::AppendSolutePoints(std::int64_t hour, std::int64_t da
     date[2] = day;
     date[3] = hour;
     double* values = &b.Values[static_cast<std::size_t>(b.LineCount * b.ValuesPerLine)];
+    std::fill(values, values + b.ValuesPerLine, 0.0);
     for (int j = 1; j <= LayerCount; ++j) {
       const double stored = SoluteStore[U(k)][r][c][j];
       const double theta = Theta[r][c][j];

@@ -263,7 +263,7 @@ TEST_F(UnsatzonStorage, PointFilesAreAppendedAndEmptied) {
   EXPECT_FALSE(Logged("write theta.pnt"));
   for (int line = 0; line < 2; ++line) {
     const std::int64_t date[4] = {2021, 1, 2, 6 + line};
-    std::copy(date, date + 4, buffer.Dates.begin() + 4 * line);
+    std::copy(date, date + 4, buffer.Dates.get() + 4 * line);
     for (int k = 0; k <= 3; ++k) buffer.Values[static_cast<std::size_t>(line * 4 + k)] = k + 0.25 * line;
   }
   buffer.LineCount = 2;

@@ -26,7 +26,8 @@ void RequireValuesUnderActiveCells(DiagnosticsLog& log, const Matrix& grid, cons
       if (zone_row[j] == nodata) continue;
       // NaN counts as nodata: no computation can use it either.
       if (row[j] != nodata && !std::isnan(row[j])) continue;
-      if (count++ == 0) first = std::min(first, i * width + j);
+      ++count;
+      first = std::min(first, i * width + j);
     }
   }
   const long first_row = first / width;

@@ -13,6 +13,8 @@
 
 namespace {
 
+// Values from which the threads convert a text.
+constexpr double kParallelValues = 65536;
 // Pieces of text per thread: a thread that is done takes the next piece, so a slow core holds no
 // one up.
 constexpr int kPiecesPerThread = 4;
@@ -58,6 +60,10 @@ bool ConvertPiece(const char* first, const char* last, long long number_of_first
 }
 
 }  // namespace
+
+bool AsciiValueText::WorthThreads(double values) {
+  return values >= kParallelValues && omp_get_max_threads() > 1;
+}
 
 const char* AsciiValueText::ConvertNumber(const char* first, const char* last, double& value) {
   const char* start = first;

@@ -20,6 +20,11 @@ class AsciiValueText {
   // and then -2.3 begins).
   static const char* ConvertNumber(const char* first, const char* last, double& value);
 
+  // Whether a text of this many values is converted by the threads: from 65,536 values on, when
+  // there is more than one thread. A smaller one costs more in the parallel region than it saves,
+  // and one thread alone reads faster number by number, in one pass over the text.
+  static bool WorthThreads(double values);
+
   // Converts the first rows * row_length words of the text into rows 1..rows (row(i) gives the
   // first of its row_length values), row after row, the threads of a parallel region each taking
   // pieces of the text. True when the text holds that many words and each of them is one number

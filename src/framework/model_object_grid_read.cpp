@@ -32,9 +32,6 @@ constexpr int kOpenRetries = 5;
 constexpr int kRetryWaitMs = 200;
 constexpr int kFillRings = 10;
 constexpr double kMaxImagePixels = 268435456;  // 2 GB of raster
-// Cells from which the threads convert an ASCII grid's or stack's numbers; a smaller one is read
-// by one thread, for which a parallel region would cost more than it saves.
-constexpr double kParallelGridCells = 65536;
 // What a grid of this model can be (README, "Grids"): a grid of doubles of at most 2 GB (a run holds
 // dozens of grids of the model's size; cell counts stay far inside an int), cells from 1 mm to
 // 100 km wide, and corners and extent within 1e8 m of the origin (every projected coordinate
@@ -658,11 +655,11 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
       // A large grid's numbers are converted by the threads. Any text they cannot take as one
       // number per word (a fault, or numbers glued together) is read again number by number,
       // which gives the values or the message of the cell where reading fails.
-      const bool large = static_cast<double>(nrows) * ncols >= kParallelGridCells;
-      const bool converted = large && AsciiValueText(text->Position(), text->End())
+      const bool by_threads = AsciiValueText::WorthThreads(static_cast<double>(nrows) * ncols);
+      const bool converted = by_threads && AsciiValueText(text->Position(), text->End())
                                           .ConvertInParallel(nrows, ncols, [&](long i) { return target[i] + 1; });
       // A new grid holds nodata after the cell where reading fails, whether or not the threads tried.
-      if (large && !converted && allocate) target.Fill(nodata);
+      if (by_threads && !converted && allocate) target.Fill(nodata);
       for (long i = 1; i <= nrows; ++i) {
         double* row = target[i];
         for (long j = 1; j <= ncols && !converted; ++j) {
@@ -827,10 +824,10 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
   // numbers are converted by the threads as a grid's are; text they cannot take is read again
   // number by number below, into zeroed rows as when reading alone.
   const long row_values = static_cast<long>(width * per_cell);
-  const bool large = format == FileFormat::kAscii && needed >= kParallelGridCells;
-  const bool converted = large && AsciiValueText(text->Position(), text->End())
+  const bool by_threads = format == FileFormat::kAscii && AsciiValueText::WorthThreads(needed);
+  const bool converted = by_threads && AsciiValueText(text->Position(), text->End())
                                       .ConvertInParallel(nrows, row_values, [&](long i) { return target[i][1]; });
-  if (large && !converted) {
+  if (by_threads && !converted) {
     for (long i = 1; i <= nrows; ++i) target[i].Fill(0);
   }
   std::vector<float> floats(format == FileFormat::kSingle ? width * per_cell : 0);

@@ -1,6 +1,6 @@
 // Large ASCII grids and stacks, whose numbers the threads convert: the values and the messages are
-// those of reading the text number by number, at one thread and at four, whatever the text looks
-// like: any whitespace between the values, signs and exponents, numbers beyond the double range,
+// those of reading the text number by number (as one thread alone reads it) at four threads too,
+// whatever the text looks like: any whitespace between the values, signs and exponents, numbers beyond the double range,
 // text after the last value; and the texts the threads cannot take as one number per word
 // (numbers glued together, letters after a number, "+-", a value missing where the text is cut
 // among the threads) end as reading number by number ends.

@@ -61,9 +61,7 @@ bool ConvertPiece(const char* first, const char* last, long long number_of_first
 
 }  // namespace
 
-bool AsciiValueText::WorthThreads(double values) {
-  return values >= kParallelValues && omp_get_max_threads() > 1;
-}
+bool AsciiValueText::WorthThreads(double values) { return values >= kParallelValues && omp_get_max_threads() > 1; }
 
 const char* AsciiValueText::ConvertNumber(const char* first, const char* last, double& value) {
   const char* start = first;

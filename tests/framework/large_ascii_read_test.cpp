@@ -1,9 +1,9 @@
 // Large ASCII grids and stacks, whose numbers the threads convert: the values and the messages are
 // those of reading the text number by number (as one thread alone reads it) at four threads too,
-// whatever the text looks like: any whitespace between the values, signs and exponents, numbers beyond the double range,
-// text after the last value; and the texts the threads cannot take as one number per word
-// (numbers glued together, letters after a number, "+-", a value missing where the text is cut
-// among the threads) end as reading number by number ends.
+// whatever the text looks like: any whitespace between the values, signs and exponents, numbers beyond the double
+// range, text after the last value; and the texts the threads cannot take as one number per word (numbers glued
+// together, letters after a number, "+-", a value missing where the text is cut among the threads) end as reading
+// number by number ends.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -40,9 +40,9 @@ struct LargeTextCase {
   // The word of cell k and what follows it (an empty word leaves the cell out of the text).
   std::function<std::string(long k)> word;
   std::function<std::string(long k)> separator;
-  std::string tail;                           // after the last value
-  std::function<double(long k)> expected;     // the value read into cell k, when the grid is read
-  std::string message;                        // when it is refused (code 22)
+  std::string tail;                        // after the last value
+  std::function<double(long k)> expected;  // the value read into cell k, when the grid is read
+  std::string message;                     // when it is refused (code 22)
 };
 
 void PrintTo(const LargeTextCase& c, std::ostream* os) { *os << c.name; }
@@ -116,10 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
         LargeTextCase{"SignsAndExponents",
                       [](long k) {
                         switch (k % 4) {
-                          case 0: return Exact(ValueOf(k), "%+.17g");
-                          case 1: return Exact(ValueOf(k), "%.16e");
-                          case 2: return Exact(ValueOf(k), "%+.16E");
-                          default: return Exact(ValueOf(k));
+                          case 0:
+                            return Exact(ValueOf(k), "%+.17g");
+                          case 1:
+                            return Exact(ValueOf(k), "%.16e");
+                          case 2:
+                            return Exact(ValueOf(k), "%+.16E");
+                          default:
+                            return Exact(ValueOf(k));
                         }
                       },
                       Blank, "", ValueOf, ""},

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/ascii_value_text.h"
 #include "framework/diagnostics_log.h"
 #include "framework/gif_image_reader.h"
 #include "framework/grid_file_helpers.h"
@@ -111,25 +111,16 @@ class TextCursor {
   // Converts one number; false when the next word does not begin with one.
   bool Number(double& value) {
     SkipSpace();
-    const char* start = p_;
-    if (start != end_ && *start == '+') {
-      ++start;
-      if (start != end_ && *start == '-') return false;
-    }
-    const auto [ptr, ec] = std::from_chars(start, end_, value);
-    if (ec == std::errc::invalid_argument) return false;
-    if (ec == std::errc::result_out_of_range) {
-      // Beyond the double range: infinity or zero, as strtod gives them.
-      const std::string token(start, ptr);
-      value = std::strtod(token.c_str(), nullptr);
-    }
-    p_ = ptr;
+    const char* end = AsciiValueText::ConvertNumber(p_, end_, value);
+    if (end == nullptr) return false;
+    p_ = end;
     return true;
   }
 
   std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
   // Where the cursor stands, to come back to it with Rewind.
   const char* Position() const { return p_; }
+  const char* End() const { return end_; }
   void Rewind(const char* position) { p_ = position; }
   bool AtEnd() {
     SkipSpace();
@@ -137,7 +128,7 @@ class TextCursor {
   }
 
  private:
-  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+  static bool IsSpace(char c) { return AsciiValueText::IsSpace(c); }
   void SkipSpace() {
     while (p_ != end_ && IsSpace(*p_)) ++p_;
   }
@@ -151,11 +142,12 @@ class TextCursor {
 long FileSize(std::FILE* file);
 
 std::string ReadWholeFile(std::FILE* file) {
-  std::string text;
-  // Room for the whole file at once: appending to a growing string would copy a large grid's
-  // text again at every growth.
-  if (const long size = FileSize(file); size > 0) text.reserve(static_cast<std::size_t>(size));
+  // Straight into a string of the measured size: one copy of a large grid's text.
+  const long measured = FileSize(file);
+  std::string text(measured > 0 ? static_cast<std::size_t>(measured) : 0, '\0');
   std::rewind(file);
+  text.resize(std::fread(text.data(), 1, text.size(), file));
+  // A file that grew since it was measured is read to its real end (one that shrank ended above).
   char chunk[1 << 16];
   for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
   return text;
@@ -659,19 +651,29 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
 
   const std::size_t width = static_cast<std::size_t>(std::max(ncols, 0));
   switch (format) {
-    case FileFormat::kAscii:
+    case FileFormat::kAscii: {
+      // A large grid's numbers are converted by the threads. Any text they cannot take as one
+      // number per word (a fault, or numbers glued together) is read again number by number,
+      // which gives the values or the message of the cell where reading fails.
+      const bool by_threads = AsciiValueText::WorthThreads(static_cast<double>(nrows) * ncols);
+      const bool converted = by_threads && AsciiValueText(text->Position(), text->End())
+                                          .ConvertInParallel(nrows, ncols, [&](long i) { return target[i] + 1; });
+      // A new grid holds nodata after the cell where reading fails, whether or not the threads tried.
+      if (by_threads && !converted && allocate) target.Fill(nodata);
       for (long i = 1; i <= nrows; ++i) {
         double* row = target[i];
-        for (long j = 1; j <= ncols; ++j) {
+        for (long j = 1; j <= ncols && !converted; ++j) {
           if (!text->Number(row[j])) {
             *logger << "FATAL: error reading ascii grid " << path << " in ASCII-Format in row " << i << ", col " << j
                     << "[end-entry]";
             throw 22;
           }
         }
+        // After the threads' conversion, too, the first refused cell in row order is named.
         RefuseNonFiniteCells(*this, row, i, "ascii grid " + path + " in ASCII-Format");
       }
       break;
+    }
     case FileFormat::kDouble:
       std::fseek(file.get(), static_cast<long>(kHeaderValues * sizeof(double)), SEEK_SET);
       for (long i = 1; i <= nrows; ++i) {
@@ -818,13 +820,22 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
   }
 
   target = matrix_3d(1, nrows, 0, ncols, levels);
+  // Cells 1..ncols of a row lie one after the other, each with levels 0..levels. A large stack's
+  // numbers are converted by the threads as a grid's are; text they cannot take is read again
+  // number by number below, into zeroed rows as when reading alone.
+  const long row_values = static_cast<long>(width * per_cell);
+  const bool by_threads = format == FileFormat::kAscii && AsciiValueText::WorthThreads(needed);
+  const bool converted = by_threads && AsciiValueText(text->Position(), text->End())
+                                      .ConvertInParallel(nrows, row_values, [&](long i) { return target[i][1]; });
+  if (by_threads && !converted) {
+    for (long i = 1; i <= nrows; ++i) target[i].Fill(0);
+  }
   std::vector<float> floats(format == FileFormat::kSingle ? width * per_cell : 0);
   for (long i = 1; i <= nrows; ++i) {
-    // Cells 1..ncols of a row lie one after the other, each with levels 0..levels.
     double* cells = target[i][1];
     switch (format) {
       case FileFormat::kAscii:
-        for (std::size_t k = 0; k < width * per_cell; ++k) {
+        for (std::size_t k = 0; k < width * per_cell && !converted; ++k) {
           if (!text->Number(cells[k])) {
             *logger << "FATAL: error reading ascii stack " << path << "at row " << i << ", column "
                     << static_cast<long>(k / per_cell + 1) << ", level " << static_cast<long>(k % per_cell)

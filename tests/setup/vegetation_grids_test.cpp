@@ -489,67 +489,50 @@ TEST(VegetationGrids, StartUpStepMakesThemForTheLayerGrid) {
   }
 }
 
-// The daily refresh runs over rows in parallel; a refresh that fails stops with the entry and code
-// of the first failing cell in row order, logged once, whatever the threads met first.
-TEST(VegetationGrids, FailingRefreshReportsTheFirstCellInRowOrderOnce) {
+// The first values at the start date and the daily refresh run over rows in parallel; a table
+// that fails for some cells stops with the entry and code of the first failing cell in row order,
+// logged once, whatever the threads met first.
+TEST(VegetationGrids, FailingTableReportsTheFirstCellInRowOrderOnce) {
   const std::string table =
       "1\n1 meadow method = VariableDayCount { RootDist = 1; TReduWet = 1; HReduDry = 3; JulDays = 1 101 201 366; "
       "LAI = 1 2 4 1; Albedo = 0.2 0.3 0.3 0.2; rsc = 90 50 50 90; Z0 = 0.1 0.5 0.5 0.1; "
       "VCF = 0.5 0.9 0.9 0.5; RootDepth = 0.2 0.6 0.6 0.2; AltDep = 0 1 0 0; }";
-  for (const int threads : {1, 4}) {
-    SCOPED_TRACE(threads);
-    VegetationBench b("vegetation_refresh_fails_" + std::to_string(threads), table);
-    b.Add("albedo", {{0, 0, 0}, {0, 0, 0}});
-    b.Add("landuse1", {{1, 1, 1}, {1, 1, 1}});
-    b.Setup().generateMultiLayerParameterGrids(1);
-    // Fix point 2 moves by one day per metre above 400 m: beyond day 366 in two cells.
-    Matrix& dem = *b.Store()[2].Data;
-    dem[1][2] = 700;  // day 401
-    dem[2][3] = 650;  // day 351: still valid
-    dem[2][1] = 800;  // day 501
-    const int saved = omp_get_max_threads();
-    omp_set_num_threads(threads);
-    omp_set_schedule(omp_sched_dynamic, 1);
-    EXPECT_EQ(CodeOf([&] { b.Hours(24, 24, 2, 1); }), 152);
-    omp_set_num_threads(saved);
-    const std::string console = b.Console();
-    const std::string entry = "altitude correction resulted in a Julian day of 401 for fix point 2";
-    EXPECT_NE(console.find(entry), std::string::npos) << console;
-    EXPECT_EQ(console.find(entry), console.rfind(entry)) << console;
-    EXPECT_EQ(console.find("Julian day of 501"), std::string::npos) << console;
-    // The cell before it in row order has its values of the day.
-    EXPECT_DOUBLE_EQ(b.At("leaf_area_index1", 1, 1), 1 + 1.0 / 100);
-  }
-}
-
-// The first values at the start date are made over rows in parallel too: a table that fails for
-// some cells stops with the entry and code of the first failing cell in row order, logged once.
-TEST(VegetationGrids, FailingFirstValuesReportTheFirstCellInRowOrderOnce) {
-  const std::string table =
-      "1\n1 meadow method = VariableDayCount { RootDist = 1; TReduWet = 1; HReduDry = 3; JulDays = 1 101 201 366; "
-      "LAI = 1 2 4 1; Albedo = 0.2 0.3 0.3 0.2; rsc = 90 50 50 90; Z0 = 0.1 0.5 0.5 0.1; "
-      "VCF = 0.5 0.9 0.9 0.5; RootDepth = 0.2 0.6 0.6 0.2; AltDep = 0 1 0 0; }";
-  for (const int threads : {1, 4}) {
-    SCOPED_TRACE(threads);
-    VegetationBench b("vegetation_first_values_fail_" + std::to_string(threads), table);
-    b.Add("albedo", {{0, 0, 0}, {0, 0, 0}});
-    b.Add("landuse1", {{1, 1, 1}, {1, 1, 1}});
-    // Fix point 2 moves by one day per metre above 400 m: beyond day 366 in two cells.
-    Matrix& dem = *b.Store()[2].Data;
-    dem[1][2] = 700;  // day 401
-    dem[2][1] = 800;  // day 501
-    const int saved = omp_get_max_threads();
-    omp_set_num_threads(threads);
-    omp_set_schedule(omp_sched_dynamic, 1);
-    EXPECT_EQ(CodeOf([&] { b.Setup().generateMultiLayerParameterGrids(1); }), 152);
-    omp_set_num_threads(saved);
-    const std::string console = b.Console();
-    const std::string entry = "altitude correction resulted in a Julian day of 401 for fix point 2";
-    EXPECT_NE(console.find(entry), std::string::npos) << console;
-    EXPECT_EQ(console.find(entry), console.rfind(entry)) << console;
-    EXPECT_EQ(console.find("Julian day of 501"), std::string::npos) << console;
-    // The cell before it in row order has its values of January 1.
-    EXPECT_DOUBLE_EQ(b.At("leaf_area_index1", 1, 1), 1);
+  const struct {
+    const char* name;
+    bool at_start;       // the first values fail, not the refresh of January 2
+    double lai_before;   // of the cell before the failing one: its value of the day
+  } cases[] = {{"first_values", true, 1}, {"refresh", false, 1 + 1.0 / 100}};
+  for (const auto& c : cases) {
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      VegetationBench b(std::string("vegetation_fails_") + c.name + "_" + std::to_string(threads), table);
+      b.Add("albedo", {{0, 0, 0}, {0, 0, 0}});
+      b.Add("landuse1", {{1, 1, 1}, {1, 1, 1}});
+      if (!c.at_start) b.Setup().generateMultiLayerParameterGrids(1);
+      // Fix point 2 moves by one day per metre above 400 m: beyond day 366 in two cells.
+      Matrix& dem = *b.Store()[2].Data;
+      dem[1][2] = 700;  // day 401
+      dem[2][3] = 650;  // day 351: still valid
+      dem[2][1] = 800;  // day 501
+      const int saved = omp_get_max_threads();
+      omp_set_num_threads(threads);
+      omp_set_schedule(omp_sched_dynamic, 1);
+      EXPECT_EQ(CodeOf([&] {
+                  if (c.at_start) {
+                    b.Setup().generateMultiLayerParameterGrids(1);
+                  } else {
+                    b.Hours(24, 24, 2, 1);
+                  }
+                }),
+                152);
+      omp_set_num_threads(saved);
+      const std::string console = b.Console();
+      const std::string entry = "altitude correction resulted in a Julian day of 401 for fix point 2";
+      EXPECT_NE(console.find(entry), std::string::npos) << console;
+      EXPECT_EQ(console.find(entry), console.rfind(entry)) << console;
+      EXPECT_EQ(console.find("Julian day of 501"), std::string::npos) << console;
+      EXPECT_DOUBLE_EQ(b.At("leaf_area_index1", 1, 1), c.lai_before);
+    }
   }
 }
 

@@ -63,30 +63,16 @@ bool ConvertPiece(const char* first, const char* last, long long number_of_first
 
 bool AsciiValueText::WorthThreads(double values) { return values >= kParallelValues && omp_get_max_threads() > 1; }
 
-const char* AsciiValueText::ConvertNumber(const char* first, const char* last, double& value) {
-  const char* start = first;
-  if (start != last && *start == '+') {
-    ++start;
-    if (start != last && *start == '-') return nullptr;
+double AsciiValueText::BeyondTheRange(const char* first, const char* last) {
+  // The number's text needs an end of its own; such numbers are rare, and a long one takes a string.
+  const std::size_t length = static_cast<std::size_t>(last - first);
+  char buffer[64];
+  if (length < sizeof buffer) {
+    std::memcpy(buffer, first, length);
+    buffer[length] = '\0';
+    return std::strtod(buffer, nullptr);
   }
-  double converted = 0;
-  const auto [end, error] = std::from_chars(start, last, converted);
-  if (error == std::errc::invalid_argument) return nullptr;
-  if (error == std::errc::result_out_of_range) {
-    // Beyond the double range: infinity or zero, as strtod gives them. The number's text needs an
-    // end of its own; such numbers are rare, and a long one takes a string.
-    const std::size_t length = static_cast<std::size_t>(end - start);
-    char buffer[64];
-    if (length < sizeof buffer) {
-      std::memcpy(buffer, start, length);
-      buffer[length] = '\0';
-      converted = std::strtod(buffer, nullptr);
-    } else {
-      converted = std::strtod(std::string(start, end).c_str(), nullptr);
-    }
-  }
-  value = converted;
-  return end;
+  return std::strtod(std::string(first, last).c_str(), nullptr);
 }
 
 bool AsciiValueText::ConvertInParallel(long rows, long row_length, const std::function<double*(long)>& row) const {

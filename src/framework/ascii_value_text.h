@@ -1,6 +1,8 @@
 #pragma once
 
+#include <charconv>
 #include <functional>
+#include <system_error>
 
 // The values of an ASCII grid or stack after its header: numbers separated by whitespace, read as
 // fscanf reads "%lf". One rule converts a number wherever the readers take one, so the parallel
@@ -18,7 +20,20 @@ class AsciiValueText {
   // unless a '-' follows it; a number beyond the double range becomes inf or 0 with its sign, as
   // strtod gives it. A number ends where its form ends, also without a separator ("1.5-2.3" is 1.5,
   // and then -2.3 begins).
-  static const char* ConvertNumber(const char* first, const char* last, double& value);
+  // (Defined here: a grid read number by number calls it for every cell.)
+  static const char* ConvertNumber(const char* first, const char* last, double& value) {
+    const char* start = first;
+    if (start != last && *start == '+') {
+      ++start;
+      if (start != last && *start == '-') return nullptr;
+    }
+    double converted = 0;
+    const auto [end, error] = std::from_chars(start, last, converted);
+    if (error == std::errc::invalid_argument) return nullptr;
+    if (error == std::errc::result_out_of_range) converted = BeyondTheRange(start, end);
+    value = converted;
+    return end;
+  }
 
   // Whether a text of this many values is converted by the threads: from 65,536 values on, when
   // there is more than one thread. A smaller one costs more in the parallel region than it saves,
@@ -35,6 +50,9 @@ class AsciiValueText {
   bool ConvertInParallel(long rows, long row_length, const std::function<double*(long)>& row) const;
 
  private:
+  // A number [first, last) beyond the double range: inf or 0 with its sign, as strtod gives it.
+  static double BeyondTheRange(const char* first, const char* last);
+
   const char* first_;
   const char* last_;
 };

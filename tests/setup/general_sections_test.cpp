@@ -9,6 +9,7 @@
 #include "framework/output_registry.h"
 #include "setup/defaultini.h"
 #include "setup_test_support.h"
+#include "temp_dir.h"
 
 namespace general_sections_test {
 
@@ -72,7 +73,7 @@ const std::string kBase =
 
 // Runs the start-up sequence of a set-up object over a control text to its end or first error.
 struct SetupRun {
-  SetupRun(const std::string& name, std::string content) : bench(name) {
+  SetupRun(const std::string& name, std::string content) : cwd(name + "_cwd"), bench(name) {
     std::filesystem::copy(FLUMO_FIXTURES "/domain/grids", bench.Path("grids"));
     for (std::size_t at; (at = content.find(GRIDS)) != std::string::npos;) {
       content.replace(at, std::string(GRIDS).size(), bench.Path("grids/"));
@@ -91,6 +92,7 @@ struct SetupRun {
   const GeneralSettings& Settings() const { return setup->Settings(); }
   bool Logged(const std::string& text) const { return bench.Console().find(text) != std::string::npos; }
 
+  ScopedTestCwd cwd;  // grids without an output directory are written into the working directory
   SetupTestBench bench;
   GridStore store;
   OutputRegistry registry;

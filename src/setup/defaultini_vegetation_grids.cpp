@@ -67,6 +67,11 @@ struct InstanceCells {
   bool Active(long i, long j) const { return InDomain(i, j) && Ours(i, j); }
 };
 
+// The altitude of a cell (m); without an elevation model every cell stands at the reference altitude.
+double AltitudeOf(const Matrix* elevation, long i, long j) {
+  return elevation ? (*elevation)[i][j] : LanduseRecord::kReferenceAltitude;
+}
+
 // The record of a cell's land-use value in a layer grid (a table index), null without vegetation.
 LanduseRecord* RecordOf(std::vector<LanduseRecord>& table, const Matrix* landuse, long i, long j) {
   if (!landuse || table.size() < 2) return nullptr;
@@ -231,9 +236,6 @@ bool RefreshVegetationGrids(DiagnosticsLog& log, std::vector<LanduseRecord>& tab
                             const Matrix* elevation, double nodata, int d, int m, int y, const InstanceCells& cells,
                             long first, long last, const RowBounds& bounds,
                             const std::function<void(long)>* then_row) {
-  const auto altitude_of = [&](long i, long j) {
-    return elevation ? (*elevation)[i][j] : LanduseRecord::kReferenceAltitude;
-  };
   const auto clear_cell = [&](const VegetationLayerGrids& g, int k, long i, long j) {
     SetAll(g, i, j, nodata, false);
     if (k == 1) {
@@ -265,7 +267,7 @@ bool RefreshVegetationGrids(DiagnosticsLog& log, std::vector<LanduseRecord>& tab
         try {
           for (long j = bounds.First(i); j <= bounds.Last(i); ++j) {
             if (!cells.Active(i, j)) continue;
-            const double altitude = altitude_of(i, j);
+            const double altitude = AltitudeOf(elevation, i, j);
             for (int k = 1; k <= v.layer_count; ++k) {
               const VegetationLayerGrids& g = v.layers[static_cast<std::size_t>(k)];
               const LanduseRecord* r = RecordOf(table, g.landuse, i, j);
@@ -311,7 +313,7 @@ bool RefreshVegetationGrids(DiagnosticsLog& log, std::vector<LanduseRecord>& tab
   for (long i = first; i <= last; ++i) {
     for (long j = bounds.First(i); j <= bounds.Last(i); ++j) {
       if (!cells.Active(i, j)) continue;
-      const double altitude = altitude_of(i, j);
+      const double altitude = AltitudeOf(elevation, i, j);
       for (int k = 1; k <= v.layer_count; ++k) {
         const VegetationLayerGrids& g = v.layers[static_cast<std::size_t>(k)];
         const LanduseRecord* r = RecordOf(table, g.landuse, i, j);
@@ -358,7 +360,7 @@ void FirstValuesOfCell(DiagnosticsLog& log, const FirstValues& f, int k, long i,
     }
     return;
   }
-  const double altitude = f.elevation ? (*f.elevation)[i][j] : LanduseRecord::kReferenceAltitude;
+  const double altitude = AltitudeOf(f.elevation, i, j);
   const int row = static_cast<int>(i);
   const int column = static_cast<int>(j);
   if (HasDynamicFixPoint(*r)) {
@@ -559,9 +561,6 @@ void defaultini::generateMultiLayerParameterGrids(int layer_count) {
 
   // 5. Grids of every layer.
   const Matrix* elevation = (*Store)[2].Data;
-  const auto altitude_of = [&](long i, long j) {
-    return elevation ? (*elevation)[i][j] : LanduseRecord::kReferenceAltitude;
-  };
   const int partition_index = FindGrid(kPartition, false);
   const InstanceCells cells{&zone, partition_index > 0 ? (*Store)[partition_index].Data : nullptr, nodata,
                             ProcessNumber};
@@ -613,7 +612,7 @@ void defaultini::generateMultiLayerParameterGrids(int layer_count) {
               s[m] = -1;
             } else {
               s[m] = r->GetJulDay(m) +
-                     std::trunc((altitude_of(i, j) - LanduseRecord::kReferenceAltitude) * r->GetAltDep(m));
+                     std::trunc((AltitudeOf(elevation, i, j) - LanduseRecord::kReferenceAltitude) * r->GetAltDep(m));
             }
             if (method5 && m <= r->FixPointCount && start_julian_day >= r->GetJulDay(m) &&
                 r->GetForcingThreshold(m) > 0) {

@@ -59,6 +59,32 @@ bool ConvertPiece(const char* first, const char* last, long long number_of_first
 
 }  // namespace
 
+std::string AsciiValueText::WordFault(const char* first, const char* last) {
+  while (first != last && IsSpace(*first)) ++first;
+  if (first == last) return {};
+  const char* end = first;
+  while (end != last && !IsSpace(*end)) ++end;
+  const std::string word(first, end);
+  constexpr std::size_t kShown = 40;
+  std::string text = ": the word \"";
+  text.append(word, 0, kShown);
+  if (word.size() > kShown) text += "...";
+  text += "\" is not one number";
+  // A number with a comma for its point: the file seems written with a decimal comma.
+  const std::size_t comma = word.find(',');
+  if (comma != std::string::npos && word.find(',', comma + 1) == std::string::npos) {
+    std::string with_point = word;
+    with_point[comma] = '.';
+    double value = 0;
+    if (IsWholeNumber(with_point.data(), with_point.data() + with_point.size(), value)) {
+      text += " (the file seems to use a decimal comma: the values need a decimal point, \"";
+      text += with_point;
+      text += "\")";
+    }
+  }
+  return text;
+}
+
 bool AsciiValueText::WorthThreads(double values) { return values >= kParallelValues && omp_get_max_threads() > 1; }
 
 double AsciiValueText::BeyondTheRange(const char* first, const char* last) {

@@ -2,11 +2,13 @@
 
 #include <charconv>
 #include <functional>
+#include <string>
 #include <system_error>
 
-// The values of an ASCII grid or stack after its header: numbers separated by whitespace, read as
-// fscanf reads "%lf". One rule converts a number wherever the readers take one, so the parallel
-// conversion of a large grid and the reading number by number cannot give different values.
+// The values of an ASCII grid or stack after its header: numbers separated by whitespace, each
+// word one number whole (a number read as fscanf reads "%lf", and nothing glued to it). One rule converts a number
+// wherever the readers take one, so the parallel conversion of a large grid and the reading number by number cannot
+// give different values.
 class AsciiValueText {
  public:
   // The text [first, last), which outlives this object.
@@ -35,6 +37,18 @@ class AsciiValueText {
     return end;
   }
 
+  // Whether the word that begins at first (after any separators; the text ends at last) is one
+  // number whole, as every value of a grid or stack must be: "9.0d2", "900,7", "1e", "0x1p3",
+  // "1094..7" and "1.5-2.3" are not, though a number begins them.
+  static bool IsWholeNumber(const char* first, const char* last, double& value) {
+    const char* end = ConvertNumber(first, last, value);
+    return end != nullptr && (end == last || IsSpace(*end));
+  }
+  // What is wrong with the word that begins at first, for a message after the cell's row and
+  // column: ": the word "900,7" is not one number (...)", naming a decimal comma when the word is a
+  // number with a comma for its point; empty at the end of the text.
+  static std::string WordFault(const char* first, const char* last);
+
   // Whether a text of this many values is converted by the threads: from 65,536 values on, when
   // there is more than one thread. A smaller one costs more in the parallel region than it saves,
   // and one thread alone reads faster number by number, in one pass over the text.
@@ -44,9 +58,8 @@ class AsciiValueText {
   // first of its row_length values), row after row, the threads of a parallel region each taking
   // pieces of the text. True when the text holds that many words and each of them is one number
   // whole; words after them are ignored. False in every other case, with the rows partly written:
-  // the caller then reads the text number by number, which finds the fault where it is (or reads
-  // glued numbers such as "1.5-2.3" as two). The same values at any number of threads. Called
-  // outside a parallel region.
+  // the caller then reads the text number by number, which finds the fault where it is. The same
+  // values at any number of threads. Called outside a parallel region.
   bool ConvertInParallel(long rows, long row_length, const std::function<double*(long)>& row) const;
 
  private:

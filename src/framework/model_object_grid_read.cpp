@@ -108,6 +108,17 @@ class TextCursor {
     return true;
   }
 
+  // Converts one number that is the whole next word; false (the cursor before that word) when it
+  // is not one number whole, or at the end of the text.
+  bool WholeNumber(double& value) {
+    SkipSpace();
+    if (!AsciiValueText::IsWholeNumber(p_, end_, value)) return false;
+    while (p_ != end_ && !IsSpace(*p_)) ++p_;
+    return true;
+  }
+  // What is wrong with the next word, for a message (AsciiValueText::WordFault).
+  std::string WordFault() const { return AsciiValueText::WordFault(p_, end_); }
+
   // Converts one number; false when the next word does not begin with one.
   bool Number(double& value) {
     SkipSpace();
@@ -542,9 +553,11 @@ void RefuseShortFile(modelobject& o, const OpenedGrid& grid, const std::string& 
     const char* first = text.Position();
     long long count = 0;
     double value = 0;
-    while (count < cells && text.Number(value)) ++count;
+    while (count < cells && text.WholeNumber(value)) ++count;
     const bool at_end = text.AtEnd();
     text.Rewind(first);
+    // A word that is no number is named where the values are read.
+    if (!at_end) return;
     const long width = std::max(o.ncols, 1);
     *o.logger << "FATAL: error reading ascii grid " << path << " in ASCII-Format in row " << count / width + 1
               << ", col " << count % width + 1 << ": " << (at_end ? "the file ends there" : "no number there")
@@ -653,8 +666,8 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
   switch (format) {
     case FileFormat::kAscii: {
       // A large grid's numbers are converted by the threads. Any text they cannot take as one
-      // number per word (a fault, or numbers glued together) is read again number by number,
-      // which gives the values or the message of the cell where reading fails.
+      // number per word is read again number by number, which gives the message of the cell
+      // where reading fails.
       const bool by_threads = AsciiValueText::WorthThreads(static_cast<double>(nrows) * ncols);
       const bool converted = by_threads && AsciiValueText(text->Position(), text->End())
                                           .ConvertInParallel(nrows, ncols, [&](long i) { return target[i] + 1; });
@@ -663,9 +676,9 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
       for (long i = 1; i <= nrows; ++i) {
         double* row = target[i];
         for (long j = 1; j <= ncols && !converted; ++j) {
-          if (!text->Number(row[j])) {
+          if (!text->WholeNumber(row[j])) {
             *logger << "FATAL: error reading ascii grid " << path << " in ASCII-Format in row " << i << ", col " << j
-                    << "[end-entry]";
+                    << text->WordFault() << "[end-entry]";
             throw 22;
           }
         }
@@ -795,8 +808,9 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
       TextCursor probe = *text;
       double value = 0;
       std::size_t index = 0;
-      while (static_cast<double>(index) < needed && probe.Number(value)) ++index;
-      if (static_cast<double>(index) < needed) {
+      while (static_cast<double>(index) < needed && probe.WholeNumber(value)) ++index;
+      // A word that is no number is named where the values are read.
+      if (static_cast<double>(index) < needed && probe.AtEnd()) {
         const std::size_t cell = index / per_cell;
         *logger << "FATAL: error reading ascii stack " << path << "at row " << static_cast<long>(cell / width + 1)
                 << ", column " << static_cast<long>(cell % width + 1) << ", level "
@@ -836,10 +850,10 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
     switch (format) {
       case FileFormat::kAscii:
         for (std::size_t k = 0; k < width * per_cell && !converted; ++k) {
-          if (!text->Number(cells[k])) {
+          if (!text->WholeNumber(cells[k])) {
             *logger << "FATAL: error reading ascii stack " << path << "at row " << i << ", column "
                     << static_cast<long>(k / per_cell + 1) << ", level " << static_cast<long>(k % per_cell)
-                    << "[end-entry]";
+                    << text->WordFault() << "[end-entry]";
             throw 22;
           }
         }

@@ -106,9 +106,24 @@ std::string OutputFile::ReservedNameFault(const std::string& name, const std::st
     begin = end + 1;
   }
   // The output prefix ends in a folder (a '/' or nothing): then a name without a folder of its own
-  // lands beside the lock file.
-  const bool in_lock_folder = (prefix.empty() || prefix.back() == '/') && name.find('/') == std::string::npos;
-  if (in_lock_folder && name == kLockFileName) {
+  // lands beside the lock file. Compared after the path is normalised ("./flumo.lock", ".//flumo.lock").
+  std::string normal;
+  for (std::size_t begin = 0; begin <= name.size();) {
+    std::size_t end = name.find('/', begin);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(begin, end - begin);
+    if (!part.empty() && part != ".") normal += (normal.empty() ? "" : "/") + part;
+    begin = end + 1;
+  }
+  // Where no output directory is set, an absolute name may point into the working folder.
+  if (prefix.empty() && !name.empty() && name[0] == '/') {
+    char buffer[4096];
+    const std::string cwd = ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+    if (!cwd.empty() && ("/" + normal).compare(0, cwd.size() + 1, cwd + "/") == 0)
+      normal = ("/" + normal).substr(cwd.size() + 1);
+  }
+  const bool in_lock_folder = (prefix.empty() || prefix.back() == '/') && normal.find('/') == std::string::npos;
+  if (in_lock_folder && normal == kLockFileName) {
     std::ostringstream text;
     text << "is the name of the lock file \"" << kLockFileName << "\" by which a run holds its output folder";
     return text.str();
@@ -174,9 +189,20 @@ std::FILE* OutputFile::Open(const std::string& path, const char* mode, std::stri
     return nullptr;
   }
   bool so_far = true;
-  const std::string written = OutputTransaction::WrittenName(path, &so_far);
+  const std::string written = OutputTransaction::WrittenName(path, &so_far, &reason);
+  if (written.empty()) return nullptr;
   if (written == path) return OpenDirect(path, mode, reason);
-  if (so_far) return OpenDirect(written, mode, reason);
+  if (so_far) {
+    // Appending continues the staged file this run made: one gone meanwhile (removed by another
+    // run or program) is not made again with the later rows alone.
+    struct stat staged {};
+    if (Appends(mode) && OutputTransaction::WasCreated(path) && ::lstat(written.c_str(), &staged) != 0) {
+      reason =
+          "its staged file " + OutputTransaction::Shown(written) + " is missing (another run or program removed it)";
+      return nullptr;
+    }
+    return OpenDirect(written, mode, reason);
+  }
   // The first write of this run under the staged name: a staged file a killed run left there
   // does not count, and a first append continues what the file of the earlier run holds.
   ::unlink(written.c_str());
@@ -186,5 +212,6 @@ std::FILE* OutputFile::Open(const std::string& path, const char* mode, std::stri
     ::close(fd);
     return nullptr;
   }
+  if (fd >= 0) OutputTransaction::Created(path);
   return AsStream(fd, mode, reason);
 }

@@ -15,7 +15,8 @@ class DiagnosticsLog;
 // output can be staged, and no output name can meet a staged one. Commit puts them over their
 // names once the run has ended well:
 //   1. the commit record ("<output folder>/.flumo-staging/commit": every staged file and its
-//      target) is written under a temporary name, synced and renamed into place;
+//      target, relative to the output folder) is written under a temporary name, synced and
+//      renamed into place;
 //   2. every staged file is renamed over its target, in the order of the first writes;
 //   3. the record and the empty staging folders are removed.
 // A run that fails before the commit removes its staged files, so the folder holds the outputs of
@@ -25,6 +26,13 @@ class DiagnosticsLog;
 // whole. A rename that fails in step 2 stops the commit with everything left where it is: the
 // record stays for the next run. Outside a transaction (unit tests of a single writer) files are
 // written under their own names.
+//
+// Nothing outside the output folders is ever touched: a staging folder is used only when it is a
+// folder of its own (never through a symbolic link), and it is held with an exclusive flock on the
+// folder for the whole run, so that a run whose output folder lies inside another run's cannot
+// empty what the other stages there. A record's entry is honoured only when its staged file lies in
+// a staging folder below the record's output folder and its target beside that staging folder, with
+// no "..", no "." and no symbolic link on the way; a record naming anything else is refused whole.
 class OutputTransaction {
  public:
   static constexpr const char* kStagingFolder = ".flumo-staging";
@@ -48,8 +56,9 @@ class OutputTransaction {
     std::string reason;        // the errno text
     std::size_t in_place = 0;  // outputs renamed before it
     std::size_t staged_left = 0;  // it and the later ones, still staged
-    std::string record;        // the commit record that names them
-    bool record_written = true;  // false: the record itself failed, nothing was renamed
+    std::string record;           // the commit record that names them
+    bool record_written = true;   // false: the record itself failed, nothing was renamed
+    bool staged_missing = false;  // the staged file was gone before the record: nothing was renamed
   };
   // A path of the commit record (absolute) as the run names it: relative inside the working folder.
   static std::string Shown(const std::string& path);
@@ -62,9 +71,13 @@ class OutputTransaction {
 
   // Completes the commit a run in folder left unfinished (killed, or stopped by a failed rename),
   // before the run that now holds the folder writes anything: its staged files are renamed over
-  // their targets and the record removed, with an INFO entry saying how many. A rename that fails
-  // again is a FATAL entry naming the target, the reason, what is in place and where the rest
-  // stands, code 26; the record stays. Nothing when there is no record.
+  // their targets and the record removed, with an INFO entry saying how many it renamed. Code 26
+  // with a FATAL entry, the record kept and nothing renamed: a staging folder that is a symbolic
+  // link or no folder, a record that is no regular file or is damaged, an entry outside the output
+  // folder (see above; an absolute entry of the earlier record form counts when it lies inside
+  // it), a staged file missing where the commit had not come yet. A rename that fails is a FATAL
+  // entry naming the target, the reason, what is in place and where the rest stands, code 26; the
+  // record stays. Nothing when there is no record.
   static void Recover(const std::string& folder, DiagnosticsLog& log);
 
   // True from the first write of a commit record to the end of its renames: a process that must
@@ -77,8 +90,13 @@ class OutputTransaction {
   static OutputTransaction* Active();
   // The name that path is written under now: its staged name inside the active transaction (the
   // first call for a path takes it into the transaction, and so_far is false then), path itself
-  // outside one or inside a DirectWrites scope.
-  static std::string WrittenName(const std::string& path, bool* so_far = nullptr);
+  // outside one or inside a DirectWrites scope. Empty when the staging folder of path's folder
+  // cannot be used (a symbolic link or a file at its name, held by another run, holding the record
+  // of another run's cut commit), with the reason, which names that folder, in fault.
+  static std::string WrittenName(const std::string& path, bool* so_far = nullptr, std::string* fault = nullptr);
+  // The staged file of path has been made: the commit must find it (one gone by then stops it).
+  static void Created(const std::string& path);
+  static bool WasCreated(const std::string& path);
 
   // While one lives on a thread, files of that thread are written under their own names at once:
   // exchange files that another program reads during the run.
@@ -91,8 +109,10 @@ class OutputTransaction {
   };
 
  private:
-  std::string StagedNameOf(const std::string& path);
+  std::string StagedNameOf(const std::string& path, std::string& fault);
+  bool TakeStagingFolder(const std::string& staging, std::string& fault);
   void RemoveStaged();
+  void LetStagingFoldersGo();
 
   mutable std::mutex mutex_;
   std::string folder_;
@@ -100,6 +120,8 @@ class OutputTransaction {
   std::unordered_map<std::string, std::string> staged_;  // target -> staged file
   std::vector<std::string> staging_folders_;              // in the order of first use
   std::unordered_set<std::string> known_folders_;
+  std::vector<int> staging_locks_;           // open staging folders, each flocked
+  std::unordered_set<std::string> created_;  // targets whose staged file was made
   long counter_ = 0;
   bool keep_staged_ = false;  // a commit failed half-way: its record names the staged files
 };

@@ -80,13 +80,20 @@ bool StorageContentFile::OpenForWriting(const std::string& path, bool append) {
     file_.reset(OutputFile::Open(path, append ? "a" : "w", open_failure_));
     return file_ != nullptr;
   }
-  const std::string temporary = TemporaryPath(path);
   const bool known = t.targets.count(path) > 0;
   PendingTarget& target = t.targets[path];
   if (target.failed) {
     open_failure_ = target.reason;
     return false;
   }
+  std::string staging_fault;
+  if (OutputTransaction::WrittenName(path, nullptr, &staging_fault).empty()) {
+    target.failed = true;
+    target.reason = "cannot create it: " + staging_fault;
+    open_failure_ = target.reason;
+    return false;
+  }
+  const std::string temporary = TemporaryPath(path);
   errno = 0;
   if (append && !known) {
     // The first section written to this target appends to what it holds: start from a copy.
@@ -156,7 +163,10 @@ void StorageContentFile::CommitWrites(DiagnosticsLog& log) {
       errno = 0;
       // Inside a run's output transaction the state waits under its staged name with the other
       // outputs of the run.
-      if (std::rename(temporary.c_str(), OutputTransaction::WrittenName(path).c_str()) == 0) continue;
+      if (std::rename(temporary.c_str(), OutputTransaction::WrittenName(path).c_str()) == 0) {
+        OutputTransaction::Created(path);
+        continue;
+      }
       target.failed = true;
       target.reason = "renaming " + temporary + " to it failed: " + ErrorText(errno);
     }

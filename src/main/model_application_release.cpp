@@ -87,7 +87,13 @@ void ModellApplication::CommitOutputs() {
   const std::size_t files = Outputs.Files();
   OutputTransaction::Failure failure;
   if (!Outputs.Commit(failure)) {
-    if (failure.record_written) {
+    if (failure.staged_missing) {
+      *logger << "FATAL: the output " << OutputTransaction::Shown(failure.target)
+              << " of this run could not be put in place: its staged file " << OutputTransaction::Shown(failure.staged)
+              << " is missing (another run or program removed it); no output of this run was put in place, the "
+                 "outputs of the earlier run stand as they were"
+              << "[end-entry]";
+    } else if (failure.record_written) {
       *logger << "FATAL: the output " << OutputTransaction::Shown(failure.target)
               << " of this run could not be put in place (renaming " << OutputTransaction::Shown(failure.staged)
               << " over it: " << failure.reason << "): "

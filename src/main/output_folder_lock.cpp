@@ -52,10 +52,20 @@ void OutputFolderLock::Acquire(const std::string& prefix, const std::string& con
   if (path.back() != '/') path += '/';
   path += kFileName;
   for (;;) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    // Never through a symbolic link: the lock's lines would overwrite the file it points to.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    struct stat opened {};
+    if (fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      const int error = errno;
+      struct stat there {};
+      const bool link = ::lstat(path.c_str(), &there) == 0 && S_ISLNK(there.st_mode);
+      const bool other = fd >= 0;
+      if (fd >= 0) ::close(fd);
       log << "FATAL: cannot create the lock file " << path << " of the output folder " << shown << ": "
-          << std::strerror(errno) << "[end-entry]";
+          << (link    ? "a symbolic link stands at its name, which the run does not follow; remove it"
+              : other ? "something other than a regular file stands at its name; remove it"
+                      : std::strerror(error))
+          << "[end-entry]";
       throw kCreateError;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -71,7 +81,7 @@ void OutputFolderLock::Acquire(const std::string& prefix, const std::string& con
     // on a file nobody else sees, and the claim starts again on the file now at the path.
     struct stat held {};
     struct stat named {};
-    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+    if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino) {
       fd_ = fd;
       break;

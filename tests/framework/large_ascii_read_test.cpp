@@ -3,7 +3,8 @@
 // whatever the text looks like: any whitespace between the values, signs and exponents, numbers beyond the double
 // range, text after the last value; and the texts the threads cannot take as one number per word (numbers glued
 // together, letters after a number, "+-", a value missing where the text is cut among the threads) end as reading
-// number by number ends.
+// number by number ends: each word must be one number whole, and the cell of the first that is not is
+// named.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -145,24 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       ""},
         LargeTextCase{"TextAfterTheLastValue", ExactWord, Blank, "\n1 2 3 and words after the grid\n", ValueOf, ""},
-        // "1.5-2.3" and "+4+5" are two numbers each: read so, as number after number.
+        // "1.5-2.3" and "+4+5" are not one number each: the first in row order is named.
         LargeTextCase{"NumbersGluedTogether",
                       [](long k) {
-                        if (k == 45000) return std::string("1.5");
-                        if (k == 45001) return std::string("-2.3");
-                        if (k == 7) return std::string("+4");
-                        if (k == 8) return std::string("+5");
+                        if (k == 45000) return std::string("1.5-2.3");
+                        if (k == 7) return std::string("+4+5");
                         return ExactWord(k);
                       },
-                      [](long k) { return std::string(k == 45000 || k == 7 ? "" : " "); }, "",
-                      [](long k) {
-                        if (k == 45000) return 1.5;
-                        if (k == 45001) return -2.3;
-                        if (k == 7) return 4.0;
-                        if (k == 8) return 5.0;
-                        return ValueOf(k);
-                      },
-                      ""},
+                      Blank, "", ValueOf, kRefused + "1, col 8: the word \"+4+5\" is not one number\n"},
         // The first cell in row order that is no finite number is named.
         LargeTextCase{"BeyondTheDoubleRange",
                       [](long k) {
@@ -171,13 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
                         return ExactWord(k);
                       },
                       Blank, "", ValueOf, kRefused + "151, col 78: the value inf is not a finite number"},
-        // 1.5 is read into the cell, and the next one finds "abc".
+        // The cell of the word is named, not the one after it.
         LargeTextCase{"LettersAfterANumber",
                       [](long k) { return k == CellOf(121, 34) ? std::string("1.5abc") : ExactWord(k); }, Blank, "",
-                      ValueOf, kRefused + "121, col 35\n"},
+                      ValueOf, kRefused + "121, col 34: the word \"1.5abc\" is not one number\n"},
         LargeTextCase{"PlusBeforeMinus",
                       [](long k) { return k == CellOf(150, 150) ? std::string("+-5") : ExactWord(k); }, Blank, "",
-                      ValueOf, kRefused + "150, col 150\n"},
+                      ValueOf, kRefused + "150, col 150: the word \"+-5\" is not one number\n"},
         // Where the text is cut among the threads: the file then ends one value early.
         LargeTextCase{"OneValueMissingInTheMiddle",
                       [](long k) { return k == kCells / 2 ? std::string() : ExactWord(k); }, Blank, "", ValueOf,
@@ -204,7 +195,7 @@ TEST_F(LargeAsciiStack, GivesTheValuesOrTheMessageOfReadingNumberByNumber) {
       {"1e400 at row 100, column 5, level 1", (99L * 250 + 4) * 2 + 1, "1e400",
        "error reading ascii stack s.stk at row 100, column 5, level 1: the value inf is not a finite number"},
       {"letters after a number at row 200, column 17, level 1", (199L * 250 + 16) * 2 + 1, "7.5abc",
-       "error reading ascii stack s.stkat row 200, column 18, level 0\n"},
+       "error reading ascii stack s.stkat row 200, column 17, level 1: the word \"7.5abc\" is not one number\n"},
   };
   const int threads_before = omp_get_max_threads();
   for (const auto& c : cases) {
@@ -228,6 +219,72 @@ TEST_F(LargeAsciiStack, GivesTheValuesOrTheMessageOfReadingNumberByNumber) {
       } else {
         EXPECT_EQ(code, 22);
         EXPECT_TRUE(Logged(c.message)) << Console();
+      }
+    }
+  }
+  omp_set_num_threads(threads_before);
+}
+
+// A word that begins with a number but is not one ("9.0d2" read as 9, "1094..7" as two cells) is
+// refused with its own row and column wherever it stands: in the middle of a grid, in its last cell
+// (where nothing follows to stop the reading), in a stack's middle and last value; at one thread
+// (number by number) and at eight (the threads' conversion, then number by number). A number with
+// a decimal comma says so.
+TEST_F(LargeAsciiStack, WordsThatAreNotOneNumberAreRefusedWhereverTheyStand) {
+  const struct {
+    const char* word;
+    const char* says;
+  } words[] = {
+      {"9.0d2", ": the word \"9.0d2\" is not one number\n"},
+      {"900,7",
+       ": the word \"900,7\" is not one number (the file seems to use a decimal comma: the values need a decimal "
+       "point, \"900.7\")\n"},
+      {"1e", ": the word \"1e\" is not one number\n"},
+      {"0x1p3", ": the word \"0x1p3\" is not one number\n"},
+      {"1094..7", ": the word \"1094..7\" is not one number\n"},
+  };
+  const int threads_before = omp_get_max_threads();
+  // Grid: 300 x 300 cells; stack: 300 rows x 250 columns, levels 0 and 1.
+  const long stack_values = 300L * 250 * 2;
+  const struct {
+    const char* where;
+    bool stack;
+    long index;  // the value replaced, row by row (cell by cell, level by level)
+    const char* cell;
+  } places[] = {
+      {"grid, middle cell", false, CellOf(151, 78), "row 151, col 78"},
+      {"grid, last cell", false, kCells - 1, "row 300, col 300"},
+      {"stack, middle value", true, (149L * 250 + 99) * 2 + 1, "at row 150, column 100, level 1"},
+      {"stack, last value", true, stack_values - 1, "at row 300, column 250, level 1"},
+  };
+  for (const auto& place : places) {
+    for (const auto& w : words) {
+      obj_->ncols = place.stack ? 250 : kSide;
+      obj_->nrows = 300;
+      std::string text = place.stack ? "stack_ncols 250\nnrows 300\nxll 1000.5\nyll 2000.25\ncs 100\nnodata -9999\n"
+                                       "cnt 0\nmin 0\nmax 0\nsum 0\naverage 0\nnumlevels 1\n"
+                                     : "ncols 300\nnrows 300\nxllcorner 1000.5\nyllcorner 2000.25\ncellsize 100\n"
+                                       "nodata_value -9999\n";
+      const long values = place.stack ? stack_values : kCells;
+      for (long n = 0; n < values; ++n) text += (n == place.index ? std::string(w.word) : ExactWord(n)) + "\n";
+      WriteFile(dir_ / "w.txt", text);
+      const std::string expected = std::string(place.stack ? "error reading ascii stack w.txt"
+                                                           : "error reading ascii grid w.txt in ASCII-Format in ") +
+                                   place.cell + w.says;
+      for (const int threads : {1, 8}) {
+        SCOPED_TRACE(std::string(place.where) + ", " + w.word + ", " + std::to_string(threads) + " threads");
+        omp_set_num_threads(threads);
+        console_.str("");
+        int code = 0;
+        if (place.stack) {
+          Matrix3D back;
+          code = CodeOf([&] { obj_->ReadStack("w.txt", back, true); });
+        } else {
+          Matrix grid;
+          code = CodeOf([&] { obj_->ReadGrid("w.txt", grid, 0, true, false, 0, false, true); });
+        }
+        EXPECT_EQ(code, 22);
+        EXPECT_TRUE(Logged(expected)) << expected << "\n" << Console();
       }
     }
   }

@@ -1,5 +1,7 @@
 // Output names that stay inside the output folder, opening without following symbolic links, and
 // the run's transaction of staged files.
+#include "framework/output_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include "framework/output_file.h"
 #include "framework/output_transaction.h"
 #include "temp_dir.h"
 
@@ -138,10 +139,19 @@ TEST(OutputFile, ReservedNames) {
     const char* prefix;
     bool reserved;
   } cases[] = {
-      {"flumo.lock", "output/", true},          {"flumo.lock", "", true},
-      {"grids/flumo.lock", "output/", false},   {"flumo.lock", "output/run1_", false},
-      {".flumo-staging", "output/", true},      {"grids/.flumo-staging/1.x.asc", "output/", true},
-      {"qg.tab.unfinished", "output/", false},  {".flumo-staging.tab", "output/", false},
+      {"flumo.lock", "output/", true},
+      {"flumo.lock", "", true},
+      {"grids/flumo.lock", "output/", false},
+      {"flumo.lock", "output/run1_", false},
+      {".flumo-staging", "output/", true},
+      {"grids/.flumo-staging/1.x.asc", "output/", true},
+      {"qg.tab.unfinished", "output/", false},
+      {".flumo-staging.tab", "output/", false},
+      // Compared after normalising the path.
+      {"./flumo.lock", "output/", true},
+      {".//./flumo.lock", "", true},
+      {"grids/./flumo.lock", "output/", false},
+      {"./.flumo-staging/1.x", "output/", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(OutputFile::ReservedNameFault(c.name, c.prefix).empty(), !c.reserved) << c.name << " after " << c.prefix;

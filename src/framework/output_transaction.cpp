@@ -30,8 +30,10 @@ constexpr int kCommitError = 26;
 // The staged name keeps at most this much of the output's own name: with the counter and the
 // storage content file's ".writing" it stays far below the 255 bytes a name may have.
 constexpr std::size_t kKeptNameLength = 200;
-// The record's first line. Form 2 names every entry relative to the output folder the record lies
-// in; form 1 (earlier versions) named them by absolute paths.
+// The record's first line. Form 2 names every entry by its place ("output": relative to the output
+// folder the record lies in; "control": relative to the control file's folder, for the tables
+// written there), its staged file and its target; form 1 (earlier versions) named both by absolute
+// paths.
 constexpr const char* kRecordHeader = "flumo commit record 2";
 constexpr const char* kAbsoluteRecordHeader = "flumo commit record 1";
 
@@ -186,9 +188,12 @@ bool ReadField(std::istream& in, std::string& text) {
   return in.get() == '\n';
 }
 
+// place: where a relative entry lies, "output" (the output folder) or "control" (the control
+// file's folder).
 struct RecordEntry {
   std::string staged;
   std::string target;
+  std::string place = "output";
 };
 
 // The entries of a complete record as written; false when it is damaged (it is written whole,
@@ -204,6 +209,7 @@ bool ReadRecord(const std::string& text, std::vector<RecordEntry>& entries, bool
       return std::getline(in, end) && end == "end";
     }
     RecordEntry e;
+    if (!absolute && (!ReadField(in, e.place) || (e.place != "output" && e.place != "control"))) return false;
     if (!ReadField(in, e.staged) || !ReadField(in, e.target)) return false;
     entries.push_back(std::move(e));
   }
@@ -370,10 +376,11 @@ void OutputTransaction::LetStagingFoldersGo() {
   staging_locks_.clear();
 }
 
-void OutputTransaction::Begin(const std::string& folder) {
+void OutputTransaction::Begin(const std::string& folder, const std::string& control_folder) {
   std::lock_guard<std::mutex> lock(mutex_);
   LetStagingFoldersGo();
   folder_ = folder;
+  control_folder_ = control_folder;
   targets_.clear();
   staged_.clear();
   staging_folders_.clear();
@@ -447,15 +454,18 @@ bool OutputTransaction::Commit(Failure& failure) {
       return false;
     }
     entries.push_back({staged, target});
-    std::string relative_staged = RelativeBelow(folder_, staged);
-    std::string relative_target = RelativeBelow(folder_, target);
-    // An output the user named outside the output folder (an absolute name where no output
-    // directory is set) is named absolute; the recovery of a cut commit refuses it.
-    if (relative_staged.empty() || relative_target.empty()) {
-      relative_staged = staged[0] == '/' ? staged : WorkingFolder() + "/" + staged;
-      relative_target = target[0] == '/' ? target : WorkingFolder() + "/" + target;
+    RecordEntry named{RelativeBelow(folder_, staged), RelativeBelow(folder_, target), "output"};
+    if (named.staged.empty() || named.target.empty()) {
+      // The tables beside the control file are named relative to its folder.
+      named = {RelativeBelow(control_folder_, staged), RelativeBelow(control_folder_, target), "control"};
     }
-    record_entries.push_back({relative_staged, relative_target});
+    // An output the user named elsewhere (an absolute name where no output directory is set) is
+    // named absolute; the recovery of a cut commit refuses it unless it lies in the output folder.
+    if (named.staged.empty() || named.target.empty()) {
+      named = {staged[0] == '/' ? staged : WorkingFolder() + "/" + staged,
+               target[0] == '/' ? target : WorkingFolder() + "/" + target, "output"};
+    }
+    record_entries.push_back(named);
   }
   const std::string record = RecordPath(folder_);
   commit_phase.store(1);
@@ -478,6 +488,7 @@ bool OutputTransaction::Commit(Failure& failure) {
       std::ofstream out(writing, std::ios::binary | std::ios::trunc);
       out << kRecordHeader << '\n';
       for (const RecordEntry& e : record_entries) {
+        WriteField(out, e.place);
         WriteField(out, e.staged);
         WriteField(out, e.target);
       }
@@ -534,7 +545,7 @@ namespace {
 
 }  // namespace
 
-void OutputTransaction::Recover(const std::string& folder, DiagnosticsLog& log) {
+void OutputTransaction::Recover(const std::string& folder, const std::string& control_folder, DiagnosticsLog& log) {
   const std::string staging = StagingFolderOf(folder);
   if (const std::string fault = NotAFolderOfItsOwn(staging); !fault.empty()) RefuseRecord(log, fault);
   const std::string record = RecordPath(folder);
@@ -564,7 +575,7 @@ void OutputTransaction::Recover(const std::string& folder, DiagnosticsLog& log) 
   // Every entry is checked before anything is renamed.
   std::vector<RecordEntry> entries(written.size());
   for (std::size_t k = 0; k < written.size(); ++k) {
-    const std::string why = Resolve(folder, written[k], entries[k]);
+    const std::string why = Resolve(written[k].place == "control" ? control_folder : folder, written[k], entries[k]);
     if (!why.empty()) {
       RefuseRecord(log, intro + "names an output it cannot put in place: entry " + std::to_string(k + 1) + " (\"" +
                             written[k].staged + "\" over \"" + written[k].target + "\"): " + why + nothing_renamed);

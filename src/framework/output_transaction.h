@@ -46,8 +46,10 @@ class OutputTransaction {
   OutputTransaction& operator=(const OutputTransaction&) = delete;
 
   // Makes this the active transaction of the process (a run holds one at a time). folder is the
-  // output folder ("output/", "" for the working folder), which holds the commit record.
-  void Begin(const std::string& folder);
+  // output folder ("output/", "" for the working folder), which holds the commit record;
+  // control_folder the control file's folder, where the run writes a few tables of its own (the
+  // water level-discharge tables): outputs there are named relative to it in the record.
+  void Begin(const std::string& folder, const std::string& control_folder = "");
 
   // What a commit that stopped left: its failure and where each output stands.
   struct Failure {
@@ -74,11 +76,11 @@ class OutputTransaction {
   // their targets and the record removed, with an INFO entry saying how many it renamed. Code 26
   // with a FATAL entry, the record kept and nothing renamed: a staging folder that is a symbolic
   // link or no folder, a record that is no regular file or is damaged, an entry outside the output
-  // folder (see above; an absolute entry of the earlier record form counts when it lies inside
-  // it), a staged file missing where the commit had not come yet. A rename that fails is a FATAL
+  // folder (see above; an entry of the control file's folder counts there, an absolute entry of
+  // the earlier record form when it lies inside the output folder), a staged file missing where the commit had not come yet. A rename that fails is a FATAL
   // entry naming the target, the reason, what is in place and where the rest stands, code 26; the
   // record stays. Nothing when there is no record.
-  static void Recover(const std::string& folder, DiagnosticsLog& log);
+  static void Recover(const std::string& folder, const std::string& control_folder, DiagnosticsLog& log);
 
   // True from the first write of a commit record to the end of its renames: a process that must
   // end lets the commit finish first (TerminationWatchdog).
@@ -116,6 +118,7 @@ class OutputTransaction {
 
   mutable std::mutex mutex_;
   std::string folder_;
+  std::string control_folder_;
   std::vector<std::string> targets_;
   std::unordered_map<std::string, std::string> staged_;  // target -> staged file
   std::vector<std::string> staging_folders_;              // in the order of first use

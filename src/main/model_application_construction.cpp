@@ -98,8 +98,11 @@ void ModellApplication::TakeOutputFolder() {
     throw;
   }
   // A commit an earlier run in this folder left unfinished is completed before anything is written.
-  OutputTransaction::Recover(FolderLock.Folder(), *logger);
-  Outputs.Begin(FolderLock.Folder());
+  // The control file's folder as the run names it ("" for the working folder).
+  const std::size_t slash = ControlFilePath.rfind('/');
+  const std::string control_folder = slash == std::string::npos ? std::string() : ControlFilePath.substr(0, slash + 1);
+  OutputTransaction::Recover(FolderLock.Folder(), control_folder, *logger);
+  Outputs.Begin(FolderLock.Folder(), control_folder);
   logger->StartFile();
   Defaults->WriteExpandedControlFile();
 }

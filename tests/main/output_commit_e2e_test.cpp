@@ -253,7 +253,7 @@ TEST_P(KilledCommitEndToEnd, NextStartCompletesTheCommit) {
   EXPECT_TRUE(fs::exists(dir / "output" / kStaging / "commit"));
   const FlumoRun start = RunFlumo(dir, "start.ini -diagfile:start.xml");
   EXPECT_EQ(start.exit_status, 17) << start.console;
-  EXPECT_NE(start.console.find("outputs are now in place (commit record output/.flumo-staging/commit)"),
+  EXPECT_NE(start.console.find("of them renamed now (commit record output/.flumo-staging/commit)"),
             std::string::npos)
       << start.console;
   ExpectOutputsOf(dir / "output", wet);

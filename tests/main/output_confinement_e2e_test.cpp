@@ -67,7 +67,7 @@ Prepared Folders(const std::string& name, const std::string& control) {
   p.root = FreshDir("confinement_" + name);
   p.basin = p.root / "basin";
   p.outside = p.root / "outside";
-  fs::create_directories(p.basin / "output");
+  fs::create_directories(p.basin / "output" / "grids");  // made by the set-up otherwise
   for (const char* part : {"grids", "stations"}) fs::copy(kMinimal / part, p.basin / part, fs::copy_options::recursive);
   WriteFile(p.basin / "control.ini", control);
   fs::create_directories(p.outside);
@@ -116,11 +116,11 @@ std::string Field(const std::string& text) { return std::to_string(text.size()) 
 // A commit record of the given form holding the entries (staged, target).
 std::string Record(const std::vector<std::pair<std::string, std::string>>& entries, int form = 2) {
   std::string text = "flumo commit record " + std::to_string(form) + "\n";
-  for (const auto& [staged, target] : entries) text += Field(staged) + Field(target);
+  for (const auto& [staged, target] : entries) text += (form == 2 ? Field("output") : "") + Field(staged) + Field(target);
   return text + "end\n";
 }
 
-// The entries of a record.
+// The entries (staged, target) of a record of form 2, all in the output folder.
 std::vector<std::pair<std::string, std::string>> RecordEntries(const std::string& text) {
   std::vector<std::pair<std::string, std::string>> entries;
   std::istringstream in(text);
@@ -128,7 +128,8 @@ std::vector<std::pair<std::string, std::string>> RecordEntries(const std::string
   std::getline(in, line);
   while (in.peek() != 'e' && in) {
     std::pair<std::string, std::string> e;
-    for (std::string* field : {&e.first, &e.second}) {
+    std::string place;
+    for (std::string* field : {&place, &e.first, &e.second}) {
       std::size_t size = 0;
       in >> size;
       in.get();
@@ -166,12 +167,8 @@ TEST_P(PreparedOutputFolder, RunTouchesNothingOutsideAndNamesWhatItRefuses) {
   const FlumoRun run = RunFlumo(p.basin, "control.ini");
   EXPECT_EQ(run.exit_status, c.code) << run.console;
   EXPECT_NE(run.console.find(c.fatal), std::string::npos) << run.console;
-  EXPECT_EQ(Snapshot(p.outside), outside);
-  auto after = Snapshot(p.basin / "output");
-  after.erase("flumo.lock");  // a lock of this run's own, removed at its end
-  auto before = output;
-  before.erase("flumo.lock");
-  EXPECT_EQ(after, before);
+  EXPECT_TRUE(Snapshot(p.outside) == outside);
+  EXPECT_TRUE(Snapshot(p.basin / "output") == output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -306,7 +303,7 @@ TEST(OutlivedRecord, CopyIsCompletedAndTheOriginalUntouched) {
             std::string::npos)
       << start.console;
   ExpectComplete(copy / "output", intended);
-  EXPECT_EQ(Snapshot(p.basin), original);
+  EXPECT_TRUE(Snapshot(p.basin) == original);
 }
 
 // A staged file the commit had not come to is gone: the start stops naming the entry, renames
@@ -326,9 +323,12 @@ TEST(OutlivedRecord, MissingStagedFileStopsTheStartAndKeepsTheRecord) {
                                entries[2].second + "): its staged file is missing"),
             std::string::npos)
       << start.console;
+  // The killed run's lock file (no obstacle) goes with this run's release.
   auto after = Snapshot(output);
   after.erase("flumo.lock");
-  EXPECT_EQ(after, before);
+  auto kept = before;
+  kept.erase("flumo.lock");
+  EXPECT_TRUE(after == kept);
 }
 
 // A record of the earlier form (absolute paths) that lies inside this output folder is completed:
@@ -364,7 +364,6 @@ TEST(NestedOutputFolders, SecondRunCannotTakeAStagingFolderTheFirstHolds) {
   std::string control_a = MinimalControl();
   Replace(control_a, "temperature.tab 2001", "grids/temperature.tab 2001");
   const Prepared p = Folders("nested", control_a);
-  fs::create_directories(p.basin / "output" / "grids");
   std::string control_b = MinimalControl();
   Replace(control_b, "$set $out = output/", "$set $out = output/grids/");
   WriteFile(p.basin / "b.ini", control_b);
@@ -399,7 +398,7 @@ TEST(NestedOutputFolders, SecondRunCannotTakeAStagingFolderTheFirstHolds) {
   EXPECT_NE(end.exit_status, 0) << again.Console();
   EXPECT_NE(again.Console().find("staged file output/grids/.flumo-staging/"), std::string::npos) << again.Console();
   EXPECT_NE(again.Console().find("is missing"), std::string::npos) << again.Console();
-  EXPECT_EQ(Outputs(p.basin / "output"), earlier);
+  EXPECT_TRUE(Outputs(p.basin / "output") == earlier);
 }
 
 }  // namespace

@@ -77,9 +77,9 @@ class OutputTransaction {
   // with a FATAL entry, the record kept and nothing renamed: a staging folder that is a symbolic
   // link or no folder, a record that is no regular file or is damaged, an entry outside the output
   // folder (see above; an entry of the control file's folder counts there, an absolute entry of
-  // the earlier record form when it lies inside the output folder), a staged file missing where the commit had not come yet. A rename that fails is a FATAL
-  // entry naming the target, the reason, what is in place and where the rest stands, code 26; the
-  // record stays. Nothing when there is no record.
+  // the earlier record form when it lies inside the output folder), a staged file missing where the commit had not come
+  // yet. A rename that fails is a FATAL entry naming the target, the reason, what is in place and where the rest
+  // stands, code 26; the record stays. Nothing when there is no record.
   static void Recover(const std::string& folder, const std::string& control_folder, DiagnosticsLog& log);
 
   // True from the first write of a commit record to the end of its renames: a process that must

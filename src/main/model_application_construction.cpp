@@ -1,8 +1,8 @@
 // Construction and wiring of the run: every component in its fixed order, and the hand-overs
 // between them.
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>

@@ -5,10 +5,9 @@
 // start in the folder; a write that the system refuses names the file and the system's reason.
 // The failures and kills inside the commit come from its test hook (FLUMO_TEST_HOOK_COMMIT), as a
 // real signal or fault cannot be placed between two renames.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>

@@ -116,7 +116,8 @@ std::string Field(const std::string& text) { return std::to_string(text.size()) 
 // A commit record of the given form holding the entries (staged, target).
 std::string Record(const std::vector<std::pair<std::string, std::string>>& entries, int form = 2) {
   std::string text = "flumo commit record " + std::to_string(form) + "\n";
-  for (const auto& [staged, target] : entries) text += (form == 2 ? Field("output") : "") + Field(staged) + Field(target);
+  for (const auto& [staged, target] : entries)
+    text += (form == 2 ? Field("output") : "") + Field(staged) + Field(target);
   return text + "end\n";
 }
 

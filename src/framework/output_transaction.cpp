@@ -399,6 +399,20 @@ bool OutputTransaction::TakeStagingFolder(const std::string& staging, std::strin
       fault = "cannot create the staging folder " + ShownPath(staging) + ": " + std::strerror(errno);
       return false;
     }
+    // The same folder under another name ("output/./.flumo-staging"): held already, and its
+    // staged files are this run's own.
+    {
+      const int probe = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      struct stat seen {};
+      const bool opened = probe >= 0 && ::fstat(probe, &seen) == 0;
+      if (probe >= 0) ::close(probe);
+      for (int held : staging_locks_) {
+        struct stat other {};
+        if (opened && ::fstat(held, &other) == 0 && other.st_dev == seen.st_dev && other.st_ino == seen.st_ino) {
+          return true;
+        }
+      }
+    }
     const int fd = LockStagingFolder(staging, fault);
     if (fd < 0) return false;
     struct stat held {};

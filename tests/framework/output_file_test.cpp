@@ -131,6 +131,40 @@ TEST(OutputTransaction, StagedUntilCommittedAndRemovedWhenTheRunFails) {
   EXPECT_EQ(OutputTransaction::Active(), nullptr);
 }
 
+// A staging folder is held by one transaction: under another name of the same folder ("./") the
+// holder stages on, and a second transaction (another run) cannot take it, with a reason naming
+// it; a staging folder that is a symbolic link is never written through.
+TEST(OutputTransaction, StagingFolderIsHeldByOneRunAndNeverALink) {
+  const fs::path dir = TestDir("output_transaction_held");
+  const std::string folder = dir.string() + "/";
+  std::string reason;
+  OutputTransaction first;
+  first.Begin(folder);
+  ASSERT_TRUE(Write(dir / "a.tab", "w", "a\n", reason)) << reason;
+  ASSERT_TRUE(Write(dir / "./b.tab", "w", "b\n", reason)) << reason;
+  {
+    OutputTransaction second;
+    second.Begin(folder);
+    EXPECT_FALSE(Write(dir / "c.tab", "w", "c\n", reason));
+    EXPECT_NE(reason.find(".flumo-staging is in use by another run"), std::string::npos) << reason;
+  }
+  OutputTransaction::Failure failure;
+  ASSERT_TRUE(first.Commit(failure)) << failure.target << ": " << failure.reason;
+  EXPECT_EQ(Text(dir / "a.tab"), "a\n");
+  EXPECT_EQ(Text(dir / "b.tab"), "b\n");
+
+  const fs::path elsewhere = TestDir("output_transaction_elsewhere");
+  Put(elsewhere / "x.txt", "someone else's\n");
+  fs::create_directory(dir / "linked");
+  fs::create_directory_symlink(elsewhere, dir / "linked" / OutputTransaction::kStagingFolder);
+  OutputTransaction third;
+  third.Begin(folder);
+  EXPECT_FALSE(Write(dir / "linked" / "y.tab", "w", "y\n", reason));
+  EXPECT_NE(reason.find("linked/.flumo-staging is a symbolic link"), std::string::npos) << reason;
+  EXPECT_EQ(Text(elsewhere / "x.txt"), "someone else's\n");
+  EXPECT_FALSE(fs::exists(elsewhere / "1.y.tab"));
+}
+
 // Names the program uses for itself: the lock file beside the lock (not in a folder below it, nor
 // after a prefix that is no folder), and the staging folder at any depth.
 TEST(OutputFile, ReservedNames) {

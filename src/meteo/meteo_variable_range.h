@@ -47,9 +47,11 @@ struct MeteoVariableRange {
   std::string Fault(double value, std::string_view text, double step_minutes, double nodata,
                     const std::string& section) const;
 
-  // Precipitation: the yearly sum (mm) below which no basin's stations fall, and what a mean
-  // yearly sum below it means.
+  // Precipitation: the yearly sum (mm) below which only hyper-arid basins' stations fall (a
+  // WARNING), and the smallest amount other than 0 a rain gauge records (mm): a file whose every
+  // amount lies below it and sums to less than that year is in metres.
   static constexpr double kLowestYearlyPrecipitationMm = 10;
+  static constexpr double kGaugeResolutionMm = 0.1;
   // A temperature lapse rate steeper than this (degC per m, either sign) holds over no basin.
   static constexpr double kSteepestLapseRatePerM = 0.03;
   // A slope of a regression segment fitted to one record's stations may be steeper (a cold pool

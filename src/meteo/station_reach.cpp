@@ -71,14 +71,13 @@ void CheckStationReach(DiagnosticsLog& log, const StationReachInput& in) {
   if (n < 1 || !in.zone || !in.cell_x || !in.cell_y) return;
   const Reach reach(in);
   const bool radius = UsesSearchRadius(in.method);
-  const double extent = std::max(in.width, in.height);
 
   // Per station: reached, and how far it lies (m) by the measure of the method.
   std::vector<char> reached(static_cast<std::size_t>(n) + 1, 0);
   int reached_count = 0;
   for (int s = 1; s <= n; ++s) {
     const bool r = radius ? reach.NearestCell2(s, std::max(reach.Radius2(), 1.0)) <= reach.Radius2()
-                          : reach.OutsideGrid(s) <= extent;
+                          : reach.OutsideGrid(s) <= kFarthestStation_m;
     reached[static_cast<std::size_t>(s)] = r ? 1 : 0;
     reached_count += r ? 1 : 0;
   }
@@ -99,7 +98,7 @@ void CheckStationReach(DiagnosticsLog& log, const StationReachInput& in) {
   if (radius) {
     limit << "the search radius of " << in.radius_m << " m";
   } else {
-    limit << extent << " m (the extent of the grid)";
+    limit << kFarthestStation_m << " m";
   }
   const std::string target = radius ? "an active cell" : "the grid";
 
@@ -115,11 +114,12 @@ void CheckStationReach(DiagnosticsLog& log, const StationReachInput& in) {
     }
     std::ostringstream text;
     text << std::fixed << std::setprecision(0);
-    text << "FATAL: interpolator " << in.interpolator << " (method " << in.method << "): no station of "
-         << in.file_name << " lies within " << limit.str() << " of " << target
-         << "; the nearest, " << station(nearest) << ", lies " << nearest_m << " m from "
-         << (radius ? "the nearest active cell" : "the grid")
-         << (radius ? ". No cell would get a value: check" : ". Check")
+    text << "FATAL: interpolator " << in.interpolator << " (method " << in.method << "): no station of " << in.file_name
+         << " lies within " << limit.str() << " of " << target << "; the nearest, " << station(nearest) << ", lies "
+         << nearest_m << " m from " << (radius ? "the nearest active cell" : "the grid")
+         << (radius ? ". No cell would get a value: check"
+                    : ". No basin's nearest station lies so far, but stations in degrees on a grid in metres, in "
+                      "another projection or with x and y swapped do. Check")
          << " the x (line 3) and y (line 4) of the stations" << (radius ? " and the search radius" : "");
     log << text.str() << "[end-entry]";
     throw 49;
@@ -128,7 +128,6 @@ void CheckStationReach(DiagnosticsLog& log, const StationReachInput& in) {
     if (reached[static_cast<std::size_t>(s)]) continue;
     log << "WARNING: interpolator " << in.interpolator << ": " << station(s) << " of " << in.file_name
         << " lies farther than " << limit.str() << " from " << (radius ? "every active cell" : "the grid")
-        << (radius ? ": it gives no cell a value" : ": check its x and y")
-        << "[end-entry]";
+        << (radius ? ": it gives no cell a value" : ": check its x and y") << "[end-entry]";
   }
 }

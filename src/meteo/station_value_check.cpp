@@ -114,6 +114,10 @@ void StationValueCheck::Record(std::int64_t line_number, const std::string& line
     if (!ParseWholeNumber(text, v) || v < -N || v > N) continue;
     value = v;
     if (!range_) continue;
+    if (range_->kind == MeteoVariableRange::Kind::kPrecipitation && v != 0) {
+      ++wetValues_;
+      if (std::fabs(v) >= MeteoVariableRange::kGaugeResolutionMm) ++gaugeValues_;
+    }
     const double scaled = v * scaling_;
     sum += scaled;
     ++valid;
@@ -160,19 +164,38 @@ void StationValueCheck::CheckYearlyPrecipitation() const {
   const double yearly = per_record * kDaysPerYear * kMinutesPerDay / static_cast<double>(stepMinutes_);
   constexpr double kLowest = MeteoVariableRange::kLowestYearlyPrecipitationMm;
   if (yearly >= kLowest) return;
+  const std::string place =
+      file_.fileName + ", lines " + std::to_string(firstLine_) + " to " + std::to_string(lastLine_) + ": ";
+  const std::string run_days = Number(std::round(days)) + " days of the run";
+  if (wetValues_ == 0) {
+    log_ << "WARNING: " << place << "the stations hold no precipitation in the " << run_days
+         << ": a run without rain (a recession or groundwater test); if rain was meant, check the file and the "
+            "scaling factor (line 6) ("
+         << section_ << ")"
+         << "[end-entry]";
+    return;
+  }
   const double shown = std::round(yearly * 100) / 100;
-  log_ << "FATAL: " << file_.fileName << ", lines " << firstLine_ << " to " << lastLine_
-       << ": the mean of the stations' precipitation sums to " << Number(shown) << " mm a year over the "
-       << Number(std::round(days)) << " days of the run, below " << Number(kLowest)
-       << " mm: no basin a rainfall-runoff model is set up for gets so little (the driest stations on earth, in the "
-          "Atacama desert, record about 1 mm a year, and their catchments carry no runoff)";
-  if (yearly * kMillimetresPerMetre >= kLowest) {
-    log_ << ". The values look like metres: write mm (m x 1000, " << Number(std::round(yearly * kMillimetresPerMetre))
-         << " mm a year)";
+  const double in_metres = yearly * kMillimetresPerMetre;
+  // A year of a basin in metres is a fraction of 1 with every daily amount below 0.1 (100 mm); in
+  // mm a gauge writes no amount other than 0 below its resolution. So only a file whose every
+  // amount lies below the resolution shows metres; a record of a hyper-arid basin has some above.
+  const bool metres = gaugeValues_ == 0 && in_metres >= kLowest;
+  log_ << (metres ? "FATAL: " : "WARNING: ") << place << "the mean of the stations' precipitation sums to "
+       << Number(shown) << " mm a year over the " << run_days << ", below " << Number(kLowest) << " mm";
+  if (metres) {
+    log_ << ", and every value other than 0 lies below " << Number(MeteoVariableRange::kGaugeResolutionMm)
+         << " mm, the smallest amount a rain gauge records. The values look like metres: write mm (m x 1000, "
+         << Number(std::round(in_metres)) << " mm a year)";
+  } else {
+    log_ << ": a hyper-arid basin (the driest stations on earth, in the Atacama desert, record about 1 mm a year), "
+            "or values in another unit";
+    if (in_metres >= kLowest) log_ << " (in metres they would sum to " << Number(std::round(in_metres)) << " mm)";
+    log_ << "; the run takes them as mm";
   }
   log_ << " (" << section_ << ")"
        << "[end-entry]";
-  throw kStationFileError;
+  if (metres) throw kStationFileError;
 }
 
 void StationValueCheck::WarnDuplicatedStations() const {

@@ -18,7 +18,9 @@ struct MeteoVariableRange;
 // - with a range (MeteoVariableRange::Find of the interpolator's variable): every valid value,
 //   times the section's scaling factor, within the range of its unit (code 49 naming the line,
 //   the station and the likely unit slip), and for precipitation the stations' mean yearly sum
-//   over a run of a year or more at least MeteoVariableRange::kLowestYearlyPrecipitationMm;
+//   over a run of a year or more: below MeteoVariableRange::kLowestYearlyPrecipitationMm a
+//   WARNING (a hyper-arid basin, a run without rain), code 49 only when every value that is not
+//   0 also lies below MeteoVariableRange::kGaugeResolutionMm (a file in metres);
 // - two stations at the same place (altitude, x and y) with the same value in every record: one
 //   WARNING for the file (a column written twice weighs its station double).
 // Values outside the nodata limits are missing and not checked.
@@ -70,6 +72,9 @@ class StationValueCheck {
 
   double stationMeanSum_ = 0;  // precipitation: sum over the records of the mean of their valid values (mm)
   std::int64_t recordsWithValues_ = 0;
+  // Precipitation: valid values other than 0 as written, and those of them of a gauge's resolution or more.
+  std::int64_t wetValues_ = 0;
+  std::int64_t gaugeValues_ = 0;
 
   // Pairs of stations at the same place whose values were the same so far.
   std::vector<std::pair<int, int>> samePlace_;

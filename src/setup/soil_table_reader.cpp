@@ -15,8 +15,8 @@
 #include "framework/diagnostics_log.h"
 #include "framework/input_places.h"
 #include "framework/model_object.h"
-#include "framework/text_tools.h"
 #include "framework/text_file_reading.h"
+#include "framework/text_tools.h"
 #include "setup/soil_value_ranges.h"
 
 namespace {
@@ -35,6 +35,9 @@ constexpr const char* kValueDelimiters = " \t\r\n;,";
 // Thrown inside an entry after its own FATAL entry (if any); the entry's summary turns it into
 // the table's code.
 struct EntryFailure {};
+// Thrown after the FATAL entry of a value read but out of its range: the table's code without the
+// summary, which would say that the values could not be read.
+struct RangeRefusal {};
 
 bool IsKeyCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -270,19 +273,32 @@ void SoilTableReader::RequireValueRanges(const SoilTypeRecord& r, int horizon, c
     *log_ << "all layers";
   }
   *log_ << ": " << refused << EntryPlace() << "[end-entry]";
-  throw EntryFailure{};
+  throw RangeRefusal{};
+}
+
+// Thicknesses are checked after ThicknessScaling: a factor can make centimetres of metres too.
+void SoilTableReader::RequireThicknesses(const SoilTypeRecord& r,
+                                         const std::vector<double>& horizon_thickness_m) const {
+  const std::string refused = ThicknessesOutOfRange(horizon_thickness_m);
+  if (refused.empty()) return;
+  *log_ << "FATAL: soil type " << r.code << " (" << r.name << "), "
+        << (r.HorizonCount > 0 ? "every horizon" : "all layers");
+  if (r.ThicknessScaling != 1) *log_ << " (scaled by ThicknessScaling = " << r.ThicknessScaling << ")";
+  *log_ << ": " << refused << EntryPlace() << "[end-entry]";
+  throw RangeRefusal{};
 }
 
 void SoilTableReader::RequireDepthRange(const SoilTypeRecord& r, const std::string& key, double depth_m,
-                                        double column_depth_m) const {
-  const std::string refused = SoilDepthOutOfRange(key, depth_m, column_depth_m);
+                                        double deepest_m, double column_depth_m) const {
+  const std::string refused = SoilDepthOutOfRange(key, depth_m, deepest_m, column_depth_m);
   if (refused.empty()) return;
   *log_ << "FATAL: soil type " << r.code << " (" << r.name << "): " << refused << EntryPlace() << "[end-entry]";
-  throw EntryFailure{};
+  throw RangeRefusal{};
 }
 
-void SoilTableReader::NoteUnusual(const SoilTypeRecord& r, double ksat_ms, double column_depth_m) const {
-  const std::string unusual = UnusualSoilValue(ksat_ms, column_depth_m);
+void SoilTableReader::NoteUnusual(const SoilTypeRecord& r, double ksat_ms, double thickest_layer_m,
+                                  double column_depth_m) const {
+  const std::string unusual = UnusualSoilValue(ksat_ms, thickest_layer_m, column_depth_m);
   if (unusual.empty()) return;
   unusual_.push_back("soil type " + std::to_string(r.code) + " (" + r.name + "): " + unusual + EntryPlace());
 }
@@ -391,6 +407,7 @@ void SoilTableReader::ParseLegacyEntry(const std::string& line, SoilTypeRecord& 
     next_double(r.KRecessionLegacy);
     const double recession = r.KRecessionLegacy;
     RequireValueRanges(r, 0, SoilHorizonValues{sat, res, k, a, n, t});
+    RequireThicknesses(r, {t});
     // Layers 1 and 2 are always written.
     if (r.LayerCount < 2 || r.LayerCount > kMaxLayerCount) {
       *log_ << "FATAL: soil type " << r.code << ": a one-line soil entry needs from 2 to " << kMaxLayerCount
@@ -436,8 +453,8 @@ void SoilTableReader::ParseLegacyEntry(const std::string& line, SoilTypeRecord& 
     // Fields that only block entries set, given values the submodels can use.
     r.TotalThickness = 0;
     for (int i = 1; i <= r.LayerCount; ++i) r.TotalThickness += r.thickness[static_cast<std::size_t>(i)];
-    RequireDepthRange(r, "the depth of the column (sum of the layer thicknesses)", r.TotalThickness);
-    NoteUnusual(r, k, r.TotalThickness);
+    RequireDepthRange(r, "the depth of the column (sum of the layer thicknesses)", r.TotalThickness, kDeepestColumn_m);
+    NoteUnusual(r, k, t, r.TotalThickness);
     r.ThicknessScaling = 1;
     r.MaxInterflowDepth = 2;
     r.SU_PAR.fill(0);
@@ -446,6 +463,8 @@ void SoilTableReader::ParseLegacyEntry(const std::string& line, SoilTypeRecord& 
     r.DryHeatCapacity.assign(r.DryHeatCapacity.size(), -1.0);
     r.DryDensity.assign(r.DryDensity.size(), -1.0);
     r.DryThermalConduct.assign(r.DryThermalConduct.size(), -1.0);
+  } catch (const RangeRefusal&) {
+    throw kLegacyCode;
   } catch (...) {
     *log_ << "FATAL: soil table code " << r.code << ": some values could not be read\n" << line << "[end-entry]";
     throw kLegacyCode;
@@ -479,9 +498,8 @@ void SoilTableReader::ParseBlockEntry(const std::string& text, SoilTypeRecord& r
     for (int h = 1, first = 1; h <= r.HorizonCount; first += r.LayersPerHorizon[static_cast<std::size_t>(h)], ++h) {
       if (r.LayersPerHorizon[static_cast<std::size_t>(h)] < 1) continue;
       const auto l = static_cast<std::size_t>(first);
-      RequireValueRanges(r, h,
-                         SoilHorizonValues{r.theta_sat[l], r.theta_res[l], r.ksat[l], r.alpha[l], r.Par_n[l],
-                                           r.thickness[l]});
+      RequireValueRanges(
+          r, h, SoilHorizonValues{r.theta_sat[l], r.theta_res[l], r.ksat[l], r.alpha[l], r.Par_n[l], r.thickness[l]});
     }
     double highest_ksat_ms = 0;  // as read, before the reduction with depth
     for (int layer = 1; layer <= r.LayerCount; ++layer) {
@@ -500,9 +518,20 @@ void SoilTableReader::ParseBlockEntry(const std::string& text, SoilTypeRecord& r
       r.thickness[layer] *= r.ThicknessScaling;
       if (i >= 1) r.TotalThickness += r.thickness[layer];
     }
-    RequireDepthRange(r, "the depth of the column (sum of the layer thicknesses)", r.TotalThickness);
+    std::vector<double> horizon_thickness_m;
+    double thickest_layer_m = 0;
+    for (int h = 1, first = 1; h <= r.HorizonCount; first += r.LayersPerHorizon[static_cast<std::size_t>(h)], ++h) {
+      if (r.LayersPerHorizon[static_cast<std::size_t>(h)] < 1) continue;
+      const double t = r.thickness[static_cast<std::size_t>(first)];
+      horizon_thickness_m.push_back(t);
+      thickest_layer_m = std::max(thickest_layer_m, t);
+    }
+    RequireThicknesses(r, horizon_thickness_m);
+    RequireDepthRange(r, "the depth of the column (sum of the layer thicknesses)", r.TotalThickness, kDeepestColumn_m);
     // Soil evaporation is taken from the column's top: a depth below its bottom is a unit slip.
-    if (p.Has("EvapMaxDepth")) RequireDepthRange(r, "EvapMaxDepth", r.EvapMaxDepth, r.TotalThickness);
+    if (p.Has("EvapMaxDepth")) {
+      RequireDepthRange(r, "EvapMaxDepth", r.EvapMaxDepth, kDeepestSoilDepth_m, r.TotalThickness);
+    }
 
     p.ReadGrainSizeDist();
     for (std::size_t i = 0; i < r.SU_PAR.size(); ++i) {
@@ -540,7 +569,7 @@ void SoilTableReader::ParseBlockEntry(const std::string& text, SoilTypeRecord& r
     }
     r.MaxInterflowDepth = p.ReadSingleValueOr("MaxInterflowDepth", 2.0);
     RequireDepthRange(r, "MaxInterflowDepth", r.MaxInterflowDepth);
-    NoteUnusual(r, highest_ksat_ms, r.TotalThickness);
+    NoteUnusual(r, highest_ksat_ms, thickest_layer_m, r.TotalThickness);
     MakeTables(r);
 
     // Conductivity falls with the depth of the layer middle below the top of its horizon, down
@@ -560,6 +589,8 @@ void SoilTableReader::ParseBlockEntry(const std::string& text, SoilTypeRecord& r
         r.ksat[l] *= std::pow(r.k_recession[l], horizon_depth_m);
       }
     }
+  } catch (const RangeRefusal&) {
+    throw kBlockCode;
   } catch (...) {
     *log_ << "FATAL: Soil table code " << r.code << ": some values could not be read\n" << cut << "[end-entry]";
     throw kBlockCode;

@@ -35,10 +35,13 @@ class SoilTableReader {
   // Where the entry being parsed stands, to name it in messages: " ([soil_table], line N of
   // <file>: ...)", or empty when the entry was not read from a control file.
   std::string EntryPlace() const;
+  // A value outside its range logs its FATAL entry and throws RangeRefusal: the entry's values
+  // were read, so no summary entry says they could not be.
   void RequireValueRanges(const SoilTypeRecord& r, int horizon, const SoilHorizonValues& v) const;
+  void RequireThicknesses(const SoilTypeRecord& r, const std::vector<double>& horizon_thickness_m) const;
   void RequireDepthRange(const SoilTypeRecord& r, const std::string& key, double depth_m,
-                         double column_depth_m = kDeepestColumn_m) const;
-  void NoteUnusual(const SoilTypeRecord& r, double ksat_ms, double column_depth_m) const;
+                         double deepest_m = kDeepestSoilDepth_m, double column_depth_m = kDeepestColumn_m) const;
+  void NoteUnusual(const SoilTypeRecord& r, double ksat_ms, double thickest_layer_m, double column_depth_m) const;
 
   DiagnosticsLog* log_;
   // The control file and the offset of the first line of the entry being parsed.

@@ -1,5 +1,6 @@
 #include "setup/soil_value_ranges.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -7,6 +8,7 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400;
 constexpr double kCentimetresPerMetre = 100;
+constexpr double kDecimetresPerMetre = 10;
 
 std::string Refused(const char* key, double value, const char* range, const char* what) {
   std::ostringstream text;
@@ -14,11 +16,13 @@ std::string Refused(const char* key, double value, const char* range, const char
   return text.str();
 }
 
-// The unit slip a conductivity above the bound most likely is.
-std::string KsatSlip(const std::string& key, double ksat) {
+// The unit slip a conductivity above the bound highest_ms most likely is.
+std::string KsatSlip(const std::string& key, double ksat, double highest_ms) {
   std::ostringstream text;
-  text << key << " = " << ksat << " lies above " << kHighestKsat_ms
-       << " (saturated hydraulic conductivity in m/s; no soil matrix conducts more than open gravel)";
+  text << key << " = " << ksat << " lies above " << highest_ms << " (saturated hydraulic conductivity in m/s; "
+       << (highest_ms >= kHighestKsat_ms ? "no porous medium conducts more than clean open gravel"
+                                         : "no soil matrix conducts more than open gravel")
+       << ")";
   const double per_second = ksat / kSecondsPerDay;
   if (per_second <= kUnusualKsat_ms) {
     text << ": the value looks like m/day (" << ksat << " m/day = " << per_second
@@ -35,7 +39,7 @@ std::string LengthSlip(const std::string& key, double value_m, double bound_m, c
   std::ostringstream text;
   text << key << " = " << value_m << " lies above " << bound_m << what;
   const double in_m = value_m / kCentimetresPerMetre;
-  if (in_m <= bound_m) {
+  if (in_m <= std::min(bound_m, kDeepestSoilDepth_m)) {
     text << ": the value looks like centimetres (" << value_m << " cm = " << in_m << " m); write it in m";
   } else {
     text << ": write it in m";
@@ -70,45 +74,89 @@ std::string SoilValueOutOfRange(const SoilHorizonValues& v) {
   if (!(v.thickness_m > 0 && std::isfinite(v.thickness_m))) {
     return Refused("thickness", v.thickness_m, "is not greater than 0", "layer thickness, m");
   }
-  if (v.thickness_m > kThickestLayer_m) {
-    return LengthSlip("thickness", v.thickness_m, kThickestLayer_m, " (thickness of a soil layer in m)");
-  }
   return {};
 }
 
-std::string KsatOutOfRange(const std::string& key, double ksat_ms) {
+std::string KsatOutOfRange(const std::string& key, double ksat_ms, double highest_ms) {
   if (!(ksat_ms > 0 && std::isfinite(ksat_ms))) {
     return Refused(key.c_str(), ksat_ms, "is not greater than 0", "saturated hydraulic conductivity, m/s");
   }
-  if (ksat_ms > kHighestKsat_ms) return KsatSlip(key, ksat_ms);
+  if (ksat_ms > highest_ms) return KsatSlip(key, ksat_ms, highest_ms);
   return {};
 }
 
-std::string SoilDepthOutOfRange(const std::string& key, double depth_m, double column_depth_m) {
+std::string ThicknessesOutOfRange(const std::vector<double>& horizon_thickness_m) {
+  if (horizon_thickness_m.empty()) return {};
+  for (const double t : horizon_thickness_m) {
+    if (!(t > kThickestLayer_m)) return {};
+  }
+  const bool one = horizon_thickness_m.size() == 1;
+  bool centimetres = true;
+  std::ostringstream values;
+  std::ostringstream readings;
+  for (std::size_t h = 0; h < horizon_thickness_m.size(); ++h) {
+    const double t = horizon_thickness_m[h];
+    const double in_m = t / kCentimetresPerMetre;
+    centimetres = centimetres && in_m <= kThickestLayer_m;
+    values << (h > 0 ? ", " : "") << t;
+    readings << (h > 0 ? ", " : "") << t << " cm = " << in_m << " m";
+  }
+  std::ostringstream text;
+  text << "thickness = " << values.str() << (one ? " lies" : " lie") << " above " << kThickestLayer_m
+       << " (thickness of a soil layer in m) in every horizon of the soil: no soil profile is made of such layers "
+          "only";
+  if (centimetres) {
+    text << "; " << (one ? "the value looks" : "the values look") << " like centimetres (" << readings.str()
+         << "); write " << (one ? "it" : "them") << " in m";
+  } else {
+    text << "; write " << (one ? "it" : "them") << " in m";
+  }
+  return text.str();
+}
+
+std::string SoilDepthOutOfRange(const std::string& key, double depth_m, double deepest_m, double column_depth_m) {
   if (!(depth_m >= 0 && std::isfinite(depth_m))) {
     std::ostringstream text;
     text << key << " = " << depth_m << " is not 0 or more (a depth below the soil surface, m)";
     return text.str();
   }
-  if (depth_m > kDeepestColumn_m) return LengthSlip(key, depth_m, kDeepestColumn_m, " (a depth of a soil column in m)");
+  if (depth_m > deepest_m) {
+    return LengthSlip(key, depth_m, deepest_m,
+                      deepest_m >= kDeepestColumn_m
+                          ? " (a depth of a soil column in m; no unsaturated zone on earth reaches so deep)"
+                          : " (a depth of a soil column in m)");
+  }
   if (depth_m > column_depth_m) {
-    std::ostringstream what;
-    what << ", the depth of the soil column (m)";
-    return LengthSlip(key, depth_m, column_depth_m, what.str());
+    return LengthSlip(key, depth_m, column_depth_m, ", the depth of the soil column (m)");
   }
   return {};
 }
 
-std::string UnusualSoilValue(double ksat_ms, double column_depth_m) {
+std::string UnusualSoilValue(double ksat_ms, double thickest_layer_m, double column_depth_m) {
   std::ostringstream text;
-  if (ksat_ms > kUnusualKsat_ms) {
+  const auto next = [&text] {
+    if (text.tellp() > 0) text << "; ";
+  };
+  if (ksat_ms > kGravelKsat_ms) {
+    text << "ksat = " << ksat_ms << " m/s lies above " << kGravelKsat_ms
+         << " m/s, the conductivity of open gravel or karst, not of a soil matrix; read as m/day it would be "
+         << ksat_ms / kSecondsPerDay << " m/s";
+  } else if (ksat_ms > kUnusualKsat_ms) {
     text << "ksat = " << ksat_ms << " m/s lies above " << kUnusualKsat_ms
          << " m/s, the conductivity of coarse sand (a conductivity in cm/s or mm/s would be so)";
   }
+  if (thickest_layer_m > kThickestLayer_m) {
+    next();
+    text << "layers of " << thickest_layer_m << " m are thicker than " << kThickestLayer_m
+         << " m, a deep horizon of a vadose zone; read as centimetres they would be "
+         << thickest_layer_m / kCentimetresPerMetre << " m";
+  }
   if (column_depth_m > kUnusualColumn_m) {
-    if (text.tellp() > 0) text << "; ";
+    next();
     text << "the layers reach " << column_depth_m << " m deep, deeper than " << kUnusualColumn_m
-         << " m (thicknesses in dm would be so)";
+         << " m, a deep vadose zone or weathering profile; read as decimetres they would reach "
+         << column_depth_m / kDecimetresPerMetre << " m, as centimetres " << column_depth_m / kCentimetresPerMetre
+         << " m";
   }
   return text.str();
 }

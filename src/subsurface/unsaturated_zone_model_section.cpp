@@ -85,7 +85,7 @@ constexpr std::size_t kNameLength = 1200;  // characters kept of a file name
 }  // namespace
 
 void unsatzonmodellklasse::RequireClayKsat(std::FILE* file, long line_start) {
-  const std::string refused = KsatOutOfRange("the k_sat of the clay layer", ClayKsat);
+  const std::string refused = KsatOutOfRange("the k_sat of the clay layer", ClayKsat, kGravelKsat_ms);
   if (refused.empty()) return;
   const long after = std::ftell(file);
   std::fseek(file, line_start, SEEK_SET);

@@ -138,8 +138,8 @@ TEST(SetUpReachEndToEnd, AStationFileThatNoCellReachesStopsTheRun) {
        "radius of 20000 m of an active cell; the nearest, station 5 (Outlet) at x = 5434000, y = 3462400, lies 2788334 "
        "m from the nearest active cell"},
       {"stations/temperature.txt",
-       "interpolator temperature (method 12): no station of stations/temperature.txt lies within 6000 m (the "
-       "extent of the grid) of the grid; the nearest, station "},
+       "interpolator temperature (method 12): no station of stations/temperature.txt lies within 500000 m of the "
+       "grid; the nearest, station "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

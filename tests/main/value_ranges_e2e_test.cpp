@@ -125,18 +125,21 @@ TEST(ValueRangesEndToEnd, EachUnitSlipStopsAtSetUpNamingTheSlip) {
          Edit(d, "control.ini", kSand, Replaced(kSand, "0.0001 ", "8.64 "));
        },
        30,
-       {"soil type 1 (loam), all layers: ksat = 0.864 lies above 0.01 (saturated hydraulic conductivity in m/s; no "
-        "soil matrix conducts more than open gravel): the value looks like m/day (0.864 m/day = 1e-05 m/s); write "
-        "the conductivities in m/s ([soil_table], " +
-        ControlLine(kLoam) + ": \"" + Replaced(kLoam, "0.00001", "0.864")}},
+       // The loam's 0.864 m/day is a conductivity of open gravel in m/s, noted for the WARNING; the
+       // sand's 8.64 is none of any porous medium.
+       {"soil type 2 (sand), all layers: ksat = 8.64 lies above 1 (saturated hydraulic conductivity in m/s; no "
+        "porous medium conducts more than clean open gravel): the value looks like m/day (8.64 m/day = 0.0001 m/s); "
+        "write the conductivities in m/s ([soil_table], " +
+        ControlLine(kSand) + ": \"" + Replaced(kSand, "0.0001 ", "8.64 ")}},
       {"soil_layers_in_cm",
        [](const fs::path& d) {
          Edit(d, "control.ini", kLoam, Replaced(kLoam, "10 0.5", "10 50"));
          Edit(d, "control.ini", kSand, Replaced(kSand, "10 0.5", "10 50"));
        },
        30,
-       {"soil type 1 (loam), all layers: thickness = 50 lies above 10 (thickness of a soil layer in m): the value "
-        "looks like centimetres (50 cm = 0.5 m); write it in m ([soil_table], " +
+       {"soil type 1 (loam), all layers: thickness = 50 lies above 10 (thickness of a soil layer in m) in every "
+        "horizon of the soil: no soil profile is made of such layers only; the value looks like centimetres (50 cm = "
+        "0.5 m); write it in m ([soil_table], " +
         ControlLine(kLoam)}},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 // definitions listed in docs/control-file.md ("Ranges of the station values").
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,41 @@ TEST_F(StationValueCheckTest, PrecipitationInMetresFailsTheYearlySum) {
   EXPECT_TRUE(Logged("The values look like metres: write mm (m x 1000, 861 mm a year)")) << Console();
   // A run shorter than a year has no yearly sum.
   EXPECT_EQ(Open("precipitation", Days(365, rain(0.001)), {24, 30, 6, 2001}), 0) << Console();
+}
+
+// A year below 10 mm is a hyper-arid basin or a run without rain: one WARNING naming the sum and
+// its reading in metres, and the run goes on. Only amounts that all lie below the 0.1 mm a gauge
+// resolves show metres (the test above).
+TEST_F(StationValueCheckTest, AnAridOrDryYearRunsWithAWarning) {
+  const auto rain = [](double amount, int every) {
+    return [amount, every](int day) {
+      std::ostringstream v;
+      v << (day % every == 0 ? amount : 0.0);
+      return v.str() + " " + v.str() + " " + v.str();
+    };
+  };
+  const struct {
+    const char* what;
+    std::string records;
+    double scaling;
+    std::string warning;
+  } cases[] = {
+      {"a hyper-arid year at a gauge's resolution", Days(365, rain(0.2, 30)), 1,
+       ", lines 6 to 370: the mean of the stations' precipitation sums to 2.6 mm a year over the 365 days of the run, "
+       "below 10 mm: a hyper-arid basin (the driest stations on earth, in the Atacama desert, record about 1 mm a "
+       "year), or values in another unit (in metres they would sum to 2602 mm); the run takes them as mm "
+       "([precipitation])"},
+      {"a humid year scaled to 5 mm with the section's factor", Days(365, rain(7.05, 3)), 5.0 / 859,
+       ", lines 6 to 370: the mean of the stations' precipitation sums to 5.01 mm a year"},
+      {"no rain at all", Days(365, rain(0, 1)), 1,
+       ", lines 6 to 370: the stations hold no precipitation in the 365 days of the run: a run without rain (a "
+       "recession or groundwater test)"},
+  };
+  for (const auto& c : cases) {
+    console_.str("");
+    EXPECT_EQ(Open("precipitation", c.records, {24, 31, 12, 2001}, c.scaling), 0) << c.what << "\n" << Console();
+    EXPECT_TRUE(WarningLogged(Path("stations.txt") + c.warning)) << c.what << "\n" << Console();
+  }
 }
 
 TEST_F(StationValueCheckTest, AStationColumnWrittenTwiceIsOneWarning) {

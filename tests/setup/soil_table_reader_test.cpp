@@ -245,10 +245,12 @@ TEST(SoilTableReader, ValuesOutOfRangeNameTheirLine) {
     int code;
     std::vector<std::string> parts;  // of the console, in order
   } cases[] = {
-      {"ksat_in_m_per_day.ini", 30,
-       {"soil type 2 (sand), all layers: ksat = 8.64 lies above 0.01", "looks like m/day (8.64 m/day = 0.0001 m/s)",
-        "([soil_table], line 4 of " + Fixture("ksat_in_m_per_day.ini") + ": \"2  sand  20 30 8.64", "soil table code 2"}},
-      {"unusual_values.ini", 0,
+      {"ksat_in_m_per_day.ini",
+       30,
+       {"soil type 2 (sand), all layers: ksat = 8.64 lies above 1", "looks like m/day (8.64 m/day = 0.0001 m/s)",
+        "([soil_table], line 4 of " + Fixture("ksat_in_m_per_day.ini") + ": \"2  sand  20 30 8.64"}},
+      {"unusual_values.ini",
+       0,
        {"[soil_table] holds values few soils have, check their units:\n",
         "soil type 2 (gravel): ksat = 0.005 m/s lies above 0.001 m/s, the conductivity of coarse sand",
         "line 4 of " + Fixture("unusual_values.ini"),
@@ -265,6 +267,8 @@ TEST(SoilTableReader, ValuesOutOfRangeNameTheirLine) {
       EXPECT_NE(at, std::string::npos) << c.fixture << ": " << part << "\n" << console;
       if (at == std::string::npos) break;
     }
+    // The values were read: no summary says they could not be.
+    EXPECT_EQ(console.find("could not be read"), std::string::npos) << console;
     if (c.code == 0) {
       EXPECT_EQ(table.size(), 4u);
       EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 3) << "one entry of three lines:\n" << console;
@@ -414,87 +418,88 @@ TEST(SoilTableReader, MalformedEntriesStopWithTheirCodeAndQuoteTheEntry) {
        true},
       {"six fractions", true, Block("GrainSizeDist = 0.5 0.3 0.2 0 0 0;"), 29,
        "soil type 12: \"GrainSizeDist\" needs seven fractions (sand, silt, clay, stones1..4), found 6\n", true},
-      // Values outside their physical range name the soil, the horizon and the value.
+      // Values outside their physical range name the soil, the horizon and the value; the values
+      // were read, so no summary says they could not be.
       {"porosity in percent", false, "5 loam 25 35 0.00001 300 1 43 0.078 3.6 1.56 5 0.5 1000 0.5", 30,
        "soil type 5 (loam), all layers: theta_sat = 43 lies outside 0 .. 1 (water content at saturation as a "
        "fraction of the volume, such as 0.43, not a percentage)\n",
-       true},
+       false},
       {"van Genuchten n of 1", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1 5 0.5 1000 0.5", 30,
-       "soil type 5 (loam), all layers: Par_n = 1 is not greater than 1 (van Genuchten n)\n", true},
+       "soil type 5 (loam), all layers: Par_n = 1 is not greater than 1 (van Genuchten n)\n", false},
       {"porosity in percent in the second horizon", true, Block("layers = 2 3; theta_sat = 0.4 43;"), 29,
        "soil type 12 (test), horizon 2: theta_sat = 43 lies outside 0 .. 1 (water content at saturation as a "
        "fraction of the volume, such as 0.43, not a percentage)\n",
-       true},
+       false},
       {"negative residual water content", true, Block("theta_res = -0.1;"), 29,
        "soil type 12 (test), horizon 1: theta_res = -0.1 lies outside 0 .. 1 (residual water content as a fraction "
        "of the volume, not a percentage)\n",
-       true},
+       false},
       {"residual water content at saturation", true, Block("theta_res = 0.4;"), 29,
        "soil type 12 (test), horizon 1: theta_res = 0.4 is not below theta_sat (the residual water content must be "
        "smaller than theta_sat = 0.4)\n",
-       true},
+       false},
       {"conductivity 0", true, Block("ksat = 0;"), 29,
        "soil type 12 (test), horizon 1: ksat = 0 is not greater than 0 (saturated hydraulic conductivity, m/s)\n",
-       true},
+       false},
       {"negative alpha", true, Block("alpha = -2;"), 29,
-       "soil type 12 (test), horizon 1: alpha = -2 is not greater than 0 (van Genuchten alpha, 1/m)\n", true},
+       "soil type 12 (test), horizon 1: alpha = -2 is not greater than 0 (van Genuchten alpha, 1/m)\n", false},
       {"layers of no thickness", true, Block("thickness = 0;"), 29,
-       "soil type 12 (test), horizon 1: thickness = 0 is not greater than 0 (layer thickness, m)\n", true},
-      // Values in another unit than the table's name the likely slip.
-      {"conductivity in m/day", false, "5 loam 25 35 0.864 300 1 0.43 0.078 3.6 1.56 5 0.5 1000 0.5", 30,
-       "soil type 5 (loam), all layers: ksat = 0.864 lies above 0.01 (saturated hydraulic conductivity in m/s; no "
-       "soil matrix conducts more than open gravel): the value looks like m/day (0.864 m/day = 1e-05 m/s); write the "
-       "conductivities in m/s\n",
-       true},
+       "soil type 12 (test), horizon 1: thickness = 0 is not greater than 0 (layer thickness, m)\n", false},
+      // Values no porous medium or soil profile has in the table's unit name the likely slip.
+      {"conductivity in m/day", false, "5 sand 25 35 8.64 300 1 0.43 0.078 3.6 1.56 5 0.5 1000 0.5", 30,
+       "soil type 5 (sand), all layers: ksat = 8.64 lies above 1 (saturated hydraulic conductivity in m/s; no "
+       "porous medium conducts more than clean open gravel): the value looks like m/day (8.64 m/day = 0.0001 m/s); "
+       "write the conductivities in m/s\n",
+       false},
       {"conductivity in m/day in the second horizon", true, Block("layers = 2 3; ksat = 0.0001 8.64;"), 29,
-       "soil type 12 (test), horizon 2: ksat = 8.64 lies above 0.01 (saturated hydraulic conductivity in m/s; no soil "
-       "matrix conducts more than open gravel): the value looks like m/day (8.64 m/day = 0.0001 m/s); write the "
-       "conductivities in m/s\n",
-       true},
+       "soil type 12 (test), horizon 2: ksat = 8.64 lies above 1 (saturated hydraulic conductivity in m/s; no "
+       "porous medium conducts more than clean open gravel): the value looks like m/day (8.64 m/day = 0.0001 m/s); "
+       "write the conductivities in m/s\n",
+       false},
       {"conductivity in no unit of a soil", true, Block("ksat = 500;"), 29,
-       "soil type 12 (test), horizon 1: ksat = 500 lies above 0.01 (saturated hydraulic conductivity in m/s; no soil "
-       "matrix conducts more than open gravel): write the conductivities in m/s\n",
-       true},
+       "soil type 12 (test), horizon 1: ksat = 500 lies above 1 (saturated hydraulic conductivity in m/s; no porous "
+       "medium conducts more than clean open gravel): write the conductivities in m/s\n",
+       false},
+      // Every horizon thicker than 10 m, the top one included, is the pattern of centimetres.
       {"layer thickness in cm", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 5 50 1000 0.5", 30,
-       "soil type 5 (loam), all layers: thickness = 50 lies above 10 (thickness of a soil layer in m): the value "
-       "looks like centimetres (50 cm = 0.5 m); write it in m\n",
-       true},
-      {"layer thickness in cm in the second horizon", true, Block("layers = 2 3; thickness = 0.2 30;"), 29,
-       "soil type 12 (test), horizon 2: thickness = 30 lies above 10 (thickness of a soil layer in m): the value "
-       "looks like centimetres (30 cm = 0.3 m); write it in m\n",
-       true},
+       "soil type 5 (loam), all layers: thickness = 50 lies above 10 (thickness of a soil layer in m) in every "
+       "horizon of the soil: no soil profile is made of such layers only; the value looks like centimetres (50 cm = "
+       "0.5 m); write it in m\n",
+       false},
+      {"layer thicknesses in cm in both horizons", true, Block("layers = 2 3; thickness = 20 30;"), 29,
+       "soil type 12 (test), every horizon: thickness = 20, 30 lie above 10 (thickness of a soil layer in m) in "
+       "every horizon of the soil: no soil profile is made of such layers only; the values look like centimetres (20 "
+       "cm = 0.2 m, 30 cm = 0.3 m); write them in m\n",
+       false},
       {"layer thickness in mm", true, Block("thickness = 2500;"), 29,
-       "soil type 12 (test), horizon 1: thickness = 2500 lies above 10 (thickness of a soil layer in m): write it in "
-       "m\n",
-       true},
-      // Thin layers in cm pass one by one; their column does not.
-      {"column of thin layers in cm", true, Block("layers = 10; thickness = 6;"), 29,
-       "soil type 12 (test): the depth of the column (sum of the layer thicknesses) = 60 lies above 50 (a depth of a "
-       "soil column in m): the value looks like centimetres (60 cm = 0.6 m); write it in m\n",
-       true},
-      {"column scaled too deep", true, Block("ThicknessScaling = 100;"), 29,
+       "soil type 12 (test), every horizon: thickness = 2500 lies above 10 (thickness of a soil layer in m) in every "
+       "horizon of the soil: no soil profile is made of such layers only; write it in m\n",
+       false},
+      {"layers scaled too thick", true, Block("ThicknessScaling = 100;"), 29,
        "Soil layers for landuse 12 will be scaled by a factor of 100\n"
-       "soil type 12 (test): the depth of the column (sum of the layer thicknesses) = 125 lies above 50 (a depth of a "
-       "soil column in m): the value looks like centimetres (125 cm = 1.25 m); write it in m\n",
-       true},
-      {"column of a one-line entry", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 30 2 1000 0.5", 30,
-       "soil type 5 (loam): the depth of the column (sum of the layer thicknesses) = 58 lies above 50 (a depth of a "
-       "soil column in m): the value looks like centimetres (58 cm = 0.58 m); write it in m\n",
-       true},
+       "soil type 12 (test), every horizon (scaled by ThicknessScaling = 100): thickness = 25 lies above 10 "
+       "(thickness of a soil layer in m) in every horizon of the soil: no soil profile is made of such layers only; "
+       "the value looks like centimetres (25 cm = 0.25 m); write it in m\n",
+       false},
+      {"column deeper than any unsaturated zone", true, Block("layers = 200; thickness = 6;"), 29,
+       "soil type 12 (test): the depth of the column (sum of the layer thicknesses) = 1200 lies above 1000 (a depth "
+       "of a soil column in m; no unsaturated zone on earth reaches so deep): the value looks like centimetres (1200 "
+       "cm = 12 m); write it in m\n",
+       false},
       {"evaporation depth in cm", true, Block("EvapMaxDepth = 20;"), 29,
        "soil type 12 (test): EvapMaxDepth = 20 lies above 1.25, the depth of the soil column (m): the value looks like "
        "centimetres (20 cm = 0.2 m); write it in m\n",
-       true},
+       false},
       {"macropore depth in cm", true, Block("MacroDepth = 80;"), 29,
        "soil type 12 (test): MacroDepth = 80 lies above 50 (a depth of a soil column in m): the value looks like "
        "centimetres (80 cm = 0.8 m); write it in m\n",
-       true},
+       false},
       {"negative macropore depth", true, Block("MacroDepth = -1;"), 29,
-       "soil type 12 (test): MacroDepth = -1 is not 0 or more (a depth below the soil surface, m)\n", true},
+       "soil type 12 (test): MacroDepth = -1 is not 0 or more (a depth below the soil surface, m)\n", false},
       {"interflow depth in cm", true, Block("MaxInterflowDepth = 200;"), 29,
        "soil type 12 (test): MaxInterflowDepth = 200 lies above 50 (a depth of a soil column in m): the value looks "
        "like centimetres (200 cm = 2 m); write it in m\n",
-       true},
+       false},
   };
   for (const MalformedCase& c : cases) {
     CapturedLog log("malformed");
@@ -518,6 +523,50 @@ TEST(SoilTableReader, MalformedEntriesStopWithTheirCodeAndQuoteTheEntry) {
                   : "soil table code " + std::to_string(shown) + ": some values could not be read\n" + c.text + "\n";
     }
     EXPECT_EQ(log.console.str(), expected) << c.what;
+  }
+}
+
+// Values a real basin's soils can hold are read: each is noted for the table's one WARNING with
+// the reading a unit slip would have given, and nothing is logged while the entry is parsed.
+TEST(SoilTableReader, ValuesSomeSoilsHoldAreNotedWithTheirOtherReading) {
+  const struct {
+    const char* what;
+    bool block;
+    std::string text;
+    std::string noted;  // the text noted for the WARNING
+  } cases[] = {
+      {"gravel or karst", false, "5 gravel 25 35 0.02 300 1 0.43 0.078 3.6 1.56 5 0.5 1000 0.5",
+       "soil type 5 (gravel): ksat = 0.02 m/s lies above 0.01 m/s, the conductivity of open gravel or karst, not of a "
+       "soil matrix; read as m/day it would be 2.31481e-07 m/s"},
+      {"a loam in m/day", false, "5 loam 25 35 0.864 300 1 0.43 0.078 3.6 1.56 5 0.5 1000 0.5",
+       "soil type 5 (loam): ksat = 0.864 m/s lies above 0.01 m/s, the conductivity of open gravel or karst, not of a "
+       "soil matrix; read as m/day it would be 1e-05 m/s"},
+      {"a deep lowest horizon", true, Block("layers = 20 1; thickness = 0.05 20;"),
+       "soil type 12 (test): layers of 20 m are thicker than 10 m, a deep horizon of a vadose zone; read as "
+       "centimetres they would be 0.2 m; the layers reach 21 m deep, deeper than 20 m, a deep vadose zone or "
+       "weathering profile; read as decimetres they would reach 2.1 m, as centimetres 0.21 m"},
+      {"a vadose zone of 60 m", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 31 2 1000 0.5",
+       "soil type 5 (loam): the layers reach 60 m deep, deeper than 20 m, a deep vadose zone or weathering profile; "
+       "read as decimetres they would reach 6 m, as centimetres 0.6 m"},
+      {"a column of 6-m layers", true, Block("layers = 10; thickness = 6;"),
+       "soil type 12 (test): the layers reach 60 m deep, deeper than 20 m"},
+  };
+  for (const auto& c : cases) {
+    CapturedLog log("noted");
+    SoilTypeRecord record(1);
+    SoilTableReader reader(log.log.get());
+    const int code = ThrownCode([&] {
+      if (c.block) {
+        reader.ParseBlockEntry(c.text, record);
+      } else {
+        reader.ParseLegacyEntry(c.text, record);
+      }
+    });
+    EXPECT_EQ(code, 0) << c.what << "\n" << log.console.str();
+    EXPECT_EQ(log.console.str(), "") << c.what;
+    ASSERT_EQ(reader.UnusualValues().size(), 1u) << c.what;
+    EXPECT_TRUE(reader.UnusualValues().front().starts_with(c.noted)) << c.what << "\n"
+                                                                     << reader.UnusualValues().front();
   }
 }
 

@@ -200,6 +200,7 @@ void OutputTransaction::RemoveStaged() {
   staged_.clear();
   staging_folders_.clear();
   known_folders_.clear();
+  known_folder_ids_.clear();
 }
 
 void OutputTransaction::Begin(const std::string& folder) {
@@ -209,6 +210,7 @@ void OutputTransaction::Begin(const std::string& folder) {
   staged_.clear();
   staging_folders_.clear();
   known_folders_.clear();
+  known_folder_ids_.clear();
   counter_ = 0;
   keep_staged_ = false;
   active_transaction = this;
@@ -218,8 +220,15 @@ void OutputTransaction::Begin(const std::string& folder) {
 std::string OutputTransaction::StagedNameOf(const std::string& path) {
   const std::string staging = StagingFolderOf(FolderOf(path));
   if (known_folders_.insert(staging).second) {
-    // The first file of this run in that folder: what a killed run left there goes.
-    if (::mkdir(staging.c_str(), 0777) != 0 && errno == EEXIST) EmptyFolder(staging);
+    // The first file of this run in that folder: what a killed run left there goes. A folder this
+    // run already stages in under another name keeps what it holds: this run's own files.
+    const bool made = ::mkdir(staging.c_str(), 0777) == 0;
+    const bool existed = !made && errno == EEXIST;
+    struct stat st {};
+    const bool first_name = ::stat(staging.c_str(), &st) != 0 ||
+                            known_folder_ids_.insert({static_cast<std::uint64_t>(st.st_dev),
+                                                      static_cast<std::uint64_t>(st.st_ino)}).second;
+    if (existed && first_name) EmptyFolder(staging);
     staging_folders_.push_back(staging);
   }
   return staging + "/" + std::to_string(++counter_) + "." + NameOf(path).substr(0, kKeptNameLength);
@@ -285,6 +294,7 @@ bool OutputTransaction::Commit(Failure& failure) {
   staged_.clear();
   staging_folders_.clear();
   known_folders_.clear();
+  known_folder_ids_.clear();
   commit_phase.store(2);
   return true;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class DiagnosticsLog;
@@ -100,6 +103,9 @@ class OutputTransaction {
   std::unordered_map<std::string, std::string> staged_;  // target -> staged file
   std::vector<std::string> staging_folders_;              // in the order of first use
   std::unordered_set<std::string> known_folders_;
+  // The staging folders by device and inode: one folder may be named in several ways ("output/"
+  // and "output/./" of a tracer's path), and only its first name may empty it.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> known_folder_ids_;
   long counter_ = 0;
   bool keep_staged_ = false;  // a commit failed half-way: its record names the staged files
 };

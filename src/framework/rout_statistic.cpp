@@ -8,6 +8,8 @@ namespace {
 
 constexpr const char* kObservedName = "observed Runoff";
 constexpr const char* kDashes = "----------------------\n";
+// The criteria keep four decimals whatever precision the rows have.
+constexpr int kCriterionDecimals = 4;
 
 }  // namespace
 
@@ -166,7 +168,7 @@ void routstatistic::WriteEfficiencyBlock(std::FILE* f, const FitSumTable& sums, 
       if (row < sums.size() && static_cast<std::size_t>(z) < sums[row].size()) {
         value = criterion(sums[row][static_cast<std::size_t>(z)]);
       }
-      std::fprintf(f, "\t%.*lf", precision_ - 1, value);
+      std::fprintf(f, "\t%.*lf", kCriterionDecimals, value);
     }
     std::fputs("\n", f);
   }

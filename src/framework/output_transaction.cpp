@@ -225,9 +225,9 @@ std::string OutputTransaction::StagedNameOf(const std::string& path) {
     const bool made = ::mkdir(staging.c_str(), 0777) == 0;
     const bool existed = !made && errno == EEXIST;
     struct stat st {};
-    const bool first_name = ::stat(staging.c_str(), &st) != 0 ||
-                            known_folder_ids_.insert({static_cast<std::uint64_t>(st.st_dev),
-                                                      static_cast<std::uint64_t>(st.st_ino)}).second;
+    const bool first_name =
+        ::stat(staging.c_str(), &st) != 0 ||
+        known_folder_ids_.insert({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}).second;
     if (existed && first_name) EmptyFolder(staging);
     staging_folders_.push_back(staging);
   }

@@ -146,8 +146,7 @@ TEST(OutputTransaction, FolderNamedTwoWaysKeepsTheFilesStagedUnderEither) {
   run.Begin(dir.string() + "/");
   ASSERT_TRUE(Write(dir / "qg.tab", "w", "header\n", reason)) << reason;
   EXPECT_FALSE(fs::exists(staging / "7.left_by_a_killed_run.tab"));
-  for (const fs::path& other : {fs::path(dir.string() + "/./cl_unsat.tab"),
-                                link / "cl_routi.tab"}) {
+  for (const fs::path& other : {fs::path(dir.string() + "/./cl_unsat.tab"), link / "cl_routi.tab"}) {
     ASSERT_TRUE(Write(other, "w", "tracer\n", reason)) << reason;
   }
   ASSERT_TRUE(Write(dir / "qg.tab", "a+", "row\n", reason)) << reason;

@@ -136,8 +136,8 @@ TEST(RoutStatistic, SignificantDigitsServeEveryBasinSize) {
   LogDir t("rout_digits");
   auto zones = ThreeZones();
   int code = -1;
-  routstatistic w(code, t.log.get(), nullptr, 0, 0, zones, kAreaLine, 3, 2001,
-                  zonalstatistic::kSignificantDigits, "q.txt", t.dir.string() + "/", {});
+  routstatistic w(code, t.log.get(), nullptr, 0, 0, zones, kAreaLine, 3, 2001, zonalstatistic::kSignificantDigits,
+                  "q.txt", t.dir.string() + "/", {});
   ASSERT_EQ(code, 0);
   w.WriteHeader("Q", "routing_model", nullptr, 0);
   // discharges of one step per column: a 400-m2 plot at 1 mm a day, a small creek, a large river

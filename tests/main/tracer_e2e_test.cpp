@@ -132,8 +132,8 @@ TEST(TracerEndToEnd, ConservativeTracerKeepsItsConcentrationThroughTheChain) {
     if (!name.ends_with(".tab")) continue;
     EXPECT_TRUE(one.File("output/" + name).starts_with("YY\tMM\tDD\tHH")) << name << " lost its header";
   }
-  for (const char* name : {"output/etp.tab", "output/eip.tab", "output/evap.tab",
-                           "output/interception_evaporation.tab"}) {
+  for (const char* name :
+       {"output/etp.tab", "output/eip.tab", "output/evap.tab", "output/interception_evaporation.tab"}) {
     ASSERT_TRUE(one.Has(name)) << name;
     const std::string text = one.File(name);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << name << ":\n" << text;

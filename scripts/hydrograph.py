@@ -12,9 +12,10 @@ subbasin), then the efficiency block, which starts at the first line of dashes. 
 is the one [routing_model] names: header lines that do not begin with a digit, then rows of year,
 month, day, hour and one value per column. A gauge pairs a subbasin (a column of the table) with a
 column of the observed file, counted from 1 after the hour, as the gauge lines of [routing_model]
-do; --gauge may be given once per gauge. Without --gauge the gauged subbasins are those the
-table's efficiency block gives values for, taken in the table's order with the observed columns
-1, 2, ...
+do; --gauge may be given once per gauge. Without --gauge the gauges are the gauge lines of
+[routing_model] in the run's expanded control file ("<control file>.$$$", beside the table or in
+the folder above it, the one whose [routing_model] names this table). Without that file the pairing
+is known only when one subbasin has efficiency values and the observed file has one column.
 
 Only dates that both files hold are compared, and observed values below 0 (missing-value codes such
 as -9999) are left out. The figures need matplotlib (scripts/install_plot_tools.sh installs the
@@ -27,6 +28,8 @@ import math
 import os
 import subprocess
 import sys
+
+import run_control
 
 # The distribution's python3, which scripts/install_plot_tools.sh gives matplotlib.
 DISTRIBUTION_PYTHON = "/usr/bin/python3"
@@ -134,6 +137,23 @@ def pair(routed_rows, code_index, observed_rows, column):
     return dates, sim, obs
 
 
+def gauges_of_run(routed, gauged, observed_rows):
+    """The gauges [(subbasin, column)] of the run that wrote the table: the gauge lines of its
+    expanded control file (those with a column, as the routing compares only those), or, without
+    that file, the one gauged subbasin with the one observed column."""
+    control = run_control.control_of_table(routed)
+    if control:
+        gauges = [(code, column) for code, column in run_control.gauges(control) if column > 0]
+        if not gauges:
+            raise ValueError("%s: [routing_model] names no gauge: name them with --gauge SUBBASIN:COLUMN" % control)
+        return gauges
+    columns = {len(values) for values in observed_rows.values()}
+    if len(gauged) == 1 and columns == {1}:
+        return [(gauged[0], 1)]
+    raise ValueError("no expanded control file (*.$$$) that names %s beside it or in the folder above, to pair its "
+                     "gauges with the observed columns: name them with --gauge SUBBASIN:COLUMN" % routed)
+
+
 def as_datetime(date):
     """A row date (hour 24 is the end of the day) as a datetime."""
     year, month, day, hour = date
@@ -196,10 +216,7 @@ def main(argv=None):
                     raise ValueError("--gauge %s: give SUBBASIN:COLUMN, the column from 1" % text)
                 gauges.append((code.strip(), int(column)))
         else:
-            if not gauged:
-                raise ValueError("%s has no efficiency block with a gauge: name the gauges with --gauge SUBBASIN:COLUMN"
-                                 % args.routed)
-            gauges = [(code, k + 1) for k, code in enumerate(gauged)]
+            gauges = gauges_of_run(args.routed, gauged, observed_rows)
         panels = []
         for code, column in gauges:
             if code not in codes:

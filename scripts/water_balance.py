@@ -23,10 +23,10 @@ for the outlet's m3/s comes from the zone grid of the expanded control file, or 
 """
 import argparse
 import datetime
-import glob
 import os
-import re
 import sys
+
+from run_control import expanded_control_file, output_folder, section_lines
 
 # What the balance reads, by the start of the table's title and its submodel (the text after
 # "_submodel:"), with the control-file entry that writes it.
@@ -125,25 +125,6 @@ def matches(table, what):
     return owner == submodel and title.startswith(title_start)
 
 
-def expanded_control_file(folder):
-    files = sorted(glob.glob(os.path.join(glob.escape(folder), "*.$$$")))
-    return files[0] if len(files) == 1 else None
-
-
-def section_lines(control, section):
-    """The lines of a section of an expanded control file, without comments and empty lines."""
-    lines, inside = [], False
-    with open(control, encoding="utf-8", errors="replace") as f:
-        for line in f:
-            text = line.split("#")[0].strip()
-            if text.startswith("["):
-                inside = text.lower() == "[" + section.lower() + "]"
-                continue
-            if inside and text:
-                lines.append(text)
-    return lines
-
-
 def table_folders(folder):
     """The folder and the output folder its expanded control file names (relative to the folder),
     and that file. Given the output folder, the control file is looked for in the folder above."""
@@ -152,10 +133,8 @@ def table_folders(folder):
     if not control:
         control = expanded_control_file(os.path.dirname(os.path.abspath(folder)))
         return folders, control
-    for line in section_lines(control, "output_interval"):
-            m = re.match(r"DefaultOutputDirectory\s*=\s*(\S+)", line)
-            if m:
-                folders.append(os.path.join(folder, m.group(1)))
+    if any(line.startswith("DefaultOutputDirectory") for line in section_lines(control, "output_interval")):
+        folders.append(output_folder(control))
     return folders, control
 
 

@@ -32,11 +32,10 @@ constexpr int kOpenRetries = 5;
 constexpr int kRetryWaitMs = 200;
 constexpr int kFillRings = 10;
 constexpr double kMaxImagePixels = 268435456;  // 2 GB of raster
-// What a grid of this model can be (README, "Grids"): a grid of doubles of at most 2 GB (a run holds
-// dozens of grids of the model's size; cell counts stay far inside an int), cells from 1 mm to
-// 100 km wide, and corners and extent within 1e8 m of the origin (every projected coordinate
-// system, false eastings and northings included). Cell areas, sums over all cells and the
-// coordinates of cells then stay finite.
+// What a grid of this model can be (docs/features.md, "Grid files and output"): a grid of doubles of at most 2 GB (a
+// run holds dozens of grids of the model's size; cell counts stay far inside an int), cells from 1 mm to 100 km wide,
+// and corners and extent within 1e8 m of the origin (every projected coordinate system, false eastings and northings
+// included). Cell areas, sums over all cells and the coordinates of cells then stay finite.
 constexpr double kMaxGridCells = 268435456;  // 2^28
 constexpr double kMinCellSize = 0.001;       // m
 constexpr double kMaxCellSize = 100000;      // m

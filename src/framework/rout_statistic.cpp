@@ -8,6 +8,9 @@ namespace {
 
 constexpr const char* kObservedName = "observed Runoff";
 constexpr const char* kDashes = "----------------------\n";
+// The criteria of a table in significant digits keep four decimals (one fewer than the rows of a
+// table in decimals have).
+constexpr int kCriterionDecimals = 4;
 
 }  // namespace
 
@@ -166,7 +169,7 @@ void routstatistic::WriteEfficiencyBlock(std::FILE* f, const FitSumTable& sums, 
       if (row < sums.size() && static_cast<std::size_t>(z) < sums[row].size()) {
         value = criterion(sums[row][static_cast<std::size_t>(z)]);
       }
-      std::fprintf(f, "\t%.*lf", precision_ - 1, value);
+      std::fprintf(f, "\t%.*lf", precision_ < kSignificantDigits ? precision_ - 1 : kCriterionDecimals, value);
     }
     std::fputs("\n", f);
   }

@@ -176,7 +176,7 @@ void zonalstatistic::CloseFile() {
 }
 
 void zonalstatistic::PrintValue(std::FILE* file, double value) const {
-  if (precision_ < 99) {
+  if (precision_ < kSignificantDigits) {
     std::fprintf(file, "\t%.*f", precision_, value);
   } else {
     std::fprintf(file, "\t%.6g", value);

@@ -40,6 +40,8 @@ class zonalstatistic {
   static constexpr int kNameError = 17;      // a table name that leaves the output folder
   static constexpr int kOpenError = 15;
   static constexpr int kCloseError = 16;
+  // A precision of this or more writes six significant digits ("%.6g") instead of fixed decimals.
+  static constexpr int kSignificantDigits = 99;
 
   // error_code: 0, or the code of a failed construction (then Ready() is 0).
   // weight_grid: cell weights over rows 1..grid_rows and columns 1..grid_columns (may be null).

@@ -239,9 +239,12 @@ void abflussmodellklasse::CreatePrecOnLakes() {
 
 void abflussmodellklasse::CreateStatistics() {
   int code = 0;
+  // Six significant digits, not a fixed number of decimals: the discharge of a plot of a few hundred
+  // m2 is a few 1e-6 m3/s, which five decimals would write as 0, and the tools sum these values.
   routedStatistics = std::make_unique<routstatistic>(
       code, logger, nullptr, 0, 0, std::span<ZoneRecord>(Subbasins.zones), std::span<const double>(Abfrel[0]),
-      Subbasins.count, statWriteCode, 5, statFileName, DefaultOutputDirectory, OutputList);
+      Subbasins.count, statWriteCode, zonalstatistic::kSignificantDigits, statFileName, DefaultOutputDirectory,
+      OutputList);
   if (code != 0) throw code;
 
   FindSection("[output_interval]", true);

@@ -165,6 +165,34 @@ TEST(OutputTransaction, StagingFolderIsHeldByOneRunAndNeverALink) {
   EXPECT_FALSE(fs::exists(elsewhere / "1.y.tab"));
 }
 
+// One folder under several names (the output folder and a tracer's "./" below it, a link to it):
+// the files staged under the first name stay when a second name first stages a file there, and
+// what a killed run left is still cleared once.
+TEST(OutputTransaction, FolderNamedTwoWaysKeepsTheFilesStagedUnderEither) {
+  const fs::path dir = TestDir("output_transaction_two_names");
+  const fs::path staging = dir / OutputTransaction::kStagingFolder;
+  fs::create_directories(staging);
+  Put(staging / "7.left_by_a_killed_run.tab", "old\n");
+  const fs::path link = dir.parent_path() / "output_transaction_two_names_link";
+  fs::remove(link);
+  fs::create_directory_symlink(dir, link);
+  std::string reason;
+  OutputTransaction run;
+  run.Begin(dir.string() + "/");
+  ASSERT_TRUE(Write(dir / "qg.tab", "w", "header\n", reason)) << reason;
+  EXPECT_FALSE(fs::exists(staging / "7.left_by_a_killed_run.tab"));
+  for (const fs::path& other : {fs::path(dir.string() + "/./cl_unsat.tab"), link / "cl_routi.tab"}) {
+    ASSERT_TRUE(Write(other, "w", "tracer\n", reason)) << reason;
+  }
+  ASSERT_TRUE(Write(dir / "qg.tab", "a+", "row\n", reason)) << reason;
+  OutputTransaction::Failure failure;
+  ASSERT_TRUE(run.Commit(failure)) << failure.target << ": " << failure.reason;
+  EXPECT_EQ(Text(dir / "qg.tab"), "header\nrow\n");
+  EXPECT_EQ(Text(dir / "cl_unsat.tab"), "tracer\n");
+  EXPECT_EQ(Text(dir / "cl_routi.tab"), "tracer\n");
+  fs::remove(link);
+}
+
 // Names the program uses for itself: the lock file beside the lock (not in a folder below it, nor
 // after a prefix that is no folder), and the staging folder at any depth.
 TEST(OutputFile, ReservedNames) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,6 +128,41 @@ TEST(RoutStatistic, ListedGaugesAndSums) {
             "--\t--\t--\t--\t0.2500000\t0.4000000\n"
             "2002\t 1\t15\t13\t4.00000\t0.75000\n" +
                 WithoutColumn(ReadFile(Fixture("efficiency_expected.txt")), 3));
+}
+
+// The routing writes its rows in significant digits: a plot of 400 m2 (a few 1e-6 m3/s) and a large
+// river (thousands of m3/s) keep the same relative precision, and the criteria keep four decimals.
+TEST(RoutStatistic, SignificantDigitsServeEveryBasinSize) {
+  LogDir t("rout_digits");
+  auto zones = ThreeZones();
+  int code = -1;
+  routstatistic w(code, t.log.get(), nullptr, 0, 0, zones, kAreaLine, 3, 2001, zonalstatistic::kSignificantDigits,
+                  "q.txt", t.dir.string() + "/", {});
+  ASSERT_EQ(code, 0);
+  w.WriteHeader("Q", "routing_model", nullptr, 0);
+  // discharges of one step per column: a 400-m2 plot at 1 mm a day, a small creek, a large river
+  const std::vector<std::vector<double>> steps = {{4.62963e-6, 0.0123456, 2345.678}, {1.1e-9, 0.5, 40000.25}};
+  for (std::size_t s = 0; s < steps.size(); ++s) RoutedStep(w, zones, steps[s], static_cast<long>(s + 1));
+  FitSumTable linear, logarithmic;
+  ReadFitSums(linear, logarithmic);
+  w.WriteEfficiency(linear, logarithmic);
+  w.Release();
+  std::istringstream in(ReadFile(t.Path("q.txt")));
+  std::string line;
+  for (int k = 0; k < 3; ++k) std::getline(in, line);
+  for (const std::vector<double>& step : steps) {
+    ASSERT_TRUE(std::getline(in, line));
+    std::istringstream fields(line);
+    double date[4];
+    for (double& d : date) fields >> d;
+    for (double q : step) {
+      double written = -1;
+      ASSERT_TRUE(fields >> written) << line;
+      EXPECT_NEAR(written, q, 5e-6 * q) << line;
+    }
+  }
+  std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(rest, ReadFile(Fixture("efficiency_expected.txt")));
 }
 
 // The no-data cases of the criteria; sums the owner did not hand over count as no data too.

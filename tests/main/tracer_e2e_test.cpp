@@ -8,6 +8,7 @@
 // runoff.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -122,6 +123,20 @@ TEST(TracerEndToEnd, ConservativeTracerKeepsItsConcentrationThroughTheChain) {
   ASSERT_EQ(point.size(), 58u);
   for (const std::vector<double>& row : point) {
     for (double v : row) EXPECT_NEAR(v, 1.0, kConservative) << "point file";
+  }
+
+  // The tracers' tables stage in "./" below the output folder, which is the output folder itself:
+  // every table keeps its header, and the tables of the year, whose row these 60 days do not
+  // complete, stand with their header alone, as they do without tracers.
+  for (const std::string& name : FilesBelow(one.dir / "output")) {
+    if (!name.ends_with(".tab")) continue;
+    EXPECT_TRUE(one.File("output/" + name).starts_with("YY\tMM\tDD\tHH")) << name << " lost its header";
+  }
+  for (const char* name :
+       {"output/etp.tab", "output/eip.tab", "output/evap.tab", "output/interception_evaporation.tab"}) {
+    ASSERT_TRUE(one.Has(name)) << name;
+    const std::string text = one.File(name);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << name << ":\n" << text;
   }
 
   // The radioactive tracer decays on its way: below 1, falling from month to month; surface routing

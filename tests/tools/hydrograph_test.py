@@ -113,5 +113,84 @@ class Pairing(unittest.TestCase):
                     self.assertFalse(os.path.exists(os.path.join(folder, "h.png")))
 
 
+# A run folder as flumo leaves it: the expanded control file beside the control file, the tables
+# in the output folder below. The gauge lines name subbasin 5 with observed column 1 and subbasin 3
+# with column 2, against the table's column order (3, 5).
+CONTROL = ("[output_interval]\n24\n24\n1\nDefaultOutputDirectory = output/\n\n"
+           "[routing_model]\n1\n1440\n1 5000 30 24\nrouted_discharge.tab 2001\nobserved.txt\n2\n5 1\n3 2\n0\n"
+           "TG 5 (AE = 1.0, f = 1.0)\n\n")
+TWO_GAUGES = ('YY\tMM\tDD\tHH\t"3"\t"5"\n'
+              "routing_model_submodel:routed discharge [ m3 per sec ] \n"
+              "--\t--\t--\t--\t0.4000000\t1.0000000\n"
+              "2000\t 1\t 1\t24\t0.5\t1\n"
+              "2000\t 1\t 2\t24\t0.6\t2\n"
+              "2000\t 1\t 3\t24\t4.62963e-06\t3\n"
+              "2000\t 1\t 4\t24\t0.8\t4\n"
+              "----------------------\n"
+              "LIN. R-SQUARE\t0\t1.0000\t1.0000\n"
+              "----------------------\n")
+# Column 1 observes subbasin 5, column 2 subbasin 3: each pair matches its simulation exactly.
+TWO_COLUMNS = ("observed discharge\n"
+               "2000 1 1 24 1 0.5\n"
+               "2000 1 2 24 2 0.6\n"
+               "2000 1 3 24 3 4.62963e-06\n"
+               "2000 1 4 24 4 0.8\n")
+
+
+def write_run(folder, control=CONTROL):
+    os.makedirs(os.path.join(folder, "output"))
+    if control is not None:
+        with open(os.path.join(folder, "control.ini.$$$"), "w") as f:
+            f.write(control)
+    routed = os.path.join(folder, "output", "routed_discharge.tab")
+    observed = os.path.join(folder, "observed.txt")
+    with open(routed, "w") as f:
+        f.write(TWO_GAUGES)
+    with open(observed, "w") as f:
+        f.write(TWO_COLUMNS)
+    return routed, observed
+
+
+class GaugesOfTheRun(unittest.TestCase):
+    def test_gauge_lines_pair_the_columns_whatever_the_table_order(self):
+        with tempfile.TemporaryDirectory() as folder:
+            routed, observed = write_run(folder)
+            unit, codes, rows, gauged = hydrograph.read_routed_table(routed)
+            observed_rows = hydrograph.read_observed(observed)
+            gauges = hydrograph.gauges_of_run(routed, gauged, observed_rows)
+            self.assertEqual(gauges, [("5", 1), ("3", 2)])
+            for code, column in gauges:
+                dates, sim, obs = hydrograph.pair(rows, codes.index(code), observed_rows, column)
+                self.assertEqual(len(dates), 4)
+                self.assertEqual(hydrograph.goodness_of_fit(sim, obs), (1.0, 1.0, 0.0), code)
+
+    def test_without_the_control_file_only_one_gauge_and_one_column_pair_alone(self):
+        # (control file, observed text, the gauges or the text of the refusal)
+        one_column = "observed discharge\n" + "".join("2000 1 %d 24 %d\n" % (d, d) for d in range(1, 5))
+        one_gauge = TWO_GAUGES.replace("LIN. R-SQUARE\t0\t1.0000\t1.0000", "LIN. R-SQUARE\t0\t-9999.0000\t1.0000")
+        cases = [
+            (None, TWO_GAUGES, TWO_COLUMNS, "name them with --gauge SUBBASIN:COLUMN"),
+            (None, one_gauge, TWO_COLUMNS, "name them with --gauge SUBBASIN:COLUMN"),
+            (None, one_gauge, one_column, [("5", 1)]),
+            (CONTROL.replace("2\n5 1\n3 2\n", "1\n3 0\n"), TWO_GAUGES, TWO_COLUMNS, "names no gauge"),
+        ]
+        for control, table, observed_text, expected in cases:
+            with self.subTest(control=control is not None, expected=expected):
+                with tempfile.TemporaryDirectory() as folder:
+                    routed, observed = write_run(folder, control)
+                    with open(routed, "w") as f:
+                        f.write(table)
+                    with open(observed, "w") as f:
+                        f.write(observed_text)
+                    _, _, _, gauged = hydrograph.read_routed_table(routed)
+                    if isinstance(expected, list):
+                        self.assertEqual(hydrograph.gauges_of_run(routed, gauged, hydrograph.read_observed(observed)),
+                                         expected)
+                    else:
+                        with self.assertRaises(ValueError) as refused:
+                            hydrograph.gauges_of_run(routed, gauged, hydrograph.read_observed(observed))
+                        self.assertIn(expected, str(refused.exception))
+
+
 if __name__ == "__main__":
     unittest.main()

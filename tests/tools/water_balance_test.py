@@ -178,6 +178,29 @@ class Rivers(unittest.TestCase):
             self.assertIn("rivers (outlet: subbasin 2, 0.09 km2): runoff into them 5.00, taken for irrigation 1.50, discharge at "
                           "the outlet 4.00, kept in the channels (routing storage change) -0.50", done.stdout)
 
+    def test_the_run_folder_gives_the_output_folder_and_the_area(self):
+        # The folder of the run: its expanded control file names the output folder, where the tables
+        # stand, and the zone grid, whose 96 cells of 30 m make the 0.0864 km2 of the basin.
+        with tempfile.TemporaryDirectory() as folder:
+            output = os.path.join(folder, "output")
+            os.makedirs(output)
+            make_run(output)
+            write_table(os.path.join(output, "routed.tab"), TITLES["routed"],
+                        [(0.5, 0.001), (0.5, 0.001), (0.5, 0.002), (0.5, 0.001)], basin=False)
+            with open(os.path.join(output, "routed.tab")) as f:
+                text = f.read().replace("--\t--\t--\t--\t0.5000000\t0.5000000", "--\t--\t--\t--\t0.5000000\t1.0000000")
+            with open(os.path.join(output, "routed.tab"), "w") as f:
+                f.write(text)
+            with open(os.path.join(folder, "control.ini.$$$"), "w") as f:
+                f.write("[output_interval]\n24\n24\n1\nDefaultOutputDirectory = output/\n\n[zone_grid]\nzones.asc\n\n")
+            with open(os.path.join(folder, "zones.asc"), "w") as f:
+                f.write("ncols 12\nnrows 9\nxllcorner 0\nyllcorner 0\ncellsize 30\nnodata_value -9999\n")
+                f.write("1 " * 12 + "\n" + ("2 " * 12 + "\n") * 7 + "-9999 " * 12 + "\n")
+            done = run(folder)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertIn("rivers (outlet: subbasin 2, 0.09 km2): runoff into them 5.00, taken for irrigation 1.50, discharge at "
+                          "the outlet 4.00", done.stdout)
+
     def test_without_an_area_it_says_how_to_give_one(self):
         with tempfile.TemporaryDirectory() as folder:
             make_run(folder)

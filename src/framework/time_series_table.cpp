@@ -1,11 +1,13 @@
 #include "framework/time_series_table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <limits>
 
+#include "framework/midnight_date.h"
 #include "framework/signal_control.h"
 
 namespace {
@@ -55,7 +57,23 @@ bool ParseNumber(const std::string& text, const Token& t, double& value) {
   return ec == std::errc() && ptr == last && std::isfinite(value);
 }
 
+// A value of a row: a number, or with accept_missing a missing-value word, read as -9999.
+bool ParseValue(const std::string& text, const Token& t, bool accept_missing, double& value) {
+  if (ParseNumber(text, t, value)) return true;
+  if (!accept_missing || !TimeSeriesTable::IsMissingWord(std::string_view(text).substr(t.begin, t.end - t.begin))) {
+    return false;
+  }
+  value = TimeSeriesTable::kMissing;
+  return true;
+}
+
 }  // namespace
+
+bool TimeSeriesTable::IsMissingWord(std::string_view word) {
+  std::string lower;
+  for (const char c : word) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return lower == "na" || lower == "n/a" || lower == "nan";
+}
 
 TimeSeriesTable::TimeSeriesTable(const std::string& file_name, std::int64_t block_size_bytes)
     : file_name_(file_name), block_size_(block_size_bytes) {
@@ -115,7 +133,9 @@ int TimeSeriesTable::Open(const std::string& file_name, std::int64_t block_size_
   }
   column_count_ = 0;
   double number = 0;
-  for (std::size_t i = 4; i < tokens.size() && ParseNumber(text, tokens[i], number); ++i) ++column_count_;
+  for (std::size_t i = 4; i < tokens.size() && ParseValue(text, tokens[i], accept_missing_words_, number); ++i) {
+    ++column_count_;
+  }
 
   in.clear();
   in.seekg(0, std::ios::end);
@@ -200,7 +220,7 @@ std::int64_t TimeSeriesTable::ReadBlockUnguarded() {
     const std::size_t first_value = values.size();
     for (std::int64_t i = 0; ok && i < column_count_; ++i) {
       double v = 0;
-      ok = ParseNumber(text, tokens[4 + i], v);
+      ok = ParseValue(text, tokens[4 + i], accept_missing_words_, v);
       values.push_back(v);
     }
     if (!ok) {
@@ -261,7 +281,8 @@ void TimeSeriesTable::GetRowDate(std::int32_t& year, std::int32_t& month, std::i
     year = month = day = hour = 0;
     return;
   }
-  const RowDate& d = dates_[static_cast<std::size_t>(cursor_)];
+  const RowDate& row = dates_[static_cast<std::size_t>(cursor_)];
+  const ModelDate d = MidnightAsDayEnd(ModelDate{row.hour, row.day, row.month, row.year});
   year = static_cast<std::int32_t>(d.year);
   month = static_cast<std::int32_t>(d.month);
   day = static_cast<std::int32_t>(d.day);

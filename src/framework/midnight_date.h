@@ -8,10 +8,13 @@
 // [model_time]) is read in the second form, the one of a step that ends at midnight: a daily
 // record dated "2000 1 2 0" is the day 1.1.2000 and is held as 1.1.2000 hour 24, so that the sun,
 // the day of the year and the ends of days, months and years of that step are those of its day.
-// Dates that are no calendar day (the end marker 0 0 0, fields out of range) stay as given. Years
+// Dates that are no calendar day (the end marker 0 0 0, fields out of range, a year beyond
+// kMaxRecordYear) stay as given, for the readers to refuse as written. Years
 // below 1000 count from 1900 for the leap rule, as the readers add it.
 constexpr ModelDate MidnightAsDayEnd(ModelDate d) {
-  if (d.hour != 0 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.year < 0) return d;
+  if (d.hour != 0 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.year < 0 || d.year > kMaxRecordYear) {
+    return d;
+  }
   if (d.day > 1) {
     d.day -= 1;
   } else if (d.month > 1) {

@@ -40,6 +40,35 @@ std::vector<Token> SplitWords(const std::string& text) {
   return tokens;
 }
 
+// The fields of a line written with tabs between them, each without the blanks around it; an empty
+// field (two tabs in a row: a spreadsheet's empty cell) is an empty token.
+std::vector<Token> SplitTabs(const std::string& text) {
+  std::vector<Token> tokens;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t tab = text.find('\t', begin);
+    const std::size_t end = tab == std::string::npos ? text.size() : tab;
+    Token t{begin, end};
+    while (t.begin < t.end && IsSpace(text[t.begin])) ++t.begin;
+    while (t.end > t.begin && IsSpace(text[t.end - 1])) --t.end;
+    tokens.push_back(t);
+    if (tab == std::string::npos) break;
+    begin = tab + 1;
+  }
+  return tokens;
+}
+
+// The fields of a row. Where empty cells count as missing, a line with tabs that holds more fields
+// split at its tabs than at its blanks is split at its tabs; empty cells at its end beyond the
+// fields a row holds (a tab or a line end after the last value) are dropped.
+std::vector<Token> RowFields(const std::string& text, bool empty_cells, std::size_t fields) {
+  std::vector<Token> words = SplitWords(text);
+  if (!empty_cells || text.find('\t') == std::string::npos) return words;
+  std::vector<Token> cells = SplitTabs(text);
+  while (cells.size() > fields && cells.back().begin == cells.back().end) cells.pop_back();
+  return cells.size() > words.size() ? cells : words;
+}
+
 // A whole token as an integer or a finite number; a leading '+' is allowed.
 bool ParseInteger(const std::string& text, const Token& t, std::int64_t& value) {
   const char* first = text.data() + t.begin;
@@ -57,10 +86,12 @@ bool ParseNumber(const std::string& text, const Token& t, double& value) {
   return ec == std::errc() && ptr == last && std::isfinite(value);
 }
 
-// A value of a row: a number, or with accept_missing a missing-value word, read as -9999.
+// A value of a row: a number, or with accept_missing a missing-value word or an empty cell, read
+// as -9999.
 bool ParseValue(const std::string& text, const Token& t, bool accept_missing, double& value) {
   if (ParseNumber(text, t, value)) return true;
-  if (!accept_missing || !TimeSeriesTable::IsMissingWord(std::string_view(text).substr(t.begin, t.end - t.begin))) {
+  if (!accept_missing || (t.begin != t.end && !TimeSeriesTable::IsMissingWord(
+                                                   std::string_view(text).substr(t.begin, t.end - t.begin)))) {
     return false;
   }
   value = TimeSeriesTable::kMissing;
@@ -123,7 +154,7 @@ int TimeSeriesTable::Open(const std::string& file_name, std::int64_t block_size_
   // The first data row gives the column count: the numbers that follow the date on its line.
   std::string text;
   std::getline(in, text);
-  const std::vector<Token> tokens = SplitWords(text);
+  const std::vector<Token> tokens = RowFields(text, accept_missing_words_, 0);
   std::int64_t date_part = 0;
   if (in.bad() || tokens.size() < 4 || !ParseInteger(text, tokens[0], date_part) ||
       !ParseInteger(text, tokens[1], date_part) || !ParseInteger(text, tokens[2], date_part) ||
@@ -212,7 +243,8 @@ std::int64_t TimeSeriesTable::ReadBlockUnguarded() {
     const bool had_line_end = !in.eof();
     stream_pos += static_cast<std::int64_t>(text.size()) + (had_line_end ? 1 : 0);
 
-    const std::vector<Token> tokens = SplitWords(text);
+    const std::vector<Token> tokens =
+        RowFields(text, accept_missing_words_, 4 + static_cast<std::size_t>(column_count_));
     RowDate date;
     bool ok = !in.bad() && static_cast<std::int64_t>(tokens.size()) == 4 + column_count_ &&
               ParseInteger(text, tokens[0], date.year) && ParseInteger(text, tokens[1], date.month) &&

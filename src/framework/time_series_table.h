@@ -34,9 +34,9 @@ class TimeSeriesTable {
   // (see State()). A table that is not in state 0 is left alone and 0 is returned.
   int Open(const std::string& file_name, std::int64_t block_size_bytes);
   // Before Open: a value written as a word that marks a missing value ("NA", "N/A", "NaN", in any
-  // case; what spreadsheets and R write for an empty cell) is read as -9999, as if it were written
-  // so. For tables where -9999 means missing (observed discharge); elsewhere such a word stays
-  // unreadable.
+  // case; what spreadsheets and R write for an empty cell), or an empty cell of a line whose fields
+  // are separated by tabs, is read as -9999, as if it were written so. For tables where -9999 means
+  // missing (observed discharge); elsewhere such a value stays unreadable.
   void AcceptMissingWords(bool accept) { accept_missing_words_ = accept; }
   // The word as a missing-value marker (see AcceptMissingWords).
   static bool IsMissingWord(std::string_view word);

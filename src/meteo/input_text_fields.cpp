@@ -130,7 +130,7 @@ bool FindStartRecord(std::FILE* file, const std::string& file_name, const ModelD
     if (d.year < 100) d.year += 1900;
     date = d;
     if ((d.hour == 0 || d.hour > 23) && d.day == 1) log << ".";
-    if (d == start_date) {
+    if (d == MidnightAsDayEnd(start_date)) {
       found.line = line;
       found.date = d;
       found.position = position;
@@ -241,12 +241,13 @@ std::string StartDateMissing(const std::string& file_name, const ModelDate& star
     out << "; " << undated << (undated == 1 ? " line" : " lines") << " without a readable date, the first line "
         << first_undated_line << " (\"" << ShownText(first_undated) << "\")";
   }
-  if (first.date.hour != start_date.hour) {
-    out << "\nthe records are dated at hour " << first.date.hour << ", the start at hour " << start_date.hour
+  const ModelDate start = MidnightAsDayEnd(start_date);
+  if (first.date.hour != start.hour) {
+    out << "\nthe records are dated at hour " << first.date.hour << ", the start at hour " << start.hour
         << " (hour 0 of a day counts as hour 24 of the day before): date [model_time] at the hour of the records";
-  } else if (DateKey(start_date) < DateKey(first.date)) {
+  } else if (DateKey(start) < DateKey(first.date)) {
     out << "\nthe start lies before the file's first record";
-  } else if (DateKey(start_date) > DateKey(last.date)) {
+  } else if (DateKey(start) > DateKey(last.date)) {
     out << "\nthe start lies after the file's last record";
   } else {
     out << "\nthe start lies within the file's records, but no record is dated so (another hour of the day, or a "

@@ -125,7 +125,7 @@ void RegressionFile::OpenRegressionFile(const ModelDate& start_date) {
     fileDate = record.date;
     coefficients = record.coefficients;
     if ((fileDate.hour == 0 || fileDate.hour > 23) && fileDate.day == 1) *log_ << ".";
-    found = fileDate == start_date;
+    found = fileDate == MidnightAsDayEnd(start_date);
     found_line = line_number;
   }
   *log_ << "[end-entry]";

@@ -86,7 +86,8 @@ TEST(TimeSeriesTable, ReadsBlockAfterBlockAndStopsOnTheLastRow) {
       {100000, 7, TimeSeriesTable::kLastBlock},
   };
   std::vector<Row> expected;
-  for (int h = 0; h <= 6; ++h) expected.push_back({1990, 1, 1, h, h + 0.5});
+  expected.push_back({1989, 12, 31, 24, 0.5});  // 1990 1 1 0: hour 24 of the day before
+  for (int h = 1; h <= 6; ++h) expected.push_back({1990, 1, 1, h, h + 0.5});
   for (const Case& c : cases) {
     TimeSeriesTable t(Fixture("inflow_two_columns.txt"), c.block_size_bytes);
     EXPECT_EQ(t.State(), c.state_after_open) << c.block_size_bytes;
@@ -244,6 +245,18 @@ TEST(TimeSeriesTable, MissingWordsAreMinus9999WhereAccepted) {
   TimeSeriesTable plain;
   plain.Open(Fixture("missing_words.txt"), 100000);
   EXPECT_EQ(plain.State(), TimeSeriesTable::kUnreadable);
+
+  // Empty cells between tabs; a tab after the last value adds no cell.
+  TimeSeriesTable cells;
+  cells.AcceptMissingWords(true);
+  cells.Open(Fixture("missing_cells_tabs.txt"), 100000);
+  EXPECT_EQ(cells.ColumnCount(), 2);
+  values.clear();
+  cells.SetRow(-1);
+  for (cells.NextRow(); cells.State() == TimeSeriesTable::kLastBlock; cells.NextRow()) {
+    values.push_back({cells.GetValue(0), cells.GetValue(1)});
+  }
+  EXPECT_EQ(values, (std::vector<std::vector<double>>{{-9999, 1.5}, {2.5, -9999}, {3.5, 4.5}}));
 }
 
 // Midnight written as hour 0 is given as hour 24 of the day before, the form of every model date.

@@ -115,7 +115,7 @@ TEST(SilentSlipsEndToEnd, RecordsDatedAtHourZeroRunAsThoseDatedAtHour24) {
   EXPECT_EQ(OutputFiles(at_0), files);
   // The radiation of the demo's days is far from 0: the table compared is not empty.
   const std::vector<std::vector<double>> radiation = TableValues(ReadFile(at_24 / "output" / "rgex.tab"));
-  ASSERT_EQ(radiation.size(), 7u);
+  ASSERT_EQ(radiation.size(), 8u);
   EXPECT_GT(radiation[0][0], 100);
   for (const fs::path& file : files) {
     EXPECT_EQ(ReadFile(at_0 / "output" / file), ReadFile(at_24 / "output" / file)) << file;

@@ -249,10 +249,10 @@ TEST(GeneralSections, ModelTimeThatCannotRunIsCode17) {
       {"1\n45\n12\n2003\n24\n-3\n1\n2003\n",
        "[model_time]: the end 1.1.2003 24 h lies before the start 31.12.2003 1 h"},
       // A month is never taken as the nearest one: "31" in the month line would end the run in December.
-      {"24\n1\n1\n2000\n24\n12\n31\n2000\n", "[model_time]: the end month 31 lies outside 1 .. 12, at line 52"},
-      {"24\n1\n0\n2000\n24\n31\n12\n2000\n", "[model_time]: the start month 0 lies outside 1 .. 12, at line 48"},
+      {"24\n1\n1\n2000\n24\n12\n31\n2000\n", "[model_time]: the end month 31 lies outside 1 .. 12, at line 30"},
+      {"24\n1\n0\n2000\n24\n31\n12\n2000\n", "[model_time]: the start month 0 lies outside 1 .. 12, at line 26"},
       // Letters after a number are no unit the reader knows: "31x" is not read as 31.
-      {"24\n1\n1\n2000\n24\n31x\n12\n2000\n", "and day in : line 51 holds \"31x\", a number with letters attached"},
+      {"24\n1\n1\n2000\n24\n31x\n12\n2000\n", "and day in : line 29 holds \"31x\", a number with letters attached"},
       {"0\n1\n1\n2000\n0\n1\n1\n99999999999999\n",
        "[model_time]: the date 31.12.99999999999998 24 h needs a year up to"},
       {"0\n1\n1\n2000\n0,5\n1\n1\n2001\n", "end hour in : line "},

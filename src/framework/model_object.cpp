@@ -205,10 +205,20 @@ static void RefuseLettersAfterNumber(modelobject& obj, std::FILE* file, const st
   const long line = LineAt(file, end - 1, word);
   std::fseek(file, end, SEEK_SET);
   *obj.logger << "FATAL: error in control file, " << item << ": line "
-              << OriginalLineNumbers::Of(obj.ControlFilePath(), line) << " holds \"" << word
-              << "\", a number with letters attached; write the number alone, in the unit the "
-              << "line is read in (a unit or a remark goes after a blank or a \"#\") (" << obj.ModuleName << ")"
-              << "[end-entry]";
+              << OriginalLineNumbers::Of(obj.ControlFilePath(), line) << " holds \"" << word << "\"";
+  // "1e-8" where a whole number is read: the value of another line (one missing above it).
+  char* stop = nullptr;
+  std::strtod(word.c_str(), &stop);
+  if (stop != word.c_str() && *stop == '\0') {
+    *obj.logger << ", which is no whole number, where the line is read as one; check that the line holds this item "
+                   "(a line missing above it moves every later value up by one line) ("
+                << obj.ModuleName << ")";
+  } else {
+    *obj.logger << ", a number with letters attached; write the number alone, in the unit the line is read in (a "
+                   "unit or a remark goes after a blank or a \"#\") ("
+                << obj.ModuleName << ")";
+  }
+  *obj.logger << "[end-entry]";
   throw 17;
 }
 

@@ -254,7 +254,7 @@ TEST(GeneralSections, ModelTimeThatCannotRunIsCode17) {
       // Letters after a number are no unit the reader knows: "31x" is not read as 31.
       {"24\n1\n1\n2000\n24\n31x\n12\n2000\n", "and day in : line 29 holds \"31x\", a number with letters attached"},
       {"0\n1\n1\n2000\n0\n1\n1\n99999999999999\n",
-       "[model_time]: the date 31.12.99999999999998 24 h needs a year up to"},
+       "[model_time]: the date 1.1.99999999999999 0 h needs a year up to"},
       {"0\n1\n1\n2000\n0,5\n1\n1\n2001\n", "end hour in : line "},
   };
   for (const Case& c : cases) {

@@ -197,6 +197,7 @@ std::string StartDateMissing(const std::string& file_name, const ModelDate& star
   std::int64_t undated = 0;
   std::string first_undated;
   std::int64_t first_undated_line = 0;
+  bool one_hour = true;  // every record at the same hour of the day (daily or longer steps)
   while (ReadTextLine(file.get(), line)) {
     ++line_number;
     if (line_number <= 4) continue;
@@ -218,6 +219,7 @@ std::string StartDateMissing(const std::string& file_name, const ModelDate& star
     }
     if (d.year < 100) d.year += 1900;
     if (first.line == 0) first = {line_number, d, line};
+    if (d.hour != first.date.hour) one_hour = false;
     last = {line_number, d, line};
   }
   if (first.line == 0) {
@@ -242,7 +244,7 @@ std::string StartDateMissing(const std::string& file_name, const ModelDate& star
         << first_undated_line << " (\"" << ShownText(first_undated) << "\")";
   }
   const ModelDate start = MidnightAsDayEnd(start_date);
-  if (first.date.hour != start.hour) {
+  if (one_hour && first.date.hour != start.hour) {
     out << "\nthe records are dated at hour " << first.date.hour << ", the start at hour " << start.hour
         << " (hour 0 of a day counts as hour 24 of the day before): date [model_time] at the hour of the records";
   } else if (DateKey(start) < DateKey(first.date)) {

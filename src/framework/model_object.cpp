@@ -191,6 +191,37 @@ void RefuseNonFinite(modelobject& object, std::initializer_list<double> values, 
   RefuseNonFinite(object, nullptr, values, item);
 }
 
+// Code 17 naming item, the user's line and the word when the number just read from file is
+// followed directly by a letter ("20km", "31x"): the reader would take the number and drop the
+// letters, and a unit written there is not the unit the value is read in.
+static void RefuseLettersAfterNumber(modelobject& obj, std::FILE* file, const std::string& item) {
+  const long end = file ? std::ftell(file) : -1;
+  if (end <= 0) return;
+  const int after = std::fgetc(file);
+  std::clearerr(file);
+  std::fseek(file, end, SEEK_SET);
+  if (after == EOF || !std::isalpha(after)) return;
+  std::string word;
+  const long line = LineAt(file, end - 1, word);
+  std::fseek(file, end, SEEK_SET);
+  *obj.logger << "FATAL: error in control file, " << item << ": line "
+              << OriginalLineNumbers::Of(obj.ControlFilePath(), line) << " holds \"" << word << "\"";
+  // "1e-8" where a whole number is read: the value of another line (one missing above it).
+  char* stop = nullptr;
+  std::strtod(word.c_str(), &stop);
+  if (stop != word.c_str() && *stop == '\0') {
+    *obj.logger << ", which is no whole number, where the line is read as one; check that the line holds this item "
+                   "(a line missing above it moves every later value up by one line) ("
+                << obj.ModuleName << ")";
+  } else {
+    *obj.logger << ", a number with letters attached; write the number alone, in the unit the line is read in (a "
+                   "unit or a remark goes after a blank or a \"#\") ("
+                << obj.ModuleName << ")";
+  }
+  *obj.logger << "[end-entry]";
+  throw 17;
+}
+
 template <typename T>
 static int ReadOne(modelobject& obj, std::FILE* file, const char* format, T* target, const std::string& item,
                    std::string* rest) {
@@ -204,6 +235,7 @@ static int ReadOne(modelobject& obj, std::FILE* file, const char* format, T* tar
     obj.ControlFileError(item, obj.ModuleName);
   }
   obj.RefuseDecimalComma(file, item);
+  RefuseLettersAfterNumber(obj, file, item);
   if constexpr (std::is_floating_point_v<T>) RefuseNonFinite(obj, file, {*target}, item + obj.ModuleName);
   // A caller that takes the rest of the line reads it itself.
   if (!rest) obj.RefuseFurtherValue(file, item);
@@ -245,6 +277,7 @@ static int ReadTwo(modelobject& obj, std::FILE* file, const char* format, T* fir
     obj.ControlFileError(item, obj.ModuleName);
   }
   obj.RefuseDecimalComma(file, item);
+  RefuseLettersAfterNumber(obj, file, item);
   if constexpr (std::is_floating_point_v<T>) RefuseNonFinite(obj, file, {*first, *second}, item + obj.ModuleName);
   SkipRestOfLine(file, rest, modelobject::kLineLength);
   return n;

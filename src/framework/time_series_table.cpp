@@ -1,11 +1,13 @@
 #include "framework/time_series_table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <limits>
 
+#include "framework/midnight_date.h"
 #include "framework/signal_control.h"
 
 namespace {
@@ -38,6 +40,35 @@ std::vector<Token> SplitWords(const std::string& text) {
   return tokens;
 }
 
+// The fields of a line written with tabs between them, each without the blanks around it; an empty
+// field (two tabs in a row: a spreadsheet's empty cell) is an empty token.
+std::vector<Token> SplitTabs(const std::string& text) {
+  std::vector<Token> tokens;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t tab = text.find('\t', begin);
+    const std::size_t end = tab == std::string::npos ? text.size() : tab;
+    Token t{begin, end};
+    while (t.begin < t.end && IsSpace(text[t.begin])) ++t.begin;
+    while (t.end > t.begin && IsSpace(text[t.end - 1])) --t.end;
+    tokens.push_back(t);
+    if (tab == std::string::npos) break;
+    begin = tab + 1;
+  }
+  return tokens;
+}
+
+// The fields of a row. Where empty cells count as missing, a line with tabs that holds more fields
+// split at its tabs than at its blanks is split at its tabs; empty cells at its end beyond the
+// fields a row holds (a tab or a line end after the last value) are dropped.
+std::vector<Token> RowFields(const std::string& text, bool empty_cells, std::size_t fields) {
+  std::vector<Token> words = SplitWords(text);
+  if (!empty_cells || text.find('\t') == std::string::npos) return words;
+  std::vector<Token> cells = SplitTabs(text);
+  while (cells.size() > fields && cells.back().begin == cells.back().end) cells.pop_back();
+  return cells.size() > words.size() ? cells : words;
+}
+
 // A whole token as an integer or a finite number; a leading '+' is allowed.
 bool ParseInteger(const std::string& text, const Token& t, std::int64_t& value) {
   const char* first = text.data() + t.begin;
@@ -55,7 +86,25 @@ bool ParseNumber(const std::string& text, const Token& t, double& value) {
   return ec == std::errc() && ptr == last && std::isfinite(value);
 }
 
+// A value of a row: a number, or with accept_missing a missing-value word or an empty cell, read
+// as -9999.
+bool ParseValue(const std::string& text, const Token& t, bool accept_missing, double& value) {
+  if (ParseNumber(text, t, value)) return true;
+  if (!accept_missing || (t.begin != t.end && !TimeSeriesTable::IsMissingWord(
+                                                   std::string_view(text).substr(t.begin, t.end - t.begin)))) {
+    return false;
+  }
+  value = TimeSeriesTable::kMissing;
+  return true;
+}
+
 }  // namespace
+
+bool TimeSeriesTable::IsMissingWord(std::string_view word) {
+  std::string lower;
+  for (const char c : word) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return lower == "na" || lower == "n/a" || lower == "nan";
+}
 
 TimeSeriesTable::TimeSeriesTable(const std::string& file_name, std::int64_t block_size_bytes)
     : file_name_(file_name), block_size_(block_size_bytes) {
@@ -105,7 +154,7 @@ int TimeSeriesTable::Open(const std::string& file_name, std::int64_t block_size_
   // The first data row gives the column count: the numbers that follow the date on its line.
   std::string text;
   std::getline(in, text);
-  const std::vector<Token> tokens = SplitWords(text);
+  const std::vector<Token> tokens = RowFields(text, accept_missing_words_, 0);
   std::int64_t date_part = 0;
   if (in.bad() || tokens.size() < 4 || !ParseInteger(text, tokens[0], date_part) ||
       !ParseInteger(text, tokens[1], date_part) || !ParseInteger(text, tokens[2], date_part) ||
@@ -115,7 +164,9 @@ int TimeSeriesTable::Open(const std::string& file_name, std::int64_t block_size_
   }
   column_count_ = 0;
   double number = 0;
-  for (std::size_t i = 4; i < tokens.size() && ParseNumber(text, tokens[i], number); ++i) ++column_count_;
+  for (std::size_t i = 4; i < tokens.size() && ParseValue(text, tokens[i], accept_missing_words_, number); ++i) {
+    ++column_count_;
+  }
 
   in.clear();
   in.seekg(0, std::ios::end);
@@ -192,7 +243,8 @@ std::int64_t TimeSeriesTable::ReadBlockUnguarded() {
     const bool had_line_end = !in.eof();
     stream_pos += static_cast<std::int64_t>(text.size()) + (had_line_end ? 1 : 0);
 
-    const std::vector<Token> tokens = SplitWords(text);
+    const std::vector<Token> tokens =
+        RowFields(text, accept_missing_words_, 4 + static_cast<std::size_t>(column_count_));
     RowDate date;
     bool ok = !in.bad() && static_cast<std::int64_t>(tokens.size()) == 4 + column_count_ &&
               ParseInteger(text, tokens[0], date.year) && ParseInteger(text, tokens[1], date.month) &&
@@ -200,7 +252,7 @@ std::int64_t TimeSeriesTable::ReadBlockUnguarded() {
     const std::size_t first_value = values.size();
     for (std::int64_t i = 0; ok && i < column_count_; ++i) {
       double v = 0;
-      ok = ParseNumber(text, tokens[4 + i], v);
+      ok = ParseValue(text, tokens[4 + i], accept_missing_words_, v);
       values.push_back(v);
     }
     if (!ok) {
@@ -261,7 +313,8 @@ void TimeSeriesTable::GetRowDate(std::int32_t& year, std::int32_t& month, std::i
     year = month = day = hour = 0;
     return;
   }
-  const RowDate& d = dates_[static_cast<std::size_t>(cursor_)];
+  const RowDate& row = dates_[static_cast<std::size_t>(cursor_)];
+  const ModelDate d = MidnightAsDayEnd(ModelDate{row.hour, row.day, row.month, row.year});
   year = static_cast<std::int32_t>(d.year);
   month = static_cast<std::int32_t>(d.month);
   day = static_cast<std::int32_t>(d.day);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Reader of a text table of time series (inflows, abstractions, observed discharge): header lines
@@ -32,6 +33,13 @@ class TimeSeriesTable {
   // Reads the header lines and the first block; returns the number of header lines, or 3 or 5
   // (see State()). A table that is not in state 0 is left alone and 0 is returned.
   int Open(const std::string& file_name, std::int64_t block_size_bytes);
+  // Before Open: a value written as a word that marks a missing value ("NA", "N/A", "NaN", in any
+  // case; what spreadsheets and R write for an empty cell), or an empty cell of a line whose fields
+  // are separated by tabs, is read as -9999, as if it were written so. For tables where -9999 means
+  // missing (observed discharge); elsewhere such a value stays unreadable.
+  void AcceptMissingWords(bool accept) { accept_missing_words_ = accept; }
+  // The word as a missing-value marker (see AcceptMissingWords).
+  static bool IsMissingWord(std::string_view word);
   // Reads the next block from the read position; the cursor stands on its first row.
   void ReadBlock();
   // Moves the cursor one row on, reading the next block at the end of the current one. Past the
@@ -40,7 +48,8 @@ class TimeSeriesTable {
   // Sets or moves the cursor when the result lies in -1..RowCount(); otherwise nothing changes.
   void SetRow(std::int64_t row);
   void MoveRow(std::int64_t n);
-  // Date of the row at the cursor; all 0 when the cursor stands on no row.
+  // Date of the row at the cursor, hour 0 of a day as hour 24 of the day before
+  // (MidnightAsDayEnd); all 0 when the cursor stands on no row.
   void GetRowDate(std::int32_t& year, std::int32_t& month, std::int32_t& day, std::int32_t& hour) const;
   // Value of column i (from 0) of the row at the cursor; -9999 outside the columns or rows.
   double GetValue(int i) const;
@@ -79,4 +88,5 @@ class TimeSeriesTable {
   std::int64_t read_line_ = 0;      // line of the file that holds read_position_
   std::int64_t error_line_ = 0;
   int state_ = kNotOpened;
+  bool accept_missing_words_ = false;
 };

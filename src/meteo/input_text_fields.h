@@ -38,7 +38,8 @@ bool ParseWholeNumber(std::string_view field, double& value);
 // The number at the start of field, as a scan of "%lf" converts it; false when none begins there.
 bool ParseLeadingNumber(std::string_view field, double& value);
 
-// Year, month, day and hour of a record line (the first four fields), as written.
+// Year, month, day and hour of a record line (the first four fields); hour 0 of a day as hour 24
+// of the day before (MidnightAsDayEnd).
 bool ParseRecordDate(const std::vector<std::string_view>& fields, ModelDate& date);
 
 // File offset of the stream, for fseek back to a record.
@@ -60,3 +61,17 @@ struct StartRecord {
 // date outside DateFieldsInRange is code 49 naming file_name and the line.
 bool FindStartRecord(std::FILE* file, const std::string& file_name, const ModelDate& start_date, DiagnosticsLog& log,
                      StartRecord& found, ModelDate& date);
+
+// What a station file or grid list holds when FindStartRecord did not find start_date in it, for
+// the message that follows "dosnt contain date": the date looked for, and either the first and last
+// record of the file (with their lines) and the likely reason (the start lies before or after its
+// records; the records are dated at another hour of the day; a record in line 5, which is never
+// read, so that a header line is missing) or that no line
+// from line 6 on begins with a date that can be read, with the first such line and, when its
+// fields are separated by commas or semicolons, that they are. Reads the file anew; each part
+// begins with a line break.
+std::string StartDateMissing(const std::string& file_name, const ModelDate& start_date);
+
+// "; its fields are separated by commas: ..." when line line_number (from 1) of the file holds
+// fields written with commas or semicolons between numbers instead of blanks or tabs; else empty.
+std::string ListSeparatorNote(const std::string& file_name, std::int64_t line_number);

@@ -14,6 +14,7 @@
 #include "framework/zonal_statistic.h"
 #include "meteo/meteo_variable_range.h"
 #include "meteo/splines.h"
+#include "meteo/station_altitude_check.h"
 #include "meteo/station_geometry.h"
 #include "meteo/station_mesh.h"
 #include "meteo/station_reach.h"
@@ -235,6 +236,11 @@ void meteointerpol::OpenInputs() {
     geometry_ = std::make_unique<StationGeometry>(*this, ModuleName, *coordXGrid_, *coordYGrid_);
     geometry_->Prepare(Method, IdwWeight, views, AnisotropyAngle, AnisotropyRatio);
     CheckStationsReachTheBasin(views);
+    for (std::size_t k = 0; k < views.size(); ++k) {
+      WarnOfStationAltitudes(
+          *logger, StationAltitudeInput{ModuleName, inputs_->StationFiles()[k].fileName, views[k], elevation_, nrows,
+                                        ncols, xllcorner, yllcorner, cellsize, nodata});
+    }
   }
   if (Method == 2 || Method == 3) inputs_->OpenRegressionFile(RegressionFileName);
   if (Method == 9) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/diagnostics_log.h"
+#include "framework/midnight_date.h"
 #include "framework/model_object.h"
 #include "meteo/ctrl_c_ignored.h"
 #include "meteo/input_text_fields.h"
@@ -126,7 +127,7 @@ RecordScan ScanBinaryRecords(DiagnosticsLog& log, const std::string& interpolato
     ++record_number;
     std::int64_t fields[4];
     std::memcpy(fields, bytes.data(), sizeof fields);  // little-endian on the target
-    ModelDate date{fields[3], fields[2], fields[1], fields[0]};
+    ModelDate date = MidnightAsDayEnd(ModelDate{fields[3], fields[2], fields[1], fields[0]});
     CheckRecordDateRange(log, file_name, record_number, date, "record");
     if (date.year == 0 && date.month == 0 && date.day == 0) break;  // end marker
     if (date.year <= 999) date.year += 1900;

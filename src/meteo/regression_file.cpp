@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/diagnostics_log.h"
+#include "framework/midnight_date.h"
 #include "framework/model_object.h"
 #include "meteo/ctrl_c_ignored.h"
 #include "meteo/input_text_fields.h"
@@ -67,7 +68,7 @@ bool RegressionFile::ParseTextRecord(const std::string& line, RegressionRecord& 
 bool RegressionFile::DecodeBinaryRecord(const unsigned char* bytes, RegressionRecord& record) const {
   std::int64_t date[kDateFields];
   for (int k = 0; k < kDateFields; ++k) date[k] = static_cast<std::int64_t>(LittleEndian64(bytes + 8 * k));
-  record.date = {date[3], date[2], date[1], date[0]};
+  record.date = MidnightAsDayEnd(ModelDate{date[3], date[2], date[1], date[0]});
   bool complete = true;
   for (int k = 0; k < kNumbers; ++k) {
     const double v = std::bit_cast<double>(LittleEndian64(bytes + 8 * (kDateFields + k)));
@@ -124,7 +125,7 @@ void RegressionFile::OpenRegressionFile(const ModelDate& start_date) {
     fileDate = record.date;
     coefficients = record.coefficients;
     if ((fileDate.hour == 0 || fileDate.hour > 23) && fileDate.day == 1) *log_ << ".";
-    found = fileDate == start_date;
+    found = fileDate == MidnightAsDayEnd(start_date);
     found_line = line_number;
   }
   *log_ << "[end-entry]";

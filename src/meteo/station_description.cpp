@@ -88,8 +88,7 @@ StationDescription ReadStationDescription(DiagnosticsLog& log, const std::string
       << "[end-entry]";
   if (d.stationCount < 1) {
     log << "FATAL: no station in " << file_name << " for " << name << ": line 2 holds no number after its "
-        << heading_fields << " heading fields"
-        << "[end-entry]";
+        << heading_fields << " heading fields" << ListSeparatorNote(file_name, 2) << "[end-entry]";
     throw 49;
   }
 

@@ -84,7 +84,7 @@ void StationFile::FindStartDate(const ModelDate& start_date) {
   StartRecord start;
   if (!FindStartRecord(file.get(), fileName, start_date, *log_, start, fileDate)) {
     *log_ << "FATAL: \nfile " << fileName << " dosnt contain date " << start_date.day << "." << start_date.month << "."
-          << start_date.year << ", hour " << start_date.hour << "(feof)!"
+          << start_date.year << ", hour " << start_date.hour << "(feof)!" << StartDateMissing(fileName, start_date)
           << "[end-entry]";
     throw 51;
   }

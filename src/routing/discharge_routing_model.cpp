@@ -269,6 +269,8 @@ void abflussmodellklasse::OpenObservedFile() {
     return;
   }
   int header = 0;
+  // Days without a measurement are often written "NA" (R, spreadsheets): missing, like -9999.
+  observedTable.AcceptMissingWords(true);
   try {
     header = observedTable.Open(observedFileName, kObservedBlockBytes);
   } catch (int) {

@@ -11,6 +11,8 @@
 #include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
+#include "framework/input_places.h"
+#include "framework/midnight_date.h"
 #include "framework/original_line_numbers.h"
 #include "framework/text_file_reading.h"
 #include "setup/defaultini.h"
@@ -287,29 +289,46 @@ void defaultini::ReadModelTime() {
   std::FILE* file = control_file_.get();
   ModelDate& start = settings_.Start;
   ModelDate& end = settings_.End;
+  // A month outside 1..12 is no slip of a day at a month's end (which the day rule below mends)
+  // but a value in the wrong line or a typing slip: taken as the nearest month, the run would end
+  // in another month than meant, so it is refused with its line.
+  const auto read_month = [&](std::int64_t& month, const char* item, const char* name) {
+    const long before = std::ftell(file);
+    ReadValue(file, "%ld", &month, item);
+    if (month >= 1 && month <= 12) return;
+    // The place of the value's own line: the file stands after it now.
+    std::fseek(file, before, SEEK_SET);
+    long value_start = before;
+    while (std::isspace(std::fgetc(file))) value_start = std::ftell(file);
+    std::fseek(file, value_start, SEEK_SET);
+    *logger << "FATAL: error in control file, [model_time]: the " << name << " " << month
+            << " lies outside 1 .. 12, at " << ControlFilePlace(file, ControlFilePath()) << "[end-entry]";
+    throw 17;
+  };
   ReadValue(file, "%ld", &start.hour, "starting hour in ");
   ReadValue(file, "%ld", &start.day, "starting day in ");
-  ReadValue(file, "%ld", &start.month, "starting month in ");
+  read_month(start.month, "starting month in ", "start month");
   ReadValue(file, "%ld", &start.year, "starting year in ");
   ReadValue(file, "%ld", &end.hour, "end hour in ");
   ReadValue(file, "%ld", &end.day, "and day in ");
-  ReadValue(file, "%ld", &end.month, "end month in ");
+  read_month(end.month, "end month in ", "end month");
   ReadValue(file, "%ld", &end.year, "end year in ");
 
   // Two- and three-digit years count from 1900.
   if (start.year <= 999) start.year += 1900;
   if (end.year <= 999) end.year += 1900;
-  for (ModelDate* date : {&start, &end}) {
-    if (date->month < 1) date->month = 1;
-    if (date->month > 12) date->month = 12;
-  }
-  // The object's own month table follows the end year; each date is checked in its own year.
-  DaysPerMonth[2] = DaysInMonth(2, end.year);
+  // Each date is checked in its own year.
   for (ModelDate* date : {&end, &start}) {
     if (date->day < 1) date->day = 1;
     const int days = DaysInMonth(static_cast<int>(date->month), date->year);
     if (date->day > days) date->day = days;
   }
+  // Hour 0 is the end of the day before, as in the records: a run written from "0 h 2.1.2000" to
+  // "0 h 1.1.2001" is the run from 1.1.2000 24 h to 31.12.2000 24 h, with the same steps.
+  start = MidnightAsDayEnd(start);
+  end = MidnightAsDayEnd(end);
+  // The object's own month table follows the end year.
+  DaysPerMonth[2] = DaysInMonth(2, end.year);
   for (const ModelDate* date : {&start, &end}) {
     if (!DateFieldsInRange(*date)) {
       *logger << "FATAL: error in control file, [model_time]: the date " << date->day << "." << date->month << "."

@@ -4,13 +4,14 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
 #include "code_of.h"
+#include "e2e_support.h"
+#include "framework/midnight_date.h"
 
 namespace time_series_table_test {
 
@@ -53,7 +54,7 @@ TEST(TimeSeriesTable, HeaderLinesColumnsAndFirstRow) {
   EXPECT_EQ(t.ColumnCount(), 2);
   EXPECT_EQ(t.RowCount(), 7);
   EXPECT_EQ(t.Cursor(), 0);
-  EXPECT_EQ(RowAtCursor(t), (Row{1990, 1, 1, 0, 0.5}));
+  EXPECT_EQ(RowAtCursor(t), (Row{1989, 12, 31, 24, 0.5}));  // 1990 1 1 0: hour 0 is hour 24 of the day before
   EXPECT_EQ(t.GetValue(1), 0.0);
   EXPECT_EQ(t.GetValue(2), -9999.0);
   EXPECT_EQ(t.GetValue(-1), -9999.0);
@@ -85,7 +86,8 @@ TEST(TimeSeriesTable, ReadsBlockAfterBlockAndStopsOnTheLastRow) {
       {100000, 7, TimeSeriesTable::kLastBlock},
   };
   std::vector<Row> expected;
-  for (int h = 0; h <= 6; ++h) expected.push_back({1990, 1, 1, h, h + 0.5});
+  expected.push_back({1989, 12, 31, 24, 0.5});  // 1990 1 1 0: hour 24 of the day before
+  for (int h = 1; h <= 6; ++h) expected.push_back({1990, 1, 1, h, h + 0.5});
   for (const Case& c : cases) {
     TimeSeriesTable t(Fixture("inflow_two_columns.txt"), c.block_size_bytes);
     EXPECT_EQ(t.State(), c.state_after_open) << c.block_size_bytes;
@@ -134,7 +136,7 @@ TEST(TimeSeriesTable, MalformedRowIsAnErrorStateWithItsLine) {
   } cases[] = {
       {"short_row.txt", 100000, 6, 2, {1990, 1, 1, 1, 1.6}},  // bad row inside the first block
       {"short_row.txt", 64, 6, 2, {1990, 1, 1, 1, 1.6}},      // bad row opens the second block
-      {"long_row.txt", 100000, 3, 1, {1990, 1, 1, 0, 1.5}},
+      {"long_row.txt", 100000, 3, 1, {1989, 12, 31, 24, 1.5}},
   };
   for (const Case& c : cases) {
     TimeSeriesTable t;
@@ -220,6 +222,55 @@ TEST(TimeSeriesTable, ReadsWithCtrlCIgnoredAndRestoresTheHandler) {
   Walk(t);
   EXPECT_EQ(std::signal(SIGINT, MarkerHandler), MarkerHandler);
   std::signal(SIGINT, previous);
+}
+
+}  // namespace time_series_table_test
+
+namespace time_series_table_test {
+
+// Words that mark a missing value are read as -9999 where the caller accepts them (observed
+// discharge), and stay unreadable elsewhere.
+TEST(TimeSeriesTable, MissingWordsAreMinus9999WhereAccepted) {
+  TimeSeriesTable accepting;
+  accepting.AcceptMissingWords(true);
+  EXPECT_EQ(accepting.Open(Fixture("missing_words.txt"), 100000), 2);
+  EXPECT_EQ(accepting.ColumnCount(), 2);
+  std::vector<std::vector<double>> values;
+  accepting.SetRow(-1);
+  for (accepting.NextRow(); accepting.State() == TimeSeriesTable::kLastBlock; accepting.NextRow()) {
+    values.push_back({accepting.GetValue(0), accepting.GetValue(1)});
+  }
+  EXPECT_EQ(values, (std::vector<std::vector<double>>{{-9999, 1.5}, {2.5, -9999}, {-9999, -9999}}));
+
+  TimeSeriesTable plain;
+  plain.Open(Fixture("missing_words.txt"), 100000);
+  EXPECT_EQ(plain.State(), TimeSeriesTable::kUnreadable);
+
+  // Empty cells between tabs; a tab after the last value adds no cell.
+  TimeSeriesTable cells;
+  cells.AcceptMissingWords(true);
+  cells.Open(Fixture("missing_cells_tabs.txt"), 100000);
+  EXPECT_EQ(cells.ColumnCount(), 2);
+  values.clear();
+  cells.SetRow(-1);
+  for (cells.NextRow(); cells.State() == TimeSeriesTable::kLastBlock; cells.NextRow()) {
+    values.push_back({cells.GetValue(0), cells.GetValue(1)});
+  }
+  EXPECT_EQ(values, (std::vector<std::vector<double>>{{-9999, 1.5}, {2.5, -9999}, {3.5, 4.5}}));
+}
+
+// Midnight written as hour 0 is given as hour 24 of the day before, the form of every model date.
+TEST(TimeSeriesTable, HourZeroIsHour24OfTheDayBefore) {
+  const struct {
+    ModelDate written, read;
+  } cases[] = {
+      {{0, 2, 1, 2000}, {24, 1, 1, 2000}},   {{0, 1, 3, 2000}, {24, 29, 2, 2000}}, {{0, 1, 3, 1900}, {24, 28, 2, 1900}},
+      {{0, 1, 1, 2001}, {24, 31, 12, 2000}}, {{0, 1, 3, 4}, {24, 29, 2, 4}},       {{0, 0, 0, 0}, {0, 0, 0, 0}},
+      {{0, 1, 1, 0}, {0, 1, 1, 0}},          {{12, 1, 1, 2000}, {12, 1, 1, 2000}}, {{0, 1, 13, 2000}, {0, 1, 13, 2000}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MidnightAsDayEnd(c.written), c.read) << c.written.day << "." << c.written.month << "." << c.written.year;
+  }
 }
 
 }  // namespace time_series_table_test

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::int64_t kNoEnd = DateKey(2100, 1, 1, 0);
 const ModelDate kStart{0, 1, 1, 2000};
+// The start record "2000 1 1 0" as read: hour 0 is hour 24 of the day before.
+const ModelDate kStartRead{24, 31, 12, 1999};
 
 // The reader of the grids: a 4 x 3 model grid at (1000, 2000) with 100 m cells, reading relative
 // names from the fixture folder.
@@ -67,7 +69,7 @@ TEST_F(GridListFileTest, GridsOfTheRecordsWithRepeatsAndAGifImage) {
   EXPECT_EQ(f.GifPixelSize(), 100);
   EXPECT_EQ(f.GifOriginX(), 750);
   EXPECT_EQ(f.GifOriginY(), 1450);
-  EXPECT_EQ(f.fileDate, kStart);
+  EXPECT_EQ(f.fileDate, kStartRead);
   EXPECT_EQ(f.currentGridName, "grid_a.asc");
   EXPECT_FALSE(f.IsOpen());
 
@@ -89,7 +91,7 @@ TEST_F(GridListFileTest, GridsOfTheRecordsWithRepeatsAndAGifImage) {
     std::vector<double> values;
   };
   const std::vector<Step> steps = {
-      {"grid_a.asc", {0, 1, 1, 2000}, kGridA},
+      {"grid_a.asc", kStartRead, kGridA},
       {"-9999", {1, 1, 1, 2000}, kGridA},
       {"grid_b.asc", {2, 1, 1, 2000}, kGridB},
       {"-9999", {3, 1, 1, 2000}, kGridB},
@@ -128,7 +130,7 @@ TEST_F(GridListFileTest, RewindOpensTheListAtTheStartRecord) {
   f.Rewind(kStart);
   finished = false;
   f.NextGridName(kNoEnd, finished);
-  EXPECT_EQ(f.fileDate, kStart);
+  EXPECT_EQ(f.fileDate, kStartRead);
   EXPECT_EQ(f.currentGridName, "grid_a.asc");
   f.NextGridName(kNoEnd, finished);
   EXPECT_EQ(f.currentGridName, "-9999");

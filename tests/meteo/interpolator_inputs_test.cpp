@@ -178,7 +178,7 @@ TEST_F(InterpolatorInputsTest, AGridListGivesTheDate) {
   InterpolatorInputs in(log_.get(), "temperature", 9, 999, {0, 1, 1, 2000}, kEnd);
   EXPECT_EQ(in.currentDate, (ModelDate{-1000, -1000, -1000, -1000}));
   in.OpenGridList(Station("gridlist.txt"));
-  EXPECT_EQ(in.currentDate, (ModelDate{0, 1, 1, 2000}));
+  EXPECT_EQ(in.currentDate, (ModelDate{24, 31, 12, 1999}));  // "2000 1 1 0": hour 24 of the day before
   EXPECT_EQ(in.GridList()->GifPixelSize(), 100);
   in.ReadNextRecord();
   EXPECT_EQ(in.currentDate, (ModelDate{1, 1, 1, 2000}));

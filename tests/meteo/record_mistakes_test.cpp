@@ -38,12 +38,12 @@ const std::vector<MistakeCase> kMistakes = {
     {"huge day", "2000 1 1 0 1 2\n2000 1 4611686018427387904 1 1 2\n", "line 7", {"a day from 0 to 31"}},
     {"negative hour", "2000 1 1 0 1 2\n2000 1 1 -5 1 2\n", "line 7", {"an hour from 0 to 24"}},
     {"a missing day", "2000 1 1 0 1 2\n2000 1 2 0 1 2\n2000 1 4 0 1 2\n",
-     "line 8", {"the record of 4.1.2000 0 h is not one time step (1440 minutes) after the record before it, of "
-                    "2.1.2000 0 h"}},
+     "line 8", {"the record of 3.1.2000 24 h is not one time step (1440 minutes) after the record before it, of "
+                    "1.1.2000 24 h"}},
     {"a repeated record", "2000 1 1 0 1 2\n2000 1 1 1 1 2\n2000 1 1 1 1 2\n",
      "line 8", {"the record of 1.1.2000 1 h is not one time step (60 minutes)", "of 1.1.2000 1 h"}},
     {"a record before the start record", "2000 1 1 0 1 2\n1999 12 31 23 1 2\n",
-     "line 7", {"the record of 31.12.1999 23 h is not one time step after the record before it, of 1.1.2000 0 h"}},
+     "line 7", {"the record of 31.12.1999 23 h is not one time step after the record before it, of 31.12.1999 24 h"}},
 };
 
 class RecordMistake : public MeteoTest, public ::testing::WithParamInterface<MistakeCase> {

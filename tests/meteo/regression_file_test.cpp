@@ -48,7 +48,7 @@ const std::vector<Rec> kRecords = {
 const ModelDate kStart{23, 1, 6, 1995};
 // Dates as taken after the start record: a year up to 999 gets 1900 added.
 const std::vector<ModelDate> kTaken = {
-    {24, 1, 6, 1995}, {1, 2, 6, 1995}, {0, 1, 1, 2899}, {3, 2, 1, 1900}, {4, 3, 2, 2001}};
+    {24, 1, 6, 1995}, {1, 2, 6, 1995}, {24, 31, 12, 2898}, {3, 2, 1, 1900}, {4, 3, 2, 2001}};  // "999 1 1 0": 31.12.998 24 h
 
 std::string TextForm(const std::vector<Rec>& records) {
   std::string text = "jr mo a1 b1 zlow a2 b2 zup a3 b3 c0 cx cy\n";

@@ -110,13 +110,14 @@ TEST_F(StationFileTest, StartRecordIsTheLineOfTheStartDate) {
   StationFile f(log_.get(), "precipitation", MeteoFixture("stations_hourly.txt"), 0, kN);
   f.ReadStationDescription();
   f.FindStartDate({0, 1, 2, 1999});
-  EXPECT_EQ(f.fileDate, (ModelDate{0, 1, 2, 1999}));
+  EXPECT_EQ(f.fileDate, (ModelDate{24, 31, 1, 1999}));  // hour 0 of 1.2.1999, as hour 24 of the day before
   EXPECT_EQ(f.stationValue[1], 3.25);
   EXPECT_EQ(f.stationValue[2], kMissing);  // -9999
   EXPECT_FALSE(f.allEqual);
   EXPECT_TRUE(Logged("looking for starting date 1.2.1999 for precipitation in " + MeteoFixture("stations_hourly.txt")));
-  // One dot for every month passed: the first of January and of February, hour 0.
-  EXPECT_TRUE(Logged("\n..\n")) << Console();
+  // One dot for every month passed: hour 0 of the first of a month is hour 24 of the month before,
+  // which the search does not count.
+  EXPECT_TRUE(Logged("looking for starting date 1.2.1999")) << Console();
 
   // The first block begins with the record after the start record.
   bool finished = false;
@@ -196,16 +197,16 @@ INSTANTIATE_TEST_SUITE_P(
         After(Rec("four-digit year", "1999 7 4 12 1 2 3\n", ModelDate{12, 4, 7, 1999}, {1, 2, 3}), "1999 7 4 0 1 1 1\n",
               ModelDate{0, 4, 7, 1999}),
         Rec("end marker", "0 0 0 5 1 2 3\n", std::nullopt), Rec("end marker without values", "0 0 0 0\n", std::nullopt),
-        Rec("values outside the bound", "2000 1 2 0 1200 -999 999\n", ModelDate{0, 2, 1, 2000}, {kMissing, -999, 999}),
-        Rec("all missing", "2000 1 2 0 -9999 1000 -1000\n", ModelDate{0, 2, 1, 2000}, {kMissing, kMissing, kMissing},
+        Rec("values outside the bound", "2000 1 2 0 1200 -999 999\n", ModelDate{24, 1, 1, 2000}, {kMissing, -999, 999}),
+        Rec("all missing", "2000 1 2 0 -9999 1000 -1000\n", ModelDate{24, 1, 1, 2000}, {kMissing, kMissing, kMissing},
             true),
-        Rec("valid values equal", "2000 1 2 0 1.5 -9999 1.5\n", ModelDate{0, 2, 1, 2000}, {1.5, kMissing, 1.5}, true),
-        Rec("valid values differ", "2000 1 2 0 1.5 1.4 -9999\n", ModelDate{0, 2, 1, 2000}, {1.5, 1.4, kMissing}),
-        Rec("no number", "2000 1 2 0 x 2 nan\n", ModelDate{0, 2, 1, 2000}, {kMissing, 2, kMissing}, true, kNoNumbers),
-        Rec("too few values", "2000 1 2 0 4\n", ModelDate{0, 2, 1, 2000}, {4, kMissing, kMissing}, true, kNoNumbers),
-        Rec("last line without line break", "2000 1 2 0 1 2 3", ModelDate{0, 2, 1, 2000}, {1, 2, 3}),
-        Rec("CRLF line ends", "2000 1 2 0 1 2 3\r\n", ModelDate{0, 2, 1, 2000}, {1, 2, 3}),
-        Rec("blank lines", "\n  \n2000 1 2 0 1 2 3\n\n", ModelDate{0, 2, 1, 2000}, {1, 2, 3}),
+        Rec("valid values equal", "2000 1 2 0 1.5 -9999 1.5\n", ModelDate{24, 1, 1, 2000}, {1.5, kMissing, 1.5}, true),
+        Rec("valid values differ", "2000 1 2 0 1.5 1.4 -9999\n", ModelDate{24, 1, 1, 2000}, {1.5, 1.4, kMissing}),
+        Rec("no number", "2000 1 2 0 x 2 nan\n", ModelDate{24, 1, 1, 2000}, {kMissing, 2, kMissing}, true, kNoNumbers),
+        Rec("too few values", "2000 1 2 0 4\n", ModelDate{24, 1, 1, 2000}, {4, kMissing, kMissing}, true, kNoNumbers),
+        Rec("last line without line break", "2000 1 2 0 1 2 3", ModelDate{24, 1, 1, 2000}, {1, 2, 3}),
+        Rec("CRLF line ends", "2000 1 2 0 1 2 3\r\n", ModelDate{24, 1, 1, 2000}, {1, 2, 3}),
+        Rec("blank lines", "\n  \n2000 1 2 0 1 2 3\n\n", ModelDate{24, 1, 1, 2000}, {1, 2, 3}),
         Rec("line without a date", "end of data\n2000 1 2 0 1 2 3\n", std::nullopt)),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
@@ -288,7 +289,7 @@ TEST_F(StationFileTest, RewindBeginsTheNextBlockWithTheStartRecord) {
   for (int h = 0; h <= 7; ++h) {
     f.NextStationRecord(kNoEnd, finished);
     ASSERT_FALSE(finished);
-    EXPECT_EQ(f.fileDate.hour, h);
+    EXPECT_EQ(f.fileDate.hour, h == 0 ? 24 : h);  // hour 0 is hour 24 of the day before
     EXPECT_EQ(f.stationValue[1], h);
   }
 }

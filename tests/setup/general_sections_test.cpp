@@ -245,9 +245,16 @@ TEST(GeneralSections, ModelTimeThatCannotRunIsCode17) {
     std::string words;
   };
   const std::vector<Case> cases = {
-      {"0\n2\n1\n2001\n0\n1\n1\n2001\n", "[model_time]: the end 1.1.2001 0 h lies before the start 2.1.2001 0 h"},
-      {"1\n45\n13\n2003\n24\n-3\n0\n2003\n", "[model_time]: the end 1.1.2003 24 h lies before the start 31.12.2003 1 h"},
-      {"0\n1\n1\n2000\n0\n1\n1\n99999999999999\n", "[model_time]: the date 1.1.99999999999999 0 h needs a year up to"},
+      {"0\n2\n1\n2001\n0\n1\n1\n2001\n", "[model_time]: the end 31.12.2000 24 h lies before the start 1.1.2001 24 h"},
+      {"1\n45\n12\n2003\n24\n-3\n1\n2003\n",
+       "[model_time]: the end 1.1.2003 24 h lies before the start 31.12.2003 1 h"},
+      // A month is never taken as the nearest one: "31" in the month line would end the run in December.
+      {"24\n1\n1\n2000\n24\n12\n31\n2000\n", "[model_time]: the end month 31 lies outside 1 .. 12, at line 30"},
+      {"24\n1\n0\n2000\n24\n31\n12\n2000\n", "[model_time]: the start month 0 lies outside 1 .. 12, at line 26"},
+      // Letters after a number are no unit the reader knows: "31x" is not read as 31.
+      {"24\n1\n1\n2000\n24\n31x\n12\n2000\n", "and day in : line 29 holds \"31x\", a number with letters attached"},
+      {"0\n1\n1\n2000\n0\n1\n1\n99999999999999\n",
+       "[model_time]: the date 1.1.99999999999999 0 h needs a year up to"},
       {"0\n1\n1\n2000\n0,5\n1\n1\n2001\n", "end hour in : line "},
   };
   for (const Case& c : cases) {
@@ -265,15 +272,18 @@ TEST(GeneralSections, ModelTimeCompletesAndChecksDates) {
     int february;  // days of February in the object's month table
   };
   const std::vector<Case> cases = {
-      {"0\n1\n1\n98\n0\n1\n1\n2000\n", {0, 1, 1, 1998}, {0, 1, 1, 2000}, 29},
-      {"0\n1\n1\n2004\n0\n1\n1\n2004\n", {0, 1, 1, 2004}, {0, 1, 1, 2004}, 29},
-      {"0\n1\n1\n1900\n0\n1\n1\n1900\n", {0, 1, 1, 1900}, {0, 1, 1, 1900}, 28},
-      {"0\n1\n1\n999\n0\n1\n1\n3000\n", {0, 1, 1, 2899}, {0, 1, 1, 3000}, 28},
-      {"0\n0\n0\n2003\n24\n31\n2\n2003\n", {0, 1, 1, 2003}, {24, 28, 2, 2003}, 28},
-      {"1\n45\n13\n2003\n24\n-3\n0\n2004\n", {1, 31, 12, 2003}, {24, 1, 1, 2004}, 29},
+      {"24\n1\n1\n98\n24\n1\n1\n2000\n", {24, 1, 1, 1998}, {24, 1, 1, 2000}, 29},
+      {"24\n1\n1\n2004\n24\n1\n1\n2004\n", {24, 1, 1, 2004}, {24, 1, 1, 2004}, 29},
+      {"24\n1\n1\n1900\n24\n1\n1\n1900\n", {24, 1, 1, 1900}, {24, 1, 1, 1900}, 28},
+      {"24\n1\n1\n999\n24\n1\n1\n3000\n", {24, 1, 1, 2899}, {24, 1, 1, 3000}, 28},
+      {"1\n0\n1\n2003\n24\n31\n2\n2003\n", {1, 1, 1, 2003}, {24, 28, 2, 2003}, 28},
+      {"1\n45\n12\n2003\n24\n-3\n1\n2004\n", {1, 31, 12, 2003}, {24, 1, 1, 2004}, 29},
       // Each date is checked against its own year: 2001 has no 29 February even when the run
       // ends in a leap year.
       {"1\n29\n2\n2001\n24\n29\n2\n2004\n", {1, 28, 2, 2001}, {24, 29, 2, 2004}, 29},
+      // Hour 0 is hour 24 of the day before: the year's end decides February (2000, not 2001).
+      {"0\n2\n1\n2000\n0\n1\n1\n2001\n", {24, 1, 1, 2000}, {24, 31, 12, 2000}, 29},
+      {"0\n1\n3\n2004\n0\n1\n1\n2005\n", {24, 29, 2, 2004}, {24, 31, 12, 2004}, 29},
   };
   for (const Case& c : cases) {
     SetupRun run("model_time", WithSection(kBase, "[model_time]", c.body));

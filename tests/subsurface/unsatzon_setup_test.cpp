@@ -133,14 +133,12 @@ TEST_F(UnsatzonSetUp, EachItemThatCannotBeReadNamesItsLabel) {
 }
 
 TEST_F(UnsatzonSetUp, MissingLineShiftsEveryLaterItem) {
-  // Without the method line every later item moves up one line: the clay switch takes the 1 of
-  // the clay conductivity's 1e-8, and the clay layer's conductivity the 2 of ini_gw_level, which
-  // no soil conducts; its message quotes the line it was read from.
+  // Without the method line every later item moves up one line: the clay switch, a whole number,
+  // meets the clay conductivity's 1e-8, which it would read as 1; the line is named.
   Build(SectionWithLine(SectionLineOf("soil method"), nullptr));
   EXPECT_EQ(code_, 17);
-  EXPECT_TRUE(Logged("error in control file, [unsatzon_model]: the k_sat of the clay layer = 2 lies above 0.01"))
-      << capture_.Text();
-  EXPECT_TRUE(Logged("ini_gw_level\")")) << "the line met is quoted";
+  EXPECT_TRUE(Logged("error in control file,  clay parameter : line ")) << capture_.Text();
+  EXPECT_TRUE(Logged(" holds \"1e-8\", which is no whole number, where the line is read as one")) << capture_.Text();
 }
 
 TEST_F(UnsatzonSetUp, ChecksOfTheControlPointAndMethod) {

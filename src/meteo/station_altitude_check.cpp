@@ -1,0 +1,70 @@
+#include "meteo/station_altitude_check.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/diagnostics_log.h"
+
+std::vector<StationAltitudeMismatch> FindStationAltitudeMismatches(const StationAltitudeInput& in) {
+  std::vector<StationAltitudeMismatch> found;
+  if (!in.elevation || in.cellsize <= 0 || in.rows < 1 || in.columns < 1) return found;
+  const Matrix& dem = *in.elevation;
+  const long first_row = std::max(1L, dem.FirstRow());
+  const long last_row = std::min(in.rows, dem.LastRow());
+  const long last_column = std::min(in.columns, dem.LastColumn());
+  for (int k = 1; k <= in.stations.count; ++k) {
+    const auto s = static_cast<std::size_t>(k);
+    const double x = in.stations.x[s];
+    const double y = in.stations.y[s];
+    const double altitude = in.stations.altitude[s];
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(altitude)) continue;
+    const double column_from_west = std::floor((x - in.xll) / in.cellsize);
+    const double row_from_south = std::floor((y - in.yll) / in.cellsize);
+    if (column_from_west < 0 || column_from_west >= static_cast<double>(in.columns) || row_from_south < 0 ||
+        row_from_south >= static_cast<double>(in.rows)) {
+      continue;  // outside the grid
+    }
+    const long column = static_cast<long>(column_from_west) + 1;
+    const long row = in.rows - static_cast<long>(row_from_south);
+    bool any = false;
+    double lowest = 0;
+    double highest = 0;
+    for (long i = std::max(row - 1, first_row); i <= std::min(row + 1, last_row); ++i) {
+      for (long j = std::max(column - 1, 1L); j <= std::min(column + 1, last_column); ++j) {
+        const double z = dem[i][j];
+        if (z == in.nodata || !std::isfinite(z)) continue;
+        lowest = any ? std::min(lowest, z) : z;
+        highest = any ? std::max(highest, z) : z;
+        any = true;
+      }
+    }
+    if (!any) continue;
+    if (altitude >= lowest - kAltitudeMargin && altitude <= highest + kAltitudeMargin) continue;
+    const double cell = row >= first_row && row <= last_row && column <= last_column ? dem[row][column] : in.nodata;
+    found.push_back({k, row, column, altitude, cell, lowest, highest});
+  }
+  return found;
+}
+
+void WarnOfStationAltitudes(DiagnosticsLog& log, const StationAltitudeInput& in) {
+  const std::vector<StationAltitudeMismatch> found = FindStationAltitudeMismatches(in);
+  if (found.empty()) return;
+  log << "WARNING: station altitudes in line 2 of " << in.file_name << " (" << in.interpolator
+      << ") disagree with the elevation model by more than " << kAltitudeMargin
+      << " m beyond the relief around the station:";
+  for (const StationAltitudeMismatch& m : found) {
+    log << "\n  station " << m.station << ": altitude " << m.altitude << " m, the elevation model "
+        << (m.cell == in.nodata
+                ? std::string("around its cell")
+                : "at its cell (row " + std::to_string(m.row) + ", column " + std::to_string(m.column) + ")")
+        << " " << (m.cell == in.nodata ? m.lowest : m.cell) << " m (" << m.lowest << " .. " << m.highest
+        << " m over the cell and its neighbours)";
+    const double feet = m.altitude * 0.3048;
+    if (feet >= m.lowest - kAltitudeMargin && feet <= m.highest + kAltitudeMargin) {
+      log << "; read as feet it would be " << feet << " m";
+    }
+  }
+  log << "\nMethods that correct by elevation move these stations' values by the lapse rate over the difference. "
+         "Write every altitude in metres above sea level, as the elevation model holds them."
+      << "[end-entry]";
+}

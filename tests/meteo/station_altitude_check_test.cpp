@@ -1,0 +1,59 @@
+#include "meteo/station_altitude_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace station_altitude_check_test {
+
+// A grid of 3 rows and 4 columns of 100 m from (1000, 2000): row 1 is the northern row. The middle
+// row rises from west to east; its last cell holds no elevation.
+TEST(StationAltitudeCheck, StationsBeyondTheReliefAroundThemAreMismatches) {
+  Matrix dem(1, 3, 4);
+  const double rows[3][4] = {{500, 520, 540, 560}, {500, 600, 700, -9999}, {480, 490, 500, 510}};
+  for (long i = 1; i <= 3; ++i) {
+    for (long j = 1; j <= 4; ++j) dem[i][j] = rows[i - 1][j - 1];
+  }
+  const struct {
+    const char* name;
+    double x, y, altitude;
+    bool mismatch;
+    long row, column;
+  } cases[] = {
+      {"at its cell", 1150, 2150, 600, false, 2, 2},
+      {"on the highest neighbour plus the margin", 1150, 2150, 700 + kAltitudeMargin, false, 2, 2},
+      {"just beyond it", 1150, 2150, 700 + kAltitudeMargin + 1, true, 2, 2},
+      {"below the lowest neighbour by more", 1150, 2150, 480 - kAltitudeMargin - 1, true, 2, 2},
+      {"in feet", 1050, 2250, 1640, true, 1, 1},
+      {"over a cell without elevation, against its neighbours", 1350, 2150, 1500, true, 2, 4},
+      {"west of the grid", 950, 2150, 5000, false, 0, 0},
+      {"north of the grid", 1150, 2300, 5000, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> x{0, c.x};
+    const std::vector<double> y{0, c.y};
+    const std::vector<double> altitude{0, c.altitude};
+    StationAltitudeInput in;
+    in.stations.count = 1;
+    in.stations.x = x;
+    in.stations.y = y;
+    in.stations.altitude = altitude;
+    in.elevation = &dem;
+    in.rows = 3;
+    in.columns = 4;
+    in.xll = 1000;
+    in.yll = 2000;
+    in.cellsize = 100;
+    in.nodata = -9999;
+    const std::vector<StationAltitudeMismatch> found = FindStationAltitudeMismatches(in);
+    ASSERT_EQ(found.size(), c.mismatch ? 1u : 0u) << c.name;
+    if (!c.mismatch) continue;
+    EXPECT_EQ(found[0].station, 1) << c.name;
+    EXPECT_EQ(found[0].row, c.row) << c.name;
+    EXPECT_EQ(found[0].column, c.column) << c.name;
+    EXPECT_EQ(found[0].altitude, c.altitude) << c.name;
+  }
+}
+
+}  // namespace station_altitude_check_test

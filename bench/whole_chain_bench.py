@@ -12,7 +12,7 @@ usage: whole_chain_bench.py FLUMO [--before FLUMO_BEFORE] [--threads 1 2 4 8] [-
 two-horizon soils of Carsel-Parrish classes in 14 layers, soil method 3, a year from 1 September with
 a wet winter; default 40 x 40 cells and 365 days), where the soil column's iteration is the weak
 part; the table then gives for each program the column-steps whose iteration did not converge (from
-the end-of-run WARNING of its last run).
+the WARNINGs of its last run).
 
 The runs go in REPEATS rounds, each round every thread count and program in turn, and the table
 holds the medians:
@@ -96,6 +96,8 @@ def run_directory(folder, tag):
 
 def fresh_output(run):
     shutil.rmtree(os.path.join(run, "output"), ignore_errors=True)
+    if os.path.exists(os.path.join(run, "bench_diag.xml")):
+        os.remove(os.path.join(run, "bench_diag.xml"))
     os.makedirs(os.path.join(run, "output", "grids"))
 
 
@@ -125,10 +127,14 @@ def timed_run(program, run, threads):
 
 
 def unconverged_column_steps(run):
-    """Column-steps whose soil-water iteration did not converge, from the end-of-run WARNING of the
-    last run in the folder (0 without one)."""
-    with open(os.path.join(run, "console.txt"), errors="replace") as f:
-        found = re.findall(r"did not converge in (\d+) column-steps", f.read())
+    """Column-steps whose soil-water iteration did not converge in the last run in the folder, from
+    its diagnostics file: the end-of-run WARNING ("... in N column-steps"), or the sum of the
+    per-step WARNINGs of older programs ("... in N columns"); 0 without any."""
+    path = os.path.join(run, "bench_diag.xml")
+    if not os.path.exists(path):
+        path = os.path.join(run, "console.txt")
+    with open(path, errors="replace") as f:
+        found = re.findall(r"did not converge in (\d+) column(?:-step)?s", f.read())
     return sum(int(n) for n in found)
 
 

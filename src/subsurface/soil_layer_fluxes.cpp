@@ -33,8 +33,8 @@ constexpr double kWetterBoundRamp = 0.1;
 constexpr double kLeastWetterSuction_m = 1e-5;
 // Layer thickness, in capillary lengths of its soil, from which the sharp front comes in, and from
 // which it holds in full.
-constexpr double kFrontFromLengths = 0.5;
-constexpr double kFrontFullLengths = 1.0;
+constexpr double kFrontFromLengths = 0.375;
+constexpr double kFrontFullLengths = 0.75;
 // Contrast between the wet layer's content and the dry soil ahead of a front, as a share of the
 // front layer's pore space, over which the sharp front comes in from the integral mean.
 constexpr double kFrontContrast = 0.05;
@@ -55,11 +55,12 @@ double SoilLayerFluxes::LayerFlux(double k, double h_upper, double h_lower, doub
 }
 
 double SoilLayerFluxes::FrontShare(double thickness_m, double capillary_length_m) {
-  // The front's suction falls off over about a capillary length: a layer of up to half of that
+  // The front's suction falls off over about a capillary length: a layer of up to 3/8 of that
   // holds a good part of the front's profile, and with its neighbours resolves it, so the integral
-  // mean between the layers carries the water. From there to a whole capillary length the sharp
-  // front comes in. It came in from a quarter (full from a half), 0.6 to 2.5 cm for the common
-  // soils: a 0.05-m layer of loam or silt loam was a full front layer and pulled the water ahead.
+  // mean between the layers carries the water. From there to 3/4 of a capillary length the sharp
+  // front comes in. It came in from a quarter (full from a half): a 0.05-m layer of silt loam was
+  // a full front layer (now half of one). Half and one capillary length held the drainage of a
+  // wet loam column no better and took silt loam's infiltration at 6 h past its bound of 5 %.
   if (!(capillary_length_m > 0)) return 1.0;
   const double from_m = kFrontFromLengths * capillary_length_m;
   const double full_m = kFrontFullLengths * capillary_length_m;

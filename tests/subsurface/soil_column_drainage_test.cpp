@@ -141,9 +141,9 @@ TEST(SoilColumnDrainage, MatchesFineGridRichardsReference) {
 
 // The sharp front into a layer comes in only where the layer is thick against the capillary length
 // of its soil (sand 3.8 cm, loam 6.9, silt loam 9.0, clay 2.4, from the integral of Mualem's
-// conductivity over the suction): from half a capillary length, in full from a whole one. None in
-// 0.02-m layers but clay's, a part in 0.05-m layers of loam and silt loam, which nearly resolve the
-// front, in full in the real layering's 0.1- and 0.25-m layers and the demo's 0.45-m layer.
+// conductivity over the suction): from 3/8 of a capillary length, in full from 3/4. None in 0.02-m
+// layers of loam and silt loam, which resolve the front, half of it in 0.05-m layers of silt loam,
+// all of it in the real layering's 0.1- and 0.25-m layers and the demo's 0.45-m layer.
 TEST(SoilColumnDrainage, FrontRuleActsOnlyInLayersThickAgainstTheCapillaryLength) {
   const UniformSoil sand{0.045, 0.43, 14.5, 2.68, 8.25e-5};
   const UniformSoil silt_loam{0.067, 0.45, 2.0, 1.41, 1.25e-6};
@@ -155,19 +155,13 @@ TEST(SoilColumnDrainage, FrontRuleActsOnlyInLayersThickAgainstTheCapillaryLength
     double low, high;  // share of the sharp front
   };
   const Case cases[] = {
-      {"loam", soil_test::kLoam, 0.02, 0, 0},
-      {"loam", soil_test::kLoam, 0.05, 0.3, 0.6},
-      {"loam", soil_test::kLoam, 0.1, 1, 1},
-      {"loam", soil_test::kLoam, 0.25, 1, 1},
-      {"loam", soil_test::kLoam, 0.45, 1, 1},
-      {"silt_loam", silt_loam, 0.02, 0, 0},
-      {"silt_loam", silt_loam, 0.05, 0.05, 0.25},
-      {"silt_loam", silt_loam, 0.1, 1, 1},
-      {"sand", sand, 0.02, 0, 0.15},
-      {"sand", sand, 0.05, 1, 1},
-      {"clay", clay, 0.01, 0, 0},
-      {"clay", clay, 0.02, 0.5, 0.8},
-      {"clay", clay, 0.05, 1, 1},
+      {"loam", soil_test::kLoam, 0.02, 0, 0},       {"loam", soil_test::kLoam, 0.05, 0.85, 1},
+      {"loam", soil_test::kLoam, 0.1, 1, 1},        {"loam", soil_test::kLoam, 0.45, 1, 1},
+      {"silt_loam", silt_loam, 0.02, 0, 0},         {"silt_loam", silt_loam, 0.05, 0.4, 0.6},
+      {"silt_loam", silt_loam, 0.1, 1, 1},          {"sand", sand, 0.01, 0, 0},
+      {"sand", sand, 0.02, 0.3, 0.5},               {"sand", sand, 0.05, 1, 1},
+      {"clay", clay, 0.005, 0, 0},                  {"clay", clay, 0.01, 0, 0.15},
+      {"clay", clay, 0.02, 1, 1},
   };
   for (const Case& k : cases) {
     const SoilTypeRecord soil = MakeSoil(k.p, 2, k.thickness_m);

@@ -19,9 +19,11 @@ namespace {
 
 constexpr double kFieldCapacitySuction_m = 3.45;
 constexpr double kSnowForDirectRunoff_mm = 10;
+// Sweeps of the layer balance at least; more where the column has more layers. A deficit that a
+// cut outflow passes on moves one layer down per sweep (the sweeps run upward), so ten sweeps left
+// columns of thin coarse layers with a layer far below theta_r: sand of 0.01 m under a 12-h step
+// at -19.5 m3/m3, the column's balance closed. The sweeps stop as soon as one adjusts nothing.
 constexpr int kBalanceSweeps = 10;
-constexpr int kLooseTolerancePass = 21;  // from this pass on the tolerance is five times looser
-constexpr double kLooseToleranceFactor = 5;
 // Internal steps under infiltration excess: the share of the top layer's free pore space a step
 // takes beyond what the layer passes on at its saturated conductivity, the least free space
 // counted (share of its pore space) and the shortest step (s).
@@ -314,12 +316,13 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
   const int lowest_interface = SoilLayerFluxes::LowestInterface(c, kept);
   const int last_layer = std::min(n, lowest_interface + 1);
   double tolerance = s_.max_error;
+  const int sweeps = std::max(kBalanceSweeps, 2 * last_layer + 2);
   double change = 0;
   int pass = 0;
   do {
     SoilLayerFluxes::InterfaceHeads(c, last_layer);
     SoilLayerFluxes::LayerConductivities(c, s_, lowest_interface, clay_layer, input_rate, tau);
-    SoilLayerFluxes::UpdateLayerBalance(c, kBalanceSweeps, last_layer, lowest_interface, tau);
+    SoilLayerFluxes::UpdateLayerBalance(c, sweeps, last_layer, lowest_interface, tau);
     ++pass;
     if (pass == kLooseTolerancePass) tolerance = kLooseToleranceFactor * s_.max_error;
     change = SoilLayerFluxes::UpdateTheta(c, pass, last_layer, tau);

@@ -13,6 +13,10 @@ class SoilColumn;
 // solver serves every thread.
 class SoilColumnSolver {
  public:
+  // From this pass of an internal step's iteration on, the tolerance is this many times max_error.
+  static constexpr int kLooseTolerancePass = 21;
+  static constexpr double kLooseToleranceFactor = 5;
+
   explicit SoilColumnSolver(const SoilColumnSettings& settings) : s_(settings) {}
 
   // Number of internal steps V of the sub-step for this column (method 2: 1, more where the water

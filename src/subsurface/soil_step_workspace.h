@@ -32,6 +32,7 @@ class SoilStepWorkspace {
     SlowCell first_blown_up;     // the first of them in row order within the thread's rows
     std::vector<SlowCell> unconverged;  // columns whose iteration ended above the tolerance
     long restored = 0;           // columns whose result was not finite (state put back)
+    long refined = 0;            // columns computed again in shorter internal steps
     int bad_river_link = 0;      // a river link naming no subbasin (reported after the parallel region)
     SoilColumnDump::Place dump;  // dump mode: where the thread's column is, and what its dumps ask
     // The first column after which the floating-point-error flag was found set: its cell, its
@@ -60,7 +61,11 @@ class SoilStepWorkspace {
     SlowCell largest;
     int hour = 0, day = 0, month = 0, year = 0;  // of the largest
     long restored = 0;
+    long refined = 0;  // column-steps computed again in shorter internal steps
   } run_unconverged;
+  // The run has put its mark into the run log (before its first column line): the log is only
+  // ever appended to, so the lines of earlier runs in the folder stay above it.
+  bool log_marked = false;
   std::atomic<std::int64_t> dump_count{0};  // dumps of the run, shared by the threads
   // The cell whose column the point files of the control cell show (the control cell, or the
   // master cell of its response unit), and its values per layer of the last sub-step, mm: root

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <span>
 #include <string>
@@ -361,9 +362,33 @@ static void ZeroGlacierCell(unsatzonmodellklasse& m, long row, long col) {
   for (Matrix* grid : m.RealTranspirationGrid) Put(grid, row, col, 0.0);
 }
 
+// Opens the run log for appending; before the first column line of the run, the line that marks
+// the run's start (wall-clock time and the time step), so that the lines of a run are told from
+// those of earlier runs in the same folder.
+static std::FILE* OpenRunLog(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour, std::int64_t day,
+                             std::int64_t month, std::int64_t year) {
+  const std::string name = "modell_0.log";
+  std::FILE* file = std::fopen(name.c_str(), "a+");
+  if (!file) {
+    *m.logger << "FATAL: error opening log-file " << name << ": " << std::strerror(errno) << "[end-entry]";
+    throw kLogOpenError;
+  }
+  if (!w.log_marked) {
+    w.log_marked = true;
+    char started[32] = "?";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(started, sizeof started, "%Y-%m-%d %H:%M:%S", &local);
+    std::fprintf(file, "---- %s: soil-column lines of the run started %s, from %2d.%2d.%4d, %2d h ----\n",
+                 m.ModuleName.c_str(), started, static_cast<int>(day), static_cast<int>(month), static_cast<int>(year),
+                 static_cast<int>(hour));
+  }
+  return file;
+}
+
 // The slow-iteration lines of all threads, in row and column order, appended to the run log.
 static void WriteSlowIterationLines(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour, std::int64_t day,
-                                    std::int64_t month) {
+                                    std::int64_t month, std::int64_t year) {
   std::vector<SoilStepWorkspace::SlowCell> cells;
   for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
     cells.insert(cells.end(), t.slow.begin(), t.slow.end());
@@ -372,13 +397,8 @@ static void WriteSlowIterationLines(unsatzonmodellklasse& m, SoilStepWorkspace& 
   if (cells.empty() || w.settings.region != 0) return;
   std::sort(cells.begin(), cells.end(),
             [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; });
-  const std::string name = "modell_0.log";
   for (const SoilStepWorkspace::SlowCell& s : cells) {
-    std::FILE* file = std::fopen(name.c_str(), "a+");
-    if (!file) {
-      *m.logger << "FATAL: error opening log-file " << name << ": " << std::strerror(errno) << "[end-entry]";
-      throw kLogOpenError;
-    }
+    std::FILE* file = OpenRunLog(m, w, hour, day, month, year);
     std::fprintf(file, "%2d.%2d., %2d h r=%3ld, c=%3ld : ziter=%3d, max_err = %lg \n", static_cast<int>(day),
                  static_cast<int>(month), static_cast<int>(hour), s.row, s.column, s.passes, s.change);
     std::fclose(file);
@@ -390,15 +410,18 @@ static void WriteSlowIterationLines(unsatzonmodellklasse& m, SoilStepWorkspace& 
 static void RecordNonConvergence(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour, std::int64_t day,
                                  std::int64_t month, std::int64_t year) {
   std::vector<SoilStepWorkspace::SlowCell> cells;
-  long restored = 0;
+  long restored = 0, refined = 0;
   for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
     cells.insert(cells.end(), t.unconverged.begin(), t.unconverged.end());
     t.unconverged.clear();
     restored += t.restored;
     t.restored = 0;
+    refined += t.refined;
+    t.refined = 0;
   }
   SoilStepWorkspace::Unconverged& run = w.run_unconverged;
   run.restored += restored;
+  run.refined += refined;
   if (cells.empty()) return;
   std::sort(cells.begin(), cells.end(),
             [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; });
@@ -416,12 +439,7 @@ static void RecordNonConvergence(unsatzonmodellklasse& m, SoilStepWorkspace& w, 
     }
   }
   if (w.settings.region != 0) return;
-  const std::string name = "modell_0.log";
-  std::FILE* file = std::fopen(name.c_str(), "a+");
-  if (!file) {
-    *m.logger << "FATAL: error opening log-file " << name << ": " << std::strerror(errno) << "[end-entry]";
-    throw kLogOpenError;
-  }
+  std::FILE* file = OpenRunLog(m, w, hour, day, month, year);
   for (const SoilStepWorkspace::SlowCell& s : cells) {
     std::fprintf(file, "%2d.%2d.%4d, %2d h r=%3ld, c=%3ld : no convergence after %d passes, max_err = %lg\n",
                  static_cast<int>(day), static_cast<int>(month), static_cast<int>(year), static_cast<int>(hour), s.row,
@@ -433,13 +451,27 @@ static void RecordNonConvergence(unsatzonmodellklasse& m, SoilStepWorkspace& w, 
 void unsatzonmodellklasse::ReportUnconvergedColumns() {
   if (!StepWork) return;
   SoilStepWorkspace::Unconverged& run = StepWork->run_unconverged;
-  if (run.column_steps + run.restored == 0) return;
+  if (run.column_steps + run.restored == 0) {
+    if (run.refined > 0) {
+      *logger << ModuleName << ": " << run.refined << " column-steps of the soil-water iteration converged only in "
+              << "shorter internal steps[end-entry]";
+    }
+    run = SoilStepWorkspace::Unconverged{};
+    return;
+  }
+  // The test of a pass: the largest change of a layer's content from the pass before, at most
+  // max_error, from the solver's kLooseTolerancePass on kLooseToleranceFactor times that: a column
+  // ending between the two counts as converged.
   *logger << "WARNING: " << ModuleName << ": the soil-water iteration did not converge in " << run.column_steps
           << " column-steps on " << run.time_steps << " time steps (largest change left " << run.largest.change
-          << " at row " << run.largest.row << ", column " << run.largest.column << " on " << run.day << "."
-          << run.month << "." << run.year << " " << run.hour << " h; tolerance " << StepWork->settings.max_error
-          << "); " << run.restored << " column-steps kept their state after a non-finite result; each is listed in "
-          << "modell_" << InstanceNumber << ".log[end-entry]";
+          << " at row " << run.largest.row << ", column " << run.largest.column << " on " << run.day << "." << run.month
+          << "." << run.year << " " << run.hour << " h; tolerance " << StepWork->settings.max_error << ", from pass "
+          << SoilColumnSolver::kLooseTolerancePass << " on "
+          << SoilColumnSolver::kLooseToleranceFactor * StepWork->settings.max_error << "); " << run.refined
+          << " column-steps were computed again in shorter internal "
+          << "steps; " << run.restored << " column-steps kept their state after a non-finite result; each "
+          << "unconverged one is listed in modell_" << InstanceNumber << ".log below the line that marks this "
+          << "run's start[end-entry]";
   run = SoilStepWorkspace::Unconverged{};
 }
 
@@ -654,6 +686,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         if (c.max_passes > slow_threshold) t.slow.push_back({row, col, c.max_passes, c.last_change});
         if (!c.converged) t.unconverged.push_back({row, col, c.max_passes, c.unconverged_change});
         if (c.restored) ++t.restored;
+        if (c.refinements > 0) ++t.refined;
         if (c.heat.blown_up && t.heat_blown_up++ == 0) t.first_blown_up = {row, col, 0, 0};
         if (!t.fpe_seen && FpeFlag == 1) {
           t.fpe_seen = true;
@@ -685,7 +718,7 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         }
         if (w.settings.dump) FinishDumps(*this, w);
         ReportFloatingPointError(*this, w);
-        WriteSlowIterationLines(*this, w, hour, day, month);
+        WriteSlowIterationLines(*this, w, hour, day, month, year);
         RecordNonConvergence(*this, w, hour, day, month, year);
         ReportHeatBlowUp(*this, w, hour, day, month, year);
       } catch (...) {

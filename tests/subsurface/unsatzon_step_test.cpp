@@ -235,12 +235,46 @@ TEST_F(UnsatzonStep, SlowAndUnconvergedColumnsAreReportedInOrder) {
   strict->ReportUnconvergedColumns();  // reported once
   EXPECT_EQ(capture_.Text().find("did not converge", first + 1), std::string::npos);
 
+  // The WARNING states both tolerances of the test and counts the column-steps computed again in
+  // shorter internal steps (every one of them here).
+  EXPECT_NE(text.find("from pass 21 on 5e-300"), std::string::npos) << text;
+  EXPECT_NE(text.find(" column-steps were computed again in shorter internal steps"), std::string::npos) << text;
+
   fs::remove(cwd_.Dir() / "modell_0.log");
   auto usual = Build(40.0, "\n[unsatzon_tuning]\nmax_error = 1e-300\n\n");
   usual->PrepareStep(6, 2, 3, 2021);
   usual->RunStep(6, 2, 3, 2021);
   usual->RunStep(6, 2, 3, 2021);
   EXPECT_EQ(ReadFile(cwd_.Dir() / "modell_0.log").find("ziter="), std::string::npos);
+}
+
+// The run log is only ever appended to: a second run in the same folder marks its start before its
+// first column line, so that its lines are told from the first run's, which stay above.
+TEST_F(UnsatzonStep, EachRunMarksItsStartInTheRunLog) {
+  const std::string tuning = "\n[unsatzon_tuning]\nmax_error = 1e-300\nmax_iterations = 3\n\n";
+  for (int run = 0; run < 2; ++run) {
+    auto model = Build(40.0, tuning);
+    model->PrepareStep(6, 2, 3, 2021);
+    model->RunStep(6, 2, 3, 2021);
+    model->RunStep(6, 2, 3, 2021);
+  }
+  const std::string log = ReadFile(cwd_.Dir() / "modell_0.log");
+  std::istringstream lines(log);
+  std::string line;
+  std::vector<int> per_run;
+  while (std::getline(lines, line)) {
+    if (line.rfind("---- ", 0) == 0) {
+      EXPECT_NE(line.find("soil-column lines of the run started "), std::string::npos) << line;
+      EXPECT_NE(line.find("from  2. 3.2021,  6 h"), std::string::npos) << line;
+      per_run.push_back(0);
+    } else if (line.find("no convergence") != std::string::npos) {
+      ASSERT_FALSE(per_run.empty()) << "a column line before the first mark:\n" << log;
+      ++per_run.back();
+    }
+  }
+  ASSERT_EQ(per_run.size(), 2u) << log;
+  EXPECT_GT(per_run[0], 0);
+  EXPECT_EQ(per_run[0], per_run[1]);
 }
 
 }  // namespace

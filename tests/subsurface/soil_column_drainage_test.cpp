@@ -155,12 +155,18 @@ TEST(SoilColumnDrainage, FrontRuleActsOnlyInLayersThickAgainstTheCapillaryLength
     double low, high;  // share of the sharp front
   };
   const Case cases[] = {
-      {"loam", soil_test::kLoam, 0.02, 0, 0},       {"loam", soil_test::kLoam, 0.05, 0.85, 1},
-      {"loam", soil_test::kLoam, 0.1, 1, 1},        {"loam", soil_test::kLoam, 0.45, 1, 1},
-      {"silt_loam", silt_loam, 0.02, 0, 0},         {"silt_loam", silt_loam, 0.05, 0.4, 0.6},
-      {"silt_loam", silt_loam, 0.1, 1, 1},          {"sand", sand, 0.01, 0, 0},
-      {"sand", sand, 0.02, 0.3, 0.5},               {"sand", sand, 0.05, 1, 1},
-      {"clay", clay, 0.005, 0, 0},                  {"clay", clay, 0.01, 0, 0.15},
+      {"loam", soil_test::kLoam, 0.02, 0, 0},
+      {"loam", soil_test::kLoam, 0.05, 0.85, 1},
+      {"loam", soil_test::kLoam, 0.1, 1, 1},
+      {"loam", soil_test::kLoam, 0.45, 1, 1},
+      {"silt_loam", silt_loam, 0.02, 0, 0},
+      {"silt_loam", silt_loam, 0.05, 0.4, 0.6},
+      {"silt_loam", silt_loam, 0.1, 1, 1},
+      {"sand", sand, 0.01, 0, 0},
+      {"sand", sand, 0.02, 0.3, 0.5},
+      {"sand", sand, 0.05, 1, 1},
+      {"clay", clay, 0.005, 0, 0},
+      {"clay", clay, 0.01, 0, 0.15},
       {"clay", clay, 0.02, 1, 1},
   };
   for (const Case& k : cases) {

@@ -82,17 +82,26 @@ bench: bench-build
 # whole-chain runs (default: the runtime's own, spin briefly then sleep); BENCH_CAPACITY=1 runs
 # as many one-thread runs at once as the largest thread count, one per core, and prints what share
 # of the bound they set each program reached (on a virtual machine cores slow down when all work).
+# Last the whole-chain basin of real soils (whole_chain_bench.py --real-soils: Carsel-Parrish soils in
+# 14 layers, soil method 3, a year with a wet winter, 40 x 40 cells), where the soil column's
+# iteration is the weak part, with the column-steps each program left unconverged; BENCH_REAL_SOILS=
+# (empty) skips it, BENCH_REAL_SOILS_ONLY=1 runs it alone.
 # Example: make bench-run BENCH_BEFORE=../before/build-bench/src/main/flumo
 BENCH_REPEATS ?= 3
 BENCH_BEFORE ?=
 BENCH_CHAIN_ONLY ?=
 BENCH_WAIT_POLICY ?= default
 BENCH_CAPACITY ?=
+BENCH_REAL_SOILS ?= 1
+BENCH_REAL_SOILS_ONLY ?=
 bench-run: bench-build
-	$(if $(BENCH_CHAIN_ONLY),,OMP_WAIT_POLICY=passive bench/whole_run_bench.sh build-bench/src/main/flumo $(BENCH_THREADS))
-	python3 bench/whole_chain_bench.py build-bench/src/main/flumo --threads $(BENCH_THREADS) \
+	$(if $(BENCH_CHAIN_ONLY)$(BENCH_REAL_SOILS_ONLY),,OMP_WAIT_POLICY=passive bench/whole_run_bench.sh build-bench/src/main/flumo $(BENCH_THREADS))
+	$(if $(BENCH_REAL_SOILS_ONLY),,python3 bench/whole_chain_bench.py build-bench/src/main/flumo --threads $(BENCH_THREADS) \
 	  --repeats $(BENCH_REPEATS) --wait-policy $(BENCH_WAIT_POLICY) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE)) \
-	  $(if $(BENCH_CAPACITY),--capacity)
+	  $(if $(BENCH_CAPACITY),--capacity))
+	$(if $(BENCH_REAL_SOILS)$(BENCH_REAL_SOILS_ONLY),python3 bench/whole_chain_bench.py build-bench/src/main/flumo \
+	  --real-soils --threads $(BENCH_THREADS) --repeats $(BENCH_REPEATS) --wait-policy $(BENCH_WAIT_POLICY) \
+	  $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE)))
 
 # Fuzzing of the readers with clang's libFuzzer (installs clang when missing), FUZZ_SECONDS per
 # reader; never part of `make test`, which replays the inputs found (tests/fixtures/fuzz).

@@ -11,7 +11,15 @@ precipitation, air humidity, wind speed and sunshine duration drawn as the demo'
 draws them. The run starts on 1 March 2000 and lasts DAYS daily steps (default 40): snow at the top,
 rain below, and dry days in between. Pure Python, seeded: the same files every time.
 
-usage: make_whole_chain_basin.py FOLDER [SIZE] [DAYS]
+usage: make_whole_chain_basin.py FOLDER [SIZE] [DAYS] [--real-soils]
+
+--real-soils makes the basin of real soils instead (beside the demo-based one, whose two soils of
+0.5-m layers keep the soil column easy): four soils in bands from north to south, each two horizons
+of the Carsel and Parrish (1988) class means in the layering of a real 500-m basin's soil map (14
+layers: 10 of 0.1 m, 4 of 0.25 m; soil method 3 with a shortest internal step of 300 s), and a year
+from 1 September 2000 (DAYS default 365) whose winter is wet and mild: more wet days and larger
+amounts from November to February, 4 degC warmer than the demo-based basin, so that most of it falls
+as rain. The rest is the demo-based basin's.
 
 FOLDER/basin.txt holds the active cells and the steps for the benchmark script.
 """
@@ -24,9 +32,11 @@ import sys
 
 from station_file_header import station_header
 
-folder = sys.argv[1]
-size = int(sys.argv[2]) if len(sys.argv) > 2 else 500
-day_count = int(sys.argv[3]) if len(sys.argv) > 3 else 40
+real_soils = "--real-soils" in sys.argv[1:]
+positional = [a for a in sys.argv[1:] if a != "--real-soils"]
+folder = positional[0]
+size = int(positional[1]) if len(positional) > 1 else 500
+day_count = int(positional[2]) if len(positional) > 2 else (365 if real_soils else 40)
 here = os.path.dirname(os.path.abspath(__file__))
 demo_control = os.path.join(here, "..", "examples", "demo", "control.ini")
 
@@ -35,7 +45,7 @@ XLL, YLL = 3400000.0, 5400000.0
 NODATA = -9999
 # West to east; each drains into the next, 5 is the outlet.
 ZONES = [7, 6, 3, 4, 5]
-FIRST = datetime.date(2000, 3, 1)
+FIRST = datetime.date(2000, 9, 1) if real_soils else datetime.date(2000, 3, 1)
 LAST = FIRST + datetime.timedelta(days=day_count - 1)
 RADIUS = 0.9657  # of the half side: pi r^2 / 4 = 73 % of the square is active
 
@@ -73,7 +83,33 @@ def write(name, value, fmt):
 
 write("zones.asc", zone, "%d")
 write("dem.asc", elevation, "%.2f")
-write("soil.asc", lambda r, c: 1 if abs((r + 0.5) - size / 2) < 0.15 * size else 2, "%d")
+# Real soils: Carsel and Parrish (1988) class means, theta_r, theta_s, alpha (1/m), n, Ks (m/s); a soil of
+# the basin is a top horizon of three 0.1-m layers over a subsoil of seven 0.1-m and four 0.25-m layers.
+CARSEL_PARRISH = {
+    "sand": (0.045, 0.43, 14.5, 2.68, 8.25e-5),
+    "loamy_sand": (0.057, 0.41, 12.4, 2.28, 4.05e-5),
+    "loam": (0.078, 0.43, 3.6, 1.56, 2.89e-6),
+    "clay_loam": (0.095, 0.41, 1.9, 1.31, 7.22e-7),
+    "clay": (0.068, 0.38, 0.8, 1.09, 5.56e-7),
+}
+REAL_SOILS = [("sand", "loamy_sand"), ("clay", "clay"), ("clay_loam", "clay_loam"), ("loam", "clay_loam")]
+
+
+def real_soil_entry(code, top, sub):
+    horizons = [CARSEL_PARRISH[top], CARSEL_PARRISH[sub], CARSEL_PARRISH[sub]]
+    values = lambda i: " ".join("%g" % h[i] for h in horizons)
+    return ("%d %s_over_%s { method = MultipleHorizons;\n"
+            "  layers = 3 7 4; thickness = 0.1 0.1 0.25;\n"
+            "  ksat = %s; theta_sat = %s; theta_res = %s;\n"
+            "  alpha = %s; Par_n = %s; Par_tau = 0.5 0.5 0.5;\n"
+            "  k_recession = 0.1 0.1 0.1; MaxInterflowDepth = 2; EvapMaxDepth = 0.1;\n}\n"
+            % (code, top, sub, values(4), values(1), values(0), values(2), values(3)))
+
+
+if real_soils:
+    write("soil.asc", lambda r, c: min(len(REAL_SOILS), len(REAL_SOILS) * r // size + 1), "%d")
+else:
+    write("soil.asc", lambda r, c: 1 if abs((r + 0.5) - size / 2) < 0.15 * size else 2, "%d")
 write("landuse.asc", lambda r, c: 1 if elevation(r, c) < 1300 else 2, "%d")
 write("river_depth.asc", lambda r, c: 1.5 if on_river(r, c) else 0, "%g")
 write("river_width.asc", lambda r, c: 6 if on_river(r, c) else 0, "%g")
@@ -110,9 +146,12 @@ d = FIRST - datetime.timedelta(days=5)
 while d <= LAST + datetime.timedelta(days=5):
     doy = d.timetuple().tm_yday
     season = math.sin(2 * math.pi * (doy - 110) / 365.25)
+    # The real-soil basin's winter (November to February at its height in January) is wet and mild.
+    winter = max(0.0, -season) if real_soils else 0.0
+    warmer = 4.0 if real_soils else 0.0
     anomaly = 0.7 * anomaly + rng.gauss(0, 1.8)
-    wet = rng.random() < 0.45
-    amount = rng.gammavariate(0.8, 8.0 + 3.0 * season) if wet else 0.0
+    wet = rng.random() < 0.45 + 0.3 * winter
+    amount = rng.gammavariate(0.8, 8.0 + 3.0 * season) * (1 + 1.5 * winter) if wet else 0.0
     if FIRST <= d <= LAST:
         counts["wet" if wet else "dry"] += 1
     outlet_mm.append(amount)
@@ -121,7 +160,7 @@ while d <= LAST + datetime.timedelta(days=5):
     base_ssd = weather.uniform(0.0, 0.25) if wet else weather.uniform(0.35, 0.85)
     values = {name: [] for name in rows}
     for (_, _, _, z) in stations:
-        values["temperature"].append("%.1f" % (7.0 + 9.5 * season + anomaly - 0.0065 * (z - 1400) + rng.gauss(0, 0.4)))
+        values["temperature"].append("%.1f" % (7.0 + warmer + 9.5 * season + anomaly - 0.0065 * (z - 1400) + rng.gauss(0, 0.4)))
         values["precipitation"].append("%.1f" % (amount * (1 + 0.0008 * (z - 1400)) * rng.uniform(0.7, 1.3)
                                                  if wet else 0.0))
         values["air_humidity"].append("%.2f" % min(1.0, max(0.2, base_rh + weather.gauss(0, 0.03))))
@@ -193,6 +232,13 @@ for k in range(1, len(ZONES)):
                    "Mv = 15, I = 0.012, L = %.0f, AE = %.2f" % (below, upstream + area_km2[below], above, length,
                                                                 upstream))
 control = replace(r"^TG 3 \(.*\n.*\nTG 5 \(.*\n.*\n", "\n".join(network) + "\n", control)
+if real_soils:
+    control = section("soil_table", "%d   number of soil types\n%s" % (len(REAL_SOILS), "".join(
+        real_soil_entry(k + 1, top, sub) for k, (top, sub) in enumerate(REAL_SOILS))), control)
+    control = replace(r"^2 +# soil method: .*$", "3                      # soil method: finite differences with "
+                      "a dynamic internal step", control)
+    control = replace(r"^state\.txt .*\n", "state.txt              # storage content file\n"
+                      "300                    # shortest internal step, s\nsubsteps.tab 0\nsubsteps.asc\n0\n", control)
 with open(os.path.join(folder, "control.ini"), "w") as f:
     f.write(control)
 with open(os.path.join(folder, "basin.txt"), "w") as f:

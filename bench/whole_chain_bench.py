@@ -6,7 +6,13 @@ second program (the code before a change), and profiles one run of each program 
 usage: whole_chain_bench.py FLUMO [--before FLUMO_BEFORE] [--threads 1 2 4 8] [--repeats 3]
                             [--size 500] [--days 40] [--dir build-bench/whole_chain]
                             [--profile-threads 1] [--no-profile] [--profile-only]
-                            [--wait-policy default|passive|active] [--capacity]
+                            [--wait-policy default|passive|active] [--capacity] [--real-soils]
+
+--real-soils times the basin of real soils instead (make_whole_chain_basin.py --real-soils: four
+two-horizon soils of Carsel-Parrish classes in 14 layers, soil method 3, a year from 1 September with
+a wet winter; default 40 x 40 cells and 365 days), where the soil column's iteration is the weak
+part; the table then gives for each program the column-steps whose iteration did not converge (from
+the WARNINGs of its last run).
 
 The runs go in REPEATS rounds, each round every thread count and program in turn, and the table
 holds the medians:
@@ -63,11 +69,13 @@ def load():
 
 
 def basin(args):
-    folder = os.path.join(args.dir, "basin_%d_%d" % (args.size, args.days))
+    kind = "real_soils" if args.real_soils else "basin"
+    folder = os.path.join(args.dir, "%s_%d_%d" % (kind, args.size, args.days))
     if not os.path.exists(os.path.join(folder, "basin.txt")):
-        print("generating the %d x %d whole-chain basin with %d days in %s" % (args.size, args.size, args.days, folder))
+        print("generating the %d x %d whole-chain %s with %d days in %s" % (
+            args.size, args.size, "basin of real soils" if args.real_soils else "basin", args.days, folder))
         subprocess.run([sys.executable, os.path.join(here, "make_whole_chain_basin.py"), folder, str(args.size),
-                        str(args.days)], check=True)
+                        str(args.days)] + (["--real-soils"] if args.real_soils else []), check=True)
     info = {}
     with open(os.path.join(folder, "basin.txt")) as f:
         for line in f:
@@ -78,7 +86,7 @@ def basin(args):
 
 def run_directory(folder, tag):
     # A copy of the basin's inputs per program: the outputs of one never meet the other's.
-    run = os.path.join(os.path.dirname(folder), "run_" + tag)
+    run = os.path.join(os.path.dirname(folder), "run_" + ("real_soils_" if "real_soils_" in folder else "") + tag)
     if not os.path.exists(os.path.join(run, "control.ini")) or \
             os.path.getmtime(os.path.join(run, "control.ini")) < os.path.getmtime(os.path.join(folder, "control.ini")):
         shutil.rmtree(run, ignore_errors=True)
@@ -88,6 +96,8 @@ def run_directory(folder, tag):
 
 def fresh_output(run):
     shutil.rmtree(os.path.join(run, "output"), ignore_errors=True)
+    if os.path.exists(os.path.join(run, "bench_diag.xml")):
+        os.remove(os.path.join(run, "bench_diag.xml"))
     os.makedirs(os.path.join(run, "output", "grids"))
 
 
@@ -114,6 +124,18 @@ def timed_run(program, run, threads):
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("%s failed at %d threads (see %s/console.txt)" % (program, threads, run))
     return wall, usage.ru_utime, usage.ru_stime
+
+
+def unconverged_column_steps(run):
+    """Column-steps whose soil-water iteration did not converge in the last run in the folder, from
+    its diagnostics file: the end-of-run WARNING ("... in N column-steps"), or the sum of the
+    per-step WARNINGs of older programs ("... in N columns"); 0 without any."""
+    path = os.path.join(run, "bench_diag.xml")
+    if not os.path.exists(path):
+        path = os.path.join(run, "console.txt")
+    with open(path, errors="replace") as f:
+        found = re.findall(r"did not converge in (\d+) column(?:-step)?s", f.read())
+    return sum(int(n) for n in found)
 
 
 def capacity_runs(program, run, copies):
@@ -316,8 +338,9 @@ def main():
     parser.add_argument("--before", help="the program before the change, timed side by side")
     parser.add_argument("--threads", type=int, nargs="+", default=[1, 2, 4, 8])
     parser.add_argument("--repeats", type=int, default=3)
-    parser.add_argument("--size", type=int, default=500)
-    parser.add_argument("--days", type=int, default=40)
+    parser.add_argument("--size", type=int, help="cells a side (default 500; 40 with --real-soils)")
+    parser.add_argument("--days", type=int, help="daily steps (default 40; 365 with --real-soils)")
+    parser.add_argument("--real-soils", action="store_true", help="the basin of real soils")
     parser.add_argument("--dir", default="build-bench/whole_chain")
     parser.add_argument("--profile-threads", type=int, default=1)
     parser.add_argument("--no-profile", action="store_true")
@@ -326,6 +349,10 @@ def main():
     parser.add_argument("--capacity", action="store_true",
                         help="one-thread runs on every core at once: the bound the machine sets")
     args = parser.parse_args()
+    if args.size is None:
+        args.size = 40 if args.real_soils else 500
+    if args.days is None:
+        args.days = 365 if args.real_soils else 40
     global WAIT_POLICY
     WAIT_POLICY = args.wait_policy
     args.dir = os.path.abspath(args.dir)
@@ -345,6 +372,7 @@ def main():
     if args.profile_only:
         args.threads = []
     results = collections.defaultdict(list)
+    unconverged = {}  # program -> column-steps without convergence in its last run
     references = {}  # program -> the digests of its first run
     differences = []
     # Rounds of every thread count and program in turn: the speed of a shared machine drifts over
@@ -353,6 +381,7 @@ def main():
         for t in args.threads:
             for tag, program in programs:
                 results[(tag, t)].append(timed_run(program, runs[tag], t))
+                unconverged[tag] = unconverged_column_steps(runs[tag])
                 digests = output_digest(runs[tag])
                 if tag not in references:
                     references[tag] = digests
@@ -362,6 +391,8 @@ def main():
 
     if args.threads:
         report(args, programs, results, cells, steps, references, differences)
+        for tag, _ in programs:
+            print("%-6s soil-water iteration: %d column-steps did not converge (last run)" % (tag, unconverged[tag]))
         if args.capacity:
             capacity(args, programs, runs, results)
     if not args.no_profile:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "framework/soil_type_record.h"
@@ -29,6 +30,13 @@ constexpr int kBalanceSweeps = 10;
 constexpr double kFreeSpaceShare = 0.5;
 constexpr double kLeastFreeShare = 0.1;
 constexpr double kShortestInfiltrationStep_s = 300;
+// Method 2: the share of the top layer's free pore space a step takes of a water input below Ks;
+// the share of the time water takes to cross the fastest layer (its thickness over its
+// conductivity) that a step lasts at most, about the time a wetting front with a content step of
+// a tenth takes; and the most steps that bound makes of a sub-step.
+constexpr double kInputShare = 1.0;
+constexpr double kTravelShare = 0.1;
+constexpr double kMostTravelSteps = 24;
 // Times a sub-step whose iteration did not converge is computed again in internal steps of half
 // the length.
 constexpr int kMostRefinements = 4;
@@ -52,21 +60,45 @@ int SoilColumnSolver::InternalSteps(const SoilColumn& c) const {
 }
 
 int SoilColumnSolver::InfiltrationSteps(const SoilColumn& c, double substep_s) const {
-  // One implicit step holds while the top layer can take the water input of the sub-step: into its
-  // free pore space and on at its saturated conductivity. Beyond that the surface ponds within the
-  // step, and one step would take the water at the infiltration capacity of its end all the way
-  // through (too much early in a storm) or hold the front back (too little later): the water beyond
-  // is split into parts of kFreeSpaceShare of the top layer's free pore space.
-  const double input_m = c.water_input_mm * 1e-3 / s_.substeps;
-  if (!(input_m > 0) || c.Layers() < 1) return 1;
+  // One implicit step takes the fluxes of its end for the whole step: a long one moves the water a
+  // layer ahead of where it is (a day of rain below Ks that one step puts into a thin top layer is
+  // passed on at the conductivity of the wetted layer for the whole day, and every dry day drains
+  // at the conductivity of its end). The sub-step is split where the water needs it, into the
+  // largest of
+  //  - parts of the water input of at most kInputShare of the top layer's free pore space (beyond
+  //    what the layer passes on at Ks, kFreeSpaceShare of it: there the surface ponds within the
+  //    step, and one step would take the water at the infiltration capacity of its end all the
+  //    way through, too much early in a storm, or hold the front back later);
+  //  - steps no longer than kTravelShare of the time water takes to cross the fastest layer above
+  //    the groundwater layer at the conductivity of its content (in the top layer at least the
+  //    conductivity that carries the water input), at most kMostTravelSteps of them: the cost of a
+  //    wet column in sand stays bounded (the demo's year costs a third more at one thread);
+  // and never steps shorter than kShortestInfiltrationStep_s.
+  const int n = c.Layers();
+  if (n < 1) return 1;
   const SoilTypeRecord& soil = *c.soil;
-  const double d1 = c.z[0] - c.z[1];
-  const double pores_m = (soil.theta_sat[1] - soil.theta_res[1]) * d1;
-  const double free_m = std::max(kLeastFreeShare * pores_m, (soil.theta_sat[1] - c.theta[1]) * d1);
-  const double beyond_m = input_m - soil.ksat[1] * substep_s;
-  if (!(beyond_m > 0)) return 1;
-  const double steps = std::ceil(beyond_m / (kFreeSpaceShare * free_m));
   const double most = std::max(1.0, std::floor(substep_s / kShortestInfiltrationStep_s));
+  double steps = 1;
+  const double input_m = c.water_input_mm * 1e-3 / s_.substeps;
+  const double input_rate = input_m / substep_s;
+  if (input_m > 0) {
+    const double d1 = c.z[0] - c.z[1];
+    const double pores_m = (soil.theta_sat[1] - soil.theta_res[1]) * d1;
+    const double free_m = std::max(kLeastFreeShare * pores_m, (soil.theta_sat[1] - c.theta[1]) * d1);
+    steps = std::max(steps, std::ceil(input_m / (kInputShare * free_m)));
+    const double beyond_m = input_m - soil.ksat[1] * substep_s;
+    if (beyond_m > 0) steps = std::max(steps, std::ceil(beyond_m / (kFreeSpaceShare * free_m)));
+  }
+  double shortest_s = std::numeric_limits<double>::infinity();
+  for (int k = 1; k < c.gw_level && k <= n; ++k) {
+    if (!(c.ksat[k] > 0)) continue;
+    const double liquid = c.heat.liquid[k] * c.theta[k];
+    double k_m_s = soil.RelConductivityFromTheta(k, liquid, liquid) * c.ksat[k];
+    if (k == 1) k_m_s = std::max(k_m_s, std::min(input_rate, c.ksat[1]));
+    if (!(k_m_s > 0)) continue;
+    shortest_s = std::min(shortest_s, (c.z[k - 1] - c.z[k]) / k_m_s);
+  }
+  steps = std::max(steps, std::min(kMostTravelSteps, std::ceil(substep_s / (kTravelShare * shortest_s))));
   return static_cast<int>(std::clamp(steps, 1.0, most));
 }
 

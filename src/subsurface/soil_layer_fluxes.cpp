@@ -31,6 +31,10 @@ constexpr double kSameSuctionRamp = 0.1;
 // a flux from wetter into drier soil comes in from the integral mean.
 constexpr double kWetterBoundRamp = 0.1;
 constexpr double kLeastWetterSuction_m = 1e-5;
+// Layer thickness, in capillary lengths of its soil, from which the sharp front comes in, and from
+// which it holds in full.
+constexpr double kFrontFromLengths = 0.375;
+constexpr double kFrontFullLengths = 0.75;
 // Contrast between the wet layer's content and the dry soil ahead of a front, as a share of the
 // front layer's pore space, over which the sharp front comes in from the integral mean.
 constexpr double kFrontContrast = 0.05;
@@ -48,6 +52,19 @@ double StartContent(const SoilColumn& c, int j) { return c.theta_start[j] * c.he
 
 double SoilLayerFluxes::LayerFlux(double k, double h_upper, double h_lower, double d_upper, double d_lower) {
   return k * (h_upper - h_lower) / ((d_upper + d_lower) * -0.5);
+}
+
+double SoilLayerFluxes::FrontShare(double thickness_m, double capillary_length_m) {
+  // The front's suction falls off over about a capillary length: a layer of up to 3/8 of that
+  // holds a good part of the front's profile, and with its neighbours resolves it, so the integral
+  // mean between the layers carries the water. From there to 3/4 of a capillary length the sharp
+  // front comes in. It came in from a quarter (full from a half): a 0.05-m layer of silt loam was
+  // a full front layer (now half of one). Half and one capillary length held the drainage of a
+  // wet loam column no better and took silt loam's infiltration at 6 h past its bound of 5 %.
+  if (!(capillary_length_m > 0)) return 1.0;
+  const double from_m = kFrontFromLengths * capillary_length_m;
+  const double full_m = kFrontFullLengths * capillary_length_m;
+  return std::clamp((thickness_m - from_m) / (full_m - from_m), 0.0, 1.0);
 }
 
 double SoilLayerFluxes::LowerConductivityAt(const SoilColumn& c, int j, double suction_m, double k_upper) {
@@ -132,11 +149,8 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   // The pull of the dry soil gives way to gravity within about a capillary length, as fine-grid
   // solutions show (a pull over the front's depth added in quadrature to gravity took 6 % too much
   // water into silt loam from 6 h on).
-  // The pull decays over a capillary length over two (the equation's shape parameter): a layer
-  // up to half of that thick resolves the front, one of that or more holds it as a sharp front.
-  const double capillary_length_m = soil.CapillaryLength(j + 1);
-  const double resolved_m = 0.25 * capillary_length_m;
-  const double share = std::clamp((c.d[j + 1] - resolved_m) / resolved_m, 0.0, 1.0);
+  // Only in a layer thick against the capillary length of its soil (FrontShare).
+  const double share = FrontShare(c.d[j + 1], soil.CapillaryLength(j + 1));
   if (share <= 0) return mean_flux;
   // The front lies in layer j + 1 while the next layer down is still as dry as the driest soil
   // below; the water layer j + 1 gained over that dry content, at the content of the wet layer's

@@ -18,6 +18,10 @@ class SoilLayerFluxes {
   // groundwater layer, from the suctions and contents of the pass (InterfaceHeads); with
   // upper_saturated, the flux if layer j were saturated.
   static double UnsaturatedFlux(const SoilColumn& c, int j, bool upper_saturated);
+  // Share (0..1) of the sharp-front flux into a layer of thickness_m whose soil has the capillary
+  // length capillary_length_m (m): 0 where the layers resolve a wetting front, 1 where a layer is
+  // too thick to hold it other than as a sharp front.
+  static double FrontShare(double thickness_m, double capillary_length_m);
   // Conductivity (m/s) of layer j + 1's soil at layer j's suction suction_m, given layer j's
   // conductivity k_upper there (read off it when both layers have the same retention curve).
   static double LowerConductivityAt(const SoilColumn& c, int j, double suction_m, double k_upper);

@@ -323,7 +323,8 @@ TEST(SoilColumnSolver, NonConvergenceIsFlaggedAndConservesWater) {
 // A temperature-based method hands the soil one rate E (3 mm in a day) as potential transpiration
 // and the bare share (1 - VCF) E as potential soil evaporation: a wet column then loses about E
 // whatever its cover, the covered share by transpiration and the bare share by evaporation (a bare
-// column at the full rate less its small dryness, 1 - ((theta_sat - theta)/theta_sat)^2).
+// column at the full rate less its small dryness, 1 - ((theta_sat - theta)/theta_sat)^2, which grows
+// as the top layer drains).
 TEST(SoilColumnSolver, TemperatureMethodRateSplitsBetweenCoverAndBareSoil) {
   const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
   SoilColumnSettings s;
@@ -346,11 +347,15 @@ TEST(SoilColumnSolver, TemperatureMethodRateSplitsBetweenCoverAndBareSoil) {
     c.pot_evaporation_mm = (1 - cover) * kRate_mm;
     const double before = c.StoredWater_mm();
     solver.Solve(c);
+    // The wet top layer drains within the day, and the day is split where water moves: the bare
+    // share evaporates at a dryness between the top layer's at the start and at the end.
     const double dryness = (0.43 - 0.42) / 0.43;
+    const double dryness_end = (0.43 - c.theta[1]) / 0.43;
     EXPECT_NEAR(c.real_tr_mm[0], cover * kRate_mm, 1e-9) << cover;
-    EXPECT_NEAR(c.real_evaporation, (1 - cover) * kRate_mm * (1 - dryness * dryness), 1e-9) << cover;
+    EXPECT_LE(c.real_evaporation, (1 - cover) * kRate_mm * (1 - dryness * dryness) + 1e-9) << cover;
+    EXPECT_GE(c.real_evaporation, (1 - cover) * kRate_mm * (1 - dryness_end * dryness_end) - 1e-9) << cover;
     EXPECT_NEAR(before - c.StoredWater_mm(), soil_test::Outflows(c), 1e-9) << cover;
-    EXPECT_GT(c.real_tr_mm[0] + c.real_evaporation, 0.999 * kRate_mm) << cover;
+    EXPECT_GT(c.real_tr_mm[0] + c.real_evaporation, 0.97 * kRate_mm) << cover;
   }
 }
 

@@ -122,3 +122,14 @@ inline std::vector<std::vector<double>> TableValues(const std::string& text) {
   }
   return rows;
 }
+
+// The name of the folder a run stages its outputs in, beside them.
+inline constexpr const char* kStagingFolderName = ".flumo-staging";
+
+// Whether a path relative to an output folder lies in one of its staging folders.
+inline bool InStagingFolder(const std::filesystem::path& relative) {
+  for (const auto& part : relative) {
+    if (part == kStagingFolderName) return true;
+  }
+  return false;
+}

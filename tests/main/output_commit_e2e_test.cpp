@@ -23,21 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kStaging = ".flumo-staging";
-
-bool Staged(const fs::path& relative) {
-  for (const auto& part : relative) {
-    if (part == kStaging) return true;
-  }
-  return false;
-}
+constexpr const char* kStaging = kStagingFolderName;
 
 // The outputs below folder (relative path -> content), without the staging folders.
 std::map<std::string, std::string> Outputs(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
     const fs::path relative = fs::relative(e.path(), folder);
-    if (e.is_regular_file() && !Staged(relative)) files[relative.string()] = ReadFile(e.path());
+    if (e.is_regular_file() && !InStagingFolder(relative)) files[relative.string()] = ReadFile(e.path());
   }
   return files;
 }
@@ -47,7 +40,7 @@ std::map<std::string, std::string> StagedFiles(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
     const fs::path relative = fs::relative(e.path(), folder);
-    if (e.is_regular_file() && Staged(relative)) files[relative.string()] = ReadFile(e.path());
+    if (e.is_regular_file() && InStagingFolder(relative)) files[relative.string()] = ReadFile(e.path());
   }
   return files;
 }

@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kMinimal = fs::path(FLUMO_FIXTURES) / "../../examples/minimal";
-constexpr const char* kStaging = ".flumo-staging";
+constexpr const char* kStaging = kStagingFolderName;
 
 // The minimal example over five days; rainier when wet, so that every output differs.
 std::string MinimalControl(bool wet = false) {
@@ -95,18 +95,11 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   return files;
 }
 
-bool Staged(const fs::path& relative) {
-  for (const auto& part : relative) {
-    if (part == kStaging) return true;
-  }
-  return false;
-}
-
 // The outputs below folder, without the staging folders.
 std::map<std::string, std::string> Outputs(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& [path, content] : Snapshot(folder)) {
-    if (!Staged(path) && content.starts_with("file ")) files[path] = content;
+    if (!InStagingFolder(path) && content.starts_with("file ")) files[path] = content;
   }
   return files;
 }

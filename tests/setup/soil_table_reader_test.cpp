@@ -48,6 +48,17 @@ int ThrownCode(const std::function<void()>& action) {
   return 0;
 }
 
+// The code one entry of the table stops with (0: read), in its block or its one-line form.
+int ParseEntry(SoilTableReader& reader, const std::string& text, bool block, SoilTypeRecord& record) {
+  return ThrownCode([&] {
+    if (block) {
+      reader.ParseBlockEntry(text, record);
+    } else {
+      reader.ParseLegacyEntry(text, record);
+    }
+  });
+}
+
 SoilTable ReadFixture(CapturedLog& log, const std::string& name) {
   modelobject owner(log.log.get(), Fixture(name));
   owner.ModuleName = "defaults";
@@ -505,13 +516,7 @@ TEST(SoilTableReader, MalformedEntriesStopWithTheirCodeAndQuoteTheEntry) {
     CapturedLog log("malformed");
     SoilTypeRecord record(1);
     SoilTableReader reader(log.log.get());
-    const int code = ThrownCode([&] {
-      if (c.block) {
-        reader.ParseBlockEntry(c.text, record);
-      } else {
-        reader.ParseLegacyEntry(c.text, record);
-      }
-    });
+    const int code = ParseEntry(reader, c.text, c.block, record);
     EXPECT_EQ(code, c.code) << c.what;
     std::string expected = c.console;
     if (c.summary) {
@@ -555,13 +560,7 @@ TEST(SoilTableReader, ValuesSomeSoilsHoldAreNotedWithTheirOtherReading) {
     CapturedLog log("noted");
     SoilTypeRecord record(1);
     SoilTableReader reader(log.log.get());
-    const int code = ThrownCode([&] {
-      if (c.block) {
-        reader.ParseBlockEntry(c.text, record);
-      } else {
-        reader.ParseLegacyEntry(c.text, record);
-      }
-    });
+    const int code = ParseEntry(reader, c.text, c.block, record);
     EXPECT_EQ(code, 0) << c.what << "\n" << log.console.str();
     EXPECT_EQ(log.console.str(), "") << c.what;
     ASSERT_EQ(reader.UnusualValues().size(), 1u) << c.what;

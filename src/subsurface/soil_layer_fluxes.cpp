@@ -19,6 +19,8 @@ constexpr int kMaxHalvings = 50;
 // Water across an interface in one internal step (m) below which the flux limiter's bisection
 // stops refining its factor: 1e-9 mm, far below what the iteration resolves.
 constexpr double kNegligibleWater_m = 1e-12;
+// Head difference (m) within which the limiter takes the heads after the step to meet its tolerance.
+constexpr double kHeadResolution_m = 1e-9;
 // Share of the saturated content of the layer above the groundwater layer from which water drains
 // into it behind a saturated front (in full at saturation).
 constexpr double kFrontStart = 0.99;
@@ -368,60 +370,73 @@ double SoilLayerFluxes::LimitLayerFlux(SoilColumn& c, int j, double tau) {
   }
   const double mid_upper = MidHeight(c, j);
   const double mid_lower = MidHeight(c, j + 1);
-  auto heads_after = [&](double factor, double& h_upper, double& h_lower) {
-    h_upper = mid_upper - soil.SuctionFromTheta(j, upper_after(qj * factor, interflow_j * factor));
-    h_lower = mid_lower - soil.SuctionFromTheta(j + 1, lower_after(qj * factor));
+  // The flux may carry the heads of the two layers up to each other, not past each other: a
+  // downward flux as far as the upper head stays above the lower one (within kHeadTolerance_m), an
+  // upward flux the reverse. The direction is the flux's own. Taken from the heads the pass computed
+  // the fluxes from, it disagreed with the heads after the step at the groundwater layer (before
+  // the step its head is the table height, after it the suction head of its content): a flux into
+  // a groundwater layer that the table height put above the layer over it was cut to 0 until it
+  // grew large enough to restore that order at once, then passed in full. That jump left real
+  // columns of clay and clay loam without convergence at every pass limit.
+  const bool downward = qj < 0 || (qj == 0 && c.heads[j] > c.heads[j + 1]);
+  // How far the heads after the step (the share `factor` of the flux and the interflow taken) lie
+  // past each other beyond the tolerance; at most 0 where the share may pass.
+  auto overshoot = [&](double factor) {
+    const double h_upper = mid_upper - soil.SuctionFromTheta(j, upper_after(qj * factor, interflow_j * factor));
+    const double h_lower = mid_lower - soil.SuctionFromTheta(j + 1, lower_after(qj * factor));
+    return (downward ? h_lower - h_upper : h_upper - h_lower) - kHeadTolerance_m;
   };
-  const bool upper_higher = c.heads[j] > c.heads[j + 1];
-  double h_upper, h_lower;
-  heads_after(1.0, h_upper, h_lower);
-  const bool kept_order =
-      upper_higher ? !(h_lower > h_upper + kHeadTolerance_m) : !(h_upper > h_lower + kHeadTolerance_m);
-  if (kept_order) {
+  const double at_full = overshoot(1.0);
+  if (!(at_full > 0)) {
     c.interflow[j] = interflow_j;
     return qj;
   }
-  // Bisection on a common factor of the flux and the interflow until the heads meet. It also
-  // ends once the rest of the bracket moves a negligible amount of water: where the order of the
-  // heads is reversed even without this flux there is no meeting point and the factor only
-  // closes in on 0. That is the common case: the heads before the step give a groundwater layer
-  // its table height, the heads after the step its suction head.
-  // Stopped there, the factor is the lower end of the bracket, the last trial that kept the order
-  // (0 when none did).
-  double factor = 1.0;
-  // Where the flux and the interflow move the two contents in opposite directions, the gap
-  // between the heads changes monotonically with the factor. Reversed beyond the tolerance both
-  // with all of the flux and with none of it, it is reversed at every trial and the bisection ends
-  // at 0: one look at the factor 0 finds that without the trials (a pair of suction lookups per
-  // halving, which took more of a run than the rest of the soil column).
+  // The largest share that keeps the heads within the tolerance, resolved until the rest of the
+  // bracket moves a negligible amount of water, so that the share is continuous in the contents (a
+  // bisection that stopped anywhere within the tolerance band gave a share that jumped between
+  // passes). Where the flux and the interflow move the two contents in opposite directions the
+  // overshoot grows monotonically with the share: an overshoot left without any flux gives 0 at
+  // once (the common case: the head of a groundwater layer after the step is its suction head),
+  // and otherwise the root lies between 0 and 1.
+  double kept = 0.0;
   const bool monotone = qj >= 0 ? qj - interflow_j >= 0 : qj - interflow_j <= 0;
-  bool reversed_without_flux = false;
-  if (monotone) {
-    heads_after(0.0, h_upper, h_lower);
-    reversed_without_flux =
-        upper_higher ? h_lower > h_upper + kHeadTolerance_m : h_upper > h_lower + kHeadTolerance_m;
-  }
-  if (reversed_without_flux) {
-    factor = 0.0;
-  } else {
-    const double water_per_factor_m = (std::fabs(qj) + std::fabs(interflow_j)) * tau;
-    double step = -0.5;
-    double kept_factor = 0.0;
-    for (int trial = 0; trial <= kMaxHalvings; ++trial) {
-      factor += step;
-      heads_after(factor, h_upper, h_lower);
-      if (std::fabs(h_upper - h_lower) <= kHeadTolerance_m) break;
-      const bool overshoot = upper_higher ? h_lower > h_upper : h_upper > h_lower;
-      if (!overshoot) kept_factor = factor;
-      step = overshoot ? -std::fabs(step) * 0.5 : std::fabs(step) * 0.5;
-      if (std::fabs(step) * water_per_factor_m < kNegligibleWater_m) {
-        factor = kept_factor;
+  const double water_per_share_m = (std::fabs(qj) + std::fabs(interflow_j)) * tau;
+  if (!monotone) {
+    double passed = 1.0;
+    for (int trial = 0; trial < kMaxHalvings && (passed - kept) * water_per_share_m >= kNegligibleWater_m; ++trial) {
+      const double share = 0.5 * (kept + passed);
+      (overshoot(share) > 0 ? passed : kept) = share;
+    }
+  } else if (const double at_kept = overshoot(0.0); !(at_kept > 0)) {
+    // A monotone overshoot between a share that keeps the heads apart and one that carries them
+    // past: regula falsi with the Illinois weighting, a few trials instead of the bisection's
+    // thirty to resolve the share to the same water.
+    double passed = 1.0;
+    double f_kept = at_kept, f_passed = at_full;
+    int side = 0;
+    for (int trial = 0; trial < kMaxHalvings && (passed - kept) * water_per_share_m >= kNegligibleWater_m; ++trial) {
+      double share = kept + (passed - kept) * f_kept / (f_kept - f_passed);
+      if (!(share > kept && share < passed)) share = 0.5 * (kept + passed);
+      const double f = overshoot(share);
+      if (std::fabs(f) <= kHeadResolution_m) {
+        kept = share;
         break;
+      }
+      if (f > 0) {
+        passed = share;
+        f_passed = f;
+        if (side == 1) f_kept *= 0.5;
+        side = 1;
+      } else {
+        kept = share;
+        f_kept = f;
+        if (side == -1) f_passed *= 0.5;
+        side = -1;
       }
     }
   }
-  c.interflow[j] = interflow_j * factor;
-  return qj * factor;
+  c.interflow[j] = interflow_j * kept;
+  return qj * kept;
 }
 
 void SoilLayerFluxes::UpdateLayerBalance(SoilColumn& c, int sweeps, int last_layer, int lowest_interface, double tau) {

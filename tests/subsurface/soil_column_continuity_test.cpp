@@ -58,6 +58,11 @@ Totals TenDays(const UniformSoil& p, double offset) {
   SoilColumnSettings s;
   s.time_step_min = 60;
   s.method = 2;
+  // The iteration ends within its tolerance of the solution, at a pass that a change of 1e-8 in a
+  // content can move; with the default 1e-5 that noise (up to 1e-4 in a layer after a rain,
+  // 0.005 mm of recharge in a step) hides the continuity of the rules this test is about.
+  s.max_error = 1e-8;
+  s.max_iterations = 1000;
   const SoilColumnSolver solver(s);
   Totals t;
   for (int hour = 0; hour < 240; ++hour) {

@@ -153,30 +153,55 @@ std::vector<CapturedColumn> ReadCapturedColumns(const std::string& path) {
   return columns;
 }
 
+// Solves one captured column and checks what every step must give: a finite result, the water balance
+// closed (the change of the stored water equals the day's input minus evapotranspiration and the
+// outflows) and every content within theta_res..theta_sat.
+void SolveClosedAndBounded(CapturedColumn& cc) {
+  SoilColumn& c = cc.column;
+  const SoilColumnSolver solver(cc.settings);
+  const double before_mm = soil_test::StoredWithPond(c);
+  solver.Solve(c);
+  ASSERT_FALSE(c.restored) << cc.cell;
+  const double in_mm = c.water_input_mm / cc.settings.substeps + c.silting_mm;
+  const double after_mm = soil_test::StoredWithPond(c);
+  EXPECT_NEAR(after_mm - before_mm, in_mm - soil_test::Outflows(c), 1e-9 * std::max(1.0, in_mm)) << cc.cell;
+  for (int j = 1; j <= c.Layers(); ++j) {
+    EXPECT_GE(c.theta[j], cc.soil.theta_res[j] - 1e-12) << cc.cell << " layer " << j;
+    EXPECT_LE(c.theta[j], cc.soil.theta_sat[j] + 1e-12) << cc.cell << " layer " << j;
+  }
+}
+
 // Columns of the demo year whose iteration circled until its last pass (a loam column where the
 // sharp front switched on and off with the contrast of the wet layer against the dry soil below,
 // a sand column where the suctions of the top layers nearly met) now end below the tolerance,
-// and their water balance closes: the change of the stored water equals the day's input minus
-// evapotranspiration and the outflows.
+// and their water balance closes.
 TEST(SoilColumnConvergence, ColumnsThatCircledConvergeAndCloseTheirBalance) {
   std::vector<CapturedColumn> columns =
       ReadCapturedColumns(std::string(FLUMO_FIXTURES) + "/soilwater/circling_columns.txt");
   ASSERT_EQ(columns.size(), 2u);
   for (CapturedColumn& cc : columns) {
-    SoilColumn& c = cc.column;
-    const SoilColumnSolver solver(cc.settings);
-    const double before_mm = soil_test::StoredWithPond(c);
-    solver.Solve(c);
-    ASSERT_FALSE(c.restored) << cc.cell;
+    SolveClosedAndBounded(cc);
+    const SoilColumn& c = cc.column;
     EXPECT_TRUE(c.converged) << cc.cell << ": change " << c.unconverged_change << " after " << c.max_passes;
     EXPECT_LE(c.max_passes, cc.settings.max_iterations) << cc.cell;
-    const double in_mm = c.water_input_mm / cc.settings.substeps + c.silting_mm;
-    const double after_mm = soil_test::StoredWithPond(c);
-    EXPECT_NEAR(after_mm - before_mm, in_mm - soil_test::Outflows(c), 1e-9 * std::max(1.0, in_mm)) << cc.cell;
-    for (int j = 1; j <= c.Layers(); ++j) {
-      EXPECT_GE(c.theta[j], cc.soil.theta_res[j] - 1e-12) << cc.cell << " layer " << j;
-      EXPECT_LE(c.theta[j], cc.soil.theta_sat[j] + 1e-12) << cc.cell << " layer " << j;
-    }
+  }
+}
+
+// Columns of clay and clay loam in a real basin's layering whose daily step ended at the pass limit
+// and was computed again in two and four internal steps, because the flux limiter switched the
+// drain into the groundwater layer between nothing and all of it from pass to pass, converge in
+// their one daily step within a few dozen passes.
+TEST(SoilColumnConvergence, RealLayeringColumnsConvergeInTheirOwnStep) {
+  std::vector<CapturedColumn> columns =
+      ReadCapturedColumns(std::string(FLUMO_FIXTURES) + "/soilwater/real_layering_columns.txt");
+  ASSERT_EQ(columns.size(), 4u);
+  for (CapturedColumn& cc : columns) {
+    SolveClosedAndBounded(cc);
+    const SoilColumn& c = cc.column;
+    EXPECT_TRUE(c.converged) << cc.cell << ": change " << c.unconverged_change;
+    EXPECT_EQ(c.refinements, 0) << cc.cell;
+    EXPECT_EQ(c.internal_steps, 1) << cc.cell;
+    EXPECT_LE(c.max_passes, 50) << cc.cell;
   }
 }
 

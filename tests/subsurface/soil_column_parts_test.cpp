@@ -328,28 +328,31 @@ TEST(SoilLayerFluxes, SurfaceCapacityFollowsTheFrontInTheTopLayer) {
   }
 }
 
-// Flux limit of interface 1 between two 0.1 m loam layers over one hour: a flux that keeps the order
-// of the heads stays; an upward flux that would oversaturate the upper layer is cut to what fills
-// it; one that would reverse the order is scaled, with the interflow, until the heads after the
-// step meet within 0.001 m; when the order is reversed even without the flux (here the upper
-// layer's head is raised as a groundwater table raises it), no meeting point exists and the flux
-// and the interflow drop to nothing. Heads after the step are computed here from the contents.
+// Flux limit of interface 1 between two 0.1 m loam layers over one hour: a flux that keeps the heads
+// from passing each other stays; one that would carry them past each other is scaled, with the
+// interflow, to the largest share at which they still meet within 0.001 m (an upward flux as
+// well: it would fill the upper layer long before); a downward flux out of a layer whose head lies
+// below the one beneath it even without the flux passes nothing. Only the heads after the step
+// count, not those the pass computed the flux from (there a groundwater table raises the head of
+// its layer): a flux into a layer whose table lies higher is limited like any other. Heads after
+// the step are computed here from the contents.
 TEST(SoilLayerFluxes, LimitLayerFluxCases) {
   const SoilTypeRecord soil = MakeSoil(kLoam, 3, 0.1);
   const double tau_s = 3600;
-  enum class Expect { kUnchanged, kFillsUpper, kHeadsMeet, kNothing };
+  enum class Expect { kUnchanged, kHeadsMeet, kNothing };
   const struct {
     const char* name;
     double upper, lower;  // contents at the start, m3/m3
     double q1_m_s;        // flux to limit, positive upward
     double interflow_m_s;
-    double raise_upper_head_m;
+    double raise_lower_head_m;  // the head of the pass, as a groundwater table raises it
     Expect expect;
   } cases[] = {
-      {"keeps order", 0.30, 0.20, -1e-8, 0, 0, Expect::kUnchanged},
-      {"fills the upper layer", 0.42, 0.43, 1e-5, 0, 0, Expect::kFillsUpper},
-      {"would reverse the heads", 0.35, 0.15, -1e-5, 1e-7, 0, Expect::kHeadsMeet},
-      {"reversed without the flux", 0.15, 0.35, -1e-7, 1e-8, 5.0, Expect::kNothing},
+      {"keeps the heads apart", 0.30, 0.20, -1e-8, 0, 0, Expect::kUnchanged},
+      {"into a layer whose table lies higher", 0.35, 0.15, -1e-7, 0, 5.0, Expect::kUnchanged},
+      {"would carry the heads past each other", 0.35, 0.15, -1e-5, 1e-7, 0, Expect::kHeadsMeet},
+      {"upward, past the heads", 0.25, 0.42, 1e-5, 0, 0, Expect::kHeadsMeet},
+      {"out of the lower head", 0.15, 0.35, -1e-7, 1e-8, 0, Expect::kNothing},
   };
   for (const auto& t : cases) {
     SoilColumn c;
@@ -358,7 +361,7 @@ TEST(SoilLayerFluxes, LimitLayerFluxCases) {
     c.theta_start[2] = t.lower;
     c.theta_start[3] = 0.3;
     for (int j = 1; j <= 3; ++j) c.heads[j] = 0.5 * (c.z[j - 1] + c.z[j]) - soil.SuctionFromTheta(j, c.theta_start[j]);
-    c.heads[1] += t.raise_upper_head_m;
+    c.heads[2] += t.raise_lower_head_m;
     c.q[0] = c.q[2] = 0;
     c.q[1] = t.q1_m_s;
     c.interflow[1] = t.interflow_m_s;
@@ -366,24 +369,60 @@ TEST(SoilLayerFluxes, LimitLayerFluxCases) {
     const double q = SoilLayerFluxes::LimitLayerFlux(c, 1, tau_s);
     const double upper_after = t.upper + (q - c.interflow[1]) * tau_s / 0.1;
     const double lower_after = t.lower - q * tau_s / 0.1;
+    // Head of the upper layer less that of the lower one after the step, m.
     const double head_gap_m = (0.1 - soil.SuctionFromTheta(1, upper_after)) + soil.SuctionFromTheta(2, lower_after);
     switch (t.expect) {
       case Expect::kUnchanged:
         EXPECT_EQ(q, t.q1_m_s) << t.name;
-        break;
-      case Expect::kFillsUpper:
-        EXPECT_NEAR(q, (kLoam.theta_sat - t.upper) * 0.1 / tau_s, 1e-18) << t.name;
+        EXPECT_EQ(c.interflow[1], t.interflow_m_s) << t.name;
         break;
       case Expect::kHeadsMeet:
-        EXPECT_NEAR(head_gap_m, 0.0, 0.001) << t.name;
-        EXPECT_LT(q, 0.1 * t.q1_m_s) << t.name;  // still a real downward flux
-        EXPECT_NEAR(c.interflow[1] / t.interflow_m_s, q / t.q1_m_s, 1e-12) << t.name;
+        // The largest share: the heads meet at the edge of the tolerance, the flux's side.
+        EXPECT_NEAR(head_gap_m, t.q1_m_s < 0 ? -0.001 : 0.001, 1e-6) << t.name;
+        EXPECT_GT(q / t.q1_m_s, 0.01) << t.name;  // still a real flux
+        EXPECT_LT(q / t.q1_m_s, 1.0) << t.name;
+        if (t.interflow_m_s != 0) {
+          EXPECT_NEAR(c.interflow[1] / t.interflow_m_s, q / t.q1_m_s, 1e-12) << t.name;
+        }
         break;
       case Expect::kNothing:
         EXPECT_LT(std::fabs(q) * tau_s, 1e-12) << t.name;
         EXPECT_LT(c.interflow[1] * tau_s, 1e-12) << t.name;
         break;
     }
+  }
+}
+
+// The limited flux is continuous in the flux offered: a flux from a wet layer into the groundwater
+// layer below it, whose table puts its head above the wet layer's, grows smoothly with what is
+// offered and never falls as more is offered. Limited from the heads of the pass, it was cut to 0
+// until the flux grew large enough to carry the heads after the step into order, then passed in
+// full: a jump of the whole flux that left real clay columns without convergence.
+TEST(SoilLayerFluxes, LimitedFluxIsContinuousInTheFluxOffered) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 3, 0.1);
+  const double tau_s = 86400;
+  for (const double lower : {0.30, 0.40}) {
+    double previous = 0;
+    double largest_jump = 0;
+    const double step_m_s = 2e-10;
+    for (int k = 1; k <= 500; ++k) {
+      SoilColumn c;
+      MakeColumn(c, soil, 0.3);
+      c.theta_start[1] = 0.41;
+      c.theta_start[2] = lower;
+      c.theta_start[3] = 0.3;
+      for (int j = 1; j <= 3; ++j) c.heads[j] = 0.5 * (c.z[j - 1] + c.z[j]) - soil.SuctionFromTheta(j, c.theta_start[j]);
+      c.heads[2] = c.heads[1] + 0.3;  // the table of the lower layer
+      c.q[0] = c.q[2] = 0;
+      c.interflow[1] = c.interflow[2] = 0;
+      c.q[1] = -step_m_s * k;
+      const double q = SoilLayerFluxes::LimitLayerFlux(c, 1, tau_s);
+      EXPECT_LE(q, previous + 1e-15) << "lower " << lower << ", offered " << c.q[1];
+      largest_jump = std::max(largest_jump, std::fabs(q - previous));
+      previous = q;
+    }
+    EXPECT_LE(largest_jump, step_m_s * (1 + 1e-9)) << "lower " << lower;
+    EXPECT_LT(previous, -10 * step_m_s) << "lower " << lower;  // water does move
   }
 }
 

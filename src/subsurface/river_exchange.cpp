@@ -93,6 +93,12 @@ double RiverExchange::Reserve(riverflow_table& river, double rate_m3s, double st
   return granted;
 }
 
+void RiverExchange::Release(riverflow_table& river, double step_mean_m3s) {
+  if (!(step_mean_m3s > 0)) return;
+#pragma omp critical
+  river.infiltration_taken = std::max(0.0, river.infiltration_taken - step_mean_m3s);
+}
+
 void RiverExchange::Commit(riverflow_table& river, double step_share, double cell_size_m, std::span<double> source,
                            double& infiltration_total) {
   if (!(infiltration_total > 0)) return;

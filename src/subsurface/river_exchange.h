@@ -58,6 +58,8 @@ class RiverExchange {
   // left, caps, and adds the step-mean share to infiltration_taken, all in one critical section,
   // so that cells on several threads never over-draw one river. Returns the rate granted, m3/s.
   static double Reserve(riverflow_table& river, double rate_m3s, double step_share);
+  // Gives back water a cell reserved (a step-mean rate, m3/s), as it computes its step again.
+  static void Release(riverflow_table& river, double step_mean_m3s);
   // Reserve for a cell after its iteration has converged: reserves infiltration_total (m/s) times
   // the cell area and scales the layer sources down when the river had less left.
   static void Commit(riverflow_table& river, double step_share, double cell_size_m, std::span<double> source,

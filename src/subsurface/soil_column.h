@@ -72,6 +72,7 @@ class alignas(64) SoilColumn {
   bool lake_cell = false;
   double river_infiltration_rate = 0;  // m/s of the current internal step
   double river_exfiltration_rate = 0;
+  double river_reserved_m3s = 0;       // river water this sub-step reserved, as a step-mean rate
 
   // ---- state, read and written ----
   std::vector<double> theta;  // water content, m3/m3 (index 0: surface)

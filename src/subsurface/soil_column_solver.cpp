@@ -153,10 +153,10 @@ void SoilColumnSolver::Solve(SoilColumn& c) const {
   }
   const int kept = c.gw_level;
   // A column whose iteration still ends above the tolerance computes its sub-step again from its
-  // start in internal steps of half the length, up to kMostRefinements times. The heat steps are
-  // tied to the water steps, and a river's water is reserved as each step ends, so those columns
-  // keep their last iterate.
-  const bool may_refine = !s_.heat.on && !(s_.groundwater_model && s_.surface_water_interaction > 0 && c.river);
+  // start in internal steps of half the length, up to kMostRefinements times: its temperatures go
+  // back to the start and the heat steps are planned anew for the shorter water steps, and the river
+  // water it reserved goes back to the river before it reserves again.
+  c.river_reserved_m3s = 0;
   int refinements = 0;
   for (;;) {
     const double tau = 60.0 * s_.time_step_min / s_.substeps / steps;        // s
@@ -166,13 +166,19 @@ void SoilColumnSolver::Solve(SoilColumn& c) const {
       c.internal_step = step;
       finite = InternalStep(c, kept, clay_layer, steps, tau, tau_ms);
     }
-    const bool again = finite && !c.converged && may_refine && refinements < kMostRefinements;
+    const bool again = finite && !c.converged && refinements < kMostRefinements;
     if (finite && !again) break;
     RestoreState(c);
     c.gw_level = saved_level;
     c.theta_in_gw = saved_theta_gw;
     c.gw_distance_m = saved_distance;
     c.ponding_mm = saved_pond;
+    if (c.river) RiverExchange::Release(*c.river, c.river_reserved_m3s);
+    c.river_reserved_m3s = 0;
+    if (s_.heat.on) {
+      std::copy(c.heat.t_start.begin(), c.heat.t_start.begin() + n + 1, c.heat.t.begin());
+      HeatProperties(c);
+    }
     c.ClearOutputs();
     if (!finite) {
       c.internal_steps = steps;
@@ -182,6 +188,7 @@ void SoilColumnSolver::Solve(SoilColumn& c) const {
     }
     steps *= 2;
     ++refinements;
+    if (s_.heat.on) PlanHeatSteps(c, steps);
   }
   c.internal_steps = steps;
   c.refinements = refinements;
@@ -353,8 +360,10 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, int
     if (c.river && c.river_infiltration_rate > 0) {
       const double area_m2 = c.cell_size_m * c.cell_size_m;
       const double wanted = c.river_infiltration_rate;
-      const double granted =
-          RiverExchange::Reserve(*c.river, wanted * area_m2, tau / (60.0 * s_.time_step_min)) / area_m2;
+      const double step_share = tau / (60.0 * s_.time_step_min);
+      const double granted_m3s = RiverExchange::Reserve(*c.river, wanted * area_m2, step_share);
+      c.river_reserved_m3s += granted_m3s * step_share;
+      const double granted = granted_m3s / area_m2;
       if (granted < wanted) {
         const double scale = granted / wanted;
         for (int j = 1; j <= n; ++j) {

@@ -61,6 +61,29 @@ TEST(RiverExchangeInTheSolver, InfiltrationEntersTheColumnAndIsBookedInTheRiver)
   EXPECT_NEAR(c.StoredWater_mm() - before, c.river_infiltration - soil_test::Outflows(c), 1e-9);
 }
 
+// A river column whose iteration does not settle computes its sub-step again in shorter internal
+// steps: the river water its discarded attempts reserved goes back, so that the river books exactly
+// what the column finally took (a pass limit of 2 makes every attempt end unsettled).
+TEST(RiverExchangeInTheSolver, StepComputedAgainBooksOnlyItsLastAttempt) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
+  riverflow_table river;
+  river.flowm3s = 5;
+  river.speed = 1;
+  SoilColumn c;
+  MakeRiverColumn(c, soil, &river);
+  const double before = c.StoredWater_mm();
+  SoilColumnSettings s = RiverSettings();
+  s.max_iterations = 2;
+  const SoilColumnSolver solver(s);
+  c.ClearOutputs();
+  solver.Solve(c);
+  ASSERT_GT(c.refinements, 0);
+  ASSERT_GT(c.river_infiltration, 0);
+  const double taken_m3 = river.infiltration_taken * 3600;
+  EXPECT_NEAR(c.river_infiltration / 1000 * 100 * 100, taken_m3, 1e-9 * taken_m3);
+  EXPECT_NEAR(c.StoredWater_mm() - before, c.river_infiltration - soil_test::Outflows(c), 1e-9);
+}
+
 // Many columns on one small river at 4 threads: the river is never overdrawn, every column's
 // water balance closes (also where a reservation came back smaller than the iteration's rate).
 TEST(RiverExchangeInTheSolver, ManyColumnsNeverOverdrawOneRiver) {

@@ -41,47 +41,37 @@ void MakeRiverColumn(SoilColumn& c, const SoilTypeRecord& soil, riverflow_table*
   c.cell_size_m = 100;
 }
 
+// The column gains what the river lost, and the river books it. A column whose iteration does not
+// settle computes its sub-step again in shorter internal steps: the river water its discarded
+// attempts reserved goes back, so that the river books exactly what the column finally took (a
+// pass limit of 2 leaves every attempt unsettled).
 TEST(RiverExchangeInTheSolver, InfiltrationEntersTheColumnAndIsBookedInTheRiver) {
-  const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
-  riverflow_table river;
-  river.flowm3s = 5;
-  river.speed = 1;
-  SoilColumn c;
-  MakeRiverColumn(c, soil, &river);
-  const double before = c.StoredWater_mm();
-  const SoilColumnSolver solver(RiverSettings());
-  c.ClearOutputs();
-  solver.Solve(c);
-  EXPECT_GT(c.river_infiltration, 0);
-  EXPECT_EQ(c.river_exfiltration, 0);
-  // The column gains what the river lost: mm over the cell against the step-mean m3/s of the
-  // sub-step (half of the 60-minute step).
-  const double taken_m3 = river.infiltration_taken * 3600;
-  EXPECT_NEAR(c.river_infiltration / 1000 * 100 * 100, taken_m3, 1e-9 * taken_m3);
-  EXPECT_NEAR(c.StoredWater_mm() - before, c.river_infiltration - soil_test::Outflows(c), 1e-9);
-}
-
-// A river column whose iteration does not settle computes its sub-step again in shorter internal
-// steps: the river water its discarded attempts reserved goes back, so that the river books exactly
-// what the column finally took (a pass limit of 2 makes every attempt end unsettled).
-TEST(RiverExchangeInTheSolver, StepComputedAgainBooksOnlyItsLastAttempt) {
-  const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
-  riverflow_table river;
-  river.flowm3s = 5;
-  river.speed = 1;
-  SoilColumn c;
-  MakeRiverColumn(c, soil, &river);
-  const double before = c.StoredWater_mm();
-  SoilColumnSettings s = RiverSettings();
-  s.max_iterations = 2;
-  const SoilColumnSolver solver(s);
-  c.ClearOutputs();
-  solver.Solve(c);
-  ASSERT_GT(c.refinements, 0);
-  ASSERT_GT(c.river_infiltration, 0);
-  const double taken_m3 = river.infiltration_taken * 3600;
-  EXPECT_NEAR(c.river_infiltration / 1000 * 100 * 100, taken_m3, 1e-9 * taken_m3);
-  EXPECT_NEAR(c.StoredWater_mm() - before, c.river_infiltration - soil_test::Outflows(c), 1e-9);
+  const struct {
+    const char* name;
+    double max_iterations;
+    bool computed_again;
+  } cases[] = {{"settling", 100, false}, {"computed again in shorter steps", 2, true}};
+  for (const auto& t : cases) {
+    const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
+    riverflow_table river;
+    river.flowm3s = 5;
+    river.speed = 1;
+    SoilColumn c;
+    MakeRiverColumn(c, soil, &river);
+    const double before = c.StoredWater_mm();
+    SoilColumnSettings s = RiverSettings();
+    s.max_iterations = t.max_iterations;
+    const SoilColumnSolver solver(s);
+    c.ClearOutputs();
+    solver.Solve(c);
+    EXPECT_EQ(c.refinements > 0, t.computed_again) << t.name;
+    EXPECT_GT(c.river_infiltration, 0) << t.name;
+    EXPECT_EQ(c.river_exfiltration, 0) << t.name;
+    // mm over the cell against the step-mean m3/s of the sub-step (half of the 60-minute step).
+    const double taken_m3 = river.infiltration_taken * 3600;
+    EXPECT_NEAR(c.river_infiltration / 1000 * 100 * 100, taken_m3, 1e-9 * taken_m3) << t.name;
+    EXPECT_NEAR(c.StoredWater_mm() - before, c.river_infiltration - soil_test::Outflows(c), 1e-9) << t.name;
+  }
 }
 
 // Many columns on one small river at 4 threads: the river is never overdrawn, every column's

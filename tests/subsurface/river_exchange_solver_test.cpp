@@ -30,6 +30,14 @@ SoilColumnSettings RiverSettings() {
   return s;
 }
 
+// The river-flow record of a subbasin whose river carries flow_m3s at 1 m/s.
+riverflow_table River(double flow_m3s) {
+  riverflow_table river;
+  river.flowm3s = flow_m3s;
+  river.speed = 1;
+  return river;
+}
+
 // Ten 0.2 m loam layers, dry (theta 0.2) above a table at the bottom; a river 0.5 m deep and 5 m
 // wide in a 100 m cell.
 void MakeRiverColumn(SoilColumn& c, const SoilTypeRecord& soil, riverflow_table* river) {
@@ -53,9 +61,7 @@ TEST(RiverExchangeInTheSolver, InfiltrationEntersTheColumnAndIsBookedInTheRiver)
   } cases[] = {{"settling", 100, false}, {"computed again in shorter steps", 2, true}};
   for (const auto& t : cases) {
     const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
-    riverflow_table river;
-    river.flowm3s = 5;
-    river.speed = 1;
+    riverflow_table river = River(5);
     SoilColumn c;
     MakeRiverColumn(c, soil, &river);
     const double before = c.StoredWater_mm();
@@ -78,9 +84,7 @@ TEST(RiverExchangeInTheSolver, InfiltrationEntersTheColumnAndIsBookedInTheRiver)
 // water balance closes (also where a reservation came back smaller than the iteration's rate).
 TEST(RiverExchangeInTheSolver, ManyColumnsNeverOverdrawOneRiver) {
   const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
-  riverflow_table river;
-  river.flowm3s = 0.02;
-  river.speed = 1;
+  riverflow_table river = River(0.02);
   constexpr int kColumns = 64;
   std::vector<SoilColumn> columns(kColumns);
   std::vector<double> before(kColumns);
@@ -162,9 +166,7 @@ TEST(RiverExchangeInTheLayerBalance, RiverTermsGiveWayInTheirOrder) {
 // infiltration the column booked, and the column's water balance closes with it.
 TEST(RiverExchangeInTheSolver, FillingLayersTakeOnlyWhatFitsFromTheRiver) {
   const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
-  riverflow_table river;
-  river.flowm3s = 50;
-  river.speed = 1;
+  riverflow_table river = River(50);
   SoilColumn c;
   MakeRiverColumn(c, soil, &river);
   for (int j = 1; j <= 10; ++j) c.theta[j] = 0.425;
@@ -219,9 +221,7 @@ TEST(RiverExchangeInTheSolver, RechargeClosesTheBalanceOfTheSaturatedZone) {
       {"no_river", 0, true, 2e-8},
   };
   for (const Case& k : cases) {
-    riverflow_table river;
-    river.flowm3s = 5;
-    river.speed = 1;
+    riverflow_table river = River(5);
     SoilColumn c;
     MakeRiverColumn(c, soil, &river);
     c.gw_baseflow_m_s = k.baseflow_m_s;

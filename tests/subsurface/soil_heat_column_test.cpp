@@ -179,6 +179,42 @@ TEST(SoilHeatSolver, UnstableExplicitSchemeKeepsTheStartProfile) {
   }
 }
 
+// A column with the heat model whose iteration does not settle computes its sub-step again in
+// shorter internal steps; its temperatures start again from the sub-step's start, so that cold air
+// cools it as much as in a sub-step computed once (a pass limit of 2 leaves every attempt
+// unsettled; kept from every attempt, the cooling would add up over five).
+TEST(SoilHeatSolver, StepComputedAgainStartsFromTheSameTemperatures) {
+  SoilTypeRecord soil = soil_test::MakeSoil(soil_test::kLoam, 10, 0.1);
+  soil.DryDensity.assign(11, 1500);
+  soil.DryHeatCapacity.assign(11, 800);
+  soil.DryThermalConduct.assign(11, 2);
+  for (int k = 1; k <= 10; ++k) soil.MakeFreezingTables(k, 1.22);
+  auto cooled = [&](double max_iterations, int& refinements) {
+    SoilColumnSettings s;
+    s.time_step_min = 60;
+    s.heat.on = true;
+    s.heat.method = 2;
+    s.max_iterations = max_iterations;
+    SoilColumn c;
+    soil_test::MakeColumn(c, soil, 0.3);
+    c.water_input_mm = 2;
+    c.heat.t_air = -10;
+    c.heat.t_lower = 5;
+    for (int k = 1; k <= 10; ++k) c.heat.t[k] = 5;
+    SoilColumnSolver(s).Solve(c);
+    refinements = c.refinements;
+    EXPECT_FALSE(c.heat.blown_up);
+    return 5 - c.heat.t[1];
+  };
+  int once = 0, again = 0;
+  const double cooling_once = cooled(100, once);
+  const double cooling_again = cooled(2, again);
+  ASSERT_EQ(once, 0);
+  ASSERT_GT(again, 0);
+  EXPECT_GT(cooling_once, 0.1);
+  EXPECT_NEAR(cooling_again, cooling_once, 0.1 * cooling_once);
+}
+
 }  // namespace
 
 }  // namespace soil_heat_column_test

@@ -49,6 +49,18 @@ inline SoilTypeRecord MakeSoil(const UniformSoil& p, int layers, double thicknes
   return r;
 }
 
+// The soil with the heat model's properties: dry density 1500 kg/m3, dry heat capacity 800
+// J/(kg K), dry thermal conductivity 2 W/(m K), freezing tables of every layer.
+inline SoilTypeRecord MakeHeatSoil(const UniformSoil& p, int layers, double thickness_m) {
+  SoilTypeRecord r = MakeSoil(p, layers, thickness_m);
+  const std::size_t size = static_cast<std::size_t>(layers) + 1;
+  r.DryDensity.assign(size, 1500);
+  r.DryHeatCapacity.assign(size, 800);
+  r.DryThermalConduct.assign(size, 2);
+  for (int k = 1; k <= layers; ++k) r.MakeFreezingTables(k, 1.22);
+  return r;
+}
+
 // A column of the soil with its surface at 100 m, every layer at water content theta, no land
 // use, groundwater layer n (bottom unsaturated), table at the column bottom.
 inline void MakeColumn(SoilColumn& c, const SoilTypeRecord& soil, double theta, int landuse_layers = 1) {

@@ -154,11 +154,7 @@ TEST(SoilHeatAdvection, ImplicitStepKeepsTheHeatBalance) {
 // a snow cover enters at 0 degC and warms it less. The conduction-only method does not see the
 // temperature of the water at all.
 TEST(SoilHeatAdvection, WaterEntersTheColumnAtItsOwnTemperature) {
-  SoilTypeRecord soil = soil_test::MakeSoil(soil_test::kLoam, 10, 0.05);
-  soil.DryDensity.assign(11, 1500);
-  soil.DryHeatCapacity.assign(11, 800);
-  soil.DryThermalConduct.assign(11, 2);
-  for (int k = 1; k <= 10; ++k) soil.MakeFreezingTables(k, 1.22);
+  const SoilTypeRecord soil = soil_test::MakeHeatSoil(soil_test::kLoam, 10, 0.05);
   auto run = [&](int method, double snow_mm) {
     SoilColumnSettings s;
     s.time_step_min = 60;

@@ -153,11 +153,7 @@ TEST_F(SoilHeatColumns, ThreadCountDoesNotChangeTheTemperatures) {
 // column keeps the temperatures of the start of the sub-step and is marked, instead of carrying
 // values far outside the possible range on.
 TEST(SoilHeatSolver, UnstableExplicitSchemeKeepsTheStartProfile) {
-  SoilTypeRecord soil = soil_test::MakeSoil(soil_test::kLoam, 10, 0.01);
-  soil.DryDensity.assign(11, 1500);
-  soil.DryHeatCapacity.assign(11, 800);
-  soil.DryThermalConduct.assign(11, 2);
-  for (int k = 1; k <= 10; ++k) soil.MakeFreezingTables(k, 1.22);
+  const SoilTypeRecord soil = soil_test::MakeHeatSoil(soil_test::kLoam, 10, 0.01);
   SoilColumnSettings s;
   s.time_step_min = 60;
   s.heat.on = true;
@@ -184,11 +180,7 @@ TEST(SoilHeatSolver, UnstableExplicitSchemeKeepsTheStartProfile) {
 // cools it as much as in a sub-step computed once (a pass limit of 2 leaves every attempt
 // unsettled; kept from every attempt, the cooling would add up over five).
 TEST(SoilHeatSolver, StepComputedAgainStartsFromTheSameTemperatures) {
-  SoilTypeRecord soil = soil_test::MakeSoil(soil_test::kLoam, 10, 0.1);
-  soil.DryDensity.assign(11, 1500);
-  soil.DryHeatCapacity.assign(11, 800);
-  soil.DryThermalConduct.assign(11, 2);
-  for (int k = 1; k <= 10; ++k) soil.MakeFreezingTables(k, 1.22);
+  const SoilTypeRecord soil = soil_test::MakeHeatSoil(soil_test::kLoam, 10, 0.1);
   auto cooled = [&](double max_iterations, int& refinements) {
     SoilColumnSettings s;
     s.time_step_min = 60;

@@ -343,9 +343,16 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       // with the groundwater layer kept dry while the surface ran off (a ponded surface took less
       // than a rain below Ks, which fills the layer slowly).
       // It comes in with the suction difference, as the bound into drier soil does: switched on
-      // where the suctions crossed, the flux jumped there and the iteration circled.
-      const double ramp = std::min(1.0, (c.suction[j + 1] - c.suction[j]) /
-                                            (kWetterBoundRamp * std::max(c.suction[j], kLeastWetterSuction_m)));
+      // where the suctions crossed, the flux jumped there and the iteration circled. And it comes
+      // in over at least the distance between the two layers' centres: the Darcy flux above takes
+      // the groundwater layer's head from its table, this rule from the suction of its content,
+      // and the two heads of one layer differ by up to about that distance. Over a tenth of the
+      // upper suction alone (1.5 mm in wet loamy sand) the flux swung from 0.8 Ks upward to Ks
+      // downward within 0.001 m3/m3 of the groundwater layer's content, a gain of 130 on it at
+      // internal steps of 19 s in 0.01-m layers, and the iteration circled to its pass limit.
+      const double ramp_width_m = std::max(kWetterBoundRamp * std::max(c.suction[j], kLeastWetterSuction_m),
+                                           0.5 * (c.d[j] + c.d[j + 1]));
+      const double ramp = std::min(1.0, (c.suction[j + 1] - c.suction[j]) / ramp_width_m);
       c.q[j] += ramp * (std::min(c.q[j], UnsaturatedFlux(c, j, false)) - c.q[j]);
     }
     SoilGroundwaterTable::LayerInterflow(c, s, j, tau);

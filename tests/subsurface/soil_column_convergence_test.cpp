@@ -205,6 +205,35 @@ TEST(SoilColumnConvergence, RealLayeringColumnsConvergeInTheirOwnStep) {
   }
 }
 
+// Rain on a closed column of loamy sand in 0.01-m layers until water reaches the groundwater layer
+// at its bottom: where the wet layer above drains into it, the Darcy flux (from the table's head)
+// and the drain by the suctions pulled against each other, blended over 1.5 mm of suction, and a
+// step circled to its pass limit even in 16 internal steps. Every step now converges, and the
+// column's balance closes.
+TEST(SoilColumnConvergence, ThinColumnFillingItsGroundwaterLayerConverges) {
+  constexpr soil_test::UniformSoil kLoamySand{0.057, 0.41, 12.4, 2.28, 350.2 / 8.64e6};
+  const SoilTypeRecord soil = MakeSoil(kLoamySand, 50, 0.01);
+  for (const double step_min : {60.0, 1440.0}) {
+    SoilColumn c;
+    MakeColumn(c, soil, soil.ThetaFromSuction(1, 3.0));
+    SoilColumnSettings s;
+    s.time_step_min = step_min;
+    s.method = 2;
+    const SoilColumnSolver solver(s);
+    const double rain_mm = 0.5 * kLoamySand.ksat_m_s * 60 * step_min * 1000;
+    const int steps = std::max(4, static_cast<int>(2880 / step_min));
+    for (int k = 0; k < steps; ++k) {
+      c.water_input_mm = rain_mm;
+      const double before_mm = soil_test::StoredWithPond(c);
+      solver.Solve(c);
+      ASSERT_FALSE(c.restored) << step_min << " min, step " << k;
+      EXPECT_TRUE(c.converged) << step_min << " min, step " << k << ": change " << c.unconverged_change;
+      EXPECT_NEAR(soil_test::StoredWithPond(c) - before_mm, rain_mm - soil_test::Outflows(c), 1e-9)
+          << step_min << " min, step " << k;
+    }
+  }
+}
+
 // The flux between two unsaturated layers has no jump anywhere in the contents of the lower layer:
 // not where the two suctions meet and part (below 1e-4 m apart they count as equal), not where
 // the bound of a flux into drier soil begins, and not where a sharp front in a thick layer below

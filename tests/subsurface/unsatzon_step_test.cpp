@@ -190,6 +190,17 @@ TEST_F(UnsatzonStep, ThreadCountDoesNotChangeTheResult) {
   }
 }
 
+// The lines of a text that hold the word.
+std::vector<std::string> LinesWith(const std::string& text, const std::string& word) {
+  std::istringstream lines(text);
+  std::string line;
+  std::vector<std::string> found;
+  while (std::getline(lines, line)) {
+    if (line.find(word) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
 // Columns whose iteration needs more than 100 passes get one line each in the run log, written in
 // row and column order after the parallel loop; so do columns that end above the tolerance (after
 // their shorter internal steps), and the run reports them in one WARNING at its end, however many
@@ -202,12 +213,8 @@ TEST_F(UnsatzonStep, SlowAndUnconvergedColumnsAreReportedInOrder) {
   strict->RunStep(6, 2, 3, 2021);
   strict->RunStep(6, 2, 3, 2021);
   const std::string log = ReadFile(cwd_.Dir() / "modell_0.log");
-  std::istringstream lines(log);
-  std::string line;
-  std::vector<std::string> all;  // the run log also holds the start-of-run lines
-  while (std::getline(lines, line)) {
-    if (line.find("ziter=") != std::string::npos) all.push_back(line);
-  }
+  // The run log also holds the start-of-run lines.
+  const std::vector<std::string> all = LinesWith(log, "ziter=");
   // The first sub-step needs all 120 passes in every one of the 8 cells, even in its shorter
   // internal steps: one line a cell, in row and column order. (In the second the column has
   // settled so far that its shortest steps end without any change.)
@@ -216,11 +223,7 @@ TEST_F(UnsatzonStep, SlowAndUnconvergedColumnsAreReportedInOrder) {
   EXPECT_NE(all[3].find("r=  1, c=  4"), std::string::npos);
   EXPECT_NE(all[4].find("r=  2, c=  1"), std::string::npos);
   EXPECT_NE(all[7].find("r=  2, c=  4"), std::string::npos);
-  std::vector<std::string> unconverged;
-  std::istringstream again(log);
-  while (std::getline(again, line)) {
-    if (line.find("no convergence") != std::string::npos) unconverged.push_back(line);
-  }
+  const std::vector<std::string> unconverged = LinesWith(log, "no convergence");
   ASSERT_GE(unconverged.size(), 8u) << log;
   EXPECT_EQ(unconverged[0].substr(0, 34), " 2. 3.2021,  6 h r=  1, c=  1 : no");
   EXPECT_NE(unconverged[7].find("r=  2, c=  4"), std::string::npos);

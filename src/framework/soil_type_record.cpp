@@ -18,6 +18,10 @@ constexpr int kFluxSubdivisions = 16;  // trapezoids per table step when the tab
 // The table variable at the last suction step (set once at start-up: a function-local static would
 // check its guard on every call of the column's innermost loop).
 const double kFluxLast = std::log1p(SoilTypeRecord::kSuctionSteps[kLast] / kFluxScale_m);
+// Table steps per unit of the variable, and suction steps per m: products, not quotients, on the
+// column's innermost path (a division's latency twice per suction).
+const double kStepsPerFluxUnit = SoilTypeRecord::kFluxTableSize / kFluxLast;
+constexpr double kPerFluxScale = 1.0 / kFluxScale_m;
 
 // Index hi of the bracket (hi, hi + 1) of v in entries 1..30 of a table that decreases with
 // the index: table[hi] > v >= table[hi + 1] once the callers have handled both ends.
@@ -126,7 +130,9 @@ void SoilTypeRecord::MakeHydraulicTables(int layer) {
 
 double SoilTypeRecord::MatricFluxCoordinate(double suction_m) {
   if (!(suction_m > 0)) return 0.0;
-  const double coordinate = std::log1p(suction_m / kFluxScale_m) / kFluxLast * kFluxTableSize;
+  // log of 1 + x rather than log1p: a third of the time, and its error stays below 2e-16 of the
+  // table variable (the suctions the column tells apart differ by far more).
+  const double coordinate = std::log(1.0 + suction_m * kPerFluxScale) * kStepsPerFluxUnit;
   return std::min(static_cast<double>(kFluxTableSize), coordinate);
 }
 

@@ -11,6 +11,7 @@ void SoilColumn::Resize(int n, int nl) {
                                  &q,
                                  &suction,
                                  &flux_coordinate,
+                                 &step_krel,
                                  &driest_below,
                                  &d,
                                  &ksat,

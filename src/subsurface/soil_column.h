@@ -83,6 +83,9 @@ class alignas(64) SoilColumn {
   // groundwater layer).
   std::vector<double> suction;
   std::vector<double> flux_coordinate;
+  // Relative conductivity (0..1) of each layer's liquid content in the pass, the content the
+  // fluxes are computed from; the interfaces above and below a layer and its interflow all read it.
+  std::vector<double> step_krel;
   // Smallest liquid water content (m3/m3) of layers j..n in the pass: the dry soil ahead of a
   // wetting front.
   std::vector<double> driest_below;
@@ -97,6 +100,15 @@ class alignas(64) SoilColumn {
   std::vector<double> theta_start, theta_relaxed, theta_fc, psi_start, interflow, drain, macro, uptake, evap, upflow,
       baseflow_layer, river_source, river_sink, rooted_share, root_weight, step_uptake, step_evap;
   std::vector<double> saved_theta, saved_heads, saved_q;  // state at the start of the sub-step
+  // The suction (m) the flux limiter last computed for a content after the step: the limiter of
+  // the next interface down asks for that of the same layer, mostly for the same content.
+  struct LimiterSuction {
+    const SoilTypeRecord* soil = nullptr;
+    int layer = -1;
+    double theta = 0;
+    double suction_m = 0;
+  };
+  LimiterSuction limiter_suction;
   std::vector<double> pot_tr_step_mm;                     // per land-use layer, mm of one internal step
   std::vector<double> real_tr_mm;                         // per land-use layer, mm of the sub-step
 

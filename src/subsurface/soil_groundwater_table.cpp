@@ -29,7 +29,9 @@ void SoilGroundwaterTable::LayerInterflow(SoilColumn& c, const SoilColumnSetting
   const double drainable = std::max(0.0, (c.theta_relaxed[j] - c.theta_fc[j]) * c.d[j] / tau);
   const bool tile_drain = c.drainage_layer == j && c.drainage_distance_m > 0;
   if (j >= c.gw_level && !tile_drain) return;
-  const double krel = soil.RelConductivityFromTheta(j, c.theta_relaxed[j], c.theta_relaxed[j]);
+  // The conductivity of the whole content, ice included; without ice that is the pass's own.
+  const double krel = c.heat.liquid[j] == 1.0 ? c.step_krel[j]
+                                              : soil.RelConductivityFromTheta(j, c.theta_relaxed[j], c.theta_relaxed[j]);
   double lateral = 0;
   if (j < c.gw_level && c.ksat[j] > c.ksat[j + 1]) {
     // A slope factor below 0 (a slope grid with negative values) gives no interflow either.

@@ -86,14 +86,12 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   const double s_upper = upper_saturated ? 0.0 : c.suction[j];
   const double x_upper = upper_saturated ? 0.0 : c.flux_coordinate[j];
   const double s_lower = c.suction[j + 1];
-  const double mean_upper = StepContent(c, j);
   const double mean_lower = StepContent(c, j + 1);
   // Saturated, a layer that holds ice conducts at its liquid content.
   const double liquid_saturated = soil.theta_sat[j] * c.heat.liquid[j];
   const double kr_saturated =
       c.heat.liquid[j] < 1 ? soil.RelConductivityFromTheta(j, liquid_saturated, liquid_saturated) : 1.0;
-  const double k_upper = upper_saturated ? kr_saturated * c.ksat[j]
-                                         : soil.RelConductivityFromTheta(j, mean_upper, mean_upper) * c.ksat[j];
+  const double k_upper = upper_saturated ? kr_saturated * c.ksat[j] : c.step_krel[j] * c.ksat[j];
   // Matric flux potential (m2/s) of either layer between two table coordinates: the integral of
   // the conductivity over the suction, so that its difference over a distance is the capillary
   // flux of steady flow between them whatever the distance.
@@ -121,7 +119,7 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   // below it between the table's suction steps (loam at 0.5 m). The table's conductivity gives way
   // to the integral mean over a suction difference of kSameSuctionRamp times the mean suction: a
   // switch at 1e-4 m made the flux jump by up to 2.3 times there, and the iteration circled.
-  const double k_table = 0.5 * (k_upper + soil.RelConductivityFromTheta(j + 1, mean_lower, mean_lower) * c.ksat[j + 1]);
+  const double k_table = 0.5 * (k_upper + c.step_krel[j + 1] * c.ksat[j + 1]);
   const double integral_share =
       std::min(1.0, std::fabs(difference) / std::max(kSameSuctionRamp * 0.5 * (s_upper + s_lower), kSameSuction_m));
   const double k_mean = integral_share * k_integral + (1 - integral_share) * k_table;
@@ -225,6 +223,7 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int last_layer) {
     const double psi = soil.SuctionFromTheta(j, f * c.theta_relaxed[j]);
     c.heads[j] = MidHeight(c, j) - psi;
     c.suction[j] = psi;
+    c.step_krel[j] = soil.RelConductivityFromTheta(j, f * c.theta_relaxed[j], f * c.theta_relaxed[j]);
     // The matric flux potential serves the interfaces between unsaturated layers only, the
     // groundwater layer's upper interface included.
     c.flux_coordinate[j] = j <= g ? SoilTypeRecord::MatricFluxCoordinate(psi) : 0.0;
@@ -293,9 +292,8 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       continue;
     } else {
       const double mean_upper = StepContent(c, j);
-      const double mean_lower = StepContent(c, j + 1);
-      double kr_upper = soil.RelConductivityFromTheta(j, mean_upper, mean_upper);
-      double kr_lower = soil.RelConductivityFromTheta(j + 1, mean_lower, mean_lower);
+      double kr_upper = c.step_krel[j];
+      double kr_lower = c.step_krel[j + 1];
       // Neither may exceed the other by more than maxratio: the smaller is raised to the larger
       // over maxratio. Between a wet and a dry layer the water moves behind a wetting front, driven
       // by the dry layer's suction at the wet layer's conductivity; cutting the larger down to
@@ -388,9 +386,15 @@ double SoilLayerFluxes::LimitLayerFlux(SoilColumn& c, int j, double tau) {
   const bool downward = qj < 0 || (qj == 0 && c.heads[j] > c.heads[j + 1]);
   // How far the heads after the step (the share `factor` of the flux and the interflow taken) lie
   // past each other beyond the tolerance; at most 0 where the share may pass.
+  auto suction_after = [&](int layer, double theta) {
+    SoilColumn::LimiterSuction& last = c.limiter_suction;
+    if (last.layer == layer && last.soil == &soil && last.theta == theta) return last.suction_m;
+    last = {&soil, layer, theta, soil.SuctionFromTheta(layer, theta)};
+    return last.suction_m;
+  };
   auto overshoot = [&](double factor) {
-    const double h_upper = mid_upper - soil.SuctionFromTheta(j, upper_after(qj * factor, interflow_j * factor));
-    const double h_lower = mid_lower - soil.SuctionFromTheta(j + 1, lower_after(qj * factor));
+    const double h_upper = mid_upper - suction_after(j, upper_after(qj * factor, interflow_j * factor));
+    const double h_lower = mid_lower - suction_after(j + 1, lower_after(qj * factor));
     return (downward ? h_lower - h_upper : h_upper - h_lower) - kHeadTolerance_m;
   };
   const double at_full = overshoot(1.0);

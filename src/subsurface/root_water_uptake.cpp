@@ -59,8 +59,17 @@ int RootWaterUptake::DistributeRootUptake(SoilColumn& c, const LanduseLayerInput
   } else {
     untaken = 1;
   }
+  if (c.dry_stress_soil != &soil || c.dry_stress_suction_m != lu.h_redu_dry_m) {
+    c.dry_stress_soil = &soil;
+    c.dry_stress_suction_m = lu.h_redu_dry_m;
+    c.dry_stress_layers = 0;
+  }
+  for (; c.dry_stress_layers < rooted; ++c.dry_stress_layers) {
+    const int j = c.dry_stress_layers + 1;
+    c.dry_stress_theta[j] = soil.ThetaFromSuction(j, lu.h_redu_dry_m);
+  }
   for (int j = 1; j <= rooted && weight_sum > 0; ++j) {
-    double theta_dry = soil.ThetaFromSuction(j, lu.h_redu_dry_m);
+    double theta_dry = c.dry_stress_theta[j];
     if (theta_dry <= soil.theta_res[j]) theta_dry = (2 * soil.theta_res[j] + soil.theta_sat[j]) / 3;
     const double r =
         StressReduction(c.theta[j], soil.theta_res[j], soil.theta_sat[j], theta_dry, lu.t_redu_wet, lu.limit_redu_wet);

@@ -12,6 +12,7 @@ void SoilColumn::Resize(int n, int nl) {
                                  &suction,
                                  &flux_coordinate,
                                  &step_krel,
+                                 &dry_stress_theta,
                                  &driest_below,
                                  &d,
                                  &ksat,

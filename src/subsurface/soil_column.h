@@ -109,6 +109,13 @@ class alignas(64) SoilColumn {
     double suction_m = 0;
   };
   LimiterSuction limiter_suction;
+  // Water content (m3/m3) of layers 1..dry_stress_layers at the suction where dry stress begins,
+  // for the soil and the suction it was computed for: the same in every internal step of a
+  // sub-step (Solve starts it afresh).
+  std::vector<double> dry_stress_theta;
+  const SoilTypeRecord* dry_stress_soil = nullptr;
+  double dry_stress_suction_m = 0;
+  int dry_stress_layers = 0;
   std::vector<double> pot_tr_step_mm;                     // per land-use layer, mm of one internal step
   std::vector<double> real_tr_mm;                         // per land-use layer, mm of the sub-step
 

@@ -232,6 +232,13 @@ for k in range(1, len(ZONES)):
                    "Mv = 15, I = 0.012, L = %.0f, AE = %.2f" % (below, upstream + area_km2[below], above, length,
                                                                 upstream))
 control = replace(r"^TG 3 \(.*\n.*\nTG 5 \(.*\n.*\n", "\n".join(network) + "\n", control)
+# The demo's tables of the year 2000 sum 366 daily steps per row: a run of another length would
+# complete no row of them (one WARNING each). Here a row sums the whole run.
+control, year_tables = re.subn(r"^(\S+\.tab +)4366\b( +# zone sums over (366 days: )?the year 2000)?",
+                               lambda m: m.group(1) + "4%03d" % day_count + (" # zone sums over the run" if m.group(2) else ""),
+                               control, flags=re.M)
+if year_tables == 0 or day_count > 999:
+    sys.exit("make_whole_chain_basin.py: the demo's tables of the year changed, or DAYS > 999")
 if real_soils:
     control = section("soil_table", "%d   number of soil types\n%s" % (len(REAL_SOILS), "".join(
         real_soil_entry(k + 1, top, sub) for k, (top, sub) in enumerate(REAL_SOILS))), control)

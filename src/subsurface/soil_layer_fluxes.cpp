@@ -384,14 +384,15 @@ double SoilLayerFluxes::LimitLayerFlux(SoilColumn& c, int j, double tau) {
   // grew large enough to restore that order at once, then passed in full. That jump left real
   // columns of clay and clay loam without convergence at every pass limit.
   const bool downward = qj < 0 || (qj == 0 && c.heads[j] > c.heads[j + 1]);
-  // How far the heads after the step (the share `factor` of the flux and the interflow taken) lie
-  // past each other beyond the tolerance; at most 0 where the share may pass.
+  // Suction of a layer's content after the step; the next interface down asks for the same one.
   auto suction_after = [&](int layer, double theta) {
     SoilColumn::LimiterSuction& last = c.limiter_suction;
     if (last.layer == layer && last.soil == &soil && last.theta == theta) return last.suction_m;
     last = {&soil, layer, theta, soil.SuctionFromTheta(layer, theta)};
     return last.suction_m;
   };
+  // How far the heads after the step (the share `factor` of the flux and the interflow taken) lie
+  // past each other beyond the tolerance; at most 0 where the share may pass.
   auto overshoot = [&](double factor) {
     const double h_upper = mid_upper - suction_after(j, upper_after(qj * factor, interflow_j * factor));
     const double h_lower = mid_lower - suction_after(j + 1, lower_after(qj * factor));

@@ -355,7 +355,15 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
     }
     SoilGroundwaterTable::LayerInterflow(c, s, j, tau);
   }
-  for (int j = 1; j + 1 <= lowest_interface && j + 1 < n; ++j) c.q[j] = LimitLayerFlux(c, j, tau);
+  // The limits hold down to the interface above the lowest layer whose outflow the pass computes.
+  // A groundwater layer that is the column's last layer has its outflow as well: the column's
+  // bottom, none within the pass. Its upper interface is limited like that of any other
+  // groundwater layer: left free, the flux from its table's head drew the layer above up past the
+  // groundwater layer's own head in one pass (emptying the groundwater layer to theta_r) and sent
+  // it down again in the next, and closed columns of sand in 0.01-m layers circled to the pass
+  // limit in every internal step as the water reached their bottom.
+  const int last_limited = g == n ? n - 1 : std::min(lowest_interface - 1, n - 2);
+  for (int j = 1; j <= last_limited; ++j) c.q[j] = LimitLayerFlux(c, j, tau);
 }
 
 double SoilLayerFluxes::LimitLayerFlux(SoilColumn& c, int j, double tau) {

@@ -52,13 +52,13 @@ void MakeRiverColumn(SoilColumn& c, const SoilTypeRecord& soil, riverflow_table*
 // The column gains what the river lost, and the river books it. A column whose iteration does not
 // settle computes its sub-step again in shorter internal steps: the river water its discarded
 // attempts reserved goes back, so that the river books exactly what the column finally took (a
-// pass limit of 2 leaves every attempt unsettled).
+// pass limit of 1 leaves every attempt unsettled).
 TEST(RiverExchangeInTheSolver, InfiltrationEntersTheColumnAndIsBookedInTheRiver) {
   const struct {
     const char* name;
     double max_iterations;
     bool computed_again;
-  } cases[] = {{"settling", 100, false}, {"computed again in shorter steps", 2, true}};
+  } cases[] = {{"settling", 100, false}, {"computed again in shorter steps", 1, true}};
   for (const auto& t : cases) {
     const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
     riverflow_table river = River(5);

@@ -234,6 +234,49 @@ TEST(SoilColumnConvergence, ThinColumnFillingItsGroundwaterLayerConverges) {
   }
 }
 
+// Rain below Ks on closed columns of coarse soil in 0.01-m layers until they are full: the water
+// reaches the last layer, which holds the groundwater table, and the layer above it is drier than
+// the table's head asks for. The flux across their interface was the only one the head limit left
+// free; from the table's head it drew the layer above up past the groundwater layer's own head in
+// one pass and sent the water down again in the next, and each of these columns ended a step above
+// the tolerance even in 16 internal steps. Every step now converges and the balance closes.
+TEST(SoilColumnConvergence, ClosedCoarseColumnConvergesAsTheWaterReachesItsLastLayer) {
+  constexpr soil_test::UniformSoil kSand{0.045, 0.43, 14.5, 2.68, 712.8 / 8.64e6};
+  constexpr soil_test::UniformSoil kLoamySand{0.057, 0.41, 12.4, 2.28, 350.2 / 8.64e6};
+  constexpr soil_test::UniformSoil kSandyLoam{0.065, 0.41, 7.5, 1.89, 106.1 / 8.64e6};
+  const struct {
+    const char* name;
+    soil_test::UniformSoil soil;
+    double step_h;
+    double rain_share;  // of Ks
+  } cases[] = {
+      {"sand, 3 h, 0.01 Ks", kSand, 3, 0.01},
+      {"loamy sand, 6 h, 0.03 Ks", kLoamySand, 6, 0.03},
+      {"sandy loam, 12 h, 0.03 Ks", kSandyLoam, 12, 0.03},
+  };
+  for (const auto& k : cases) {
+    const SoilTypeRecord soil = MakeSoil(k.soil, 40, 0.01);
+    SoilColumn c;
+    MakeColumn(c, soil, soil.ThetaFromSuction(1, 1.0));
+    SoilColumnSettings s;
+    s.time_step_min = 60 * k.step_h;
+    s.method = 2;
+    const SoilColumnSolver solver(s);
+    const double rain_mm = k.rain_share * k.soil.ksat_m_s * 3600 * k.step_h * 1000;
+    // Steps until the column has taken 1.3 times its pore space.
+    const int steps = static_cast<int>(1.3 * 400 * (k.soil.theta_sat - k.soil.theta_res) / rain_mm) + 2;
+    for (int step = 1; step <= steps; ++step) {
+      c.water_input_mm = rain_mm;
+      const double before_mm = soil_test::StoredWithPond(c);
+      solver.Solve(c);
+      ASSERT_FALSE(c.restored) << k.name << ", step " << step;
+      EXPECT_TRUE(c.converged) << k.name << ", step " << step << ": change " << c.unconverged_change;
+      EXPECT_NEAR(soil_test::StoredWithPond(c) - before_mm, rain_mm - soil_test::Outflows(c), 1e-9)
+          << k.name << ", step " << step;
+    }
+  }
+}
+
 // The flux between two unsaturated layers has no jump anywhere in the contents of the lower layer:
 // not where the two suctions meet and part (below 1e-4 m apart they count as equal), not where
 // the bound of a flux into drier soil begins, and not where a sharp front in a thick layer below

@@ -393,6 +393,42 @@ TEST(SoilLayerFluxes, LimitLayerFluxCases) {
   }
 }
 
+// A pass on a column whose last layer holds the groundwater table near its bottom, under a layer
+// drier than the table's head asks for: the head of the table draws water up into that layer, but
+// no further than the two layers' heads after the step meet (within the limit's 0.001 m), as
+// across the upper interface of any other groundwater layer. Left unlimited, it drew the
+// groundwater layer below theta_r in one pass of 30 minutes. Heads after the step from the contents.
+TEST(SoilLayerFluxes, FluxAboveAGroundwaterLayerAtTheBottomKeepsTheHeadsInOrder) {
+  constexpr soil_test::UniformSoil kSand{0.045, 0.43, 14.5, 2.68, 712.8 / 8.64e6};
+  const SoilTypeRecord soil = MakeSoil(kSand, 4, 0.01);
+  const double tau_s = 1800;
+  for (const double upper : {0.15, 0.19, 0.25}) {
+    SoilColumn c;
+    MakeColumn(c, soil, 0.2);
+    c.theta[3] = upper;
+    c.theta[4] = 0.17;
+    c.gw_distance_m = c.z[4] + 0.0024 - c.z[0];  // the table 2.4 mm above the column's bottom
+    for (int j = 1; j <= 4; ++j) {
+      c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
+      c.ksat[j] = soil.ksat[j];
+      c.d[j] = 0.01;
+    }
+    c.ksat[5] = 0;
+    SoilColumnSettings s;
+    SoilLayerFluxes::InterfaceHeads(c, 4);
+    SoilLayerFluxes::LayerConductivities(c, s, SoilLayerFluxes::LowestInterface(c, 4), 0, 0.0, tau_s);
+    const double upper_after = c.theta_start[3] + (c.q[3] - c.q[2] - c.interflow[3]) * tau_s / 0.01;
+    const double lower_after = c.theta_start[4] - c.q[3] * tau_s / 0.01;
+    EXPECT_GE(lower_after, soil.theta_res[4]) << upper;
+    // Head of the upper layer less that of the lower one after the step, m: an upward flux may
+    // close the gap, not reverse it.
+    const double head_gap_m = (0.01 - soil.SuctionFromTheta(3, upper_after)) + soil.SuctionFromTheta(4, lower_after);
+    if (c.q[3] > 0) {
+      EXPECT_LE(head_gap_m, 0.001 + 1e-6) << upper;
+    }
+  }
+}
+
 // The limited flux is continuous in the flux offered: a flux from a wet layer into the groundwater
 // layer below it, whose table puts its head above the wet layer's, grows smoothly with what is
 // offered and never falls as more is offered. Limited from the heads of the pass, it was cut to 0

@@ -221,6 +221,18 @@ double SoilTypeRecord::RelConductivityAt(int layer, double theta) const {
   return krel[hi] * w + (1.0 - w) * krel[hi + 1];
 }
 
+SoilTypeRecord::SuctionAndConductivity SoilTypeRecord::SuctionAndRelConductivityAt(int layer, double theta) const {
+  const HydraulicTable& table = ThetaTable[layer];
+  const HydraulicTable& krel = KrelTable[layer];
+  // At theta_res itself the conductivity's interpolation gives krel[kLast] as well.
+  if (theta <= table[kLast]) return {kSuctionSteps[kLast], krel[kLast]};
+  if (theta >= table[1]) return {0.0, 1.0};
+  const int hi = BracketDescending(table, theta);
+  const double w = (theta - table[hi + 1]) / (table[hi] - table[hi + 1]);
+  const HydraulicTable& suction_m = SuctionTable[layer];
+  return {suction_m[hi] * w + (1.0 - w) * suction_m[hi + 1], krel[hi] * w + (1.0 - w) * krel[hi + 1]};
+}
+
 double SoilTypeRecord::ThetaFromSuction(int layer, double suction_m) const {
   const HydraulicTable& steps = SuctionTable[layer];
   const HydraulicTable& theta = ThetaTable[layer];

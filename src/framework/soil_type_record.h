@@ -41,6 +41,14 @@ class SoilTypeRecord {
   double RelConductivityFromTheta(int layer, double theta1, double theta2) const {
     return RelConductivityAt(layer, theta2 < theta1 ? theta2 : theta1);
   }
+  // Suction (m) and relative conductivity at one water content, as SuctionFromTheta and
+  // RelConductivityFromTheta give them, from one search of the content table (both tables hold the same
+  // contents): the column's pass needs both for every layer.
+  struct SuctionAndConductivity {
+    double suction_m;
+    double krel;
+  };
+  SuctionAndConductivity SuctionAndRelConductivityAt(int layer, double theta) const;
   // Water content (m3/m3) at the suction in m.
   double ThetaFromSuction(int layer, double suction_m) const;
   // Matric flux potential: the integral of the relative conductivity over the suction from 0 to

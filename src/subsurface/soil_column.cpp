@@ -11,6 +11,7 @@ void SoilColumn::Resize(int n, int nl) {
                                  &q,
                                  &suction,
                                  &flux_coordinate,
+                                 &own_matric_flux,
                                  &step_krel,
                                  &dry_stress_theta,
                                  &driest_below,

@@ -79,10 +79,12 @@ class alignas(64) SoilColumn {
   std::vector<double> heads;  // hydraulic head, m
   std::vector<double> z;      // height of the layer boundaries, m; z[0] the surface
   std::vector<double> q;      // interface flux, m/s, positive upward; q[0] the surface
-  // Suction (m) of each layer in the pass and its coordinate in the matric flux table (above the
-  // groundwater layer).
+  // Suction (m) of each layer in the pass, its coordinate in the matric flux table and the layer's
+  // own matric flux potential there (above the groundwater layer; both interfaces of the layer
+  // read it).
   std::vector<double> suction;
   std::vector<double> flux_coordinate;
+  std::vector<double> own_matric_flux;
   // Relative conductivity (0..1) of each layer's liquid content in the pass, the content the
   // fluxes are computed from; the interfaces above and below a layer and its interflow all read it.
   std::vector<double> step_krel;

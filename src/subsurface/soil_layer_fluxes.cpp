@@ -112,7 +112,11 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
                            SoilTypeRecord::MatricFluxCoordinate(from + kSameSuction_m)) /
                  kSameSuction_m;
   } else {
-    k_integral = potential(x_upper, c.flux_coordinate[j + 1]) / difference;
+    // potential(x_upper, x_lower), each layer's potential at its own coordinate taken from the pass.
+    const double own_upper = upper_saturated ? 0.0 : c.own_matric_flux[j];
+    k_integral = 0.5 * ((soil.MatricFluxAt(j, c.flux_coordinate[j + 1]) - own_upper) * c.ksat[j] +
+                        (c.own_matric_flux[j + 1] - soil.MatricFluxAt(j + 1, x_upper)) * c.ksat[j + 1]) /
+                 difference;
   }
   // Where the suctions meet, a uniform column drains at the conductivity of its content, the mean
   // of the two layers' table conductivities; the analytic curve of the integral lies up to a fifth
@@ -219,14 +223,15 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int last_layer) {
   const double table_m = c.z[0] + c.gw_distance_m;
   // Liquid fraction of the heat model enters here (factor 1 without it).
   for (int j = 1; j <= last_layer; ++j) {
-    const double f = c.heat.liquid[j];
-    const double psi = soil.SuctionFromTheta(j, f * c.theta_relaxed[j]);
+    const SoilTypeRecord::SuctionAndConductivity at = soil.SuctionAndRelConductivityAt(j, c.heat.liquid[j] * c.theta_relaxed[j]);
+    const double psi = at.suction_m;
     c.heads[j] = MidHeight(c, j) - psi;
     c.suction[j] = psi;
-    c.step_krel[j] = soil.RelConductivityFromTheta(j, f * c.theta_relaxed[j], f * c.theta_relaxed[j]);
+    c.step_krel[j] = at.krel;
     // The matric flux potential serves the interfaces between unsaturated layers only, the
     // groundwater layer's upper interface included.
     c.flux_coordinate[j] = j <= g ? SoilTypeRecord::MatricFluxCoordinate(psi) : 0.0;
+    c.own_matric_flux[j] = soil.MatricFluxAt(j, c.flux_coordinate[j]);
     if (j == g && table_m <= c.z[j - 1] && table_m >= c.z[j]) c.heads[j] = table_m;
     if (j > g && g >= 1 && MidHeight(c, j) < c.heads[g]) c.heads[j] = c.heads[g];
   }

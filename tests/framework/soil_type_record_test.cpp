@@ -232,6 +232,30 @@ TEST(SoilHydraulicTables, LookupsUseTheBracketOfALinearScan) {
   }
 }
 
+// The pass of the soil column takes a layer's suction and relative conductivity from one search
+// of the content table: both are to the bit what the two lookups give, at every content, the table
+// entries, theta_res and theta_sat and beyond them included.
+TEST(SoilHydraulicTables, SuctionAndConductivityTogetherEqualTheTwoLookups) {
+  const SoilTypeRecord r = LoamOverSand();
+  for (const LayerCase& l : kLayers) {
+    std::vector<double> contents = {l.soil.theta_res - 0.01, l.soil.theta_res, l.soil.theta_sat,
+                                    l.soil.theta_sat + 0.01, std::nan("")};
+    for (double entry : r.ThetaTable[l.layer]) contents.push_back(entry);
+    for (int k = 0; k <= 2000; ++k) contents.push_back(l.soil.theta_res + k * (l.soil.theta_sat - l.soil.theta_res) / 2000);
+    for (const double theta : contents) {
+      const SoilTypeRecord::SuctionAndConductivity both = r.SuctionAndRelConductivityAt(l.layer, theta);
+      const double suction = r.SuctionFromTheta(l.layer, theta);
+      const double krel = r.RelConductivityFromTheta(l.layer, theta, theta);
+      if (std::isnan(theta)) {
+        EXPECT_TRUE(std::isnan(both.suction_m) && std::isnan(both.krel));
+        continue;
+      }
+      ASSERT_EQ(both.suction_m, suction) << "layer " << l.layer << ", theta " << theta;
+      ASSERT_EQ(both.krel, krel) << "layer " << l.layer << ", theta " << theta;
+    }
+  }
+}
+
 TEST(SoilHydraulicTables, NanArgumentsStayInsideTheTables) {
   const SoilTypeRecord r = LoamOverSand();
   EXPECT_TRUE(std::isnan(r.SuctionFromTheta(1, std::nan(""))));

@@ -1,19 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-#include "framework/soil_type_record.h"
 #include "soil_column_test_support.h"
 #include "subsurface/soil_column.h"
-#include "subsurface/soil_column_settings.h"
-#include "subsurface/soil_column_solver.h"
 
 namespace soil_column_bounds_test {
 
 namespace {
 
-using soil_test::MakeColumn;
-using soil_test::MakeSoil;
 using soil_test::UniformSoil;
 
 // Carsel and Parrish (1988) class means of the coarse soils.
@@ -49,31 +42,19 @@ TEST(SoilColumnBounds, ThinCoarseLayersStayWithinTheirContentsWhileAClosedColumn
   };
   for (const CoarseCase& k : cases) {
     const int n = static_cast<int>(k.depth_m / k.layer_m + 0.5);
-    const SoilTypeRecord soil = MakeSoil(k.soil, n, k.layer_m);
-    SoilColumn c;
-    MakeColumn(c, soil, soil.ThetaFromSuction(1, 1.0));
-    SoilColumnSettings s;
-    s.time_step_min = 60 * k.step_h;
-    s.method = 2;
-    const SoilColumnSolver solver(s);
-    c.water_input_mm = k.rain_share * k.soil.ksat_m_s * 3600 * k.step_h * 1000;  // mm per step
-    // Steps until the column has taken 1.3 times its pore space.
-    const double pores_mm = 1000 * k.depth_m * (k.soil.theta_sat - k.soil.theta_res);
-    const int steps = static_cast<int>(1.3 * pores_mm / c.water_input_mm) + 2;
-    bool inside = true;
-    for (int step = 1; step <= steps && inside; ++step) {
-      const double before_mm = soil_test::StoredWithPond(c);
-      solver.Solve(c);
-      ASSERT_FALSE(c.restored) << k.name << ", step " << step;
-      for (int j = 1; j <= n; ++j) {
-        const bool ok = c.theta[j] >= soil.theta_res[j] - 1e-12 && c.theta[j] <= soil.theta_sat[j] + 1e-12;
-        EXPECT_TRUE(ok) << k.name << ", step " << step << ", layer " << j << ": " << c.theta[j];
-        inside = inside && ok;
-      }
-      const double after_mm = soil_test::StoredWithPond(c);
-      EXPECT_NEAR(after_mm - before_mm, c.water_input_mm - soil_test::Outflows(c), 1e-9 * c.water_input_mm)
-          << k.name << ", step " << step;
-    }
+    soil_test::FillClosedColumn(
+        k.soil, n, k.layer_m, k.step_h, k.rain_share, [&](const SoilColumn& c, int step, double rain_mm, double before_mm) {
+          EXPECT_FALSE(c.restored) << k.name << ", step " << step;
+          bool inside = !c.restored;
+          for (int j = 1; j <= n; ++j) {
+            const bool ok = c.theta[j] >= c.soil->theta_res[j] - 1e-12 && c.theta[j] <= c.soil->theta_sat[j] + 1e-12;
+            EXPECT_TRUE(ok) << k.name << ", step " << step << ", layer " << j << ": " << c.theta[j];
+            inside = inside && ok;
+          }
+          EXPECT_NEAR(soil_test::StoredWithPond(c) - before_mm, rain_mm - soil_test::Outflows(c), 1e-9 * rain_mm)
+              << k.name << ", step " << step;
+          return inside;
+        });
   }
 }
 

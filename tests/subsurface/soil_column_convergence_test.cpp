@@ -255,25 +255,14 @@ TEST(SoilColumnConvergence, ClosedCoarseColumnConvergesAsTheWaterReachesItsLastL
       {"sandy loam, 12 h, 0.03 Ks", kSandyLoam, 12, 0.03},
   };
   for (const auto& k : cases) {
-    const SoilTypeRecord soil = MakeSoil(k.soil, 40, 0.01);
-    SoilColumn c;
-    MakeColumn(c, soil, soil.ThetaFromSuction(1, 1.0));
-    SoilColumnSettings s;
-    s.time_step_min = 60 * k.step_h;
-    s.method = 2;
-    const SoilColumnSolver solver(s);
-    const double rain_mm = k.rain_share * k.soil.ksat_m_s * 3600 * k.step_h * 1000;
-    // Steps until the column has taken 1.3 times its pore space.
-    const int steps = static_cast<int>(1.3 * 400 * (k.soil.theta_sat - k.soil.theta_res) / rain_mm) + 2;
-    for (int step = 1; step <= steps; ++step) {
-      c.water_input_mm = rain_mm;
-      const double before_mm = soil_test::StoredWithPond(c);
-      solver.Solve(c);
-      ASSERT_FALSE(c.restored) << k.name << ", step " << step;
-      EXPECT_TRUE(c.converged) << k.name << ", step " << step << ": change " << c.unconverged_change;
-      EXPECT_NEAR(soil_test::StoredWithPond(c) - before_mm, rain_mm - soil_test::Outflows(c), 1e-9)
-          << k.name << ", step " << step;
-    }
+    soil_test::FillClosedColumn(
+        k.soil, 40, 0.01, k.step_h, k.rain_share, [&](const SoilColumn& c, int step, double rain_mm, double before_mm) {
+          EXPECT_FALSE(c.restored) << k.name << ", step " << step;
+          EXPECT_TRUE(c.converged) << k.name << ", step " << step << ": change " << c.unconverged_change;
+          EXPECT_NEAR(soil_test::StoredWithPond(c) - before_mm, rain_mm - soil_test::Outflows(c), 1e-9)
+              << k.name << ", step " << step;
+          return !c.restored;
+        });
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include "framework/soil_type_record.h"
 #include "subsurface/soil_column.h"
+#include "subsurface/soil_column_settings.h"
+#include "subsurface/soil_column_solver.h"
 
 namespace soil_test {
 
@@ -103,6 +105,32 @@ inline double Outflows(const SoilColumn& c) {
   double out = c.real_evaporation + c.directflow + c.interflow_total + c.baseflow_mm;
   for (double t : c.real_tr_mm) out += t;
   return out;
+}
+
+// Rain of rain_share Ks on a closed column (no baseflow, no outflow at the bottom) of `layers`
+// layers of layer_m, at 1 m of suction at the start, in steps of step_h hours (soil method 2)
+// until the column has taken 1.3 times its pore space and the rest runs off. After every step
+// check(column, step, rain_mm, stored_before_mm) is called; the filling stops where it returns
+// false.
+template <class Check>
+void FillClosedColumn(const UniformSoil& p, int layers, double layer_m, double step_h, double rain_share,
+                      Check check) {
+  const SoilTypeRecord soil = MakeSoil(p, layers, layer_m);
+  SoilColumn c;
+  MakeColumn(c, soil, soil.ThetaFromSuction(1, 1.0));
+  SoilColumnSettings s;
+  s.time_step_min = 60 * step_h;
+  s.method = 2;
+  const SoilColumnSolver solver(s);
+  const double rain_mm = rain_share * p.ksat_m_s * 3600 * step_h * 1000;
+  const double pores_mm = 1000 * layers * layer_m * (p.theta_sat - p.theta_res);
+  const int steps = static_cast<int>(1.3 * pores_mm / rain_mm) + 2;
+  for (int step = 1; step <= steps; ++step) {
+    c.water_input_mm = rain_mm;
+    const double before_mm = StoredWithPond(c);
+    solver.Solve(c);
+    if (!check(static_cast<const SoilColumn&>(c), step, rain_mm, before_mm)) return;
+  }
 }
 
 }  // namespace soil_test

@@ -42,8 +42,8 @@ class SoilTypeRecord {
     return RelConductivityAt(layer, theta2 < theta1 ? theta2 : theta1);
   }
   // Suction (m) and relative conductivity at one water content, as SuctionFromTheta and
-  // RelConductivityFromTheta give them, from one search of the content table (both tables hold the same
-  // contents): the column's pass needs both for every layer.
+  // RelConductivityFromTheta give them, from one search of the content table (both tables hold
+  // the same contents): the column's pass needs both for every layer.
   struct SuctionAndConductivity {
     double suction_m;
     double krel;

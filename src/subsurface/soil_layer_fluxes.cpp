@@ -223,7 +223,8 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int last_layer) {
   const double table_m = c.z[0] + c.gw_distance_m;
   // Liquid fraction of the heat model enters here (factor 1 without it).
   for (int j = 1; j <= last_layer; ++j) {
-    const SoilTypeRecord::SuctionAndConductivity at = soil.SuctionAndRelConductivityAt(j, c.heat.liquid[j] * c.theta_relaxed[j]);
+    const SoilTypeRecord::SuctionAndConductivity at =
+        soil.SuctionAndRelConductivityAt(j, c.heat.liquid[j] * c.theta_relaxed[j]);
     const double psi = at.suction_m;
     c.heads[j] = MidHeight(c, j) - psi;
     c.suction[j] = psi;

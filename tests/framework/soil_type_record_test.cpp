@@ -241,7 +241,9 @@ TEST(SoilHydraulicTables, SuctionAndConductivityTogetherEqualTheTwoLookups) {
     std::vector<double> contents = {l.soil.theta_res - 0.01, l.soil.theta_res, l.soil.theta_sat,
                                     l.soil.theta_sat + 0.01, std::nan("")};
     for (double entry : r.ThetaTable[l.layer]) contents.push_back(entry);
-    for (int k = 0; k <= 2000; ++k) contents.push_back(l.soil.theta_res + k * (l.soil.theta_sat - l.soil.theta_res) / 2000);
+    for (int k = 0; k <= 2000; ++k) {
+      contents.push_back(l.soil.theta_res + k * (l.soil.theta_sat - l.soil.theta_res) / 2000);
+    }
     for (const double theta : contents) {
       const SoilTypeRecord::SuctionAndConductivity both = r.SuctionAndRelConductivityAt(l.layer, theta);
       const double suction = r.SuctionFromTheta(l.layer, theta);

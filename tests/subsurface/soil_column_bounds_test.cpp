@@ -43,7 +43,8 @@ TEST(SoilColumnBounds, ThinCoarseLayersStayWithinTheirContentsWhileAClosedColumn
   for (const CoarseCase& k : cases) {
     const int n = static_cast<int>(k.depth_m / k.layer_m + 0.5);
     soil_test::FillClosedColumn(
-        k.soil, n, k.layer_m, k.step_h, k.rain_share, [&](const SoilColumn& c, int step, double rain_mm, double before_mm) {
+        k.soil, n, k.layer_m, k.step_h, k.rain_share,
+        [&](const SoilColumn& c, int step, double rain_mm, double before_mm) {
           EXPECT_FALSE(c.restored) << k.name << ", step " << step;
           bool inside = !c.restored;
           for (int j = 1; j <= n; ++j) {

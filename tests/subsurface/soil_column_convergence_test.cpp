@@ -256,7 +256,8 @@ TEST(SoilColumnConvergence, ClosedCoarseColumnConvergesAsTheWaterReachesItsLastL
   };
   for (const auto& k : cases) {
     soil_test::FillClosedColumn(
-        k.soil, 40, 0.01, k.step_h, k.rain_share, [&](const SoilColumn& c, int step, double rain_mm, double before_mm) {
+        k.soil, 40, 0.01, k.step_h, k.rain_share,
+        [&](const SoilColumn& c, int step, double rain_mm, double before_mm) {
           EXPECT_FALSE(c.restored) << k.name << ", step " << step;
           EXPECT_TRUE(c.converged) << k.name << ", step " << step << ": change " << c.unconverged_change;
           EXPECT_NEAR(soil_test::StoredWithPond(c) - before_mm, rain_mm - soil_test::Outflows(c), 1e-9)

@@ -447,7 +447,9 @@ TEST(SoilLayerFluxes, LimitedFluxIsContinuousInTheFluxOffered) {
       c.theta_start[1] = 0.41;
       c.theta_start[2] = lower;
       c.theta_start[3] = 0.3;
-      for (int j = 1; j <= 3; ++j) c.heads[j] = 0.5 * (c.z[j - 1] + c.z[j]) - soil.SuctionFromTheta(j, c.theta_start[j]);
+      for (int j = 1; j <= 3; ++j) {
+        c.heads[j] = 0.5 * (c.z[j - 1] + c.z[j]) - soil.SuctionFromTheta(j, c.theta_start[j]);
+      }
       c.heads[2] = c.heads[1] + 0.3;  // the table of the lower layer
       c.q[0] = c.q[2] = 0;
       c.interflow[1] = c.interflow[2] = 0;

@@ -394,10 +394,11 @@ TEST(SoilLayerFluxes, LimitLayerFluxCases) {
 }
 
 // A pass on a column whose last layer holds the groundwater table near its bottom, under a layer
-// drier than the table's head asks for: the head of the table draws water up into that layer, but
-// no further than the two layers' heads after the step meet (within the limit's 0.001 m), as
-// across the upper interface of any other groundwater layer. Left unlimited, it drew the
-// groundwater layer below theta_r in one pass of 30 minutes. Heads after the step from the contents.
+// drier than the table's head asks for: the flux across their interface may close the gap between
+// the two layers' heads after the step, not reverse it (within the limit's 0.001 m), whichever way
+// it flows, as across the upper interface of any other groundwater layer. Left unlimited, the
+// table's head drew the groundwater layer below theta_r in one pass of 30 minutes (to -1.06 m3/m3
+// under the driest layer, the heads 150 m past each other). Heads after the step from the contents.
 TEST(SoilLayerFluxes, FluxAboveAGroundwaterLayerAtTheBottomKeepsTheHeadsInOrder) {
   constexpr soil_test::UniformSoil kSand{0.045, 0.43, 14.5, 2.68, 712.8 / 8.64e6};
   const SoilTypeRecord soil = MakeSoil(kSand, 4, 0.01);
@@ -420,11 +421,12 @@ TEST(SoilLayerFluxes, FluxAboveAGroundwaterLayerAtTheBottomKeepsTheHeadsInOrder)
     const double upper_after = c.theta_start[3] + (c.q[3] - c.q[2] - c.interflow[3]) * tau_s / 0.01;
     const double lower_after = c.theta_start[4] - c.q[3] * tau_s / 0.01;
     EXPECT_GE(lower_after, soil.theta_res[4]) << upper;
-    // Head of the upper layer less that of the lower one after the step, m: an upward flux may
-    // close the gap, not reverse it.
+    // Head of the upper layer less that of the lower one after the step, m.
     const double head_gap_m = (0.01 - soil.SuctionFromTheta(3, upper_after)) + soil.SuctionFromTheta(4, lower_after);
     if (c.q[3] > 0) {
       EXPECT_LE(head_gap_m, 0.001 + 1e-6) << upper;
+    } else if (c.q[3] < 0) {
+      EXPECT_GE(head_gap_m, -0.001 - 1e-6) << upper;
     }
   }
 }

@@ -32,8 +32,8 @@ class SoilLayerFluxes {
   static double SurfaceCapacity(const SoilColumn& c, double input_rate, double tau);
   // Lowest interface of a pass: below the groundwater layer g (or the lowest layer kept), at most n-1.
   static int LowestInterface(const SoilColumn& c, int kept);
-  // Hydraulic heads, suctions, flux-table coordinates and relative conductivities of layers
-  // 1..last_layer, from the liquid content of the relaxed iterate.
+  // Hydraulic heads, suctions, flux-table coordinates, own matric flux potentials and relative
+  // conductivities of layers 1..last_layer, from the liquid content of the relaxed iterate.
   static void InterfaceHeads(SoilColumn& c, int last_layer);
   // Surface flux, interface conductivities and fluxes, interflow and tile drainage, then the flux
   // limits. input_rate in m/s, tau in s.

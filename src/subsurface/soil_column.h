@@ -39,6 +39,26 @@ class alignas(64) SoilColumn {
   // Zeroes the outputs of the sub-step.
   void ClearOutputs();
 
+  // The column at the start of an internal step: its state and the outputs of the sub-step so far,
+  // kept so that a step whose iteration ends above the tolerance can be computed again in two
+  // halves. One per halving depth, sized on first use and reused (no allocation per cell).
+  struct StepStart {
+    std::vector<double> theta, heads, uptake_mm, interflow_mm, real_tr_mm;  // q: each step sets it anew
+    std::vector<double> t, liquid, lambda, capacity, freezing;  // heat model on
+    int gw_level = 0;
+    double theta_in_gw = 0, gw_distance_m = 0, ponding_mm = 0, river_reserved_m3s = 0;
+    double directflow = 0, interflow_total = 0, drainage_total = 0, macropore_total = 0, infiltration_excess = 0,
+           total_infiltration = 0, recharge = 0, percolation = 0, capillary_rise = 0, real_evaporation = 0,
+           baseflow_mm = 0, river_infiltration = 0, river_exfiltration = 0;
+    int iterations = 0, max_passes = 0;
+    double last_change = 0, unconverged_change = 0;
+    bool converged = true, heat_blown_up = false;
+    SoilColumnSolute solute;  // tracers defined
+  };
+  void SaveStepStart(StepStart& s, bool heat_on) const;
+  void RestoreStepStart(const StepStart& s, bool heat_on);
+  std::vector<StepStart> step_starts;
+
   // ---- inputs of the sub-step ----
   const SoilTypeRecord* soil = nullptr;
   double water_input_mm = 0;               // water reaching the soil in the time step, mm
@@ -132,8 +152,10 @@ class alignas(64) SoilColumn {
   int max_passes = 0;      // most passes of one internal step
   double last_change = 0;  // largest change of the last pass of that step
   bool converged = true;   // every internal step ended below the tolerance
+  bool step_converged = true;     // the last internal step ended below the tolerance
+  int step_passes = 0;            // passes of the last internal step
   double unconverged_change = 0;  // largest last change of the internal steps that ended above the tolerance
-  int refinements = 0;            // times the sub-step was computed again in internal steps of half the length
+  int refinements = 0;            // internal steps computed again in two halves
   bool restored = false;   // a non-finite result was met: the state was put back
   double sb1 = 0, sb2_mm = 0, root_mm = 0, mean_suction_root_m = 0;
 

@@ -30,8 +30,10 @@ class SoilColumnSolver {
   const SoilColumnSettings& Settings() const { return s_; }
 
  private:
-  // One internal step; returns false when the result is not finite.
-  bool InternalStep(SoilColumn& c, int kept, int clay_layer, int steps, double tau, double tau_ms) const;
+  // One internal step of tau s (tau_ms ms), the sub-step over steps; heat_share: its length over
+  // that of the steps the heat steps were planned for. Returns false when the result is not finite.
+  bool InternalStep(SoilColumn& c, int kept, int clay_layer, double steps, double tau, double tau_ms,
+                    double heat_share) const;
   // Internal steps of method 2 for a sub-step of substep_s seconds.
   int InfiltrationSteps(const SoilColumn& c, double substep_s) const;
   void SaveState(SoilColumn& c) const;
@@ -44,9 +46,10 @@ class SoilColumnSolver {
   // the internal water steps (which it may raise); sets the heat-step length and the steps per
   // water step.
   void PlanHeatSteps(SoilColumn& c, int& water_steps) const;
-  // The heat steps after one internal water step. A temperature outside the possible range puts
-  // the sub-step's start profile back and marks the column.
-  void RunHeatSteps(SoilColumn& c) const;
+  // The heat steps after one internal water step, share the length of that step over the one they
+  // were planned for. A temperature outside the possible range puts the sub-step's start profile
+  // back and marks the column.
+  void RunHeatSteps(SoilColumn& c, double share) const;
   // Thaw depth and the frozen soil at or below the groundwater layer after the sub-step.
   void ThawDepth(SoilColumn& c) const;
 

@@ -74,24 +74,24 @@ void SoilColumnSolver::PlanHeatSteps(SoilColumn& c, int& water_steps) const {
   h.step_s = 60.0 * s_.time_step_min / s_.substeps / heat_steps;
 }
 
-void SoilColumnSolver::RunHeatSteps(SoilColumn& c) const {
+void SoilColumnSolver::RunHeatSteps(SoilColumn& c, double share) const {
   SoilColumnHeat& h = c.heat;
   if (h.blown_up) return;
   const int n = c.Layers();
+  const double step_s = h.step_s * share;
   for (int k = 0; k < h.per_water_step; ++k) {
     HeatProperties(c);
     if (s_.heat.method < 11) {
       SoilHeatTransfer::HeatFluxes(n, h.t_lower, h.t_air, h.n_factor, h.flux, h.lambda, c.d, h.t);
-      SoilHeatTransfer::TemperatureChange(n, h.change, h.flux, c.d, h.capacity, h.step_s);
+      SoilHeatTransfer::TemperatureChange(n, h.change, h.flux, c.d, h.capacity, step_s);
       SoilHeatTransfer::UpdateTemperatures(n, h.t_lower, h.t_air, h.t_new, h.t, h.change, h.flux, true);
       std::copy(h.t_new.begin() + 1, h.t_new.begin() + n + 1, h.t.begin() + 1);
     } else {
       const double bottom =
           h.flux_boundary ? SoilHeatTransfer::BottomFromFlux(h.t[n], h.flux_lower, c.d[n], h.lambda[n]) : h.t_lower;
       const SoilHeatTransfer::WaterFlow flow = WaterOfTheStep(c, true);
-      SoilHeatTransfer::SolveImplicit(n, h.step_s, h.n_factor, h.t_air, bottom, h.lambda, h.capacity, c.d, h.t, h.a,
-                                      h.b, h.c, h.r, h.x,
-                                      s_.heat.method >= kFirstAdvectiveMethod ? &flow : nullptr);
+      SoilHeatTransfer::SolveImplicit(n, step_s, h.n_factor, h.t_air, bottom, h.lambda, h.capacity, c.d, h.t, h.a, h.b,
+                                      h.c, h.r, h.x, s_.heat.method >= kFirstAdvectiveMethod ? &flow : nullptr);
     }
     if (!SoilHeatTransfer::Plausible(n, h.t)) {
       // The explicit scheme's step rule is no stability criterion: keep the start profile.

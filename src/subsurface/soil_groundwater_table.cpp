@@ -49,7 +49,7 @@ void SoilGroundwaterTable::LayerInterflow(SoilColumn& c, const SoilColumnSetting
 }
 
 double SoilGroundwaterTable::BaseflowRate(double q0_mm, double kelsqlat_per_m, double gw_distance_m, int substeps,
-                                          double tau_ms, int internal_steps) {
+                                          double tau_ms, double internal_steps) {
   return q0_mm * std::exp(gw_distance_m * kelsqlat_per_m) / (substeps * tau_ms * internal_steps);
 }
 

@@ -16,7 +16,7 @@ class SoilGroundwaterTable {
   static void LayerInterflow(SoilColumn& c, const SoilColumnSettings& s, int j, double tau);
   // Baseflow rate without groundwater model, m/s: q0 mm per time step scaled by the table depth.
   static double BaseflowRate(double q0_mm, double kelsqlat_per_m, double gw_distance_m, int substeps, double tau_ms,
-                             int internal_steps);
+                             double internal_steps);
   // Deepest layer, searched upward from n, that is not saturated (1 when all are).
   static int GroundwaterLayer(const SoilColumn& c);
   // Groundwater rising into the column (rate < 0) fills unsaturated layers from below (upflow,

@@ -50,9 +50,9 @@ void MakeRiverColumn(SoilColumn& c, const SoilTypeRecord& soil, riverflow_table*
 }
 
 // The column gains what the river lost, and the river books it. A column whose iteration does not
-// settle computes its sub-step again in shorter internal steps: the river water its discarded
-// attempts reserved goes back, so that the river books exactly what the column finally took (a
-// pass limit of 1 leaves every attempt unsettled).
+// settle computes its internal step again in halves: the river water its discarded attempts
+// reserved goes back, so that the river books exactly what the column finally took (a pass limit
+// of 1 leaves every attempt unsettled).
 TEST(RiverExchangeInTheSolver, InfiltrationEntersTheColumnAndIsBookedInTheRiver) {
   const struct {
     const char* name;

@@ -208,28 +208,32 @@ TEST(SoilColumnConvergence, RealLayeringColumnsConvergeInTheirOwnStep) {
 // Rain on a closed column of loamy sand in 0.01-m layers until water reaches the groundwater layer
 // at its bottom: where the wet layer above drains into it, the Darcy flux (from the table's head)
 // and the drain by the suctions pulled against each other, blended over 1.5 mm of suction, and a
-// step circled to its pass limit even in 16 internal steps. Every step now converges, and the
-// column's balance closes.
+// step circled to its pass limit even in 16 internal steps. Under rain of 0.5 Ks every step now
+// converges in its own steps; under 3 Ks one step still circled in 16 internal steps of 19 s and
+// converges where the halves of its failing step are halved again. The column's balance closes.
 TEST(SoilColumnConvergence, ThinColumnFillingItsGroundwaterLayerConverges) {
   constexpr soil_test::UniformSoil kLoamySand{0.057, 0.41, 12.4, 2.28, 350.2 / 8.64e6};
   const SoilTypeRecord soil = MakeSoil(kLoamySand, 50, 0.01);
-  for (const double step_min : {60.0, 1440.0}) {
-    SoilColumn c;
-    MakeColumn(c, soil, soil.ThetaFromSuction(1, 3.0));
-    SoilColumnSettings s;
-    s.time_step_min = step_min;
-    s.method = 2;
-    const SoilColumnSolver solver(s);
-    const double rain_mm = 0.5 * kLoamySand.ksat_m_s * 60 * step_min * 1000;
-    const int steps = std::max(4, static_cast<int>(2880 / step_min));
-    for (int k = 0; k < steps; ++k) {
-      c.water_input_mm = rain_mm;
-      const double before_mm = soil_test::StoredWithPond(c);
-      solver.Solve(c);
-      ASSERT_FALSE(c.restored) << step_min << " min, step " << k;
-      EXPECT_TRUE(c.converged) << step_min << " min, step " << k << ": change " << c.unconverged_change;
-      EXPECT_NEAR(soil_test::StoredWithPond(c) - before_mm, rain_mm - soil_test::Outflows(c), 1e-9)
-          << step_min << " min, step " << k;
+  for (const double rain_share : {0.5, 3.0}) {
+    for (const double step_min : {60.0, 1440.0}) {
+      SoilColumn c;
+      MakeColumn(c, soil, soil.ThetaFromSuction(1, 3.0));
+      SoilColumnSettings s;
+      s.time_step_min = step_min;
+      s.method = 2;
+      const SoilColumnSolver solver(s);
+      const double rain_mm = rain_share * kLoamySand.ksat_m_s * 60 * step_min * 1000;
+      const int steps = std::max(4, static_cast<int>(2880 / step_min));
+      for (int k = 0; k < steps; ++k) {
+        c.water_input_mm = rain_mm;
+        const double before_mm = soil_test::StoredWithPond(c);
+        solver.Solve(c);
+        const std::string at =
+            std::to_string(rain_share) + " Ks, " + std::to_string(step_min) + " min, step " + std::to_string(k);
+        ASSERT_FALSE(c.restored) << at;
+        EXPECT_TRUE(c.converged) << at << ": change " << c.unconverged_change;
+        EXPECT_NEAR(soil_test::StoredWithPond(c) - before_mm, rain_mm - soil_test::Outflows(c), 1e-9) << at;
+      }
     }
   }
 }
@@ -239,7 +243,9 @@ TEST(SoilColumnConvergence, ThinColumnFillingItsGroundwaterLayerConverges) {
 // the table's head asks for. The flux across their interface was the only one the head limit left
 // free; from the table's head it drew the layer above up past the groundwater layer's own head in
 // one pass and sent the water down again in the next, and each of these columns ended a step above
-// the tolerance even in 16 internal steps. Every step now converges and the balance closes.
+// the tolerance even in 16 internal steps. With that flux limited the first three converge; in the
+// other three a step still circled in 16 internal steps and converges where the halves of its
+// failing step are halved again. Every step converges and the balance closes.
 TEST(SoilColumnConvergence, ClosedCoarseColumnConvergesAsTheWaterReachesItsLastLayer) {
   constexpr soil_test::UniformSoil kSand{0.045, 0.43, 14.5, 2.68, 712.8 / 8.64e6};
   constexpr soil_test::UniformSoil kLoamySand{0.057, 0.41, 12.4, 2.28, 350.2 / 8.64e6};
@@ -253,6 +259,9 @@ TEST(SoilColumnConvergence, ClosedCoarseColumnConvergesAsTheWaterReachesItsLastL
       {"sand, 3 h, 0.01 Ks", kSand, 3, 0.01},
       {"loamy sand, 6 h, 0.03 Ks", kLoamySand, 6, 0.03},
       {"sandy loam, 12 h, 0.03 Ks", kSandyLoam, 12, 0.03},
+      {"sand, 6 h, 0.03 Ks", kSand, 6, 0.03},
+      {"sand, 12 h, 0.01 Ks", kSand, 12, 0.01},
+      {"loamy sand, 12 h, 0.03 Ks", kLoamySand, 12, 0.03},
   };
   for (const auto& k : cases) {
     soil_test::FillClosedColumn(

@@ -61,14 +61,21 @@ void FillStores(SoilColumn& c, const SoilSoluteSettings& s, double concentration
 // A conservative tracer closes its balance in every sub-step over a long run with rain, soil
 // evaporation, interflow, baseflow and internal steps of method 3: the change of the stored amount
 // equals what entered minus what left (exfiltration, interflow, baseflow, bottom). The evaporating
-// tracer is run without evaporation, which would take it with the water.
+// tracer is run without evaporation, which would take it with the water. With a pass limit of 2
+// most internal steps end above the tolerance and are computed again in halves from their start:
+// the tracers of the step they drop go back with its water.
 TEST(SoilColumnSolute, ConservativeTracerMassClosesOverManySteps) {
   const SoilTypeRecord soil = LayeredLoam(8);
-  for (bool evaporating : {false, true}) {
+  const struct {
+    int pass_limit;
+    bool evaporating;
+  } cases[] = {{100, false}, {100, true}, {2, false}, {2, true}};
+  for (const auto& [pass_limit, evaporating] : cases) {
     SoilColumnSettings settings;
     settings.time_step_min = 60;
     settings.substeps = 2;
     settings.method = 3;
+    settings.max_iterations = pass_limit;
     settings.solute.tracers = {Tracer(evaporating), Tracer(evaporating, 1e9)};
     const SoilColumnSolver solver(settings);
     SoilColumn c;
@@ -80,6 +87,7 @@ TEST(SoilColumnSolute, ConservativeTracerMassClosesOverManySteps) {
     c.pot_evaporation_mm = evaporating ? 0.0 : 0.1;
     FillStores(c, settings.solute, 0.5);
     double entered = 0, left = 0, lateral = 0;
+    int refined = 0;
     for (int step = 0; step < 400; ++step) {
       // Showers of varying strength and concentration, with dry spells.
       c.water_input_mm = step % 50 < 10 ? 3.0 + (step % 7) : 0.0;
@@ -88,6 +96,7 @@ TEST(SoilColumnSolute, ConservativeTracerMassClosesOverManySteps) {
       std::vector<double> before = {0, Amount(c, settings.solute, 1), Amount(c, settings.solute, 2)};
       solver.Solve(c);
       ASSERT_FALSE(c.restored);
+      refined += c.refinements > 0;
       for (int k = 1; k <= 2; ++k) {
         const SoilColumnSolute& x = c.solute;
         const double in = x.load_in[k];
@@ -104,6 +113,9 @@ TEST(SoilColumnSolute, ConservativeTracerMassClosesOverManySteps) {
     // The run moved tracer: something entered and something left sideways.
     EXPECT_GT(entered, 1.0);
     EXPECT_GT(lateral, 0.1);
+    if (pass_limit == 2) {
+      EXPECT_GT(refined, 100) << "the pass limit computes steps again";
+    }
   }
 }
 
@@ -240,10 +252,8 @@ TEST(SoilColumnSolute, DryLayerAndMaxConcCases) {
   // Layer 1: 1 mm leaves downward, 0.5 mm sideways; 2 mm infiltrate from the surface.
   const Case cases[] = {
       // 30 mm of water, 300 units: 10 per mm.
-      {"wet, no cap", 0.3, 300, 1e9, 5, 10.0, 5.0, 10.0},
-      {"wet, cap 3", 0.3, 300, 3, 5, 3.0, 1.5, 6.0},
-      {"cap 0 moves nothing", 0.3, 300, 0, 5, 0.0, 0.0, 0.0},
-      {"dry layer", 0.0, 300, 1e9, 5, 0.0, 0.0, 10.0},
+      {"wet, no cap", 0.3, 300, 1e9, 5, 10.0, 5.0, 10.0},       {"wet, cap 3", 0.3, 300, 3, 5, 3.0, 1.5, 6.0},
+      {"cap 0 moves nothing", 0.3, 300, 0, 5, 0.0, 0.0, 0.0},   {"dry layer", 0.0, 300, 1e9, 5, 0.0, 0.0, 10.0},
       {"nearly dry layer", 0.0005, 300, 1e9, 0, 0.0, 0.0, 0.0},
   };
   for (const Case& t : cases) {
@@ -259,8 +269,7 @@ TEST(SoilColumnSolute, DryLayerAndMaxConcCases) {
     EXPECT_NEAR(c.solute.Store(1, 2) - 50, t.expect_store2_gain, 1e-9) << t.name;
     EXPECT_NEAR(c.solute.load_inter[1], t.expect_inter, 1e-9) << t.name;
     EXPECT_NEAR(c.solute.load_in[1], t.expect_in, 1e-9) << t.name;
-    EXPECT_NEAR(c.solute.Store(1, 1), t.store1 + t.expect_in - t.expect_store2_gain - t.expect_inter, 1e-9)
-        << t.name;
+    EXPECT_NEAR(c.solute.Store(1, 1), t.store1 + t.expect_in - t.expect_store2_gain - t.expect_inter, 1e-9) << t.name;
   }
 }
 

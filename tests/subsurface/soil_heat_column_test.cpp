@@ -175,10 +175,10 @@ TEST(SoilHeatSolver, UnstableExplicitSchemeKeepsTheStartProfile) {
   }
 }
 
-// A column with the heat model whose iteration does not settle computes its sub-step again in
-// shorter internal steps; its temperatures start again from the sub-step's start, so that cold air
-// cools it as much as in a sub-step computed once (a pass limit of 2 leaves every attempt
-// unsettled; kept from every attempt, the cooling would add up over five).
+// A column with the heat model whose iteration does not settle computes its internal step again in
+// halves; their temperatures start again from the step's start, so that cold air cools it as much
+// as in a sub-step computed once (a pass limit of 2 leaves every attempt unsettled; kept from every
+// attempt, the cooling would add up over each).
 TEST(SoilHeatSolver, StepComputedAgainStartsFromTheSameTemperatures) {
   const SoilTypeRecord soil = soil_test::MakeHeatSoil(soil_test::kLoam, 10, 0.1);
   auto cooled = [&](double max_iterations, int& refinements) {

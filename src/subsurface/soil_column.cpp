@@ -69,82 +69,57 @@ void SoilColumn::ClearOutputs() {
   solute.ClearOutputs();
 }
 
-void SoilColumn::SaveStepStart(StepStart& s, bool heat_on) const {
-  s.theta = theta;
-  s.heads = heads;
-  s.uptake_mm = uptake_mm;
-  s.interflow_mm = interflow_mm;
-  s.real_tr_mm = real_tr_mm;
+namespace {
+
+// The state and the sub-step's outputs an internal step changes, from a column to the copy of its
+// step start or back (the two hold them under the same names).
+template <class From, class To>
+void CopyStepState(const From& from, To& to, bool heat_on, bool tracers) {
+  to.theta = from.theta;
+  to.heads = from.heads;
+  to.uptake_mm = from.uptake_mm;
+  to.interflow_mm = from.interflow_mm;
+  to.real_tr_mm = from.real_tr_mm;
   if (heat_on) {
-    s.t = heat.t;
-    s.liquid = heat.liquid;
-    s.lambda = heat.lambda;
-    s.capacity = heat.capacity;
-    s.freezing = heat.freezing;
-    s.heat_blown_up = heat.blown_up;
+    to.heat.t = from.heat.t;
+    to.heat.liquid = from.heat.liquid;
+    to.heat.lambda = from.heat.lambda;
+    to.heat.capacity = from.heat.capacity;
+    to.heat.freezing = from.heat.freezing;
+    to.heat.blown_up = from.heat.blown_up;
   }
-  s.gw_level = gw_level;
-  s.theta_in_gw = theta_in_gw;
-  s.gw_distance_m = gw_distance_m;
-  s.ponding_mm = ponding_mm;
-  s.river_reserved_m3s = river_reserved_m3s;
-  s.directflow = directflow;
-  s.interflow_total = interflow_total;
-  s.drainage_total = drainage_total;
-  s.macropore_total = macropore_total;
-  s.infiltration_excess = infiltration_excess;
-  s.total_infiltration = total_infiltration;
-  s.recharge = recharge;
-  s.percolation = percolation;
-  s.capillary_rise = capillary_rise;
-  s.real_evaporation = real_evaporation;
-  s.baseflow_mm = baseflow_mm;
-  s.river_infiltration = river_infiltration;
-  s.river_exfiltration = river_exfiltration;
-  s.iterations = iterations;
-  s.max_passes = max_passes;
-  s.last_change = last_change;
-  s.unconverged_change = unconverged_change;
-  s.converged = converged;
-  if (solute.Tracers() > 0) s.solute = solute;
+  if (tracers) to.solute = from.solute;
+  to.gw_level = from.gw_level;
+  to.theta_in_gw = from.theta_in_gw;
+  to.gw_distance_m = from.gw_distance_m;
+  to.ponding_mm = from.ponding_mm;
+  to.river_reserved_m3s = from.river_reserved_m3s;
+  to.directflow = from.directflow;
+  to.interflow_total = from.interflow_total;
+  to.drainage_total = from.drainage_total;
+  to.macropore_total = from.macropore_total;
+  to.infiltration_excess = from.infiltration_excess;
+  to.total_infiltration = from.total_infiltration;
+  to.recharge = from.recharge;
+  to.percolation = from.percolation;
+  to.capillary_rise = from.capillary_rise;
+  to.real_evaporation = from.real_evaporation;
+  to.baseflow_mm = from.baseflow_mm;
+  to.river_infiltration = from.river_infiltration;
+  to.river_exfiltration = from.river_exfiltration;
+  to.iterations = from.iterations;
+  to.max_passes = from.max_passes;
+  to.last_change = from.last_change;
+  to.unconverged_change = from.unconverged_change;
+  to.converged = from.converged;
+}
+
+}  // namespace
+
+void SoilColumn::SaveStepStart(StepStart& s, bool heat_on) const {
+  CopyStepState(*this, s, heat_on, solute.Tracers() > 0);
 }
 
 void SoilColumn::RestoreStepStart(const StepStart& s, bool heat_on) {
-  theta = s.theta;
-  heads = s.heads;
-  uptake_mm = s.uptake_mm;
-  interflow_mm = s.interflow_mm;
-  real_tr_mm = s.real_tr_mm;
-  if (heat_on) {
-    heat.t = s.t;
-    heat.liquid = s.liquid;
-    heat.lambda = s.lambda;
-    heat.capacity = s.capacity;
-    heat.freezing = s.freezing;
-    heat.blown_up = s.heat_blown_up;
-  }
-  gw_level = s.gw_level;
-  theta_in_gw = s.theta_in_gw;
-  gw_distance_m = s.gw_distance_m;
-  ponding_mm = s.ponding_mm;
-  river_reserved_m3s = s.river_reserved_m3s;
-  directflow = s.directflow;
-  interflow_total = s.interflow_total;
-  drainage_total = s.drainage_total;
-  macropore_total = s.macropore_total;
-  infiltration_excess = s.infiltration_excess;
-  total_infiltration = s.total_infiltration;
-  recharge = s.recharge;
-  percolation = s.percolation;
-  capillary_rise = s.capillary_rise;
-  real_evaporation = s.real_evaporation;
-  baseflow_mm = s.baseflow_mm;
-  river_infiltration = s.river_infiltration;
-  river_exfiltration = s.river_exfiltration;
-  iterations = s.iterations;
-  max_passes = s.max_passes;
-  last_change = s.last_change;
-  unconverged_change = s.unconverged_change;
-  converged = s.converged;
-  if (solute.Tracers() > 0) solute = s.solute;
+  CopyStepState(s, *this, heat_on, solute.Tracers() > 0);
 }

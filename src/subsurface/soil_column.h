@@ -42,9 +42,11 @@ class alignas(64) SoilColumn {
   // The column at the start of an internal step: its state and the outputs of the sub-step so far,
   // kept so that a step whose iteration ends above the tolerance can be computed again in two
   // halves. One per halving depth, sized on first use and reused (no allocation per cell).
+  // The members keep the column's names (q is not kept: each step sets it anew).
   struct StepStart {
-    std::vector<double> theta, heads, uptake_mm, interflow_mm, real_tr_mm;  // q: each step sets it anew
-    std::vector<double> t, liquid, lambda, capacity, freezing;  // heat model on
+    std::vector<double> theta, heads, uptake_mm, interflow_mm, real_tr_mm;
+    SoilColumnHeat heat;      // temperatures, liquid fraction, conductivity, capacity: heat model on
+    SoilColumnSolute solute;  // tracers defined
     int gw_level = 0;
     double theta_in_gw = 0, gw_distance_m = 0, ponding_mm = 0, river_reserved_m3s = 0;
     double directflow = 0, interflow_total = 0, drainage_total = 0, macropore_total = 0, infiltration_excess = 0,
@@ -52,8 +54,7 @@ class alignas(64) SoilColumn {
            baseflow_mm = 0, river_infiltration = 0, river_exfiltration = 0;
     int iterations = 0, max_passes = 0;
     double last_change = 0, unconverged_change = 0;
-    bool converged = true, heat_blown_up = false;
-    SoilColumnSolute solute;  // tracers defined
+    bool converged = true;
   };
   void SaveStepStart(StepStart& s, bool heat_on) const;
   void RestoreStepStart(const StepStart& s, bool heat_on);

@@ -88,6 +88,22 @@ void SoilTypeRecord::MakeHydraulicTables(int layer) {
   const double n = Par_n[layer];
   const double m = Par_m[layer];
   const double tau = Par_tau[layer];
+  // The layers of one horizon share their parameters: an earlier layer's tables are the same
+  // numbers. The matric flux table takes some twenty thousand powers to build, which a run of a
+  // few hundred columns over a season feels.
+  const std::size_t l = static_cast<std::size_t>(layer);
+  for (std::size_t k = 0; k < l; ++k) {
+    if (theta_sat[k] != sat || theta_res[k] != res || alpha[k] != a || Par_n[k] != n || Par_m[k] != m ||
+        Par_tau[k] != tau || (k < MatricFluxTable.size()) != (l < MatricFluxTable.size())) {
+      continue;
+    }
+    ThetaTable[l] = ThetaTable[k];
+    ThetaTableK[l] = ThetaTableK[k];
+    KrelTable[l] = KrelTable[k];
+    SuctionTable[l] = SuctionTable[k];
+    if (l < MatricFluxTable.size()) MatricFluxTable[l] = MatricFluxTable[k];
+    return;
+  }
   HydraulicTable& theta = ThetaTable[layer];
   HydraulicTable& theta_k = ThetaTableK[layer];
   HydraulicTable& krel = KrelTable[layer];

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <iterator>
 #include <vector>
 
 namespace soil_type_record_test {
@@ -256,6 +258,50 @@ TEST(SoilHydraulicTables, SuctionAndConductivityTogetherEqualTheTwoLookups) {
       ASSERT_EQ(both.krel, krel) << "layer " << l.layer << ", theta " << theta;
     }
   }
+}
+
+// Layers that repeat an earlier layer's parameters take its tables; a layer that differs in one
+// parameter builds its own. Every layer's tables are the numbers a record of that layer alone
+// builds, bit for bit.
+TEST(SoilHydraulicTables, LayersOfOneHorizonHoldTheTablesTheyWouldBuildAlone) {
+  struct Layer {
+    VanGenuchten soil;
+    double tau;
+  };
+  const VanGenuchten kSandOtherAlpha{kSand.theta_res, kSand.theta_sat, 14.0, kSand.n};
+  const Layer layers[] = {{kLoam, kTau}, {kSand, kTau}, {kLoam, kTau}, {kLoam, 1.0}, {kSandOtherAlpha, kTau},
+                          {kSand, kTau}};
+  const int count = static_cast<int>(std::size(layers));
+  auto record = [](std::initializer_list<Layer> list) {
+    SoilTypeRecord r(1);
+    r.LayerCount = static_cast<int>(list.size());
+    auto push = [&r](const Layer& l) {
+      r.theta_res.push_back(l.soil.theta_res);
+      r.theta_sat.push_back(l.soil.theta_sat);
+      r.alpha.push_back(l.soil.alpha_per_m);
+      r.Par_n.push_back(l.soil.n);
+      r.Par_m.push_back(l.soil.m());
+      r.Par_tau.push_back(l.tau);
+    };
+    push(*list.begin());  // layer 0 is a copy of layer 1
+    for (const Layer& l : list) push(l);
+    r.AllocateLayerTables();
+    for (int layer = 0; layer <= r.LayerCount; ++layer) r.MakeHydraulicTables(layer);
+    return r;
+  };
+  const SoilTypeRecord all = record({layers[0], layers[1], layers[2], layers[3], layers[4], layers[5]});
+  for (int j = 1; j <= count; ++j) {
+    const SoilTypeRecord alone = record({layers[j - 1]});
+    const auto u = static_cast<std::size_t>(j);
+    EXPECT_EQ(all.ThetaTable[u], alone.ThetaTable[1]) << "layer " << j;
+    EXPECT_EQ(all.ThetaTableK[u], alone.ThetaTableK[1]) << "layer " << j;
+    EXPECT_EQ(all.KrelTable[u], alone.KrelTable[1]) << "layer " << j;
+    EXPECT_EQ(all.SuctionTable[u], alone.SuctionTable[1]) << "layer " << j;
+    EXPECT_EQ(all.MatricFluxTable[u], alone.MatricFluxTable[1]) << "layer " << j;
+  }
+  // The layers that differ in one parameter do differ.
+  EXPECT_NE(all.KrelTable[3], all.KrelTable[4]);
+  EXPECT_NE(all.ThetaTable[2], all.ThetaTable[5]);
 }
 
 TEST(SoilHydraulicTables, NanArgumentsStayInsideTheTables) {

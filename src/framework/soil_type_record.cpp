@@ -57,6 +57,32 @@ inline int BracketAscending(const SoilTypeRecord::HydraulicTable& table, double 
   return hi < kLast ? hi : kLast - 1;
 }
 
+// The same from a guess of the bracket: the guess and its two neighbours are checked first.
+inline int BracketDescendingNear(const SoilTypeRecord::HydraulicTable& table, double v, int guess) {
+  if (guess >= 1 && guess < kLast) {
+    if (table[guess] > v) {
+      if (v >= table[guess + 1]) return guess;
+      if (guess + 1 < kLast && v >= table[guess + 2]) return guess + 1;
+    } else if (guess > 1 && table[guess - 1] > v) {
+      return guess - 1;
+    }
+  }
+  return BracketDescending(table, v);
+}
+
+// The same for the ascending table.
+inline int BracketAscendingNear(const SoilTypeRecord::HydraulicTable& table, double v, int guess) {
+  if (guess >= 1 && guess < kLast) {
+    if (v <= table[guess + 1]) {
+      if (table[guess] < v) return guess;
+      if (guess > 1 && table[guess - 1] < v) return guess - 1;
+    } else if (guess + 1 < kLast && v <= table[guess + 2]) {
+      return guess + 1;
+    }
+  }
+  return BracketAscending(table, v);
+}
+
 // Last layer that every per-layer array (indexed from 0) and the record cover.
 inline int CoveredLayers(int layer_count, std::initializer_list<std::size_t> sizes) {
   std::size_t last = layer_count > 0 ? static_cast<std::size_t>(layer_count) : 0;
@@ -75,6 +101,7 @@ void SoilTypeRecord::AllocateLayerTables() {
   ThetaTable.assign(layers, HydraulicTable{});
   SuctionTable.assign(layers, HydraulicTable{});
   MatricFluxTable.assign(layers, {});
+  HydraulicTableSource.assign(layers, -1);
   const std::vector<double> zeros(static_cast<std::size_t>(FrozenTableSteps) + 1, 0.0);
   LiquidSaturationTable.assign(layers, zeros);
   LiquidSaturationSlopeTable.assign(layers, zeros);
@@ -92,6 +119,12 @@ void SoilTypeRecord::MakeHydraulicTables(int layer) {
   // numbers. The matric flux table takes some twenty thousand powers to build, which a run of a
   // few hundred columns over a season feels.
   const std::size_t l = static_cast<std::size_t>(layer);
+  // Layers that held a copy of this layer's tables keep the old numbers: they no longer share them.
+  if (HydraulicTableSource.size() != ThetaTable.size()) HydraulicTableSource.assign(ThetaTable.size(), -1);
+  for (int& source : HydraulicTableSource) {
+    if (source == layer) source = -1;
+  }
+  HydraulicTableSource[l] = layer;
   for (std::size_t k = 0; k < l; ++k) {
     if (theta_sat[k] != sat || theta_res[k] != res || alpha[k] != a || Par_n[k] != n || Par_m[k] != m ||
         Par_tau[k] != tau || (k < MatricFluxTable.size()) != (l < MatricFluxTable.size())) {
@@ -102,6 +135,8 @@ void SoilTypeRecord::MakeHydraulicTables(int layer) {
     KrelTable[l] = KrelTable[k];
     SuctionTable[l] = SuctionTable[k];
     if (l < MatricFluxTable.size()) MatricFluxTable[l] = MatricFluxTable[k];
+    if (HydraulicTableSource[k] < 0) HydraulicTableSource[k] = static_cast<int>(k);
+    HydraulicTableSource[l] = HydraulicTableSource[k];
     return;
   }
   HydraulicTable& theta = ThetaTable[layer];
@@ -150,15 +185,6 @@ double SoilTypeRecord::MatricFluxCoordinate(double suction_m) {
   // table variable (the suctions the column tells apart differ by far more).
   const double coordinate = std::log(1.0 + suction_m * kPerFluxScale) * kStepsPerFluxUnit;
   return std::min(static_cast<double>(kFluxTableSize), coordinate);
-}
-
-double SoilTypeRecord::MatricFluxAt(int layer, double coordinate) const {
-  const auto& flux = MatricFluxTable[layer];
-  if (!(coordinate < kFluxTableSize)) return flux[kFluxTableSize];
-  if (!(coordinate > 0)) return 0.0;
-  const int i = static_cast<int>(coordinate);
-  const double w = coordinate - i;
-  return flux[i] + w * (flux[i + 1] - flux[i]);
 }
 
 double SoilTypeRecord::MatricFluxPotential(int layer, double suction_m) const {
@@ -218,10 +244,15 @@ void SoilTypeRecord::MakeFreezingTables(int layer, double x) {
 }
 
 double SoilTypeRecord::SuctionFromTheta(int layer, double theta) const {
+  int bracket = 0;
+  return SuctionFromTheta(layer, theta, bracket);
+}
+
+double SoilTypeRecord::SuctionFromTheta(int layer, double theta, int& bracket) const {
   const HydraulicTable& table = ThetaTable[layer];
   if (theta <= table[kLast]) return kSuctionSteps[kLast];
   if (theta >= table[1]) return 0.0;
-  const int hi = BracketDescending(table, theta);
+  const int hi = bracket = BracketDescendingNear(table, theta, bracket);
   const double w = (theta - table[hi + 1]) / (table[hi] - table[hi + 1]);
   const HydraulicTable& suction_m = SuctionTable[layer];
   return suction_m[hi] * w + (1.0 - w) * suction_m[hi + 1];
@@ -238,23 +269,33 @@ double SoilTypeRecord::RelConductivityAt(int layer, double theta) const {
 }
 
 SoilTypeRecord::SuctionAndConductivity SoilTypeRecord::SuctionAndRelConductivityAt(int layer, double theta) const {
+  int bracket = 0;
+  return SuctionAndRelConductivityAt(layer, theta, bracket);
+}
+
+SoilTypeRecord::SuctionAndConductivity SoilTypeRecord::SuctionAndRelConductivityAt(int layer, double theta,
+                                                                                   int& bracket) const {
   const HydraulicTable& table = ThetaTable[layer];
   const HydraulicTable& krel = KrelTable[layer];
   // At theta_res itself the conductivity's interpolation gives krel[kLast] as well.
   if (theta <= table[kLast]) return {kSuctionSteps[kLast], krel[kLast]};
   if (theta >= table[1]) return {0.0, 1.0};
-  const int hi = BracketDescending(table, theta);
+  const int hi = bracket = BracketDescendingNear(table, theta, bracket);
   const double w = (theta - table[hi + 1]) / (table[hi] - table[hi + 1]);
   const HydraulicTable& suction_m = SuctionTable[layer];
   return {suction_m[hi] * w + (1.0 - w) * suction_m[hi + 1], krel[hi] * w + (1.0 - w) * krel[hi + 1]};
 }
 
 double SoilTypeRecord::ThetaFromSuction(int layer, double suction_m) const {
+  return ThetaFromSuction(layer, suction_m, 0);
+}
+
+double SoilTypeRecord::ThetaFromSuction(int layer, double suction_m, int bracket) const {
   const HydraulicTable& steps = SuctionTable[layer];
   const HydraulicTable& theta = ThetaTable[layer];
   if (suction_m >= steps[kLast]) return theta[kLast];
   if (suction_m <= 0) return theta[0];
-  const int hi = BracketAscending(steps, suction_m);
+  const int hi = BracketAscendingNear(steps, suction_m, bracket);
   const double delta = steps[hi + 1] - steps[hi];
   // The two finest steps are not interpolated.
   if (delta < 0.001) return theta[hi];

@@ -49,8 +49,18 @@ class SoilTypeRecord {
     double krel;
   };
   SuctionAndConductivity SuctionAndRelConductivityAt(int layer, double theta) const;
+  // The same two lookups from a guess of the bracket of theta in the layer's content table (the
+  // index i with table[i] > theta >= table[i + 1]): a layer's content moves little from one pass
+  // of the column to the next, and the guess, checked, saves most searches. bracket is updated to
+  // the bracket found; any value serves as a first guess.
+  double SuctionFromTheta(int layer, double theta, int& bracket) const;
+  SuctionAndConductivity SuctionAndRelConductivityAt(int layer, double theta, int& bracket) const;
   // Water content (m3/m3) at the suction in m.
   double ThetaFromSuction(int layer, double suction_m) const;
+  // The same from a guess of the suction's bracket among the suction steps (the index i with
+  // step[i] < suction_m <= step[i + 1]), such as the bracket a lookup of the suction from a content
+  // found.
+  double ThetaFromSuction(int layer, double suction_m, int bracket) const;
   // Matric flux potential: the integral of the relative conductivity over the suction from 0 to
   // suction_m (m, suction capped at the last suction step). Its difference between two suctions
   // over their distance is the integral-mean relative conductivity between them.
@@ -58,7 +68,23 @@ class SoilTypeRecord {
   // The same in two parts, so that a suction's table coordinate (one logarithm) serves several
   // layers: the coordinate of a suction (m) in the table, and the potential at a coordinate.
   static double MatricFluxCoordinate(double suction_m);
-  double MatricFluxAt(int layer, double coordinate) const;
+  double MatricFluxAt(int layer, double coordinate) const {
+    const auto& flux = MatricFluxTable[layer];
+    if (!(coordinate < kFluxTableSize)) return flux[kFluxTableSize];
+    if (!(coordinate > 0)) return 0.0;
+    const int i = static_cast<int>(coordinate);
+    const double w = coordinate - i;
+    return flux[i] + w * (flux[i + 1] - flux[i]);
+  }
+  // Whether two layers read the same hydraulic tables: the tables of one were built from the same
+  // parameters as the other's and are a copy of them, so that a lookup in either gives the same
+  // number bit for bit (the layers of one horizon).
+  bool SharesHydraulicTables(int a, int b) const {
+    const std::size_t size = HydraulicTableSource.size();
+    if (a == b) return true;
+    if (a < 0 || b < 0 || static_cast<std::size_t>(a) >= size || static_cast<std::size_t>(b) >= size) return false;
+    return HydraulicTableSource[a] >= 0 && HydraulicTableSource[a] == HydraulicTableSource[b];
+  }
   // Capillary length of the layer's soil (m): the matric flux potential of dry soil over Ks.
   double CapillaryLength(int layer) const { return MatricFluxTable[layer][kFluxTableSize]; }
   const std::vector<double>& GetKsat() const { return ksat; }
@@ -98,6 +124,9 @@ class SoilTypeRecord {
   // The matric flux potential (m) on kFluxTableSize steps evenly spaced in ln(1 + suction / 1 mm).
   static constexpr int kFluxTableSize = 240;
   std::vector<std::array<double, kFluxTableSize + 1>> MatricFluxTable;
+  // Per layer: the layer whose tables MakeHydraulicTables built and this layer holds a copy of
+  // (itself where it built them), -1 where that is not known.
+  std::vector<int> HydraulicTableSource;
   std::vector<double> ksat;                  // saturated hydraulic conductivity after the reduction with depth
   std::vector<double> thickness;             // m, after ThicknessScaling
   std::vector<double> theta_sat;

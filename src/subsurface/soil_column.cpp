@@ -41,6 +41,8 @@ void SoilColumn::Resize(int n, int nl) {
                                  &interflow_mm}) {
     v->resize(size, 0.0);
   }
+  heads_bracket.resize(size, 0);
+  limiter_bracket.resize(size, 0);
   heat.Resize(n);
   landuse.resize(static_cast<std::size_t>(nl));
   pot_tr_step_mm.resize(static_cast<std::size_t>(nl), 0.0);

@@ -132,6 +132,10 @@ class alignas(64) SoilColumn {
     double suction_m = 0;
   };
   LimiterSuction limiter_suction;
+  // Per layer: the bracket of its content in its soil's content table that the last lookup of the
+  // pass's heads and of the limiter found, the guess of the next one (contents move little from
+  // pass to pass).
+  std::vector<int> heads_bracket, limiter_bracket;
   // Water content (m3/m3) of layers 1..dry_stress_layers at the suction where dry stress begins,
   // for the soil and the suction it was computed for: the same in every internal step of a
   // sub-step (Solve starts it afresh).

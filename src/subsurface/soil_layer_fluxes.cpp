@@ -72,11 +72,14 @@ double SoilLayerFluxes::FrontShare(double thickness_m, double capillary_length_m
 double SoilLayerFluxes::LowerConductivityAt(const SoilColumn& c, int j, double suction_m, double k_upper) {
   const SoilTypeRecord& soil = *c.soil;
   const auto same = [&](const std::vector<double>& v) { return v[j] == v[j + 1]; };
-  if (same(soil.alpha) && same(soil.Par_n) && same(soil.Par_m) && same(soil.Par_tau) && same(soil.theta_sat) &&
-      same(soil.theta_res)) {
+  const bool same_soil =
+      soil.SharesHydraulicTables(j, j + 1) || (same(soil.alpha) && same(soil.Par_n) && same(soil.Par_m) &&
+                                               same(soil.Par_tau) && same(soil.theta_sat) && same(soil.theta_res));
+  if (same_soil) {
     return c.ksat[j] > 0 ? k_upper * (c.ksat[j + 1] / c.ksat[j]) : c.ksat[j + 1];
   }
-  const double theta = soil.ThetaFromSuction(j + 1, suction_m);
+  // The suction is the upper layer's: its bracket in the content table is a good guess.
+  const double theta = soil.ThetaFromSuction(j + 1, suction_m, c.heads_bracket[j]);
   return soil.RelConductivityFromTheta(j + 1, theta, theta) * c.ksat[j + 1];
 }
 
@@ -95,9 +98,13 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   // Matric flux potential (m2/s) of either layer between two table coordinates: the integral of
   // the conductivity over the suction, so that its difference over a distance is the capillary
   // flux of steady flow between them whatever the distance.
+  // Within a horizon both layers read one table: a lookup in one gives the other's number, and the
+  // column's innermost loop saves the other two.
+  const bool one_table = soil.SharesHydraulicTables(j, j + 1);
   auto potential = [&](double from, double to) {
-    return 0.5 * ((soil.MatricFluxAt(j, to) - soil.MatricFluxAt(j, from)) * c.ksat[j] +
-                  (soil.MatricFluxAt(j + 1, to) - soil.MatricFluxAt(j + 1, from)) * c.ksat[j + 1]);
+    const double upper = soil.MatricFluxAt(j, to) - soil.MatricFluxAt(j, from);
+    const double lower = one_table ? upper : soil.MatricFluxAt(j + 1, to) - soil.MatricFluxAt(j + 1, from);
+    return 0.5 * (upper * c.ksat[j] + lower * c.ksat[j + 1]);
   };
   const double distance_m = 0.5 * (c.d[j] + c.d[j + 1]);
   const double difference = s_lower - s_upper;
@@ -113,10 +120,13 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
                  kSameSuction_m;
   } else {
     // potential(x_upper, x_lower), each layer's potential at its own coordinate taken from the pass.
+    // (At coordinate 0, that of a saturated upper layer, every table holds 0.)
     const double own_upper = upper_saturated ? 0.0 : c.own_matric_flux[j];
-    k_integral = 0.5 * ((soil.MatricFluxAt(j, c.flux_coordinate[j + 1]) - own_upper) * c.ksat[j] +
-                        (c.own_matric_flux[j + 1] - soil.MatricFluxAt(j + 1, x_upper)) * c.ksat[j + 1]) /
-                 difference;
+    const double upper_at_lower = one_table ? c.own_matric_flux[j + 1] : soil.MatricFluxAt(j, c.flux_coordinate[j + 1]);
+    const double lower_at_upper = one_table ? own_upper : soil.MatricFluxAt(j + 1, x_upper);
+    k_integral =
+        0.5 * ((upper_at_lower - own_upper) * c.ksat[j] + (c.own_matric_flux[j + 1] - lower_at_upper) * c.ksat[j + 1]) /
+        difference;
   }
   // Where the suctions meet, a uniform column drains at the conductivity of its content, the mean
   // of the two layers' table conductivities; the analytic curve of the integral lies up to a fifth
@@ -161,7 +171,7 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   // suction, sets its depth there. Once the front moves on, the pull passes through the head of
   // the wetted layer and the integral mean takes over.
   const double dry = c.driest_below[j + 2];
-  const double wet = soil.ThetaFromSuction(j + 1, s_upper);
+  const double wet = soil.ThetaFromSuction(j + 1, s_upper, c.heads_bracket[j]);
   if (!(wet > dry)) return mean_flux;
   const double wetted = std::clamp((mean_lower - dry) / (wet - dry), 0.0, 1.0);
   const double moved_on = std::clamp((StepContent(c, j + 2) - dry) / (wet - dry), 0.0, 1.0);
@@ -224,7 +234,7 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int last_layer) {
   // Liquid fraction of the heat model enters here (factor 1 without it).
   for (int j = 1; j <= last_layer; ++j) {
     const SoilTypeRecord::SuctionAndConductivity at =
-        soil.SuctionAndRelConductivityAt(j, c.heat.liquid[j] * c.theta_relaxed[j]);
+        soil.SuctionAndRelConductivityAt(j, c.heat.liquid[j] * c.theta_relaxed[j], c.heads_bracket[j]);
     const double psi = at.suction_m;
     c.heads[j] = MidHeight(c, j) - psi;
     c.suction[j] = psi;
@@ -402,7 +412,7 @@ double SoilLayerFluxes::LimitLayerFlux(SoilColumn& c, int j, double tau) {
   auto suction_after = [&](int layer, double theta) {
     SoilColumn::LimiterSuction& last = c.limiter_suction;
     if (last.layer == layer && last.soil == &soil && last.theta == theta) return last.suction_m;
-    last = {&soil, layer, theta, soil.SuctionFromTheta(layer, theta)};
+    last = {&soil, layer, theta, soil.SuctionFromTheta(layer, theta, c.limiter_bracket[layer])};
     return last.suction_m;
   };
   // How far the heads after the step (the share `factor` of the flux and the interflow taken) lie
@@ -412,7 +422,12 @@ double SoilLayerFluxes::LimitLayerFlux(SoilColumn& c, int j, double tau) {
     const double h_lower = mid_lower - suction_after(j + 1, lower_after(qj * factor));
     return (downward ? h_lower - h_upper : h_upper - h_lower) - kHeadTolerance_m;
   };
-  const double at_full = overshoot(1.0);
+  // Within a horizon the suction falls as the content rises: a downward flux that leaves the upper
+  // layer at least as wet as the lower one leaves the upper head above the lower one by at least
+  // the distance between their centres, and passes without the two lookups (behind a wetting
+  // front).
+  const bool passes_by_contents = downward && soil.SharesHydraulicTables(j, j + 1) && upper >= lower_after(qj);
+  const double at_full = passes_by_contents ? -kHeadTolerance_m : overshoot(1.0);
   if (!(at_full > 0)) {
     c.interflow[j] = interflow_j;
     return qj;

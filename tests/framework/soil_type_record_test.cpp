@@ -260,6 +260,53 @@ TEST(SoilHydraulicTables, SuctionAndConductivityTogetherEqualTheTwoLookups) {
   }
 }
 
+// The column keeps each layer's last bracket as the guess of its next lookup: whatever the guess,
+// right, a neighbour, far off or outside the table, the lookups give the search's numbers to the
+// bit and leave the bracket of the content, also in a table with repeated entries.
+TEST(SoilHydraulicTables, LookupsFromAGuessedBracketGiveTheSearchsNumbers) {
+  SoilTypeRecord r = LoamOverSand();
+  auto& repeated = r.ThetaTable[1];
+  for (int i = 1; i <= 4; ++i) repeated[i] = repeated[0];
+  repeated[15] = repeated[16] = repeated[17];
+  auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+  const int guesses[] = {-7, -1, 0, 1, 2, 3, 9, 14, 15, 16, 17, 18, 28, 29, 30, 31, 99};
+  for (const LayerCase& l : kLayers) {
+    const auto& theta = r.ThetaTable[l.layer];
+    std::vector<double> contents = {l.soil.theta_res - 0.01, l.soil.theta_res, l.soil.theta_sat,
+                                    l.soil.theta_sat + 0.01, std::nan("")};
+    for (double entry : theta) contents.push_back(entry);
+    for (int k = 0; k <= 1000; ++k)
+      contents.push_back(l.soil.theta_res + k * (l.soil.theta_sat - l.soil.theta_res) / 1000);
+    for (const double content : contents) {
+      const double suction = r.SuctionFromTheta(l.layer, content);
+      const SoilTypeRecord::SuctionAndConductivity both = r.SuctionAndRelConductivityAt(l.layer, content);
+      const bool inside = content > theta[30] && content < theta[1];
+      for (const int guess : guesses) {
+        int bracket = guess;
+        ASSERT_TRUE(same(r.SuctionFromTheta(l.layer, content, bracket), suction))
+            << "layer " << l.layer << ", theta " << content << ", guess " << guess;
+        if (inside) {
+          ASSERT_TRUE(theta[bracket] > content && content >= theta[bracket + 1]) << content;
+        }
+        bracket = guess;
+        const SoilTypeRecord::SuctionAndConductivity guessed = r.SuctionAndRelConductivityAt(l.layer, content, bracket);
+        ASSERT_TRUE(same(guessed.suction_m, both.suction_m) && same(guessed.krel, both.krel))
+            << "layer " << l.layer << ", theta " << content << ", guess " << guess;
+      }
+    }
+    std::vector<double> suctions = {-1.0, 0.0, 150.0, 200.0, std::nan("")};
+    for (double step : r.SuctionTable[l.layer]) suctions.push_back(step);
+    for (int k = 0; k <= 1000; ++k) suctions.push_back(std::pow(10.0, -4 + k * 6.2 / 1000));
+    for (const double h : suctions) {
+      const double content = r.ThetaFromSuction(l.layer, h);
+      for (const int guess : guesses) {
+        ASSERT_TRUE(same(r.ThetaFromSuction(l.layer, h, guess), content))
+            << "layer " << l.layer << ", suction " << h << ", guess " << guess;
+      }
+    }
+  }
+}
+
 // Layers that repeat an earlier layer's parameters take its tables; a layer that differs in one
 // parameter builds its own. Every layer's tables are the numbers a record of that layer alone
 // builds, bit for bit.
@@ -269,8 +316,8 @@ TEST(SoilHydraulicTables, LayersOfOneHorizonHoldTheTablesTheyWouldBuildAlone) {
     double tau;
   };
   const VanGenuchten kSandOtherAlpha{kSand.theta_res, kSand.theta_sat, 14.0, kSand.n};
-  const Layer layers[] = {{kLoam, kTau}, {kSand, kTau}, {kLoam, kTau}, {kLoam, 1.0}, {kSandOtherAlpha, kTau},
-                          {kSand, kTau}};
+  const Layer layers[] = {{kLoam, kTau}, {kSand, kTau},           {kLoam, kTau},
+                          {kLoam, 1.0},  {kSandOtherAlpha, kTau}, {kSand, kTau}};
   const int count = static_cast<int>(std::size(layers));
   auto record = [](std::initializer_list<Layer> list) {
     SoilTypeRecord r(1);
@@ -302,6 +349,63 @@ TEST(SoilHydraulicTables, LayersOfOneHorizonHoldTheTablesTheyWouldBuildAlone) {
   // The layers that differ in one parameter do differ.
   EXPECT_NE(all.KrelTable[3], all.KrelTable[4]);
   EXPECT_NE(all.ThetaTable[2], all.ThetaTable[5]);
+}
+
+// The column reads a layer's table for its neighbour's lookups where the two share them. Layers
+// share while they hold one set of tables built from the same parameters: a layer rebuilt with
+// other parameters shares no more with its former copies.
+TEST(SoilHydraulicTables, LayersShareTablesOnlyWhileTheyHoldTheSameNumbers) {
+  SoilTypeRecord r(1);
+  r.LayerCount = 4;
+  const VanGenuchten soils[] = {kLoam, kLoam, kSand, kLoam, kSand};
+  for (const VanGenuchten& p : soils) {
+    r.theta_res.push_back(p.theta_res);
+    r.theta_sat.push_back(p.theta_sat);
+    r.alpha.push_back(p.alpha_per_m);
+    r.Par_n.push_back(p.n);
+    r.Par_m.push_back(p.m());
+    r.Par_tau.push_back(kTau);
+  }
+  r.AllocateLayerTables();
+  for (int layer = 0; layer <= 4; ++layer) r.MakeHydraulicTables(layer);
+  auto sharing = [&r] {
+    std::vector<std::vector<bool>> m(5, std::vector<bool>(5));
+    for (int a = 0; a <= 4; ++a) {
+      for (int b = 0; b <= 4; ++b) m[a][b] = r.SharesHydraulicTables(a, b);
+    }
+    return m;
+  };
+  auto check = [&r](const std::vector<std::vector<bool>>& m) {
+    for (std::size_t a = 0; a < m.size(); ++a) {
+      for (std::size_t b = 0; b < m.size(); ++b) {
+        // Sharing is only ever said of layers with the same tables.
+        if (m[a][b]) {
+          EXPECT_TRUE(r.ThetaTable[a] == r.ThetaTable[b] && r.MatricFluxTable[a] == r.MatricFluxTable[b]);
+        }
+      }
+    }
+  };
+  auto built = sharing();
+  check(built);
+  EXPECT_TRUE(built[0][1] && built[1][3] && built[2][4]);
+  EXPECT_FALSE(built[1][2] || built[3][4]);
+  // Layer 0 becomes sand: layers 1 and 3, which held copies of its loam tables, share no more with it.
+  r.theta_res[0] = kSand.theta_res;
+  r.theta_sat[0] = kSand.theta_sat;
+  r.alpha[0] = kSand.alpha_per_m;
+  r.Par_n[0] = kSand.n;
+  r.Par_m[0] = kSand.m();
+  r.MakeHydraulicTables(0);
+  auto rebuilt = sharing();
+  check(rebuilt);
+  EXPECT_FALSE(rebuilt[0][1] || rebuilt[0][3]);
+  EXPECT_TRUE(rebuilt[2][4]);
+  // A record whose tables were filled without building them shares none.
+  SoilTypeRecord copied;
+  copied.ThetaTable = r.ThetaTable;
+  copied.MatricFluxTable = r.MatricFluxTable;
+  EXPECT_FALSE(copied.SharesHydraulicTables(1, 3));
+  EXPECT_TRUE(copied.SharesHydraulicTables(1, 1));
 }
 
 TEST(SoilHydraulicTables, NanArgumentsStayInsideTheTables) {

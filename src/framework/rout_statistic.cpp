@@ -186,6 +186,18 @@ void routstatistic::WriteEfficiency(const FitSumTable& linear, const FitSumTable
   WriteEfficiencyBlock(f, linear, "coeff.var.lin\t%d", "COEFF.VAR.LIN\t%d", &CoeffVar);
   WriteEfficiencyBlock(f, logarithmic, "coeff.var.log\t%d", "COEFF.VAR.LOG\t%d", &CoeffVar);
   std::fputs(kDashes, f);
+  // After the block: the number of dates each gauge was compared on at shift 0 (the pairs of the
+  // linear sums), so that a -9999 or a criterion of a few dates can be told from a full one.
+  std::fputs("dates compared\t0", f);
+  constexpr auto kShiftZero = static_cast<std::size_t>(kShifts / 2);
+  for (int z : ColumnZones()) {
+    double pairs = 0;
+    if (kShiftZero < linear.size() && static_cast<std::size_t>(z) < linear[kShiftZero].size()) {
+      pairs = linear[kShiftZero][static_cast<std::size_t>(z)].pair_count;
+    }
+    std::fprintf(f, "\t%.0lf", pairs);
+  }
+  std::fputs("\n", f);
   CloseFile();
   RestoreCtrlC();
 }

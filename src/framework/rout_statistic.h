@@ -41,7 +41,8 @@ class routstatistic : public zonalstatistic {
   // Returns i + 1, -1 when the observed entry could not be registered, 0 when the writer is off.
   int WriteHeader(const std::string& name, const std::string& text, OutputRegistry* registry, int size) override;
   void Release() override;
-  // Appends the R-square and coefficient-of-variation blocks of the linear and logarithmic sums.
+  // Appends the R-square and coefficient-of-variation blocks of the linear and logarithmic sums,
+  // then the line "dates compared" with the pairs of each gauge at shift 0.
   virtual void WriteEfficiency(const FitSumTable& linear, const FitSumTable& logarithmic);
   // Ends a routing step; completes and buffers a row after every steps-per-row steps.
   virtual void EndRoutedStep(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour);

@@ -30,3 +30,15 @@ bool ReadLine(std::FILE* file, std::string& line, std::size_t max_chars) {
   }
   return c != EOF || !line.empty();
 }
+
+bool SkipByteOrderMark(std::FILE* file) {
+  std::fpos_t start;
+  if (std::fgetpos(file, &start) != 0) return false;
+  unsigned char mark[3] = {};
+  if (std::fread(mark, 1, sizeof mark, file) == sizeof mark && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) {
+    return true;
+  }
+  std::clearerr(file);
+  std::fsetpos(file, &start);
+  return false;
+}

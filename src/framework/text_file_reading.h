@@ -17,3 +17,8 @@ void SkipRestOfLine(std::FILE* file, std::string* rest = nullptr, std::size_t ma
 // Reads one line without its line break, keeping at most max_chars characters of it. False at
 // the end of the file when nothing was read.
 bool ReadLine(std::FILE* file, std::string& line, std::size_t max_chars = std::string::npos);
+
+// At the start of a file: passes over a UTF-8 byte-order mark (an editor's choice), as the
+// control file's reader does, and tells whether there was one; otherwise the file stays where it
+// was. Station files, regression files, grid lists and time-series tables begin so.
+bool SkipByteOrderMark(std::FILE* file);

@@ -4,11 +4,13 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 
 #include "framework/midnight_date.h"
 #include "framework/signal_control.h"
+#include "framework/text_file_reading.h"
 
 namespace {
 
@@ -117,11 +119,19 @@ int TimeSeriesTable::Open(const std::string& file_name, std::int64_t block_size_
   file_name_ = file_name;
   block_size_ = block_size_bytes;
 
+  // A byte-order mark before the first line is passed over, as in the station files (otherwise
+  // it would make a first data row a header line).
+  std::streamoff text_start = 0;
+  if (std::FILE* probe = std::fopen(file_name_.c_str(), "rb")) {
+    if (SkipByteOrderMark(probe)) text_start = std::ftell(probe);
+    std::fclose(probe);
+  }
   std::ifstream in(file_name_, std::ios::in | std::ios::binary);
   if (!in) {
     state_ = kCannotOpen;
     return kCannotOpen;
   }
+  in.seekg(text_start);
 
   // Header lines: every line whose first character is not a digit.
   int header_lines = 0;

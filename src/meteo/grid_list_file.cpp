@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "framework/text_file_reading.h"
 #include "framework/diagnostics_log.h"
 #include "framework/matrix.h"
 #include "meteo/ctrl_c_ignored.h"

@@ -8,6 +8,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/midnight_date.h"
+#include "framework/text_file_reading.h"
 #include "framework/model_object.h"
 #include "meteo/record_step_check.h"
 
@@ -22,17 +23,6 @@ std::string_view WithoutPlus(std::string_view field) {
 }
 
 }  // namespace
-
-bool SkipByteOrderMark(std::FILE* file) {
-  const std::int64_t start = FilePosition(file);
-  unsigned char mark[3] = {};
-  if (std::fread(mark, 1, sizeof mark, file) == sizeof mark && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) {
-    return true;
-  }
-  std::clearerr(file);
-  SeekFilePosition(file, start);
-  return false;
-}
 
 bool ReadTextLine(std::FILE* file, std::string& line) {
   bool ended = false;

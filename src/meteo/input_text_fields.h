@@ -14,10 +14,6 @@ class DiagnosticsLog;
 // of any length, fields separated by blanks or tabs, and the search for the record of the start
 // date.
 
-// At the start of a file: passes over a UTF-8 byte-order mark (an editor's choice), as the
-// control file's reader does, and tells whether there was one; otherwise the file stays where it was.
-bool SkipByteOrderMark(std::FILE* file);
-
 // Reads the next line without its line end; false at the end of the file when nothing was read.
 bool ReadTextLine(std::FILE* file, std::string& line);
 // As above; ended tells whether the line had its line end (a file cut in the middle of its last

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/text_file_reading.h"
 #include "framework/diagnostics_log.h"
 #include "framework/midnight_date.h"
 #include "framework/model_object.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "framework/text_file_reading.h"
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
 #include "framework/input_places.h"

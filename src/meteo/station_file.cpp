@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "framework/text_file_reading.h"
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
 #include "framework/text_tools.h"

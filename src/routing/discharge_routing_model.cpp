@@ -19,8 +19,6 @@ const char* const kLakeCodes = "lake_codes";
 const char* const kPrecOnLakes = "PrecOnLakes";
 const char* const kLakeSection = "[lake_model]";
 
-constexpr std::int64_t kObservedBlockBytes = 16000000;
-
 }  // namespace
 
 abflussmodellklasse::abflussmodellklasse(int& out_code, DiagnosticsLog* log, OutputRegistry* registry,
@@ -257,80 +255,6 @@ void abflussmodellklasse::CreateStatistics() {
                       : outputUnit == 1 ? "routed discharge [ m3 per sec ] "
                                         : "routed discharge (unknown measure)";
   observedEntry = routedStatistics->WriteHeader(ModuleName, title, Registry, RegistryCapacity);
-}
-
-void abflussmodellklasse::OpenObservedFile() {
-  // "none" names no file: the run is meant without observed discharge.
-  if (observedFileName == "none") {
-    *logger << "INFO: no observed discharge file (none in [" << ModuleName
-            << "]): routing without comparison to observed discharge" << "[end-entry]";
-    observedEndCount = 10;
-    observedInflowMode = 0;
-    return;
-  }
-  int header = 0;
-  // Days without a measurement are often written "NA" (R, spreadsheets): missing, like -9999.
-  observedTable.AcceptMissingWords(true);
-  try {
-    header = observedTable.Open(observedFileName, kObservedBlockBytes);
-  } catch (int) {
-    header = TimeSeriesTable::kUnreadable;
-  }
-  (void)header;
-  if (observedTable.State() == TimeSeriesTable::kCannotOpen) {
-    *logger << "INFO: error opening " << observedFileName
-            << "\nRouting will be done without comparison to observed discharge data!"
-            << "[end-entry]";
-    observedEndCount = 10;
-    observedInflowMode = 0;
-    return;
-  }
-  if (observedTable.State() == TimeSeriesTable::kUnreadable || observedTable.State() == TimeSeriesTable::kNotOpened) {
-    *logger << "FATAL: error analysing or reading " << observedFileName << " at row "
-            << static_cast<long>(observedTable.ErrorLine())
-            << " or before \n(e.g. due to wrong formatting or wrong number of columns or start date not found)"
-            << "[end-entry]";
-    throw kObservedUnreadable;
-  }
-  observedOpen = true;
-  observedColumns = static_cast<int>(observedTable.ColumnCount());
-  for (int& column : gaugeColumn) {
-    if (column > observedColumns) column = 0;
-  }
-  observedWindow.assign(kWindowRows, std::vector<double>(static_cast<std::size_t>(observedColumns) + 1, 0.0));
-  const std::vector<FitSums> per_subbasin(static_cast<std::size_t>(Subbasins.count) + 1);
-  fitSumsLinear.assign(kWindowRows, per_subbasin);
-  fitSumsLog.assign(kWindowRows, per_subbasin);
-  observedEndCount = 0;
-
-  auto take_date = [&] {
-    observedTable.GetRowDate(observedDate[0], observedDate[1], observedDate[2], observedDate[3]);
-    if (observedDate[0] < 1000) observedDate[0] += 1900;
-  };
-  observedTable.SetRow(-1);
-  for (;;) {
-    observedTable.NextRow();
-    if (observedTable.State() == TimeSeriesTable::kEndOfData) {
-      ++observedEndCount;
-      break;
-    }
-    take_date();
-    if (observedDate[0] == StartDate.year && observedDate[1] == StartDate.month && observedDate[2] == StartDate.day &&
-        observedDate[3] == StartDate.hour) {
-      break;
-    }
-  }
-  // Rows 10..20: the start row and the ten after it; rows 0..9 repeat row 10.
-  for (int r = 10; r < kWindowRows; ++r) {
-    if (r > 10) {
-      observedTable.NextRow();
-      if (observedTable.State() == TimeSeriesTable::kEndOfData) ++observedEndCount;
-    }
-    std::vector<double>& row = observedWindow[static_cast<std::size_t>(r)];
-    for (int c = 1; c <= observedColumns; ++c) row[static_cast<std::size_t>(c)] = observedTable.GetValue(c - 1);
-  }
-  for (int r = 0; r < 10; ++r) observedWindow[static_cast<std::size_t>(r)] = observedWindow[10];
-  take_date();
 }
 
 TracerGridState* abflussmodellklasse::InitTracerGrids(int& out_code, int n, TracerRecord* tracers,

@@ -36,6 +36,11 @@ class abflussmodellklasse : public teilmodellklasse {
   static constexpr int kObservedUnreadable = 203;
   static constexpr int kTributaryListSize = 10;  // entry 0 the count, 1..9 the "&" codes
   static constexpr int kWindowRows = 21;         // observed rows: 10 before, the current, 10 after
+  static constexpr int kCurrentRow = 10;         // observed window row of the current step
+  // Reads past the end of the observed file after which row 10 holds no row of the file any more:
+  // the comparison stops. (Each read fills the window's last row, so the eleventh read past the end
+  // empties the current row.)
+  static constexpr int kEndReads = 10;
   // Upper bounds of the table intervals and sub-intervals: beyond them every channel would hold
   // tables and buffers of millions of entries.
   static constexpr double kMaxTableIntervals = 100000;
@@ -162,6 +167,12 @@ class abflussmodellklasse : public teilmodellklasse {
   std::vector<std::vector<double>> observedWindow;  // kWindowRows rows of 0..observedColumns
   std::array<std::int32_t, 4> observedDate{};       // year, month, day, hour of the current row
   int observedEndCount = 0;
+  // The observed rows are placed by their dates: the window's last row stands for the date this
+  // many minutes after 1 March of year 0 (DateMinutes), and the table's cursor on the first row
+  // not yet placed.
+  std::int64_t observedWindowEnd = 0;
+  bool observedTableEnded = false;  // the cursor passed the last row
+  ModelDate observedFirstDate;      // of the file's first row
   int comparedSteps = 0;
   FitSumTable fitSumsLinear;  // [shift row 0..20][subbasin 0..n]
   FitSumTable fitSumsLog;
@@ -216,6 +227,15 @@ class abflussmodellklasse : public teilmodellklasse {
   void CarryDemandDownstream();
   void CompareWithObserved();
   void ShiftObservedWindow();
+  // Fills a window row with the observed values dated minutes (DateMinutes): the table's row of
+  // that date, -9999 where the file holds no such date (it begins later, or skips it), 0 once the
+  // file has ended (counted in observedEndCount).
+  void FillObservedRow(std::vector<double>& row, std::int64_t minutes);
+  // A gauge column beyond the observed file's value columns: FATAL (203) naming the subbasin.
+  void CheckGaugeColumns() const;
+  // At the end of the run: how many dates of the run each gauge was compared on (INFO), and a
+  // WARNING for a gauge that met no observed value.
+  void ReportComparedDates() const;
   void WriteStatistics();
   std::int64_t date_[4] = {0, 0, 0, 0};  // year, month, day, hour of the current step
 };

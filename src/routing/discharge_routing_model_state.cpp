@@ -127,7 +127,10 @@ void abflussmodellklasse::Release() {
     if (complete) WriteStorageSection();
     StorageFileName.reset();
     ReleaseTracerGrids();
-    if (complete && observedOpen && routedStatistics) routedStatistics->WriteEfficiency(fitSumsLinear, fitSumsLog);
+    if (complete && observedOpen && routedStatistics) {
+      ReportComparedDates();
+      routedStatistics->WriteEfficiency(fitSumsLinear, fitSumsLog);
+    }
     observedTable.FreeRows();
     if (routedStatistics) {
       routedStatistics->Release();

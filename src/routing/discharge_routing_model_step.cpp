@@ -12,12 +12,6 @@ namespace {
 
 auto su(int v) { return static_cast<std::size_t>(v); }
 
-constexpr int kCurrentRow = 10;  // observed window row of the current step
-// Reads past the end of the observed file after which row 10 holds no row of the file any more:
-// the comparison stops. (Each read fills the window's last row, so the eleventh read past the end
-// empties the current row.)
-constexpr int kEndReads = 10;
-
 }  // namespace
 
 void abflussmodellklasse::CopyToSubIntervals() {
@@ -212,73 +206,6 @@ void abflussmodellklasse::CarryDemandDownstream() {
       if (down_area > 0) MaxIrrig[0][su(d)] += own_area * remaining / down_area;
     }
   }
-}
-
-void abflussmodellklasse::CompareWithObserved() {
-  ++comparedSteps;
-  const int n = Subbasins.count;
-  const int mode = statWriteCode / 1000;
-  double* observed_out = nullptr;
-  if (Registry && observedEntry > 0) observed_out = (*Registry)[observedEntry].last_values;
-  auto observed_now = [&](int i) {
-    const int column = gaugeColumn[su(i)];
-    return column > 0 ? observedWindow[kCurrentRow][su(column)] : 0.0;
-  };
-  if (observed_out && (mode == 2 || mode == 4)) {
-    for (int i = 1; i <= n; ++i) observed_out[i] = observed_now(i);
-  } else if (observed_out && (mode == 5 || mode == 6)) {
-    // Every listed subbasin, in the column of its place in the output list.
-    for (std::size_t j = 0; j < OutputList.size(); ++j) {
-      const int code = OutputList[j];
-      const int i = code >= 0 && su(code) < Subbasins.code_map.size() ? Subbasins.code_map[su(code)] : 0;
-      if (i >= 1 && i <= n) observed_out[j + 1] = observed_now(i);
-    }
-  }
-  if (comparedSteps <= rSquareOffset) return;
-  for (int i = 1; i <= n; ++i) {
-    const int column = gaugeColumn[su(i)];
-    if (column <= 0) continue;
-    const double sim = SimulatedValue(i);
-    for (int k = 0; k < kWindowRows; ++k) {
-      const double obs = observedWindow[su(k)][su(column)];
-      if (!(obs > 0)) continue;
-      auto add = [](FitSums& f, double s, double o) {
-        f.pair_count += 1;
-        f.observed_count += 1;
-        f.deviation_sum += s - o;
-        f.squared_deviation_sum += (s - o) * (s - o);
-        f.observed_sum += o;
-        f.observed_square_sum += o * o;
-      };
-      add(fitSumsLinear[su(k)][su(i)], sim, obs);
-      if (sim > 0) add(fitSumsLog[su(k)][su(i)], std::log(sim), std::log(obs));
-    }
-  }
-}
-
-void abflussmodellklasse::ShiftObservedWindow() {
-  if (observedEndCount > kEndReads) {
-    *logger << "INFO: observed runoff: actual date " << static_cast<long>(date_[2]) << "." << static_cast<long>(date_[1])
-            << "." << static_cast<long>(date_[0]) << " " << static_cast<long>(date_[3])
-            << "h not found (end of discharge file at " << observedDate[2] << "." << observedDate[1] << "."
-            << observedDate[0] << ", " << observedDate[3] << "h)"
-            << "[end-entry]";
-  }
-  std::rotate(observedWindow.begin(), observedWindow.begin() + 1, observedWindow.end());
-  std::vector<double>& last = observedWindow.back();
-  std::fill(last.begin(), last.end(), 0.0);
-  if (observedEndCount > kEndReads) return;
-  // The window's last row holds the row after the one it held: the cursor advances first.
-  observedTable.NextRow();
-  if (observedTable.State() == TimeSeriesTable::kEndOfData || observedTable.State() == TimeSeriesTable::kUnreadable) {
-    *logger << "INFO: end of discharge file reached!"
-            << "[end-entry]";
-    ++observedEndCount;
-    return;
-  }
-  for (int c = 1; c <= observedColumns; ++c) last[su(c)] = observedTable.GetValue(c - 1);
-  observedTable.GetRowDate(observedDate[0], observedDate[1], observedDate[2], observedDate[3]);
-  if (observedDate[0] < 1000) observedDate[0] += 1900;
 }
 
 void abflussmodellklasse::WriteStatistics() {

@@ -186,7 +186,8 @@ TEST(RoutStatistic, CriteriaWithoutDataAreMinus9999) {
   const std::string text = ReadFile(t.Path("q.txt"));
   EXPECT_NE(text.find("LIN. R-SQUARE\t0\t-9999.0\t-9999.0\t-9999.0\n"), std::string::npos) << text;
   EXPECT_NE(text.find("coeff.var.log\t10\t-9999.0\t-9999.0\t-9999.0\n----------------------\n"), std::string::npos);
-  EXPECT_EQ(LineCount(text), 5 * 1 + 4 * 21);
+  EXPECT_NE(text.find("----------------------\ndates compared\t0\t0\t0\t0\n"), std::string::npos) << text;
+  EXPECT_EQ(LineCount(text), 5 * 1 + 4 * 21 + 1);
 }
 
 // Switched off: no file, header result 0; a short area line is a construction error.

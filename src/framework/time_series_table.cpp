@@ -71,6 +71,31 @@ std::vector<Token> RowFields(const std::string& text, bool empty_cells, std::siz
   return cells.size() > words.size() ? cells : words;
 }
 
+// The last cells of a tab-separated row that hold something: a spreadsheet writes an empty cell
+// for a missing value, also at the end of a row, where it cannot be told from a tab after the last
+// value.
+std::size_t FilledCells(const std::string& text) {
+  std::vector<Token> cells = SplitTabs(text);
+  while (!cells.empty() && cells.back().begin == cells.back().end) cells.pop_back();
+  return cells.size();
+}
+
+// Rows whose names are looked at for the value columns of a tab-separated table.
+constexpr int kRowsForColumnCount = 1000;
+
+// The value columns of a tab-separated table whose first row is first_row, with empty cells at
+// its end: as many as the column names of the last header line or the filled cells of the next
+// rows give (a gauge installed after the file's start has its first cells empty), but no more
+// than the first row has cells. The stream stands after the first row; it is not reset.
+std::int64_t TabbedColumnCount(std::istream& in, const std::string& first_row, const std::string& last_header) {
+  const std::size_t cells = SplitTabs(first_row).size();
+  std::size_t filled = last_header.find('\t') != std::string::npos ? FilledCells(last_header) : 0;
+  std::string text;
+  for (int k = 0; k < kRowsForColumnCount && std::getline(in, text); ++k) filled = std::max(filled, FilledCells(text));
+  const std::size_t columns = std::min(filled, cells);
+  return columns > 4 ? static_cast<std::int64_t>(columns - 4) : 0;
+}
+
 // A whole token as an integer or a finite number; a leading '+' is allowed.
 bool ParseInteger(const std::string& text, const Token& t, std::int64_t& value) {
   const char* first = text.data() + t.begin;
@@ -135,6 +160,7 @@ int TimeSeriesTable::Open(const std::string& file_name, std::int64_t block_size_
 
   // Header lines: every line whose first character is not a digit.
   int header_lines = 0;
+  std::string last_header;  // the column names, where the file has them
   for (;;) {
     const int c = in.peek();
     if (c == std::char_traits<char>::eof()) {
@@ -143,7 +169,7 @@ int TimeSeriesTable::Open(const std::string& file_name, std::int64_t block_size_
       return kUnreadable;
     }
     if (c >= '0' && c <= '9') break;
-    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    std::getline(in, last_header);
     if (in.eof()) {
       // The last header line has no line end: no data row follows.
       state_ = kUnreadable;
@@ -176,6 +202,9 @@ int TimeSeriesTable::Open(const std::string& file_name, std::int64_t block_size_
   double number = 0;
   for (std::size_t i = 4; i < tokens.size() && ParseValue(text, tokens[i], accept_missing_words_, number); ++i) {
     ++column_count_;
+  }
+  if (accept_missing_words_ && text.find('\t') != std::string::npos) {
+    column_count_ = std::max(column_count_, TabbedColumnCount(in, text, last_header));
   }
 
   in.clear();

@@ -274,3 +274,47 @@ TEST(TimeSeriesTable, HourZeroIsHour24OfTheDayBefore) {
 }
 
 }  // namespace time_series_table_test
+
+namespace time_series_table_test {
+
+// Tab-separated rows as a spreadsheet writes them, where empty cells are missing values: empty
+// cells at the end of the first row are columns when the column names or the rows after it say
+// so, a tab after the last value is none, and a byte-order mark before the file is passed over.
+TEST(TimeSeriesTable, EmptyCellsAtTheEndOfTheFirstRowAndAByteOrderMark) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::int64_t columns;
+    std::vector<std::vector<double>> values;
+  } cases[] = {
+      {"one gauge, first cell empty", "Q\nYYYY\tMM\tDD\tHH\tq\n2000\t1\t1\t24\t\n2000\t1\t2\t24\t2.5\n", 1,
+       {{-9999}, {2.5}}},
+      {"second gauge empty at first, no names", "2000\t1\t1\t24\t1.5\t\n2000\t1\t2\t24\t2.5\t3.5\n", 2,
+       {{1.5, -9999}, {2.5, 3.5}}},
+      {"names of two gauges, both empty at first", "YYYY\tMM\tDD\tHH\ta\tb\n2000\t1\t1\t24\t\t\n2000\t1\t2\t24\t\t1\n", 2,
+       {{-9999, -9999}, {-9999, 1}}},
+      {"a tab after the last value", "2000\t1\t1\t24\t1.5\t\n2000\t1\t2\t24\t2.5\t\n", 1, {{1.5}, {2.5}}},
+      {"byte-order mark, no header", "\xEF\xBB\xBF" "2000 1 1 24 1.5\n2000 1 2 24 2.5\n", 1, {{1.5}, {2.5}}},
+  };
+  for (const auto& c : cases) {
+    {
+      std::ofstream out("tabbed.txt", std::ios::binary);
+      out << c.text;
+    }
+    TimeSeriesTable t;
+    t.AcceptMissingWords(true);
+    t.Open("tabbed.txt", 100000);
+    ASSERT_EQ(t.State(), TimeSeriesTable::kLastBlock) << c.name << " (error line " << t.ErrorLine() << ")";
+    EXPECT_EQ(t.ColumnCount(), c.columns) << c.name;
+    std::vector<std::vector<double>> values;
+    t.SetRow(-1);
+    for (t.NextRow(); t.State() == TimeSeriesTable::kLastBlock; t.NextRow()) {
+      values.emplace_back();
+      for (int i = 0; i < t.ColumnCount(); ++i) values.back().push_back(t.GetValue(i));
+    }
+    EXPECT_EQ(values, c.values) << c.name;
+  }
+  std::filesystem::remove("tabbed.txt");
+}
+
+}  // namespace time_series_table_test

@@ -1,5 +1,7 @@
 #include "framework/ascii_value_text.h"
 
+#include <cctype>
+
 #include <omp.h>
 
 #include <algorithm>
@@ -61,18 +63,37 @@ bool ConvertPiece(const char* first, const char* last, long long number_of_first
 
 std::string AsciiValueText::WordFault(const char* first, const char* last) {
   while (first != last && IsSpace(*first)) ++first;
-  if (first == last) return {};
+  // Cells are words between separators: an empty cell (two tabs in a row) or a short row leaves
+  // the text without a word for the last cells.
+  if (first == last) {
+    return ": the values end before this cell (the file holds fewer values than its header's rows x columns: a "
+           "row short of values, or an empty cell, which is no value)";
+  }
   const char* end = first;
   while (end != last && !IsSpace(*end)) ++end;
   const std::string word(first, end);
   constexpr std::size_t kShown = 40;
   std::string text = ": the word \"";
-  text.append(word, 0, kShown);
+  // Bytes that are no printable text (a NUL would end the message) are shown by their code.
+  for (std::size_t k = 0; k < word.size() && k < kShown; ++k) {
+    const auto c = static_cast<unsigned char>(word[k]);
+    if (c < 0x20 || c == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      text += "\\x";
+      text += kHex[c >> 4];
+      text += kHex[c & 0xF];
+    } else {
+      text += word[k];
+    }
+  }
   if (word.size() > kShown) text += "...";
   text += "\" is not one number";
-  // A number with a comma for its point: the file seems written with a decimal comma.
+  // A number with a comma for its point (a digit on either side): the file seems written with a
+  // decimal comma. A comma after the number ("13,") separates values instead.
   const std::size_t comma = word.find(',');
-  if (comma != std::string::npos && word.find(',', comma + 1) == std::string::npos) {
+  if (comma == std::string::npos) return text;
+  const auto digit = [&](std::size_t k) { return k < word.size() && std::isdigit(static_cast<unsigned char>(word[k])); };
+  if (word.find(',', comma + 1) == std::string::npos && comma > 0 && digit(comma - 1) && digit(comma + 1)) {
     std::string with_point = word;
     with_point[comma] = '.';
     double value = 0;
@@ -81,6 +102,9 @@ std::string AsciiValueText::WordFault(const char* first, const char* last) {
       text += with_point;
       text += "\")";
     }
+  } else if (comma + 1 == word.size()) {
+    text += " (a comma after the number: the values of a grid are separated by blanks, tabs or line ends, not by "
+            "commas)";
   }
   return text;
 }

@@ -43,7 +43,8 @@ StationValueCheck::StationValueCheck(DiagnosticsLog& log, const StationFile& fil
       scaling_(scaling),
       section_(std::move(section)),
       firstValueField_(4 + static_cast<std::size_t>(std::max(file.additionalColumns, 0))),
-      values_(static_cast<std::size_t>(std::max(file.stationCount, 0)) + 1, 0.0) {
+      values_(static_cast<std::size_t>(std::max(file.stationCount, 0)) + 1, 0.0),
+      valueCounts_(values_.size(), 0) {
   // Stations sorted by place, so that a file of many thousand stations is not compared pair by pair.
   const auto place = [&file](int k) {
     const auto u = static_cast<std::size_t>(k);
@@ -111,8 +112,16 @@ void StationValueCheck::Record(std::int64_t line_number, const std::string& line
                      "with a decimal point");
     }
     double v = 0;
+    const bool separator_after = text.size() > 1 && (text.back() == ',' || text.back() == ';');
+    if (separator_after && ParseWholeNumber(text.substr(0, text.size() - 1), v)) {
+      ValueFault(line_number, line, k,
+                 "\"" + std::string(text) + "\" ends in a '" + text.back() +
+                     "': the fields of a station file are separated by blanks or tabs, so the run would take the "
+                     "value as missing; remove the separator after the value");
+    }
     if (!ParseWholeNumber(text, v) || v < -N || v > N) continue;
     value = v;
+    ++valueCounts_[static_cast<std::size_t>(k)];
     if (!range_) continue;
     if (range_->kind == MeteoVariableRange::Kind::kPrecipitation && v != 0) {
       ++wetValues_;
@@ -152,6 +161,22 @@ void StationValueCheck::Finish() {
   }
   if (range_ && range_->kind == MeteoVariableRange::Kind::kPrecipitation) CheckYearlyPrecipitation();
   WarnDuplicatedStations();
+  CheckStationsWithoutValue();
+}
+
+void StationValueCheck::CheckStationsWithoutValue() const {
+  std::string empty;
+  for (int k = 1; k <= file_.stationCount; ++k) {
+    if (valueCounts_[static_cast<std::size_t>(k)] == 0) empty += (empty.empty() ? "" : ", ") + StationName(k);
+  }
+  if (empty.empty()) return;
+  log_ << "FATAL: " << file_.fileName << ", lines " << firstLine_ << " to " << lastLine_ << ": " << empty
+       << " hold(s) no value in the " << records_
+       << " records of the run's period: every value is missing or no number. Give the station values, or "
+          "remove it from the file (its column and its header fields) ("
+       << section_ << ")"
+       << "[end-entry]";
+  throw kStationFileError;
 }
 
 void StationValueCheck::CheckYearlyPrecipitation() const {

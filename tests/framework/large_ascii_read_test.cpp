@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "framework/ascii_value_text.h"
 #include "grid_test_support.h"
 
 namespace large_ascii_read_test {
@@ -172,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Where the text is cut among the threads: the file then ends one value early.
         LargeTextCase{"OneValueMissingInTheMiddle",
                       [](long k) { return k == kCells / 2 ? std::string() : ExactWord(k); }, Blank, "", ValueOf,
-                      kRefused + "300, col 300\n"}),
+                      kRefused +
+                          "300, col 300: the values end before this cell (the file holds fewer values than its "
+                          "header's rows x columns: a row short of values, or an empty cell, which is no value)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class LargeAsciiStack : public GridFixture {};
@@ -292,5 +295,28 @@ TEST_F(LargeAsciiStack, WordsThatAreNotOneNumberAreRefusedWhereverTheyStand) {
 }
 
 }  // namespace
+
+// Why a word is no value, as the FATAL entry of its cell says it: a decimal comma only with a
+// digit on either side ("13," is a separator after the number), bytes that are no text by their
+// code (a NUL would cut the message short), and the end of the values before the cell (an empty
+// cell between two tabs is no word).
+TEST(AsciiValueText, WordFaultSaysWhyAWordIsNoValue) {
+  const struct {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"900,7 1", ": the word \"900,7\" is not one number (the file seems to use a decimal comma: the values need a "
+                  "decimal point, \"900.7\")"},
+      {" 13, 14", ": the word \"13,\" is not one number (a comma after the number: the values of a grid are separated "
+                  "by blanks, tabs or line ends, not by commas)"},
+      {",5", ": the word \",5\" is not one number"},
+      {std::string("1\0" "2 3", 5), ": the word \"1\\x002\" is not one number"},
+      {"\t\t\n", ": the values end before this cell (the file holds fewer values than its header's rows x columns: a "
+                  "row short of values, or an empty cell, which is no value)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AsciiValueText::WordFault(c.text.data(), c.text.data() + c.text.size()), c.says) << c.text;
+  }
+}
 
 }  // namespace large_ascii_read_test

@@ -226,6 +226,31 @@ TEST_F(StationValueCheckTest, ADecimalCommaStopsWithCode49SayingSo) {
       << Console();
 }
 
+// A separator after a value (a tab-separated file written with a comma after every line's last
+// value) stops at the first such line naming the value; a station left without any value in the
+// run's period stops too, naming it; one value is enough.
+TEST_F(StationValueCheckTest, ASeparatorAfterAValueOrAStationWithoutValuesStops) {
+  const struct {
+    const char* name;
+    std::string records;
+    int code;
+    std::string says;
+  } cases[] = {
+      {"trailing comma", "2001\t1\t1\t24\t1\t2\t3,\n2001\t1\t2\t24\t1\t2\t3,\n", 49,
+       "line 6 of " + Path("stations.txt") + " (\"2001\t1\t1\t24\t1\t2\t3,\"), station 3 (C): \"3,\" ends in a ','"},
+      {"trailing semicolon", "2001 1 1 24 1 2 3\n2001 1 2 24 1 2; 3\n", 49, "line 7 of " + Path("stations.txt") + " (\"2001 1 2 24 1 2; 3\"), station 2 (B): \"2;\" ends in a ';'"},
+      {"no value", "2001 1 1 24 1 2 -9999\n2001 1 2 24 1 2 x\n", 49,
+       Path("stations.txt") + ", lines 6 to 7: station 3 (C) hold(s) no value in the 2 records of the run's period"},
+      {"one value", "2001 1 1 24 1 2 -9999\n2001 1 2 24 1 2 5\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Open("temperature", c.records, {24, 2, 1, 2001}), c.code) << c.name << Console();
+    if (c.code != 0) {
+      EXPECT_TRUE(FatalLogged(c.says)) << c.name << Console();
+    }
+  }
+}
+
 TEST_F(StationValueCheckTest, PrecipitationInMetresFailsTheYearlySum) {
   // A humid basin's year: 859 mm in the stations' mean; in metres 0.859.
   const auto rain = [](double scale) {

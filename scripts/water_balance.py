@@ -15,14 +15,25 @@ Storage changes are the value at the end of the period minus the value at its st
 give the storages at the end of each step, so the balance starts at the end of the first step of
 the run (the first row): the fluxes of that step stand before the first storage known.
 
+The runoff linear storages of direct runoff and interflow (storage constants kelsqd and kelsqi
+of [unsatzon_model], in hours) hold the water that has left the soil but not yet reached the
+rivers. No table holds them; their content follows from the outflow of each step, Q, as
+m / (1 - m) * Q with m = exp(-step / k), the discrete linear reservoir of the runoff concentration
+(the direct-runoff and interflow tables: qdsr/qisr with surface routing, else qd/qi).
+
 Below the table of each period, the rivers of the basin: the runoff into them, the river water
 taken for irrigation, the discharge at the outlet (the routed-discharge table's column that
-collects the whole basin, in mm over the basin) and what the channels kept, the difference (no
-table holds the water in the channels). The basin's area
-for the outlet's m3/s comes from the zone grid of the expanded control file, or --area-km2.
+collects the whole basin, in mm over the basin), the filling of each reservoir (V[m3] of its
+output file, in mm over the basin) and what the channels kept, the difference (no table holds the
+water in the channels). The basin's area for the outlet's m3/s comes from the zone grid of the
+expanded control file, or --area-km2.
+
+Every table must hold one row per model step: tables of another interval (daily rows of an
+hourly run) are refused, with exit status 1.
 """
 import argparse
 import datetime
+import math
 import os
 import sys
 
@@ -49,6 +60,16 @@ INTERCEPTION = ("interception", "interception_model", "interception_storage_in_m
 SURFACE = ("surface water", "SurfaceRoutingModel", "Surface_Storage_in_SurfaceRouting_Module",
            "[SurfaceRoutingModel], its last line, the surface-storage table (\"surface_storage.tab 2001\")")
 ROUTED = ("routed discharge", "routing_model", None, "[routing_model], its routed-discharge table (\"routed_discharge.tab 2001\")")
+# The outflow of the runoff linear storages, with surface routing and without.
+DIRECT_SR = ("direct runoff", "SurfaceRoutingModel", "Direct_Discharge_Surface_Routing",
+             "[SurfaceRoutingModel], its direct-runoff table (\"qdsr.tab 2001\")")
+INTERFLOW_SR = ("interflow", "SurfaceRoutingModel", "Interflow_Surface_Routing",
+                "[SurfaceRoutingModel], its interflow table (\"qisr.tab 2001\")")
+DIRECT_SOIL = ("direct runoff", "unsatzon_model", "direct discharge [mm per Zone]",
+               "[unsatzon_model], its direct-runoff table (\"qd.tab 2001\")")
+INTERFLOW_SOIL = ("interflow", "unsatzon_model", "Interflow [mm per zone]",
+                  "[unsatzon_model], its interflow table (\"qi.tab 2001\")")
+STORAGE_OUTFLOWS = [DIRECT_SR, INTERFLOW_SR, DIRECT_SOIL, INTERFLOW_SOIL]
 
 REQUIRED = [PRECIPITATION, ETA, RUNOFF_SR, SOIL]
 # Counted as 0 when missing: a run without the submodel has none of that water.
@@ -68,9 +89,12 @@ It counts as 0 the terms whose tables are missing, and says so:
   snow                     %s
   interception             %s
   surface water            %s
-The rivers of the basin need %s.""" % (
+The runoff storages kelsqd and kelsqi need the expanded control file beside the tables and
+                           %s and %s,
+                           or without surface routing %s and %s.
+The rivers of the basin need %s; each reservoir's output file gives its filling.""" % (
     PRECIPITATION[3], ETA[3], RUNOFF_SR[3], RUNOFF_SOIL[3], SOIL[3], IRRIGATION_SW[3], IRRIGATION_GW[3], SNOW[3],
-    INTERCEPTION[3], SURFACE[3], ROUTED[3])
+    INTERCEPTION[3], SURFACE[3], DIRECT_SR[3], INTERFLOW_SR[3], DIRECT_SOIL[3], INTERFLOW_SOIL[3], ROUTED[3])
 
 
 class Table:
@@ -173,7 +197,7 @@ def find_tables(folders):
             table = read_table(path)
             if table is None:
                 continue
-            for what in REQUIRED + [RUNOFF_SOIL] + OPTIONAL + [ROUTED]:
+            for what in REQUIRED + [RUNOFF_SOIL] + OPTIONAL + [ROUTED] + STORAGE_OUTFLOWS:
                 if what not in found and matches(table, what):
                     found[what] = table
     return found
@@ -187,6 +211,33 @@ def as_datetime(date):
 def day_text(date):
     moment = as_datetime(date) - datetime.timedelta(seconds=1)  # hour 24 belongs to its day
     return "%d.%d.%d" % (moment.day, moment.month, moment.year)
+
+
+def run_step_minutes(control):
+    """The run's time step in minutes: the time interval of [unsatzon_model] (its second line), or
+    None without an expanded control file."""
+    if not control:
+        return None
+    lines = section_lines(control, "unsatzon_model")
+    try:
+        return float(lines[1].split()[0])
+    except (IndexError, ValueError):
+        return None
+
+
+def check_interval(tables, step_minutes):
+    """Every table holds a row per step of the run: daily rows of an hourly run would sum the
+    fluxes of a day against the storages of a day's end, and the balance would be nonsense."""
+    if not step_minutes:
+        return
+    for table in tables:
+        if len(table.dates) < 2:
+            continue
+        minutes = (as_datetime(table.dates[1]) - as_datetime(table.dates[0])).total_seconds() / 60
+        if abs(minutes - step_minutes) > 0.5:
+            raise ValueError("%s holds a row every %g minutes, but the run's step is %g minutes (the time interval of "
+                             "[unsatzon_model]): the balance needs a row per model step (statistics code x001)"
+                             % (table.path, minutes, step_minutes))
 
 
 def check_rows(tables):
@@ -217,7 +268,8 @@ def periods(dates):
     return result
 
 
-TERMS = ["precipitation", "irrigation", "evapotranspiration", "runoff", "soil", "snow", "interception", "surface"]
+TERMS = ["precipitation", "irrigation", "evapotranspiration", "runoff", "soil", "snow", "interception", "surface",
+         "kelsqd", "kelsqi"]
 
 
 def balance(series, start, end):
@@ -233,10 +285,125 @@ def balance(series, start, end):
         "snow": change("snow"),
         "interception": change("interception"),
         "surface": change("surface"),
+        "kelsqd": change("kelsqd"),
+        "kelsqi": change("kelsqi"),
     }
     terms["residual"] = (terms["precipitation"] + terms["irrigation"] - terms["evapotranspiration"] - terms["runoff"]
-                         - terms["soil"] - terms["snow"] - terms["interception"] - terms["surface"])
+                         - sum(terms[t] for t in TERMS[4:]))
     return terms
+
+
+def storage_constants(control, codes):
+    """{subbasin code: (kelsqd, kelsqi)} in hours for the codes, from [unsatzon_model], or {}: its
+    line 81 lists subbasin codes, lines 82 and 83 a kelsqd and a kelsqi per listed code; a code
+    left out takes the values of the listed code before it."""
+    if not control:
+        return {}
+    lines = [line.split() for line in section_lines(control, "unsatzon_model")]
+    try:
+        listed = [int(w) for w in lines[80]]
+        kd = [float(w) for w in lines[81][:len(listed)]]
+        ki = [float(w) for w in lines[82][:len(listed)]]
+    except (IndexError, ValueError):
+        return {}
+    if len(kd) != len(listed) or len(ki) != len(listed):
+        return {}
+    constants = {}
+    for code in codes:
+        try:
+            number = int(code)
+        except ValueError:
+            continue
+        before = [n for n, c in enumerate(listed) if c <= number]
+        if before:
+            constants[code] = (kd[before[-1]], ki[before[-1]])
+    return constants
+
+
+def storage_contents(outflow, step_minutes, k_hours):
+    """The content (mm) at the end of each row of a runoff linear storage whose outflow per step is
+    outflow: Q_n = I_n (1 - m) + m Q_(n-1) holds S_n = m / (1 - m) Q_n, m = exp(-step / k)."""
+    if k_hours <= 0:
+        return [0.0] * len(outflow)
+    m = math.exp(-step_minutes / (k_hours * 60.0))
+    return [m / (1.0 - m) * q for q in outflow]
+
+
+def area_shares(table):
+    """{code: area share} of a statistics table's third header line."""
+    with open(table.path, encoding="utf-8", errors="replace") as f:
+        f.readline()
+        f.readline()
+        shares = f.readline().rstrip("\n").split("\t")[4:]
+    result = {}
+    for code, share in zip(table.codes, shares):
+        try:
+            result[code] = float(share)
+        except ValueError:
+            pass
+    return result
+
+
+def linear_storages(found, control, step_minutes):
+    """{code: {"kelsqd": contents, "kelsqi": contents}} per area (the basin from its subbasins by
+    their area shares), or the text that says why the storages count as 0."""
+    constants = storage_constants(control, [c for c in found[PRECIPITATION].codes if c != "basin"])
+    if not constants or not step_minutes:
+        return ("runoff storages kelsqd, kelsqi: counted as 0 (no storage constants of [unsatzon_model] in an "
+                "expanded control file beside the tables)")
+    surface_routing = found.get(RUNOFF_SR) is not None and matches(found[RUNOFF_SR], RUNOFF_SR)
+    direct, interflow = (DIRECT_SR, INTERFLOW_SR) if surface_routing else (DIRECT_SOIL, INTERFLOW_SOIL)
+    if direct not in found or interflow not in found:
+        return "runoff storages kelsqd, kelsqi: counted as 0 (no table of %s or %s: %s, %s)" % (
+            direct[0], interflow[0], direct[3], interflow[3])
+    if found[direct].dates != found[PRECIPITATION].dates or found[interflow].dates != found[PRECIPITATION].dates:
+        return ("runoff storages kelsqd, kelsqi: counted as 0 (%s and %s hold rows of other dates than the other "
+                "tables)" % (found[direct].path, found[interflow].path))
+    result = {}
+    for code, (kd, ki) in constants.items():
+        if code in found[direct].codes and code in found[interflow].codes:
+            result[code] = {"kelsqd": storage_contents(found[direct].column(code), step_minutes, kd),
+                            "kelsqi": storage_contents(found[interflow].column(code), step_minutes, ki)}
+    shares = area_shares(found[direct])
+    if result and all(code in result and code in shares for code in constants):
+        rows = len(found[direct].rows)
+        result["basin"] = {key: [sum(shares[c] * result[c][key][n] for c in constants) for n in range(rows)]
+                           for key in ("kelsqd", "kelsqi")}
+    return result
+
+
+def reservoir_files(folders):
+    """[(number, path)] of the reservoirs' output files: first line the columns (W[m], A[m2],
+    V[m3], ...), second "reservoir_<number>"."""
+    found = []
+    for folder in folders:
+        if not os.path.isdir(folder):
+            continue
+        for name in sorted(os.listdir(folder)):
+            path = os.path.join(folder, name)
+            try:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    first, second = f.readline(), f.readline().strip()
+            except (OSError, UnicodeError, IsADirectoryError):
+                continue
+            if first.startswith("YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]") and second.startswith("reservoir_"):
+                found.append((second[len("reservoir_"):], path))
+    return found
+
+
+def reservoir_volumes(path):
+    """{date: V in m3} of a reservoir's output file."""
+    volumes = {}
+    with open(path, encoding="utf-8", errors="replace") as f:
+        lines = f.read().split("\n")
+    column = lines[0].split("\t").index("V[m3]")
+    for line in lines[3:]:
+        fields = line.split("\t")
+        try:
+            volumes[tuple(int(float(v)) for v in fields[:4])] = float(fields[column])
+        except (ValueError, IndexError):
+            continue
+    return volumes
 
 
 def outlet_code(routed_path):
@@ -255,9 +422,21 @@ def outlet_code(routed_path):
     return None
 
 
+def reservoir_filling(reservoirs, dates, area_km2, start, end):
+    """{reservoir number: change of its volume in mm over the basin} from the end of row start to
+    the end of row end, for the reservoirs whose files hold both dates."""
+    filling = {}
+    if not area_km2:
+        return filling
+    for number, volumes in reservoirs:
+        if dates[start] in volumes and dates[end] in volumes:
+            filling[number] = (volumes[dates[end]] - volumes[dates[start]]) / (area_km2 * 1e6) * 1000.0
+    return filling
+
+
 def rivers(found, area_km2, outlet, start, end):
     """Runoff into the rivers, river water taken for irrigation, discharge at the outlet and what
-    the channels kept (the difference), in mm over the basin, over rows start+1..end."""
+    the rivers kept (the difference), in mm over the basin, over rows start+1..end."""
     routed = found[ROUTED]
     runoff = sum(found[RUNOFF_SR].column("basin")[start + 1:end + 1])
     taken = sum(found[IRRIGATION_SW].column("basin")[start + 1:end + 1]) if IRRIGATION_SW in found else 0.0
@@ -314,10 +493,16 @@ def main(argv=None):
             "evapotranspiration": ETA, "runoff": RUNOFF_SR, "soil": SOIL, "snow": SNOW,
             "interception": INTERCEPTION, "surface": SURFACE}
     tables = [found[what] for what in keys.values() if what in found]
+    step_minutes = run_step_minutes(control)
     try:
         check_rows(tables)
+        check_interval(tables, step_minutes)
     except ValueError as error:
         sys.exit("water_balance: %s" % error)
+    if not step_minutes:
+        first, second = found[PRECIPITATION].dates[:2]
+        step_minutes = (as_datetime(second) - as_datetime(first)).total_seconds() / 60
+    storages = linear_storages(found, control, step_minutes)
     # The areas every table has a column of, in the order of the precipitation table.
     areas = [c for c in found[PRECIPITATION].codes if all(c in t.codes for t in tables)]
     left_out = [c for t in tables for c in t.codes if c not in areas]
@@ -332,15 +517,21 @@ def main(argv=None):
             print("no table of %s: counted as 0 (%s)" % (what[0], what[3]))
     if left_out:
         print("left out, not a column of every table: subbasin %s" % ", ".join(sorted(set(left_out))))
+    if isinstance(storages, str):
+        print(storages)
+        storages = {}
     setup = river_setup(found, control, args.area_km2)
     if isinstance(setup, str):
         print(setup)
+    reservoirs = [(number, reservoir_volumes(path)) for number, path in reservoir_files(folders)]
 
     series = {code: {key: (found[what].column(code) if what in found else None) for key, what in keys.items()}
               for code in areas}
+    for code in areas:
+        series[code].update(storages.get(code, {"kelsqd": None, "kelsqi": None}))
     header = "%-12s" % "" + "".join("%10s" % name for name in
                                     ["P", "irrig", "ETa", "runoff", "d_soil", "d_snow", "d_interc", "d_surface",
-                                     "residual"])
+                                     "d_kelsqd", "d_kelsqi", "residual"])
     basin = None
     for label, start, end in periods(dates):
         print()
@@ -356,9 +547,12 @@ def main(argv=None):
         if not isinstance(setup, str):
             outlet, area = setup
             runoff, taken, out, kept = rivers(found, area, outlet, start, end)
+            filling = reservoir_filling(reservoirs, dates, area, start, end)
+            kept -= sum(filling.values())
             print("rivers (outlet: subbasin %s%s): runoff into them %.2f, taken for irrigation %.2f, discharge at the "
-                  "outlet %.2f, kept in the channels (routing storage change) %.2f"
-                  % (outlet, ", %.2f km2" % area if area else "", runoff, taken, out, kept))
+                  "outlet %.2f, %skept in the channels (routing storage change) %.2f"
+                  % (outlet, ", %.2f km2" % area if area else "", runoff, taken, out,
+                     "".join("filling of reservoir %s %.2f, " % item for item in sorted(filling.items())), kept))
     print()
     if basin is not None:
         share = 100.0 * basin["residual"] / basin["precipitation"] if basin["precipitation"] else 0.0

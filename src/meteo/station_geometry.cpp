@@ -239,10 +239,22 @@ void StationGeometry::ReportStationDistances() {
   };
   meshSpacingX = mean_of_valid(rightDistance);
   meshSpacingY = mean_of_valid(upDistance);
-  log << "avg. horizontal distance: " << meshSpacingX << " m"
-      << "[end-entry]";
-  log << "avg. vertical   distance: " << meshSpacingY << " m"
-      << "[end-entry]";
+  // Each station's nearest neighbour is looked for within 45 degrees of east (horizontal) and of
+  // north (vertical) only: stations along a north-south valley have no horizontal neighbour at all,
+  // wherever they lie. The spacings serve only the station mesh of the spline methods.
+  auto report = [&log](const char* label, double spacing, const char* direction) {
+    log << label << " ";
+    if (spacing > -1000) {
+      log << spacing << " m";
+    } else {
+      log << "none (no station has another within 45 degrees of " << direction
+          << " of it: one station, or stations in a line across that direction; only the spline methods 7 and 8 "
+             "need it)";
+    }
+    log << "[end-entry]";
+  };
+  report("avg. horizontal distance:", meshSpacingX, "east");
+  report("avg. vertical   distance:", meshSpacingY, "north");
 }
 
 int StationGeometry::FindStationInBox(double x, double y, double dx1, double dx2, double dy1, double dy2) const {

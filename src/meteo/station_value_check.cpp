@@ -44,7 +44,8 @@ StationValueCheck::StationValueCheck(DiagnosticsLog& log, const StationFile& fil
       section_(std::move(section)),
       firstValueField_(4 + static_cast<std::size_t>(std::max(file.additionalColumns, 0))),
       values_(static_cast<std::size_t>(std::max(file.stationCount, 0)) + 1, 0.0),
-      valueCounts_(values_.size(), 0) {
+      valueCounts_(values_.size(), 0),
+      unreadableCounts_(values_.size(), 0) {
   // Stations sorted by place, so that a file of many thousand stations is not compared pair by pair.
   const auto place = [&file](int k) {
     const auto u = static_cast<std::size_t>(k);
@@ -119,7 +120,11 @@ void StationValueCheck::Record(std::int64_t line_number, const std::string& line
                      "': the fields of a station file are separated by blanks or tabs, so the run would take the "
                      "value as missing; remove the separator after the value");
     }
-    if (!ParseWholeNumber(text, v) || v < -N || v > N) continue;
+    if (!ParseWholeNumber(text, v)) {
+      ++unreadableCounts_[static_cast<std::size_t>(k)];
+      continue;
+    }
+    if (v < -N || v > N) continue;
     value = v;
     ++valueCounts_[static_cast<std::size_t>(k)];
     if (!range_) continue;
@@ -165,13 +170,23 @@ void StationValueCheck::Finish() {
 }
 
 void StationValueCheck::CheckStationsWithoutValue() const {
-  std::string empty;
+  std::string unreadable;
+  std::string missing;
   for (int k = 1; k <= file_.stationCount; ++k) {
-    if (valueCounts_[static_cast<std::size_t>(k)] == 0) empty += (empty.empty() ? "" : ", ") + StationName(k);
+    const auto s = static_cast<std::size_t>(k);
+    if (valueCounts_[s] > 0) continue;
+    std::string& list = unreadableCounts_[s] > 0 ? unreadable : missing;
+    list += (list.empty() ? "" : ", ") + StationName(k);
   }
-  if (empty.empty()) return;
-  log_ << "FATAL: " << file_.fileName << ", lines " << firstLine_ << " to " << lastLine_ << ": " << empty
-       << " hold(s) no value in the " << records_
+  const std::string place = file_.fileName + ", lines " + std::to_string(firstLine_) + " to " +
+                            std::to_string(lastLine_) + ": ";
+  if (!missing.empty()) {
+    log_ << "WARNING: " << place << missing << " hold(s) only missing values in the " << records_
+         << " records of the run's period: the interpolation takes nothing from it (" << section_ << ")"
+         << "[end-entry]";
+  }
+  if (unreadable.empty()) return;
+  log_ << "FATAL: " << place << unreadable << " hold(s) no value in the " << records_
        << " records of the run's period: every value is missing or no number. Give the station values, or "
           "remove it from the file (its column and its header fields) ("
        << section_ << ")"

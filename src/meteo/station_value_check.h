@@ -44,8 +44,8 @@ class StationValueCheck {
   std::string StationName(int station) const;
   void CheckYearlyPrecipitation() const;
   void WarnDuplicatedStations() const;
-  // A station without a single value in the run's period (all missing or unreadable) would be
-  // interpolated from nothing: FATAL naming it.
+  // A station without a single value in the run's period, some of its fields no number (a column
+  // the file's layout spoils): FATAL naming it. One whose every value is a missing code: WARNING.
   void CheckStationsWithoutValue() const;
   bool StepDependent() const;
 
@@ -56,7 +56,8 @@ class StationValueCheck {
   std::string section_;
   std::size_t firstValueField_;
   std::vector<double> values_;  // stations 1..n of the current record, -N-1 when missing
-  std::vector<std::int64_t> valueCounts_;  // stations 1..n: records with a value
+  std::vector<std::int64_t> valueCounts_;       // stations 1..n: records with a value
+  std::vector<std::int64_t> unreadableCounts_;  // stations 1..n: records whose field is no number
 
   std::int64_t records_ = 0;
   std::int64_t firstLine_ = 0;

@@ -234,6 +234,18 @@ TEST_F(StationGeometryTest, StationSpacingReport) {
   g.Prepare(1, 2, single, 0, 1);
   EXPECT_EQ(g.MeshSpacingX(), -9999);
   EXPECT_EQ(g.MeshSpacingY(), -9999);
+
+  // Stations along a north-south valley: no neighbour within 45 degrees of east, said as such.
+  TestStations valley;
+  valley.Add(0, 0, 1).Add(300, 2000, 1).Add(-200, 4000, 1);
+  const StationView in_line[] = {valley.View()};
+  StationGeometry v(*obj_, "temperature", coordX_, coordY_);
+  v.Prepare(1, 2, in_line, 0, 1);
+  EXPECT_EQ(v.MeshSpacingX(), -9999);
+  EXPECT_GT(v.MeshSpacingY(), 2000);
+  EXPECT_NE(Log().find("avg. horizontal distance: none (no station has another within 45 degrees of east of it"),
+            std::string::npos)
+      << Log();
 }
 
 TEST_F(StationGeometryTest, LookupStationsAroundEveryCell) {

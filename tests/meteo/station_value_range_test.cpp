@@ -228,7 +228,7 @@ TEST_F(StationValueCheckTest, ADecimalCommaStopsWithCode49SayingSo) {
 
 // A separator after a value (a tab-separated file written with a comma after every line's last
 // value) stops at the first such line naming the value; a station left without any value in the
-// run's period stops too, naming it; one value is enough.
+// run's period, some of its fields no number, stops too, naming it; one value is enough.
 TEST_F(StationValueCheckTest, ASeparatorAfterAValueOrAStationWithoutValuesStops) {
   const struct {
     const char* name;
@@ -242,11 +242,14 @@ TEST_F(StationValueCheckTest, ASeparatorAfterAValueOrAStationWithoutValuesStops)
       {"no value", "2001 1 1 24 1 2 -9999\n2001 1 2 24 1 2 x\n", 49,
        Path("stations.txt") + ", lines 6 to 7: station 3 (C) hold(s) no value in the 2 records of the run's period"},
       {"one value", "2001 1 1 24 1 2 -9999\n2001 1 2 24 1 2 5\n", 0, ""},
+      // Written as missing throughout: the user's statement, a WARNING.
+      {"only missing codes", "2001 1 1 24 1 2 -9999\n2001 1 2 24 1 2 -9999\n", 0,
+       Path("stations.txt") + ", lines 6 to 7: station 3 (C) hold(s) only missing values in the 2 records"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Open("temperature", c.records, {24, 2, 1, 2001}), c.code) << c.name << Console();
-    if (c.code != 0) {
-      EXPECT_TRUE(FatalLogged(c.says)) << c.name << Console();
+    if (!c.says.empty()) {
+      EXPECT_TRUE(c.code != 0 ? FatalLogged(c.says) : WarningLogged(c.says)) << c.name << Console();
     }
   }
 }

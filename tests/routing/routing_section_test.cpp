@@ -29,17 +29,19 @@ TEST(RoutingSection, OffReadsNothingMore) {
   bench.routing->Release();
 }
 
-// Gauges, observed discharge and the routed unit: a gauge column beyond the observed file's
-// columns is dropped; the window holds the start row and the ten after it (the file's last row
-// repeated past its end), rows 0..9 repeat the start row. Flow control 2 lets observed discharge
-// replace the inflow of gauged channels; "[output_interval]" sets the unit of the table's title.
+// Gauges, observed discharge and the routed unit: a gauge column 0 is no gauge (a column beyond
+// the observed file's columns stops the set-up: ObservedDischarge.GaugeColumnBeyondTheFileStops);
+// the window holds the start row and the ten after it (0 past the file's end, whose last row
+// belongs to its own date only), rows 0..9 repeat the start row. Flow control 2 lets observed
+// discharge replace the inflow of gauged channels; "[output_interval]" sets the unit of the
+// table's title.
 TEST(RoutingSection, GaugesObservedWindowAndUnit) {
   RoutingBench bench("observed");
   std::filesystem::copy_file(std::filesystem::path(FLUMO_FIXTURES) / "routing" / "observed.txt", "observed.txt");
   RoutingSection s;
   s.flow_control = "2";
   s.observed = "observed.txt";
-  s.gauges = "2\n3 2\n7 3";
+  s.gauges = "2\n3 2\n7 0";
   s.offset = "5";
   s.stat = "routed.tab 2001";
   s.descriptions = kTG3 + kOL7;
@@ -51,14 +53,15 @@ TEST(RoutingSection, GaugesObservedWindowAndUnit) {
   EXPECT_EQ(r.rSquareOffset, 5);
   EXPECT_EQ(r.observedInflowMode, 1);
   EXPECT_EQ(r.stretches[1]->observedInflowMode, 1);
-  EXPECT_EQ(r.gaugeColumn, (std::vector<int>{0, 2, 0, 0})) << "subbasin 7's column 3 is beyond the file's two";
+  EXPECT_EQ(r.gaugeColumn, (std::vector<int>{0, 2, 0, 0})) << "subbasin 7's column 0 is no gauge";
   EXPECT_EQ(r.observedColumns, 2);
   EXPECT_EQ(r.observedEndCount, 8) << "rows after the last one read";
   ASSERT_EQ(r.observedWindow.size(), 21u);
   EXPECT_EQ(r.observedWindow[10], (std::vector<double>{0, 0.12, 0.22})) << "the row of the start date";
   EXPECT_EQ(r.observedWindow[0], r.observedWindow[10]);
   EXPECT_EQ(r.observedWindow[11], (std::vector<double>{0, 0.13, 0.23}));
-  EXPECT_EQ(r.observedWindow[20], (std::vector<double>{0, 0.14, 0.24}));
+  EXPECT_EQ(r.observedWindow[12], (std::vector<double>{0, 0.14, 0.24})) << "the file's last row";
+  EXPECT_EQ(r.observedWindow[20], (std::vector<double>{0, 0, 0})) << "past the file's end: no date of it";
   EXPECT_EQ(r.outputUnit, 1);
   EXPECT_TRUE(ReadFile(bench.Dir() / "routed.tab").find("routed discharge [ m3 per sec ] ") != std::string::npos);
   EXPECT_GT(r.observedEntry, 0);

@@ -2,6 +2,7 @@
 """scripts/water_balance.py on small hand-made run folders: the balance of each area per year
 and for the run, the tables found by their titles, the rivers of the basin, and what it says and
 how it ends when a table is missing or does not fit."""
+import math
 import os
 import subprocess
 import sys
@@ -24,6 +25,8 @@ TITLES = {
     "interception": "interception_storage_in_mm_layer_0__submodel:interception_model",
     "surface": "Surface_Storage_in_SurfaceRouting_Module_submodel:SurfaceRoutingModel",
     "routed": "routing_model_submodel:routed discharge [ m3 per sec ] ",
+    "qdsr": "Direct_Discharge_Surface_Routing_submodel:SurfaceRoutingModel",
+    "qisr": "Interflow_Surface_Routing_submodel:SurfaceRoutingModel",
 }
 
 # Per row, subbasins "1" and "2" (the basin is their mean: equal areas). Subbasin 1 closes its
@@ -40,12 +43,25 @@ VALUES = {
     "interception": [(0, 0), (0.5, 0.5), (0, 0), (0, 0)],
     "surface": [(0, 0), (0.5, 0.5), (0, 0.5), (0, 0.5)],
 }
-# Expected per period: P, irrigation, ETa, runoff, soil, snow, interception, surface, residual.
+# Expected per period: P, irrigation, ETa, runoff, soil, snow, interception, surface, the runoff
+# storages kelsqd and kelsqi (0 without storage constants), residual.
 EXPECTED = {
-    "2000": {"subbasin 1": [10, 1, 2, 3, 3, 2, 0.5, 0.5, 0], "subbasin 2": [8, 0, 2, 2, 2, 1, 0.5, 0.5, 0]},
-    "2001": {"subbasin 1": [6, 0, 2, 3, 4, -2, -0.5, -0.5, 0], "subbasin 2": [8, 2, 2, 2, 6.5, -1, -0.5, 0, 1]},
-    "the whole run": {"subbasin 1": [16, 1, 4, 6, 7, 0, 0, 0, 0], "subbasin 2": [16, 2, 4, 4, 8.5, 0, 0, 0.5, 1]},
+    "2000": {"subbasin 1": [10, 1, 2, 3, 3, 2, 0.5, 0.5, 0, 0, 0], "subbasin 2": [8, 0, 2, 2, 2, 1, 0.5, 0.5, 0, 0, 0]},
+    "2001": {"subbasin 1": [6, 0, 2, 3, 4, -2, -0.5, -0.5, 0, 0, 0],
+             "subbasin 2": [8, 2, 2, 2, 6.5, -1, -0.5, 0, 0, 0, 1]},
+    "the whole run": {"subbasin 1": [16, 1, 4, 6, 7, 0, 0, 0, 0, 0, 0],
+                      "subbasin 2": [16, 2, 4, 4, 8.5, 0, 0, 0.5, 0, 0, 1]},
 }
+COLUMNS = 11
+
+
+def write_control(folder, step_minutes, kelsqd="24 24", kelsqi="48 48"):
+    """An expanded control file whose [unsatzon_model] gives the time interval (line 2) and, at
+    lines 81 to 83, the subbasin codes and their storage constants kelsqd and kelsqi in hours."""
+    lines = ["2", str(step_minutes)] + ["0"] * 78 + ["1 2", kelsqd, kelsqi, "1 1", "500 500", "1 1", "0.1 0.1", "0",
+                                                     "state.txt"]
+    with open(os.path.join(folder, "control.ini.$$$"), "w") as f:
+        f.write("[unsatzon_model]\n" + "\n".join(lines) + "\n\n")
 
 
 def write_table(path, title, rows, codes=("1", "2"), basin=True):
@@ -79,8 +95,8 @@ def balances(stdout):
             result[period] = {}
         elif period and line.startswith(("subbasin ", "basin ")):
             words = line.split()
-            name = " ".join(words[:-9])
-            result[period][name] = [float(v) for v in words[-9:]]
+            name = " ".join(words[:-COLUMNS])
+            result[period][name] = [float(v) for v in words[-COLUMNS:]]
     return result
 
 
@@ -94,7 +110,7 @@ class Balance(unittest.TestCase):
             for period, areas in EXPECTED.items():
                 for area, want in areas.items():
                     with self.subTest(period=period, area=area):
-                        self.assertEqual(len(printed[period][area]), 9)
+                        self.assertEqual(len(printed[period][area]), COLUMNS)
                         for got, value in zip(printed[period][area], want):
                             self.assertAlmostEqual(got, value, places=2)
             # The basin, the mean of two equal areas, loses half a millimetre in the run.
@@ -151,6 +167,39 @@ class Balance(unittest.TestCase):
             self.assertIn("statistics code x001", done.stderr)
 
 
+    def test_rows_of_another_interval_than_the_run_are_refused(self):
+        # Daily rows of an hourly run ([unsatzon_model] at 60 minutes).
+        with tempfile.TemporaryDirectory() as folder:
+            make_run(folder)
+            write_control(folder, 60)
+            done = run(folder)
+            self.assertEqual(done.returncode, 1, done.stdout)
+            self.assertIn("holds a row every 1440 minutes, but the run's step is 60 minutes", done.stderr)
+            write_control(folder, 1440)
+            self.assertEqual(run(folder).returncode, 0)
+
+    def test_the_runoff_linear_storages_are_listed_by_name(self):
+        # Outflow of the direct-runoff and interflow storages per day; a linear storage holds
+        # m / (1 - m) times its outflow, m = exp(-step / k): k = 24 h and 48 h at daily steps.
+        direct = [(1, 2), (2, 2), (4, 1), (3, 2)]
+        interflow = [(0.5, 0.5), (0.5, 1), (1, 1), (1, 1.5)]
+        with tempfile.TemporaryDirectory() as folder:
+            make_run(folder)
+            write_table(os.path.join(folder, "qdsr.tab"), TITLES["qdsr"], direct)
+            write_table(os.path.join(folder, "qisr.tab"), TITLES["qisr"], interflow)
+            write_control(folder, 1440)
+            done = run(folder)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            printed = balances(done.stdout)["the whole run"]
+            for area, column in (("subbasin 1", 0), ("subbasin 2", 1)):
+                for k_hours, values, at in ((24, direct, 8), (48, interflow, 9)):
+                    m = math.exp(-24.0 / k_hours)
+                    change = m / (1 - m) * (values[-1][column] - values[0][column])
+                    self.assertAlmostEqual(printed[area][at], change, places=2)
+                want = EXPECTED["the whole run"][area][-1] - printed[area][8] - printed[area][9]
+                self.assertAlmostEqual(printed[area][-1], want, places=2)
+            self.assertNotIn("runoff storages kelsqd, kelsqi: counted as 0", done.stdout)
+
     def test_a_broken_row_names_its_file_and_line(self):
         with tempfile.TemporaryDirectory() as folder:
             make_run(folder)
@@ -177,6 +226,26 @@ class Rivers(unittest.TestCase):
             # The run: runoff in 5 mm (basin column of qgsr), taken 1.5, out 1 + 2 + 1.
             self.assertIn("rivers (outlet: subbasin 2, 0.09 km2): runoff into them 5.00, taken for irrigation 1.50, discharge at "
                           "the outlet 4.00, kept in the channels (routing storage change) -0.50", done.stdout)
+
+    def test_a_reservoir_fills_as_a_reservoir(self):
+        # Reservoir 1 gains 43.2 m3 over the run: 0.5 mm over 0.0864 km2, no longer kept in the channels.
+        with tempfile.TemporaryDirectory() as folder:
+            make_run(folder)
+            write_table(os.path.join(folder, "routed.tab"), TITLES["routed"],
+                        [(0.5, 0.001), (0.5, 0.001), (0.5, 0.002), (0.5, 0.001)], basin=False)
+            with open(os.path.join(folder, "routed.tab")) as f:
+                text = f.read().replace("--\t--\t--\t--\t0.5000000\t0.5000000", "--\t--\t--\t--\t0.5000000\t1.0000000")
+            with open(os.path.join(folder, "routed.tab"), "w") as f:
+                f.write(text)
+            head = "YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]\tQin[m3]"
+            with open(os.path.join(folder, "reservoir_1.txt"), "w") as f:
+                f.write(head + "\nreservoir_1\n" + head + "\n")
+                for date, volume in zip(DATES, (100000, 100010, 100030, 100043.2)):
+                    f.write("%4d\t%2d\t%2d\t%2d\t3\t1000\t%g\t0\n" % (date + (volume,)))
+            done = run(folder, "--area-km2", "0.0864")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertIn("discharge at the outlet 4.00, filling of reservoir 1 0.50, kept in the channels (routing "
+                          "storage change) -1.00", done.stdout)
 
     def test_the_run_folder_gives_the_output_folder_and_the_area(self):
         # The folder of the run: its expanded control file names the output folder, where the tables

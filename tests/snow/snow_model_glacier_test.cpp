@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "component_world.h"
@@ -459,5 +461,68 @@ TEST_F(GlacierTest, YearlyEvaluationMakesANewGlacierAndShiftsTheFirn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The indented example blocks of docs/control-file.md that begin with a section line, with that
+// line; each as the text a control file would hold.
+std::vector<std::pair<std::string, std::string>> DocumentedExamples() {
+  std::ifstream in(std::string(FLUMO_FIXTURES) + "/../../docs/control-file.md");
+  std::vector<std::pair<std::string, std::string>> examples;
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    const bool indented = line.rfind("    ", 0) == 0;
+    if (indented && !inside && line.size() > 4 && line[4] == '[') {
+      examples.emplace_back(line.substr(4), "");
+      inside = true;
+    } else if (!indented) {
+      inside = false;
+    }
+    if (inside) examples.back().second += line.substr(4) + "\n";
+  }
+  return examples;
+}
+
+}  // namespace
+
+// Every example of the glacier and permafrost sections in docs/control-file.md is read by the
+// snow model as it stands there, with the grids the page names for it.
+TEST_F(GlacierTest, TheDocumentedExamplesAreRead) {
+  int glacier_examples = 0;
+  int permafrost_examples = 0;
+  for (const auto& [section, text] : DocumentedExamples()) {
+    if (section.rfind("[ice_firn]", 0) != 0 && section.rfind("[permafrost]", 0) != 0) continue;
+    SCOPED_TRACE(text);
+    GlacierWorld world;
+    if (section.rfind("[permafrost]", 0) == 0) {
+      ++permafrost_examples;
+      world.Add("ThawCoeffPermaFrost", 0.5);
+      world.Add("PermafrostThawDepth", 0);
+      world.Add("root_depth1", 2);
+      auto snow = Made(world, text);
+      EXPECT_TRUE(snow->PermafrostOn);
+      EXPECT_EQ(snow->Max_SWE_SnowFree, 5);
+      EXPECT_EQ(snow->ReducedKsat, 1e-7);
+      continue;
+    }
+    ++glacier_examples;
+    const bool dynamic = text.find("dynamic glaciers") != std::string::npos;
+    if (dynamic) {
+      world.DynamicGlaciers();
+    } else {
+      world.Add("ice_firn", 1);
+    }
+    auto snow = Made(world, text);
+    EXPECT_EQ(snow->GlacierMethod, dynamic ? 11 : 1);
+    EXPECT_EQ(snow->DDFsnow, 3);
+    if (dynamic) {
+      EXPECT_EQ(snow->GMBEvalMonth, 9);
+      EXPECT_FALSE(Logged("could not read the two optional parameters"));
+    }
+  }
+  EXPECT_EQ(glacier_examples, 2);
+  EXPECT_EQ(permafrost_examples, 1);
+}
 
 }  // namespace snow_model_glacier_test

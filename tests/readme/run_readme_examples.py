@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Runs the examples of README.md as they are written there, so that the page cannot drift from
-the program: the Python of "Reading the outputs" on the outputs of the demo, and the shell
-commands of "Continuing a run" and of "Looking at a run".
+"""Runs the examples of README.md and of the docs as they are written there, so that the pages
+cannot drift from the program: the Python of "Reading the outputs" (README.md) on the outputs of
+the demo, and the shell commands of "Looking at a run" (README.md) and of "Continuing a run"
+(docs/continuing-a-run.md).
 
 The examples name paths from the top of the source tree (examples/demo, build/demo,
 build/src/main/flumo). The runner lays out such a tree in a folder of its own: a copy of
@@ -14,7 +15,9 @@ is part of the example, in order; a failing block fails the test with its output
 (ctest runs that first), on its demo run. Its output must hold the water balance's residual line
 with a residual of the run below RESIDUAL_MM, and every PNG file its commands name must be there.
 
-usage: run_readme_examples.py <README.md> <flumo> <work folder> reading|continuing|looking
+usage: run_readme_examples.py <page> <flumo> <work folder> reading|continuing|looking
+(the page: README.md, or a page of docs/; the source tree is the first folder above it that holds
+examples/demo)
 """
 import os
 import re
@@ -55,6 +58,17 @@ def code_blocks(readme, heading):
     return blocks
 
 
+def source_tree(page):
+    """The top of the source tree: the first folder above the page that holds examples/demo."""
+    folder = os.path.dirname(os.path.abspath(page))
+    while not os.path.isdir(os.path.join(folder, "examples", "demo")):
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            sys.exit("no folder above %s holds examples/demo" % page)
+        folder = parent
+    return folder
+
+
 def lay_out_tree(source, flumo, root):
     """examples/demo, build/src/main/flumo and build/demo after `make demo`, under root."""
     if os.path.exists(root):
@@ -79,7 +93,7 @@ def main():
     if len(sys.argv) != 5 or sys.argv[4] not in SECTIONS:
         sys.exit(__doc__)
     readme, flumo, root, which = sys.argv[1:]
-    source = os.path.dirname(os.path.abspath(readme))
+    source = source_tree(readme)
     blocks = code_blocks(readme, SECTIONS[which])
     if not blocks:
         sys.exit("no code block in section %r of %s" % (SECTIONS[which], readme))

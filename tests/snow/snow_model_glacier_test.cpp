@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "component_world.h"
+#include "documented_examples.h"
 #include "framework/grid_store.h"
 #include "snow_test_support.h"
 
@@ -458,30 +459,6 @@ TEST_F(GlacierTest, YearlyEvaluationMakesANewGlacierAndShiftsTheFirn) {
     EXPECT_TRUE(Logged(line)) << line;
   }
   snow->Release();
-}
-
-}  // namespace
-
-namespace {
-
-// The indented example blocks of docs/control-file.md that begin with a section line, with that
-// line; each as the text a control file would hold.
-std::vector<std::pair<std::string, std::string>> DocumentedExamples() {
-  std::ifstream in(std::string(FLUMO_FIXTURES) + "/../../docs/control-file.md");
-  std::vector<std::pair<std::string, std::string>> examples;
-  std::string line;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    const bool indented = line.rfind("    ", 0) == 0;
-    if (indented && !inside && line.size() > 4 && line[4] == '[') {
-      examples.emplace_back(line.substr(4), "");
-      inside = true;
-    } else if (!indented) {
-      inside = false;
-    }
-    if (inside) examples.back().second += line.substr(4) + "\n";
-  }
-  return examples;
 }
 
 }  // namespace

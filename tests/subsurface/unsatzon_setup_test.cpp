@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "documented_examples.h"
 #include "framework/log_capture.h"
 #include "subsurface/external_groundwater_table.h"
 #include "subsurface/soil_column_initial_state.h"
@@ -362,6 +363,26 @@ TEST_F(UnsatzonSetUp, SideSections) {
   ASSERT_EQ(code_, 0) << capture_.Text();
   EXPECT_EQ(p->ReducedKsat, 2e-9);
   EXPECT_EQ(p->PermafrostThawDepth, world_->Entry("PermafrostThawDepth")->Data);
+}
+
+// The examples of [heat_transfer] and [unsatzon_tuning] in docs/control-file.md are read as they
+// stand there (the heat model on, with the defaults they hold; the tuning's two keys).
+TEST_F(UnsatzonSetUp, TheDocumentedExamplesAreRead) {
+  const std::vector<std::string> heat = DocumentedExamples("[heat_transfer]");
+  const std::vector<std::string> tuning = DocumentedExamples("[unsatzon_tuning]");
+  ASSERT_EQ(heat.size(), 1u);
+  ASSERT_EQ(tuning.size(), 1u);
+  world_->Add("temperature", 5);
+  auto h = Build(ReadText(kUnsatzonFixture) + "\n" + heat[0] + "\n" + tuning[0]);
+  ASSERT_EQ(code_, 0) << capture_.Text();
+  EXPECT_EQ(h->HeatSwitch, 1);
+  EXPECT_EQ(h->HeatMethod, 2);
+  EXPECT_EQ(h->dTModLowBoundBase, 12);
+  EXPECT_EQ(h->dTModLapseRate, -0.007);
+  EXPECT_EQ(h->dTModLatHeat, 334000);
+  EXPECT_EQ(h->dTModNFactorThawing, 1);
+  EXPECT_EQ(h->max_error, 1e-6);
+  EXPECT_EQ(h->max_iterations, 200);
 }
 
 TEST_F(UnsatzonSetUp, NegativeHeatSwitchIsOffWithoutThawTable) {

@@ -74,6 +74,16 @@ def write_table(path, title, rows, codes=("1", "2"), basin=True):
             f.write("%4d\t%2d\t%2d\t%2d" % date + "".join("\t%.5f" % v for v in values) + "\n")
 
 
+def write_routed(folder, rows=((0.5, 0.001), (0.5, 0.001), (0.5, 0.002), (0.5, 0.001)), tail=""):
+    """A routed-discharge table in m3/s whose column "2" collects the basin (area share 1)."""
+    path = os.path.join(folder, "routed.tab")
+    write_table(path, TITLES["routed"], list(rows), basin=False)
+    with open(path) as f:
+        text = f.read().replace("--\t--\t--\t--\t0.5000000\t0.5000000", "--\t--\t--\t--\t0.5000000\t1.0000000")
+    with open(path, "w") as f:
+        f.write(text + tail)
+
+
 def make_run(folder, leave_out=(), names=None):
     """The tables of a run in folder, under the names given (default: <key>.tab)."""
     for key, rows in VALUES.items():
@@ -215,12 +225,7 @@ class Rivers(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             make_run(folder)
             # Outlet "2" collects the basin; 0.001 m3/s for a day over 0.0864 km2 is 1 mm.
-            write_table(os.path.join(folder, "routed.tab"), TITLES["routed"],
-                        [(0.5, 0.001), (0.5, 0.001), (0.5, 0.002), (0.5, 0.001)], basin=False)
-            with open(os.path.join(folder, "routed.tab")) as f:
-                text = f.read().replace("--\t--\t--\t--\t0.5000000\t0.5000000", "--\t--\t--\t--\t0.5000000\t1.0000000")
-            with open(os.path.join(folder, "routed.tab"), "w") as f:
-                f.write(text + "----------------------\n")
+            write_routed(folder, tail="----------------------\n")
             done = run(folder, "--area-km2", "0.0864")
             self.assertEqual(done.returncode, 0, done.stderr)
             # The run: runoff in 5 mm (basin column of qgsr), taken 1.5, out 1 + 2 + 1.
@@ -231,12 +236,7 @@ class Rivers(unittest.TestCase):
         # Reservoir 1 gains 43.2 m3 over the run: 0.5 mm over 0.0864 km2, no longer kept in the channels.
         with tempfile.TemporaryDirectory() as folder:
             make_run(folder)
-            write_table(os.path.join(folder, "routed.tab"), TITLES["routed"],
-                        [(0.5, 0.001), (0.5, 0.001), (0.5, 0.002), (0.5, 0.001)], basin=False)
-            with open(os.path.join(folder, "routed.tab")) as f:
-                text = f.read().replace("--\t--\t--\t--\t0.5000000\t0.5000000", "--\t--\t--\t--\t0.5000000\t1.0000000")
-            with open(os.path.join(folder, "routed.tab"), "w") as f:
-                f.write(text)
+            write_routed(folder)
             head = "YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]\tQin[m3]"
             with open(os.path.join(folder, "reservoir_1.txt"), "w") as f:
                 f.write(head + "\nreservoir_1\n" + head + "\n")
@@ -254,12 +254,7 @@ class Rivers(unittest.TestCase):
             output = os.path.join(folder, "output")
             os.makedirs(output)
             make_run(output)
-            write_table(os.path.join(output, "routed.tab"), TITLES["routed"],
-                        [(0.5, 0.001), (0.5, 0.001), (0.5, 0.002), (0.5, 0.001)], basin=False)
-            with open(os.path.join(output, "routed.tab")) as f:
-                text = f.read().replace("--\t--\t--\t--\t0.5000000\t0.5000000", "--\t--\t--\t--\t0.5000000\t1.0000000")
-            with open(os.path.join(output, "routed.tab"), "w") as f:
-                f.write(text)
+            write_routed(output)
             with open(os.path.join(folder, "control.ini.$$$"), "w") as f:
                 f.write("[output_interval]\n24\n24\n1\nDefaultOutputDirectory = output/\n\n[zone_grid]\nzones.asc\n\n")
             with open(os.path.join(folder, "zones.asc"), "w") as f:

@@ -107,16 +107,26 @@ def read_routed_table(path):
     return unit, codes, rows, gauged
 
 
+def observed_value(text):
+    """A value of the observed file; an empty cell or "NA", "N/A", "NaN" is missing (-9999), as
+    the program reads them."""
+    if text == "" or text.lower() in ("na", "n/a", "nan"):
+        return -9999.0
+    return float(text)
+
+
 def read_observed(path):
     """The rows {date: [values]} of an observed-discharge file."""
     rows = {}
-    with open(path, encoding="utf-8") as f:
+    # An editor's byte-order mark is passed over, as the program does.
+    with open(path, encoding="utf-8-sig") as f:
         for number, line in enumerate(f, start=1):
             if not line[:1].isdigit():
                 continue
-            fields = line.split()
+            # Tab-separated rows keep their empty cells (a spreadsheet's missing values) in place.
+            fields = [v.strip() for v in line.rstrip("\r\n").split("\t")] if "\t" in line else line.split()
             try:
-                rows[tuple(int(v) for v in fields[:4])] = [float(v) for v in fields[4:]]
+                rows[tuple(int(v) for v in fields[:4])] = [observed_value(v) for v in fields[4:]]
             except ValueError:
                 raise ValueError("%s, line %d: not a row of year, month, day, hour and values: %r" % (path, number, line))
     if not rows:

@@ -96,6 +96,17 @@ class Pairing(unittest.TestCase):
             self.assertEqual((sim, obs), ([1.0, 4.0], [1.5, 3.5]))
 
 
+    def test_observed_files_as_users_keep_them(self):
+        # A byte-order mark, tab-separated rows with empty cells and "NA": missing values in place.
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "observed.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("\ufeffYYYY\tMM\tDD\tHH\ta\tb\n2000\t1\t1\t24\t\t2.5\n2000\t1\t2\t24\tNA\t3\n"
+                        "2000\t1\t3\t24\t1.5\t\n")
+            self.assertEqual(hydrograph.read_observed(path), {(2000, 1, 1, 24): [-9999.0, 2.5],
+                                                              (2000, 1, 2, 24): [-9999.0, 3.0],
+                                                              (2000, 1, 3, 24): [1.5, -9999.0]})
+
     def test_gauges_that_cannot_be_compared_stop_with_the_reason(self):
         # arguments after the two files, what the message says
         cases = [

@@ -214,7 +214,8 @@ void abflussmodellklasse::ReportComparedDates() const {
     *logger << "WARNING: no date of the run (from " << DateText(StartDate) << ", " << TimeInterval
             << " minutes a step) has an observed value above 0 for subbasin(s) " << unmatched.str() << " in "
             << observedFileName << " (its first row is dated " << DateText(observedFirstDate)
-            << "): their goodness of fit is -9999. The file's dates must be those of the run's steps"
-            << "[end-entry]";
+            << "): their goodness of fit is -9999. The file's dates must be those of the run's steps";
+    if (rSquareOffset > 0) *logger << " (the first " << rSquareOffset << " steps are left out by the offset)";
+    *logger << "[end-entry]";
   }
 }

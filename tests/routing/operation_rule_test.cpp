@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "documented_examples.h"
 #include "framework/log_capture.h"
 #include "temp_dir.h"
 
@@ -226,5 +227,22 @@ TEST(OperationRule, SectionErrors) {
 }
 
 }  // namespace
+
+// The reservoir rules of docs/control-file.md (the demo's reservoir and the lake) are read as they
+// stand there: one table of two rows, from empty to the top volume.
+TEST(OperationRule, TheDocumentedExamplesAreRead) {
+  const std::vector<std::string> examples = DocumentedExamples("[abstraction_rule_reservoir_1]");
+  ASSERT_EQ(examples.size(), 2u);
+  const double top_volumes[] = {100000000, 326200};
+  for (std::size_t k = 0; k < examples.size(); ++k) {
+    SCOPED_TRACE(examples[k]);
+    LogCapture capture;
+    OperationRule rule;
+    ASSERT_EQ(ReadRule(examples[k], "[abstraction_rule_reservoir_1]", rule, capture), 0) << capture.Text();
+    EXPECT_EQ(rule.ruleRows, 2);
+    EXPECT_EQ(rule.ruleTables, 1);
+    EXPECT_EQ(rule.keyColumn, (std::vector<double>{0, 0, top_volumes[k]}));
+  }
+}
 
 }  // namespace operation_rule_test

@@ -248,7 +248,8 @@ std::int64_t TimeSeriesTable::ReadBlockUnguarded() {
     RowDate date;
     bool ok = !in.bad() && static_cast<std::int64_t>(tokens.size()) == 4 + column_count_ &&
               ParseInteger(text, tokens[0], date.year) && ParseInteger(text, tokens[1], date.month) &&
-              ParseInteger(text, tokens[2], date.day) && ParseInteger(text, tokens[3], date.hour);
+              ParseInteger(text, tokens[2], date.day) && ParseInteger(text, tokens[3], date.hour) &&
+              DayInItsMonth(ModelDate{date.hour, date.day, date.month, date.year});
     const std::size_t first_value = values.size();
     for (std::int64_t i = 0; ok && i < column_count_; ++i) {
       double v = 0;
@@ -314,7 +315,7 @@ void TimeSeriesTable::GetRowDate(std::int32_t& year, std::int32_t& month, std::i
     return;
   }
   const RowDate& row = dates_[static_cast<std::size_t>(cursor_)];
-  const ModelDate d = MidnightAsDayEnd(ModelDate{row.hour, row.day, row.month, row.year});
+  const ModelDate d = StepEndDate(ModelDate{row.hour, row.day, row.month, row.year}, hours_to_step_end_);
   year = static_cast<std::int32_t>(d.year);
   month = static_cast<std::int32_t>(d.month);
   day = static_cast<std::int32_t>(d.day);

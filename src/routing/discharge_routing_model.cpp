@@ -271,6 +271,7 @@ void abflussmodellklasse::OpenObservedFile() {
   int header = 0;
   // Days without a measurement are often written "NA" (R, spreadsheets): missing, like -9999.
   observedTable.AcceptMissingWords(true);
+  observedTable.SetHoursToStepEnd(hours_to_step_end);
   try {
     header = observedTable.Open(observedFileName, kObservedBlockBytes);
   } catch (int) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <system_error>
 
 #include "framework/calendar.h"
@@ -94,6 +96,7 @@ void defaultini::ReadOutputInterval(std::FILE* file) {
   }
   SkipRestOfLine(file);
   double minutes = 0;
+  settings_.HoursToStepEnd = 0;
   settings_.min_to_int_end = 0;
   if (std::fscanf(file, "%lf", &minutes) == 1) {
     RefuseDecimalComma(file, "minutes to the interval end in [output_interval]");
@@ -105,7 +108,9 @@ void defaultini::ReadOutputInterval(std::FILE* file) {
               << minutes << ") exceed a year (" << kMaxMinutes << " minutes)[end-entry]";
       throw 17;
     }
-    settings_.min_to_int_end = minutes < 0 ? 0 : minutes;
+    if (minutes < 0) minutes = 0;
+    settings_.HoursToStepEnd = static_cast<std::int64_t>(minutes / 60);
+    settings_.min_to_int_end = minutes - 60.0 * static_cast<double>(settings_.HoursToStepEnd);
   }
   SkipRestOfLine(file);
 
@@ -116,6 +121,7 @@ void defaultini::ReadOutputIntervalKeys(std::FILE* file) {
   static constexpr const char* kKeys[] = {"WriteAsciiGrids", "WriteDoubleGrids", "InitialStateDirectory",
                                           "DefaultOutputDirectory"};
   char buffer[kKeyLineLength + 1];
+  std::map<std::string, std::string> places;  // key -> the place of its line
   for (;;) {
     // The key lines end at the end of the file (a last line without a line end is not used),
     // at an empty line and at a line too long to be read at once.
@@ -133,6 +139,17 @@ void defaultini::ReadOutputIntervalKeys(std::FILE* file) {
       }
     }
     if (!key) continue;
+    // A key written twice: one of the two values would be passed over without a word.
+    const long line_end = std::ftell(file);
+    std::fseek(file, line_start, SEEK_SET);
+    const std::string place = ControlFilePlace(file, ControlFilePath());
+    std::fseek(file, line_end, SEEK_SET);
+    const auto [earlier, first_time] = places.emplace(key, place);
+    if (!first_time) {
+      *logger << "FATAL: error in control file, [output_interval]: the key " << key << " is written twice, at "
+              << earlier->second << " and at " << place << "; keep one of them" << "[end-entry]";
+      throw 17;
+    }
 
     const std::size_t equals = line.find('=');
     const std::string value_text = equals == std::string::npos ? std::string() : line.substr(equals + 1);
@@ -325,8 +342,8 @@ void defaultini::ReadModelTime() {
   }
   // Hour 0 is the end of the day before, as in the records: a run written from "0 h 2.1.2000" to
   // "0 h 1.1.2001" is the run from 1.1.2000 24 h to 31.12.2000 24 h, with the same steps.
-  start = MidnightAsDayEnd(start);
-  end = MidnightAsDayEnd(end);
+  start = StepEndDate(start, settings_.HoursToStepEnd);
+  end = StepEndDate(end, settings_.HoursToStepEnd);
   // The object's own month table follows the end year.
   DaysPerMonth[2] = DaysInMonth(2, end.year);
   for (const ModelDate* date : {&start, &end}) {

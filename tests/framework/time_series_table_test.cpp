@@ -137,6 +137,7 @@ TEST(TimeSeriesTable, MalformedRowIsAnErrorStateWithItsLine) {
       {"short_row.txt", 100000, 6, 2, {1990, 1, 1, 1, 1.6}},  // bad row inside the first block
       {"short_row.txt", 64, 6, 2, {1990, 1, 1, 1, 1.6}},      // bad row opens the second block
       {"long_row.txt", 100000, 3, 1, {1989, 12, 31, 24, 1.5}},
+      {"impossible_day.txt", 100000, 5, 1, {2001, 2, 28, 24, 1.5}},  // 29 February of a common year
   };
   for (const Case& c : cases) {
     TimeSeriesTable t;

@@ -132,6 +132,10 @@ void teilmodellklasse::CheckTimeInterval(double model_step_min, bool in_substeps
              "step, "
           << model_step_min << " minutes";
   }
+  if (TimeInterval < 60) {
+    entry << "; dates hold whole hours, so a model step below an hour cannot be set up (the shortest model step is "
+             "60 minutes; [soil_surface_groundwater_substeps] divides a step)";
+  }
   entry << "[end-entry]";
   throw 17;
 }

@@ -1,8 +1,10 @@
 // Readers of the general control-file sections: output interval and its key lines, output
 // list, coordinates, meteorological names, model time, radiation correction and sub-steps.
 #include <cctype>
+#include <cmath>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -322,11 +324,35 @@ void defaultini::ReadModelTime() {
             << " lies outside 1 .. 12, at " << ControlFilePlace(file, ControlFilePath()) << "[end-entry]";
     throw 17;
   };
-  ReadValue(file, "%ld", &start.hour, "starting hour in ");
+  // Dates hold whole hours (records are dated by year, month, day and hour): a fraction of an hour
+  // would otherwise be refused as a further value on the line, which says nothing of the cause.
+  const auto read_hour = [&](std::int64_t& hour, const char* item, const char* name) {
+    const long before = std::ftell(file);
+    char word[64] = {0};
+    if (std::fscanf(file, "%63s", word) == 1) {
+      char* stop = nullptr;
+      const double value = std::strtod(word, &stop);
+      if (stop != word && *stop == '\0' && std::isfinite(value) && value != std::floor(value)) {
+        std::fseek(file, before, SEEK_SET);
+        while (std::isspace(std::fgetc(file))) {
+        }
+        std::fseek(file, -1, SEEK_CUR);
+        *logger << "FATAL: error in control file, [model_time]: the " << name << " " << word << " at "
+                << ControlFilePlace(file, ControlFilePath())
+                << " is no whole hour: dates hold whole hours, so a step below an hour cannot be set up (the "
+                   "shortest model step is 60 minutes; [soil_surface_groundwater_substeps] divides a step)"
+                << "[end-entry]";
+        throw 17;
+      }
+    }
+    std::fseek(file, before, SEEK_SET);
+    ReadValue(file, "%ld", &hour, item);
+  };
+  read_hour(start.hour, "starting hour in ", "start hour");
   ReadValue(file, "%ld", &start.day, "starting day in ");
   read_month(start.month, "starting month in ", "start month");
   ReadValue(file, "%ld", &start.year, "starting year in ");
-  ReadValue(file, "%ld", &end.hour, "end hour in ");
+  read_hour(end.hour, "end hour in ", "end hour");
   ReadValue(file, "%ld", &end.day, "and day in ");
   read_month(end.month, "end month in ", "end month");
   ReadValue(file, "%ld", &end.year, "end year in ");

@@ -265,6 +265,10 @@ TEST(GeneralSections, ModelTimeThatCannotRunIsCode17) {
       {"0\n1\n1\n2000\n0\n1\n1\n99999999999999\n",
        "[model_time]: the date 1.1.99999999999999 0 h needs a year up to"},
       {"0\n1\n1\n2000\n0,5\n1\n1\n2001\n", "end hour in : line "},
+      // A step below an hour: dates hold whole hours.
+      {"0.1667\n1\n1\n2000\n0\n1\n1\n2001\n", "[model_time]: the start hour 0.1667 at line 24 of "},
+      {"0\n1\n1\n2000\n23.5\n31\n12\n2000\n",
+       "\"23.5\" is no whole hour: dates hold whole hours, so a step below an hour cannot be set up"},
   };
   for (const Case& c : cases) {
     SetupRun run("model_time_mistakes", WithSection(AtStepEnd(), "[model_time]", c.body));

@@ -366,8 +366,11 @@ void defaultini::ReadModelTime() {
     const int days = DaysInMonth(static_cast<int>(date->month), date->year);
     if (date->day > days) date->day = days;
   }
-  // Hour 0 is the end of the day before, as in the records: a run written from "0 h 2.1.2000" to
-  // "0 h 1.1.2001" is the run from 1.1.2000 24 h to 31.12.2000 24 h, with the same steps.
+  // Dated as the records are, and read as they are: at the ends of their steps (the whole hours of
+  // line 4 of [output_interval] added), hour 0 as the end of the day before. A run written from
+  // "0 h 2.1.2000" to "0 h 1.1.2001" is the run from 1.1.2000 24 h to 31.12.2000 24 h, with the
+  // same steps; so is a daily run from "0 h 1.1.2000" to "0 h 31.12.2000" dated at the starts of
+  // its steps (1440 minutes).
   start = StepEndDate(start, settings_.HoursToStepEnd);
   end = StepEndDate(end, settings_.HoursToStepEnd);
   // The object's own month table follows the end year.

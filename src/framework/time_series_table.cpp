@@ -199,6 +199,7 @@ void TimeSeriesTable::ReadBlock() {
 // block and the cursor stay, so that the caller can still see the last row.
 std::int64_t TimeSeriesTable::ReadBlockUnguarded() {
   error_line_ = 0;
+  error_reason_.clear();
   std::ifstream in(file_name_, std::ios::in | std::ios::binary);
   if (!in) {
     state_ = kCannotOpen;
@@ -248,8 +249,13 @@ std::int64_t TimeSeriesTable::ReadBlockUnguarded() {
     RowDate date;
     bool ok = !in.bad() && static_cast<std::int64_t>(tokens.size()) == 4 + column_count_ &&
               ParseInteger(text, tokens[0], date.year) && ParseInteger(text, tokens[1], date.month) &&
-              ParseInteger(text, tokens[2], date.day) && ParseInteger(text, tokens[3], date.hour) &&
-              DayInItsMonth(ModelDate{date.hour, date.day, date.month, date.year});
+              ParseInteger(text, tokens[2], date.day) && ParseInteger(text, tokens[3], date.hour);
+    if (ok && !DayInItsMonth(ModelDate{date.hour, date.day, date.month, date.year})) {
+      ok = false;
+      error_reason_ = "the date " + std::to_string(date.year) + " " + std::to_string(date.month) + " " +
+                      std::to_string(date.day) + " " + std::to_string(date.hour) +
+                      " names no day of its month (29 February in leap years only)";
+    }
     const std::size_t first_value = values.size();
     for (std::int64_t i = 0; ok && i < column_count_; ++i) {
       double v = 0;

@@ -65,6 +65,9 @@ class TimeSeriesTable {
   std::int64_t Cursor() const { return cursor_; }
   // Line (from 1) of the row that could not be read in state 5; 0 otherwise.
   std::int64_t ErrorLine() const { return error_line_; }
+  // Why the row of ErrorLine() cannot be read, where the reader knows more than that it cannot
+  // (a date that names no day of its month); empty otherwise.
+  const std::string& ErrorReason() const { return error_reason_; }
 
  private:
   struct RowDate {
@@ -91,6 +94,7 @@ class TimeSeriesTable {
   std::int64_t read_position_ = 0;  // byte offset after the last row read (at first: of the first data row)
   std::int64_t read_line_ = 0;      // line of the file that holds read_position_
   std::int64_t error_line_ = 0;
+  std::string error_reason_;
   int state_ = kNotOpened;
   bool accept_missing_words_ = false;
 };

@@ -290,6 +290,7 @@ void abflussmodellklasse::OpenObservedFile() {
     *logger << "FATAL: error analysing or reading " << observedFileName << " at row "
             << static_cast<long>(observedTable.ErrorLine())
             << " or before \n(e.g. due to wrong formatting or wrong number of columns or start date not found)"
+            << (observedTable.ErrorReason().empty() ? std::string() : ": " + observedTable.ErrorReason())
             << "[end-entry]";
     throw kObservedUnreadable;
   }

@@ -23,7 +23,11 @@ struct GeneralSettings {
   int ReportInterval = 0;     // hours between progress lines
   int WarningsSwitch = 0;     // 1: no-station warnings of the interpolation on
   int DischargeUnit = 0;      // third flag: unit of routed discharge, 0 mm, 1 m3/s
-  double min_to_int_end = 0;  // minutes from the hour of a meteorological record to the end of its step
+  // [output_interval] line 4, the minutes from the hour a record is dated at to the end of its
+  // step: its whole hours are added to every date as it is read (StepEndDate), so that the run
+  // holds the ends of its steps; min_to_int_end keeps the minutes below a whole hour.
+  std::int64_t HoursToStepEnd = 0;
+  double min_to_int_end = 0;  // minutes (below 60) from the date the run holds to the end of its step
 
   int MeteoCount = 0;
   // [coordinates]

@@ -48,6 +48,26 @@ std::string MissingSubbasinText(int code, const GridStore* store, const std::str
          ".\nList only the codes the zone grid holds (a subbasin merged into another is gone from the grid).";
 }
 
+std::string CodeListEndText(std::FILE* file, long first_code_end, int last_good_code, int largest_code,
+                            const std::string& section, const std::string& path) {
+  if (!file || first_code_end < 0) return "";
+  const long position = std::ftell(file);
+  if (position <= first_code_end) return "";
+  std::fseek(file, first_code_end, SEEK_SET);
+  bool line_end = false;
+  for (long k = first_code_end; k < position && !line_end; ++k) line_end = std::fgetc(file) == '\n';
+  std::clearerr(file);
+  std::fseek(file, first_code_end, SEEK_SET);
+  const std::string list_place = ControlFilePlace(file, path);
+  std::fseek(file, position, SEEK_SET);
+  if (!line_end) return "";
+  return "error in control file, the subbasin codes of [" + section + "] at " + list_place + " end with code " +
+         std::to_string(last_good_code) + ", not with the largest subbasin code " + std::to_string(largest_code) +
+         " of the zone grid: the code list must end with the largest code, so the line after it was read as more "
+         "codes (up to " + ControlFilePlace(file, path) + "). Add " + std::to_string(largest_code) +
+         " with its values at the end of the list.";
+}
+
 std::string OpenFailureReason(const std::string& path, int error_number) {
   std::string text = " (" + std::string(std::strerror(error_number)) + ")";
   const std::filesystem::path name(path);

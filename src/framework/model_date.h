@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "framework/calendar.h"
+
 // A model date. Hours run 1..24 or 0..23 as the input gives them; all fields are 64-bit.
 struct ModelDate {
   std::int64_t hour = 0;
@@ -22,11 +24,24 @@ constexpr std::int64_t DateKey(const ModelDate& d) { return DateKey(d.year, d.mo
 // 64-bit limit for every date up to it.
 constexpr std::int64_t kMaxRecordYear = 999999;
 
-// Fields an input record may hold: year 0..kMaxRecordYear, month 0..12, day 0..31, hour 0..24
-// (0 0 0 is the end marker). Anything else would overflow DateKey or break its order.
+// Years below 1000 count from 1900, as every reader of dates adds it.
+constexpr long CalendarYear(std::int64_t year) { return static_cast<long>(year < 1000 ? year + 1900 : year); }
+
+// The day exists in its month (29 February in leap years only); months outside 1..12 are left to
+// the range of the fields. The one test of a day against its month for every reader of dates.
+constexpr bool DayInItsMonth(const ModelDate& d) {
+  return d.month < 1 || d.month > 12 || d.day <= DaysInMonth(static_cast<int>(d.month), CalendarYear(d.year));
+}
+
+// Fields an input record may hold: year 0..kMaxRecordYear, month 0..12, hour 0..24 and a day
+// that its month holds (29 February in leap years only; 0 0 0 is the end marker). Anything else
+// would overflow DateKey, break its order or name a day that does not exist.
 constexpr bool DateFieldsInRange(const ModelDate& d) {
-  return d.year >= 0 && d.year <= kMaxRecordYear && d.month >= 0 && d.month <= 12 && d.day >= 0 && d.day <= 31 &&
-         d.hour >= 0 && d.hour <= 24;
+  if (d.year < 0 || d.year > kMaxRecordYear || d.month < 0 || d.month > 12 || d.day < 0 || d.day > 31 ||
+      d.hour < 0 || d.hour > 24) {
+    return false;
+  }
+  return DayInItsMonth(d);
 }
 
 // Minutes from 1 March of year 0 (proleptic Gregorian) to the date; hour 24 is hour 0 of the next

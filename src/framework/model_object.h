@@ -191,6 +191,8 @@ class modelobject : public memory_handling {
   int DaysPerMonth[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   double min_to_int_end = 0;        // minutes
   double min_to_int_end_hours = 0;  // hours
+  // Whole hours of [output_interval] line 4, added to every date read (StepEndDate).
+  std::int64_t hours_to_step_end = 0;
   StatisticsAccumulator Statistics;
   ModelDate ActDate;
   ModelDate EndDate;

@@ -18,6 +18,7 @@ teilmodellklasse::teilmodellklasse(DiagnosticsLog* log, const std::string& modul
 
   if (out_code) *out_code = initial_out_code;
   min_to_int_end = settings.min_to_int_end;
+  hours_to_step_end = settings.HoursToStepEnd;
   TakeGridGeometry(settings);
   ZoneTable = settings.Zones;
   ZoneCodeMap = settings.ZoneCodeMap;
@@ -61,10 +62,12 @@ teilmodellklasse::teilmodellklasse(DiagnosticsLog* log, const std::string& modul
   CheckTimeInterval(settings.ModelStepMinutes, in_substeps);
 
   min_to_int_end_hours = min_to_int_end / 60;
-  if (min_to_int_end / 60 > TimeInterval / 60 + 0.00001) {
+  // The whole hours of line 4 are already in the dates (StepEndDate); the check takes line 4 whole.
+  const double line_4_minutes = 60.0 * static_cast<double>(settings.HoursToStepEnd) + min_to_int_end;
+  if (line_4_minutes / 60 > TimeInterval / 60 + 0.00001) {
     *logger << "FATAL: \n-------- error --------\n\nthe time step " << TimeInterval
             << " minutes as given in the section for the module " << ModuleName
-            << " \nis shorter than the parameter min_to_int_end with " << min_to_int_end
+            << " \nis shorter than the parameter min_to_int_end with " << line_4_minutes
             << " minutes\nfrom the [program_output]-section which gives the shift from \n"
                "the hour entry of meteo-data to the time step end\n"
                "this parameter (the 4-th in the section [program_output])\n"
@@ -128,6 +131,10 @@ void teilmodellklasse::CheckTimeInterval(double model_step_min, bool in_substeps
     entry << ": the submodel runs once per model step, without sub-steps, so the time interval must equal the model "
              "step, "
           << model_step_min << " minutes";
+  }
+  if (TimeInterval < 60) {
+    entry << "; dates hold whole hours, so a model step below an hour cannot be set up (the shortest model step is "
+             "60 minutes; [soil_surface_groundwater_substeps] divides a step)";
   }
   entry << "[end-entry]";
   throw 17;

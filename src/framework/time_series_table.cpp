@@ -238,6 +238,7 @@ void TimeSeriesTable::ReadBlock() {
 // block and the cursor stay, so that the caller can still see the last row.
 std::int64_t TimeSeriesTable::ReadBlockUnguarded() {
   error_line_ = 0;
+  error_reason_.clear();
   std::ifstream in(file_name_, std::ios::in | std::ios::binary);
   if (!in) {
     state_ = kCannotOpen;
@@ -288,6 +289,12 @@ std::int64_t TimeSeriesTable::ReadBlockUnguarded() {
     bool ok = !in.bad() && static_cast<std::int64_t>(tokens.size()) == 4 + column_count_ &&
               ParseInteger(text, tokens[0], date.year) && ParseInteger(text, tokens[1], date.month) &&
               ParseInteger(text, tokens[2], date.day) && ParseInteger(text, tokens[3], date.hour);
+    if (ok && !DayInItsMonth(ModelDate{date.hour, date.day, date.month, date.year})) {
+      ok = false;
+      error_reason_ = "the date " + std::to_string(date.year) + " " + std::to_string(date.month) + " " +
+                      std::to_string(date.day) + " " + std::to_string(date.hour) +
+                      " names no day of its month (29 February in leap years only)";
+    }
     const std::size_t first_value = values.size();
     for (std::int64_t i = 0; ok && i < column_count_; ++i) {
       double v = 0;
@@ -353,7 +360,7 @@ void TimeSeriesTable::GetRowDate(std::int32_t& year, std::int32_t& month, std::i
     return;
   }
   const RowDate& row = dates_[static_cast<std::size_t>(cursor_)];
-  const ModelDate d = MidnightAsDayEnd(ModelDate{row.hour, row.day, row.month, row.year});
+  const ModelDate d = StepEndDate(ModelDate{row.hour, row.day, row.month, row.year}, hours_to_step_end_);
   year = static_cast<std::int32_t>(d.year);
   month = static_cast<std::int32_t>(d.month);
   day = static_cast<std::int32_t>(d.day);

@@ -48,8 +48,11 @@ class TimeSeriesTable {
   // Sets or moves the cursor when the result lies in -1..RowCount(); otherwise nothing changes.
   void SetRow(std::int64_t row);
   void MoveRow(std::int64_t n);
-  // Date of the row at the cursor, hour 0 of a day as hour 24 of the day before
-  // (MidnightAsDayEnd); all 0 when the cursor stands on no row.
+  // Whole hours from the hour of a row to the end of its step ([output_interval] line 4), added to
+  // the date of every row (StepEndDate).
+  void SetHoursToStepEnd(std::int64_t hours) { hours_to_step_end_ = hours; }
+  // Date of the row at the cursor as the end of its step, hour 0 of a day as hour 24 of the day
+  // before (StepEndDate); all 0 when the cursor stands on no row.
   void GetRowDate(std::int32_t& year, std::int32_t& month, std::int32_t& day, std::int32_t& hour) const;
   // Value of column i (from 0) of the row at the cursor; -9999 outside the columns or rows.
   double GetValue(int i) const;
@@ -62,6 +65,9 @@ class TimeSeriesTable {
   std::int64_t Cursor() const { return cursor_; }
   // Line (from 1) of the row that could not be read in state 5; 0 otherwise.
   std::int64_t ErrorLine() const { return error_line_; }
+  // Why the row of ErrorLine() cannot be read, where the reader knows more than that it cannot
+  // (a date that names no day of its month); empty otherwise.
+  const std::string& ErrorReason() const { return error_reason_; }
 
  private:
   struct RowDate {
@@ -77,6 +83,7 @@ class TimeSeriesTable {
 
   std::string file_name_;
   std::vector<RowDate> dates_;   // rows of the current block
+  std::int64_t hours_to_step_end_ = 0;
   std::vector<double> values_;   // column_count_ values per row, row after row
   std::int64_t block_size_ = 0;  // bytes
   std::int64_t rows_per_block_ = 0;
@@ -87,6 +94,7 @@ class TimeSeriesTable {
   std::int64_t read_position_ = 0;  // byte offset after the last row read (at first: of the first data row)
   std::int64_t read_line_ = 0;      // line of the file that holds read_position_
   std::int64_t error_line_ = 0;
+  std::string error_reason_;
   int state_ = kNotOpened;
   bool accept_missing_words_ = false;
 };

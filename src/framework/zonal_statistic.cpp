@@ -1,10 +1,16 @@
 #include "framework/zonal_statistic.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "framework/flush_announcement.h"
@@ -13,6 +19,40 @@
 #include "framework/output_file.h"
 #include "framework/output_registry.h"
 #include "framework/signal_control.h"
+
+namespace {
+
+// Makes the folders of a table's name (relative, inside the output folder: NameFault has passed)
+// that are missing below the folder of the output prefix ("output/" of "output/run1_"), one by
+// one, so that "tables/qg.tab" is written as the folders of derived grids are. Nothing is made
+// through a symbolic link: a link on the way ends the making, and the table's own open decides.
+// Returns the folders made; on failure the folder that could not be made and the reason.
+bool MakeTableFolders(const std::string& prefix, const std::string& name, std::vector<std::string>& made,
+                      std::string& failed, std::string& reason) {
+  // An absolute name (taken as given without an output directory) lies in no output folder.
+  if (prefix.empty() && !name.empty() && (name[0] == '/' || name[0] == '~')) return true;
+  const std::size_t prefix_slash = prefix.rfind('/');
+  const std::string base = prefix_slash == std::string::npos ? std::string() : prefix.substr(0, prefix_slash + 1);
+  const std::string rest = prefix.substr(base.size()) + name;
+  for (std::size_t slash = 1; slash < rest.size(); ++slash) {
+    if (rest[slash] != '/' || rest[slash - 1] == '/') continue;
+    const std::string folder = base + rest.substr(0, slash);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) continue;
+      return true;  // a link or a file: nothing is made through or over it
+    }
+    if (errno != ENOENT || (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)) {
+      failed = folder;
+      reason = std::strerror(errno);
+      return false;
+    }
+    made.push_back(folder);
+  }
+  return true;
+}
+
+}  // namespace
 
 zonalstatistic::zonalstatistic(int& error_code, DiagnosticsLog* log, const Matrix* weight_grid, int grid_rows,
                                int grid_columns, std::span<ZoneRecord> zones, int zone_count, int statcode,
@@ -48,6 +88,17 @@ zonalstatistic::zonalstatistic(int& error_code, DiagnosticsLog* log, const Matri
              << ": every output of a run stays inside its output folder" << "[end-entry]";
     fail(kNameError);
     return;
+  }
+  std::vector<std::string> made;
+  std::string failed, reason;
+  if (!MakeTableFolders(output_directory_, table_path_, made, failed, reason)) {
+    *logger_ << "FATAL: error creating the folder " << failed << " for the statistics table " << table_path_
+             << ": " << reason << "[end-entry]";
+    fail(kFolderError);
+    return;
+  }
+  for (const std::string& folder : made) {
+    *logger_ << "created the folder " << folder << " for the statistics table " << table_path_ << "[end-entry]";
   }
   if (!output_directory_.empty()) modelobject::PrependPath(output_directory_, table_path_);
 

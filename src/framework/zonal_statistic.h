@@ -39,6 +39,7 @@ class zonalstatistic {
   static constexpr int kNoStepsPerRow = 113;  // a statcode whose steps per row are 0
   static constexpr int kNameError = 17;      // a table name that leaves the output folder
   static constexpr int kOpenError = 15;
+  static constexpr int kFolderError = 26;  // a folder of the table's name cannot be made
   static constexpr int kCloseError = 16;
   // A precision of this or more writes six significant digits ("%.6g") instead of fixed decimals.
   static constexpr int kSignificantDigits = 99;

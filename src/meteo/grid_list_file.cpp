@@ -33,9 +33,9 @@ void GridListFile::FindStartDateGridList(const ModelDate& start_date) {
   SkipByteOrderMark(file.get());
   for (int k = 1; k <= 4; ++k) ReadTextLine(file.get(), line);
   StartRecord start;
-  if (!FindStartRecord(file.get(), fileName, start_date, *log_, start, fileDate)) {
+  if (!FindStartRecord(file.get(), fileName, start_date, *log_, start, fileDate, hoursToStepEnd)) {
     *log_ << "FATAL: \nfile " << fileName << " dosnt contain date " << start_date.day << "." << start_date.month << "."
-          << start_date.year << ", hour " << start_date.hour << "(feof)!" << StartDateMissing(fileName, start_date)
+          << start_date.year << ", hour " << start_date.hour << "(feof)!" << StartDateMissing(fileName, start_date, hoursToStepEnd)
           << "[end-entry]";
     throw 51;
   }
@@ -88,7 +88,7 @@ void GridListFile::NextGridName(std::int64_t end_key, bool& finished) {
   }
   const std::vector<std::string_view> fields = SplitFields(line);
   ModelDate date;
-  if (!ParseRecordDate(fields, date)) {
+  if (!ParseRecordDate(fields, date, hoursToStepEnd)) {
     *log_ << "WARNING: line " << readLine_ << " of " << fileName
           << " holds no date (year, month, day, hour); the data of " << name << " end there"
           << "[end-entry]";

@@ -87,14 +87,14 @@ bool ParseLeadingNumber(std::string_view field, double& value) {
   return true;
 }
 
-bool ParseRecordDate(const std::vector<std::string_view>& fields, ModelDate& date) {
+bool ParseRecordDate(const std::vector<std::string_view>& fields, ModelDate& date, std::int64_t hours_to_step_end) {
   if (fields.size() < 4) return false;
   ModelDate d;
   if (!ParseWholeInteger(fields[0], d.year) || !ParseWholeInteger(fields[1], d.month) ||
       !ParseWholeInteger(fields[2], d.day) || !ParseWholeInteger(fields[3], d.hour)) {
     return false;
   }
-  date = MidnightAsDayEnd(d);
+  date = StepEndDate(d, hours_to_step_end);
   return true;
 }
 
@@ -105,7 +105,7 @@ bool SeekFilePosition(std::FILE* file, std::int64_t position) {
 }
 
 bool FindStartRecord(std::FILE* file, const std::string& file_name, const ModelDate& start_date, DiagnosticsLog& log,
-                     StartRecord& found, ModelDate& date) {
+                     StartRecord& found, ModelDate& date, std::int64_t hours_to_step_end) {
   std::string line;
   std::int64_t line_number = 4;
   // Line 5 is not read.
@@ -115,7 +115,7 @@ bool FindStartRecord(std::FILE* file, const std::string& file_name, const ModelD
     if (!ReadTextLine(file, line)) return false;
     ++line_number;
     ModelDate d;
-    if (!ParseRecordDate(SplitFields(line), d)) continue;
+    if (!ParseRecordDate(SplitFields(line), d, hours_to_step_end)) continue;
     CheckRecordDateRange(log, file_name, line_number, d);
     if (d.year < 100) d.year += 1900;
     date = d;
@@ -169,7 +169,8 @@ struct FoundRecord {
 
 }  // namespace
 
-std::string StartDateMissing(const std::string& file_name, const ModelDate& start_date) {
+std::string StartDateMissing(const std::string& file_name, const ModelDate& start_date,
+                             std::int64_t hours_to_step_end) {
   std::ostringstream out;
   out << "\nlooked for: the record of " << DateText(start_date)
       << " (the start of [model_time]), a line from line 6 on "
@@ -193,7 +194,7 @@ std::string StartDateMissing(const std::string& file_name, const ModelDate& star
     if (line_number <= 4) continue;
     ModelDate d;
     const std::vector<std::string_view> fields = SplitFields(line);
-    const bool dated = ParseRecordDate(fields, d) && DateFieldsInRange(d);
+    const bool dated = ParseRecordDate(fields, d, hours_to_step_end) && DateFieldsInRange(d);
     if (line_number == 5) {
       record_in_line_5 = dated;
       line_5 = line;

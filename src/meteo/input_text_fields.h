@@ -34,9 +34,10 @@ bool ParseWholeNumber(std::string_view field, double& value);
 // The number at the start of field, as a scan of "%lf" converts it; false when none begins there.
 bool ParseLeadingNumber(std::string_view field, double& value);
 
-// Year, month, day and hour of a record line (the first four fields); hour 0 of a day as hour 24
-// of the day before (MidnightAsDayEnd).
-bool ParseRecordDate(const std::vector<std::string_view>& fields, ModelDate& date);
+// Year, month, day and hour of a record line (the first four fields) as the end of its step:
+// hours_to_step_end whole hours later, midnight as hour 24 of the day before (StepEndDate).
+bool ParseRecordDate(const std::vector<std::string_view>& fields, ModelDate& date,
+                     std::int64_t hours_to_step_end = 0);
 
 // File offset of the stream, for fseek back to a record.
 std::int64_t FilePosition(std::FILE* file);
@@ -56,7 +57,7 @@ struct StartRecord {
 // over. Leaves the file behind the line found. date holds the date of the last record read. A
 // date outside DateFieldsInRange is code 49 naming file_name and the line.
 bool FindStartRecord(std::FILE* file, const std::string& file_name, const ModelDate& start_date, DiagnosticsLog& log,
-                     StartRecord& found, ModelDate& date);
+                     StartRecord& found, ModelDate& date, std::int64_t hours_to_step_end = 0);
 
 // What a station file or grid list holds when FindStartRecord did not find start_date in it, for
 // the message that follows "dosnt contain date": the date looked for, and either the first and last
@@ -66,7 +67,8 @@ bool FindStartRecord(std::FILE* file, const std::string& file_name, const ModelD
 // from line 6 on begins with a date that can be read, with the first such line and, when its
 // fields are separated by commas or semicolons, that they are. Reads the file anew; each part
 // begins with a line break.
-std::string StartDateMissing(const std::string& file_name, const ModelDate& start_date);
+std::string StartDateMissing(const std::string& file_name, const ModelDate& start_date,
+                             std::int64_t hours_to_step_end = 0);
 
 // "; its fields are separated by commas: ..." when line line_number (from 1) of the file holds
 // fields written with commas or semicolons between numbers instead of blanks or tabs; else empty.

@@ -25,13 +25,15 @@ std::string DateText(const ModelDate& d) {
 }  // namespace
 
 InterpolatorInputs::InterpolatorInputs(DiagnosticsLog* log, std::string name, int method, double nodata,
-                                       const ModelDate& start_date, const ModelDate& end_date)
+                                       const ModelDate& start_date, const ModelDate& end_date,
+                                       std::int64_t hours_to_step_end)
     : name(std::move(name)),
       method(method),
       nodata(nodata),
       startDate(start_date),
       endDate(end_date),
       endKey(DateKey(end_date)),
+      hoursToStepEnd(hours_to_step_end),
       log_(log) {
   const std::int64_t before_first = -static_cast<std::int64_t>(static_cast<int>(nodata)) - 1;
   currentDate = {before_first, before_first, before_first, before_first};
@@ -73,6 +75,7 @@ void InterpolatorInputs::OpenStationFiles(const std::vector<StationFileName>& fi
   stationFiles_.reserve(files.size());
   for (const StationFileName& f : files) {
     StationFile& file = stationFiles_.emplace_back(log_, name, f.fileName, f.additionalColumns, nodata);
+    file.hoursToStepEnd = hoursToStepEnd;
     file.ReadStationDescription();
     if (stationFiles_.size() > 1) CheckSameStations(stationFiles_.front(), file);
     file.FindStartDate(startDate);
@@ -89,7 +92,8 @@ void InterpolatorInputs::OpenStationFiles(const std::vector<StationFileName>& fi
                                      [&values](std::int64_t line_number, const std::string& line,
                                                const std::vector<std::string_view>& record, const ModelDate& date) {
                                        values.Record(line_number, line, record, date);
-                                     }));
+                                     },
+                                     hoursToStepEnd));
     values.Finish();
     if (scans_.size() > 1) CheckSameStep(scans_.front(), scans_.back());
   }
@@ -98,6 +102,7 @@ void InterpolatorInputs::OpenStationFiles(const std::vector<StationFileName>& fi
 
 void InterpolatorInputs::OpenRegressionFile(const std::string& file_name) {
   regressionFile_ = std::make_unique<RegressionFile>(log_, name, file_name, nodata);
+  regressionFile_->hoursToStepEnd = hoursToStepEnd;
   regressionFile_->OpenRegressionFile(startDate);
   currentDate = regressionFile_->fileDate;
   // With station files (method 3) the regression file is read no further than their data.
@@ -105,9 +110,9 @@ void InterpolatorInputs::OpenRegressionFile(const std::string& file_name) {
   const RegressionFile& r = *regressionFile_;
   scans_.push_back(r.textForm ? ScanRecordLines(*log_, name, r.fileName, r.startPosition(), r.startLine(), until,
                                                 kRegressionFields, kRegressionYearsFrom1900, 0,
-                                                TemperatureSlopeCheck(r.fileName))
+                                                TemperatureSlopeCheck(r.fileName), hoursToStepEnd)
                               : ScanBinaryRecords(*log_, name, r.fileName, r.startPosition(), until,
-                                                  RegressionFile::kBinaryRecordBytes));
+                                                  RegressionFile::kBinaryRecordBytes, hoursToStepEnd));
   // Method 3 takes a regression record with every station record: of another step, their dates
   // part at the record after the start, where the run would stop with code 52.
   if (method != 3 || scans_.size() < 2) return;
@@ -146,12 +151,14 @@ RecordVisitor InterpolatorInputs::TemperatureSlopeCheck(const std::string& file_
 
 void InterpolatorInputs::OpenGridList(const StationFileName& list) {
   gridList_ = std::make_unique<GridListFile>(log_, name, list.fileName, list.additionalColumns, nodata);
+  gridList_->hoursToStepEnd = hoursToStepEnd;
   gridList_->ReadStationDescription();
   gridList_->FindStartDateGridList(startDate);
   currentDate = gridList_->fileDate;
   scans_.push_back(ScanRecordLines(*log_, name, gridList_->fileName, gridList_->startPosition(),
                                    gridList_->startLine(), endKey,
-                                   5 + static_cast<std::size_t>(gridList_->additionalColumns)));
+                                   5 + static_cast<std::size_t>(gridList_->additionalColumns), 100, 0, {},
+                                   hoursToStepEnd));
 }
 
 void InterpolatorInputs::CheckSameStep(const RecordScan& first, const RecordScan& other) const {

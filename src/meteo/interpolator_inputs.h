@@ -27,8 +27,10 @@ class InterpolatorInputs {
   };
 
   // name: the interpolator's name; nodata: its bound N; start and end date of the run.
+  // hours_to_step_end: whole hours from the hour of a record to the end of its step, added to
+  // every date the inputs give (StepEndDate); start_date and end_date hold them already.
   InterpolatorInputs(DiagnosticsLog* log, std::string name, int method, double nodata, const ModelDate& start_date,
-                     const ModelDate& end_date);
+                     const ModelDate& end_date, std::int64_t hours_to_step_end = 0);
 
   // The values of the station files are checked against range (null: no range; the files of
   // methods 6 and 8, which hold gradients and residuals, never are) after scaling, when they are
@@ -80,6 +82,7 @@ class InterpolatorInputs {
   ModelDate startDate;
   ModelDate endDate;
   std::int64_t endKey = 0;
+  std::int64_t hoursToStepEnd = 0;
   bool finished = false;
 
  private:

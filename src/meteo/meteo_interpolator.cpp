@@ -111,7 +111,8 @@ meteointerpol::meteointerpol(int& out_code, DiagnosticsLog* log, OutputRegistry*
       ReadScenarioMonthGrid(ScenarioMonth);
     }
 
-    inputs_ = std::make_unique<InterpolatorInputs>(logger, ModuleName, Method, StationNodata, StartDate, EndDate);
+    inputs_ = std::make_unique<InterpolatorInputs>(logger, ModuleName, Method, StationNodata, StartDate, EndDate,
+                                                   settings.HoursToStepEnd);
     inputs_->SetValueCheck(MeteoVariableRange::Find(ModuleName), Scaling, "[" + ModuleName + "]");
     if (Method < 1 || Method > 12) {
       *logger << "FATAL: error! interpolation method has to range from 1..12 (here: " << Method << ")\n"

@@ -57,7 +57,8 @@ void LogLastRecord(DiagnosticsLog& log, const RecordScan& s) {
 RecordScan ScanRecordLines(DiagnosticsLog& log, const std::string& interpolator, const std::string& file_name,
                            std::int64_t start_position, std::int64_t start_line, std::int64_t end_key,
                            std::size_t fields_per_record, std::int64_t years_from_1900,
-                           std::size_t station_fields_from, const RecordVisitor& on_record) {
+                           std::size_t station_fields_from, const RecordVisitor& on_record,
+                           std::int64_t hours_to_step_end) {
   RecordScan scan;
   scan.interpolator = interpolator;
   scan.fileName = file_name;
@@ -84,7 +85,7 @@ RecordScan ScanRecordLines(DiagnosticsLog& log, const std::string& interpolator,
       throw kRecordError;
     }
     ModelDate date;
-    if (!ParseRecordDate(fields, date)) break;  // the data end here, as in the run
+    if (!ParseRecordDate(fields, date, hours_to_step_end)) break;  // the data end here, as in the run
     CheckRecordDateRange(log, file_name, line_number, date);
     if (date.year == 0 && date.month == 0 && date.day == 0) break;  // end marker
     if (station_fields_from > 0 && fields.size() < fields_per_record) {
@@ -109,7 +110,8 @@ RecordScan ScanRecordLines(DiagnosticsLog& log, const std::string& interpolator,
 }
 
 RecordScan ScanBinaryRecords(DiagnosticsLog& log, const std::string& interpolator, const std::string& file_name,
-                             std::int64_t start_position, std::int64_t end_key, std::size_t record_bytes) {
+                             std::int64_t start_position, std::int64_t end_key, std::size_t record_bytes,
+                             std::int64_t hours_to_step_end) {
   RecordScan scan;
   scan.interpolator = interpolator;
   scan.fileName = file_name;
@@ -127,7 +129,7 @@ RecordScan ScanBinaryRecords(DiagnosticsLog& log, const std::string& interpolato
     ++record_number;
     std::int64_t fields[4];
     std::memcpy(fields, bytes.data(), sizeof fields);  // little-endian on the target
-    ModelDate date = MidnightAsDayEnd(ModelDate{fields[3], fields[2], fields[1], fields[0]});
+    ModelDate date = StepEndDate(ModelDate{fields[3], fields[2], fields[1], fields[0]}, hours_to_step_end);
     CheckRecordDateRange(log, file_name, record_number, date, "record");
     if (date.year == 0 && date.month == 0 && date.day == 0) break;  // end marker
     if (date.year <= 999) date.year += 1900;

@@ -44,13 +44,15 @@ using RecordVisitor = std::function<void(std::int64_t line_number, const std::st
 RecordScan ScanRecordLines(DiagnosticsLog& log, const std::string& interpolator, const std::string& file_name,
                            std::int64_t start_position, std::int64_t start_line, std::int64_t end_key,
                            std::size_t fields_per_record, std::int64_t years_from_1900 = 100,
-                           std::size_t station_fields_from = 0, const RecordVisitor& on_record = {});
+                           std::size_t station_fields_from = 0, const RecordVisitor& on_record = {},
+                           std::int64_t hours_to_step_end = 0);
 
 // The same for a binary regression file: records of record_bytes from byte 0, each beginning with
 // year, month, day and hour as little-endian 64-bit integers; the start record at start_position.
 // Places are counted in records from 1; a partial record at the end ends the data.
 RecordScan ScanBinaryRecords(DiagnosticsLog& log, const std::string& interpolator, const std::string& file_name,
-                             std::int64_t start_position, std::int64_t end_key, std::size_t record_bytes);
+                             std::int64_t start_position, std::int64_t end_key, std::size_t record_bytes,
+                             std::int64_t hours_to_step_end = 0);
 
 // The inputs of all interpolators must end together: the run takes the model date from the first
 // and stops when every interpolator is finished, so one whose data end before another's would

@@ -17,7 +17,8 @@ void CheckRecordDateRange(DiagnosticsLog& log, const std::string& file_name, std
   if (DateFieldsInRange(date)) return;
   log << "FATAL: " << unit << " " << line_number << " of " << file_name << " holds the date " << date.year << " " << date.month
       << " " << date.day << " " << date.hour << " (year month day hour); a record needs a year from 0 to "
-      << kMaxRecordYear << ", a month from 0 to 12, a day from 0 to 31 and an hour from 0 to 24"
+      << kMaxRecordYear << ", a month from 0 to 12, a day from 0 to 31 that its month holds (29 February in leap "
+         "years only) and an hour from 0 to 24"
       << "[end-entry]";
   throw kRecordError;
 }

@@ -50,7 +50,7 @@ void RegressionFile::MarkWithoutRegression(RegressionRecord& record) const { rec
 
 bool RegressionFile::ParseTextRecord(const std::string& line, RegressionRecord& record, bool& complete) const {
   const std::vector<std::string_view> fields = SplitFields(line);
-  if (!ParseRecordDate(fields, record.date)) return false;
+  if (!ParseRecordDate(fields, record.date, hoursToStepEnd)) return false;
   complete = true;
   record.coefficients = RegressionCoefficients{};
   for (int k = 0; k < kNumbers; ++k) {
@@ -69,7 +69,7 @@ bool RegressionFile::ParseTextRecord(const std::string& line, RegressionRecord& 
 bool RegressionFile::DecodeBinaryRecord(const unsigned char* bytes, RegressionRecord& record) const {
   std::int64_t date[kDateFields];
   for (int k = 0; k < kDateFields; ++k) date[k] = static_cast<std::int64_t>(LittleEndian64(bytes + 8 * k));
-  record.date = MidnightAsDayEnd(ModelDate{date[3], date[2], date[1], date[0]});
+  record.date = StepEndDate(ModelDate{date[3], date[2], date[1], date[0]}, hoursToStepEnd);
   bool complete = true;
   for (int k = 0; k < kNumbers; ++k) {
     const double v = std::bit_cast<double>(LittleEndian64(bytes + 8 * (kDateFields + k)));

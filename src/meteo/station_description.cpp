@@ -17,9 +17,10 @@
 
 namespace {
 
-// Values of the stations 1..n of header line line_number (2 to 4) into values.
-void ReadHeaderValues(DiagnosticsLog& log, std::FILE* file, const std::string& file_name, int line_number,
-                      int additional_columns, int n, std::vector<double>& values) {
+// Values of the stations 1..n of header line line_number (2 to 4) into values. Returns how many
+// numbers the line holds after its heading fields (the stations it describes).
+int ReadHeaderValues(DiagnosticsLog& log, std::FILE* file, const std::string& file_name, int line_number,
+                     int additional_columns, int n, std::vector<double>& values) {
   std::string line;
   const bool read = ReadTextLine(file, line);
   const std::vector<std::string_view> fields = SplitFields(line);
@@ -50,6 +51,12 @@ void ReadHeaderValues(DiagnosticsLog& log, std::FILE* file, const std::string& f
       throw 49;
     }
   }
+  int numbers = 0;
+  for (std::size_t k = static_cast<std::size_t>(4 + additional_columns); k < fields.size(); ++k, ++numbers) {
+    double v = 0;
+    if (!ParseLeadingNumber(fields[k], v)) break;
+  }
+  return numbers;
 }
 
 }  // namespace
@@ -102,8 +109,18 @@ StationDescription ReadStationDescription(DiagnosticsLog& log, const std::string
   SkipByteOrderMark(file.get());
   ReadTextLine(file.get(), line);
   ReadHeaderValues(log, file.get(), file_name, 2, heading_fields - 4, d.stationCount, d.stationAltitude);
-  ReadHeaderValues(log, file.get(), file_name, 3, heading_fields - 4, d.stationCount, d.stationX);
-  ReadHeaderValues(log, file.get(), file_name, 4, heading_fields - 4, d.stationCount, d.stationY);
+  const int x_count = ReadHeaderValues(log, file.get(), file_name, 3, heading_fields - 4, d.stationCount, d.stationX);
+  const int y_count = ReadHeaderValues(log, file.get(), file_name, 4, heading_fields - 4, d.stationCount, d.stationY);
+  // The stations are counted in the altitude line: one value short there would drop the last
+  // station (and shift no other) without a word.
+  if (std::max(x_count, y_count) > d.stationCount) {
+    const bool x_longer = x_count >= y_count;
+    log << "FATAL: line 2 of " << file_name << " (the station altitudes) holds " << d.stationCount
+        << (d.stationCount == 1 ? " value" : " values") << ", line " << (x_longer ? 3 : 4) << " ("
+        << (x_longer ? "x" : "y") << " coordinates) holds " << std::max(x_count, y_count)
+        << ": every header line holds one value per station; an altitude is missing in line 2" << "[end-entry]";
+    throw 49;
+  }
   if (std::fclose(file.release()) != 0) {
     log << "FATAL: error closing " << file_name << "[end-entry]";
     throw 50;

@@ -83,9 +83,9 @@ void StationFile::FindStartDate(const ModelDate& start_date) {
   std::fill(stationValue.begin() + 1, stationValue.end(), MissingValue());
 
   StartRecord start;
-  if (!FindStartRecord(file.get(), fileName, start_date, *log_, start, fileDate)) {
+  if (!FindStartRecord(file.get(), fileName, start_date, *log_, start, fileDate, hoursToStepEnd)) {
     *log_ << "FATAL: \nfile " << fileName << " dosnt contain date " << start_date.day << "." << start_date.month << "."
-          << start_date.year << ", hour " << start_date.hour << "(feof)!" << StartDateMissing(fileName, start_date)
+          << start_date.year << ", hour " << start_date.hour << "(feof)!" << StartDateMissing(fileName, start_date, hoursToStepEnd)
           << "[end-entry]";
     throw 51;
   }
@@ -137,7 +137,7 @@ void StationFile::FillStationCache() {
     if (!ReadTextLine(file.get(), line)) break;
     const std::vector<std::string_view> fields = SplitFields(line);
     ModelDate date;
-    if (!fields.empty() && !ParseRecordDate(fields, date)) {
+    if (!fields.empty() && !ParseRecordDate(fields, date, hoursToStepEnd)) {
       // The data end at a line without a date; the lines after it are not read.
       if (blockCount_ == 0) {
         *log_ << "WARNING: line " << line_number + 1 << " of " << fileName

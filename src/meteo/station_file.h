@@ -61,6 +61,9 @@ class StationFile {
 
   const std::string name;
   const std::string fileName;
+  // Whole hours from the hour of a record to the end of its step, added to every date read
+  // (StepEndDate; the run's [output_interval] line 4).
+  std::int64_t hoursToStepEnd = 0;
   const int additionalColumns;
   const double nodata;  // N
 

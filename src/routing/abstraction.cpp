@@ -43,7 +43,8 @@ void AL_class::Setup(DiagnosticsLog* logger, TracerRecord* tracer_records, int t
   state.assign(su(nTracers) + 1, 0.0);
 }
 
-void AL_class::ReadModus(int n, DescriptionStream& description, const ModelDate& start, OutputRegistry* registry) {
+void AL_class::ReadModus(int n, DescriptionStream& description, const ModelDate& start, OutputRegistry* registry,
+                         std::int64_t hours_to_step_end) {
   number = n;
   fileName.clear();
   inputFileName.clear();
@@ -114,6 +115,7 @@ void AL_class::ReadModus(int n, DescriptionStream& description, const ModelDate&
     fileName = CutAtBracket(word);
 
     inputTable = std::make_unique<TimeSeriesTable>();
+    inputTable->SetHoursToStepEnd(hours_to_step_end);
     inputTable->Open(inputFileName, kInputBlockBytes);
     if (inputTable->State() == TimeSeriesTable::kCannotOpen) {
       *log << "FATAL: error opening " << inputFileName << " for abstraction " << number << "[end-entry]";

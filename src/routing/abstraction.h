@@ -40,7 +40,10 @@ class AL_class {
              double stretch_area, double area_factor, double time_step_min, const std::string& output_dir);
   // Parses the element from behind "AL n"; opens the time series (modus 5) and creates the output
   // file (modus 4, 5, 7; through registry when given). Codes 44, 37, 38.
-  void ReadModus(int n, DescriptionStream& description, const ModelDate& start, OutputRegistry* registry = nullptr);
+  // hours_to_step_end: whole hours of [output_interval] line 4, added to the dates of the input
+  // table (StepEndDate); start holds them already.
+  void ReadModus(int n, DescriptionStream& description, const ModelDate& start, OutputRegistry* registry = nullptr,
+                 std::int64_t hours_to_step_end = 0);
   // Link to the internal inflow of the same number: subbasin index of the receiving stretch, the
   // flow-array position of its first tributary (0 without), its area [km2].
   void LinkInflow(int subbasin_index, int position, double area_km2);

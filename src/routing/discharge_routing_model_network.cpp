@@ -209,6 +209,7 @@ void abflussmodellklasse::BuildStretch(const std::string& text, int number) {
   shared.subbasins = &Subbasins;
   shared.abfrel = &Abfrel;
   shared.time_step_min = TimeInterval;
+  shared.hours_to_step_end = hours_to_step_end;
   shared.tracer_count = TracerCount;
   shared.tracers = Tracers;
   shared.store = Store;

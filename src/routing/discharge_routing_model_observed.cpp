@@ -38,6 +38,7 @@ void abflussmodellklasse::OpenObservedFile() {
   }
   // Days without a measurement are often written "NA" (R, spreadsheets): missing, like -9999.
   observedTable.AcceptMissingWords(true);
+  observedTable.SetHoursToStepEnd(hours_to_step_end);
   try {
     observedTable.Open(observedFileName, kObservedBlockBytes);
   } catch (int) {

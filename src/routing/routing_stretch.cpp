@@ -17,6 +17,7 @@ routingclass::routingclass(int& out_code, DiagnosticsLog* log, const StretchShar
     subbasinCount = subbasins ? subbasins->count : 0;
     abfrel = shared.abfrel;
     timeStep = shared.time_step_min;
+    hours_to_step_end = shared.hours_to_step_end;
     ntr = shared.tracer_count;
     tracers = shared.tracers;
     gridStore = shared.store;
@@ -63,7 +64,10 @@ routingclass::routingclass(int& out_code, DiagnosticsLog* log, const StretchShar
     if (nZL > 0) {
       const auto inflows_1 = static_cast<std::size_t>(nZL) + 1;
       inflowTables.resize(inflows_1);
-      for (auto& table : inflowTables) table = std::make_unique<TimeSeriesTable>();
+      for (auto& table : inflowTables) {
+        table = std::make_unique<TimeSeriesTable>();
+        table->SetHoursToStepEnd(hours_to_step_end);
+      }
       inflowNumber.assign(inflows_1, 0);
       inflowMode.assign(inflows_1, 0);
       inflowColumn.assign(inflows_1, 0);
@@ -133,7 +137,7 @@ void routingclass::SetAblaufModus(int i, DescriptionStream& description, int k_s
   subIntervals = k_sub;
   if (a < 1 || a > nAL) return;
   abstractionNumber[static_cast<std::size_t>(a)] = number;
-  abstractions[static_cast<std::size_t>(a)].ReadModus(number, description, start, registry);
+  abstractions[static_cast<std::size_t>(a)].ReadModus(number, description, start, registry, hours_to_step_end);
 }
 
 void routingclass::SetSpeicherParams(int i, DescriptionStream& description, int k_sub) {

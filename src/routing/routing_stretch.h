@@ -37,6 +37,7 @@ struct StretchSharedData {
   const RankedZones* subbasins = nullptr;  // subbasin code -> index 1..n
   AbfrelArrays* abfrel = nullptr;          // area fractions and factors, written by DistributeAreas
   double time_step_min = 0;
+  std::int64_t hours_to_step_end = 0;  // whole hours of [output_interval] line 4 (StepEndDate)
   int tracer_count = 0;             // ntr; per-tracer arrays run 0..ntr
   TracerRecord* tracers = nullptr;  // 0..ntr
   GridStore* store = nullptr;

@@ -1,10 +1,14 @@
 // Readers of the general control-file sections: output interval and its key lines, output
 // list, coordinates, meteorological names, model time, radiation correction and sub-steps.
 #include <cctype>
+#include <cmath>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <system_error>
 
 #include "framework/calendar.h"
@@ -94,6 +98,7 @@ void defaultini::ReadOutputInterval(std::FILE* file) {
   }
   SkipRestOfLine(file);
   double minutes = 0;
+  settings_.HoursToStepEnd = 0;
   settings_.min_to_int_end = 0;
   if (std::fscanf(file, "%lf", &minutes) == 1) {
     RefuseDecimalComma(file, "minutes to the interval end in [output_interval]");
@@ -105,7 +110,9 @@ void defaultini::ReadOutputInterval(std::FILE* file) {
               << minutes << ") exceed a year (" << kMaxMinutes << " minutes)[end-entry]";
       throw 17;
     }
-    settings_.min_to_int_end = minutes < 0 ? 0 : minutes;
+    if (minutes < 0) minutes = 0;
+    settings_.HoursToStepEnd = static_cast<std::int64_t>(minutes / 60);
+    settings_.min_to_int_end = minutes - 60.0 * static_cast<double>(settings_.HoursToStepEnd);
   }
   SkipRestOfLine(file);
 
@@ -116,6 +123,7 @@ void defaultini::ReadOutputIntervalKeys(std::FILE* file) {
   static constexpr const char* kKeys[] = {"WriteAsciiGrids", "WriteDoubleGrids", "InitialStateDirectory",
                                           "DefaultOutputDirectory"};
   char buffer[kKeyLineLength + 1];
+  std::map<std::string, std::string> places;  // key -> the place of its line
   for (;;) {
     // The key lines end at the end of the file (a last line without a line end is not used),
     // at an empty line and at a line too long to be read at once.
@@ -133,6 +141,17 @@ void defaultini::ReadOutputIntervalKeys(std::FILE* file) {
       }
     }
     if (!key) continue;
+    // A key written twice: one of the two values would be passed over without a word.
+    const long line_end = std::ftell(file);
+    std::fseek(file, line_start, SEEK_SET);
+    const std::string place = ControlFilePlace(file, ControlFilePath());
+    std::fseek(file, line_end, SEEK_SET);
+    const auto [earlier, first_time] = places.emplace(key, place);
+    if (!first_time) {
+      *logger << "FATAL: error in control file, [output_interval]: the key " << key << " is written twice, at "
+              << earlier->second << " and at " << place << "; keep one of them" << "[end-entry]";
+      throw 17;
+    }
 
     const std::size_t equals = line.find('=');
     const std::string value_text = equals == std::string::npos ? std::string() : line.substr(equals + 1);
@@ -305,11 +324,35 @@ void defaultini::ReadModelTime() {
             << " lies outside 1 .. 12, at " << ControlFilePlace(file, ControlFilePath()) << "[end-entry]";
     throw 17;
   };
-  ReadValue(file, "%ld", &start.hour, "starting hour in ");
+  // Dates hold whole hours (records are dated by year, month, day and hour): a fraction of an hour
+  // would otherwise be refused as a further value on the line, which says nothing of the cause.
+  const auto read_hour = [&](std::int64_t& hour, const char* item, const char* name) {
+    const long before = std::ftell(file);
+    char word[64] = {0};
+    if (std::fscanf(file, "%63s", word) == 1) {
+      char* stop = nullptr;
+      const double value = std::strtod(word, &stop);
+      if (stop != word && *stop == '\0' && std::isfinite(value) && value != std::floor(value)) {
+        std::fseek(file, before, SEEK_SET);
+        while (std::isspace(std::fgetc(file))) {
+        }
+        std::fseek(file, -1, SEEK_CUR);
+        *logger << "FATAL: error in control file, [model_time]: the " << name << " " << word << " at "
+                << ControlFilePlace(file, ControlFilePath())
+                << " is no whole hour: dates hold whole hours, so a step below an hour cannot be set up (the "
+                   "shortest model step is 60 minutes; [soil_surface_groundwater_substeps] divides a step)"
+                << "[end-entry]";
+        throw 17;
+      }
+    }
+    std::fseek(file, before, SEEK_SET);
+    ReadValue(file, "%ld", &hour, item);
+  };
+  read_hour(start.hour, "starting hour in ", "start hour");
   ReadValue(file, "%ld", &start.day, "starting day in ");
   read_month(start.month, "starting month in ", "start month");
   ReadValue(file, "%ld", &start.year, "starting year in ");
-  ReadValue(file, "%ld", &end.hour, "end hour in ");
+  read_hour(end.hour, "end hour in ", "end hour");
   ReadValue(file, "%ld", &end.day, "and day in ");
   read_month(end.month, "end month in ", "end month");
   ReadValue(file, "%ld", &end.year, "end year in ");
@@ -323,10 +366,13 @@ void defaultini::ReadModelTime() {
     const int days = DaysInMonth(static_cast<int>(date->month), date->year);
     if (date->day > days) date->day = days;
   }
-  // Hour 0 is the end of the day before, as in the records: a run written from "0 h 2.1.2000" to
-  // "0 h 1.1.2001" is the run from 1.1.2000 24 h to 31.12.2000 24 h, with the same steps.
-  start = MidnightAsDayEnd(start);
-  end = MidnightAsDayEnd(end);
+  // Dated as the records are, and read as they are: at the ends of their steps (the whole hours of
+  // line 4 of [output_interval] added), hour 0 as the end of the day before. A run written from
+  // "0 h 2.1.2000" to "0 h 1.1.2001" is the run from 1.1.2000 24 h to 31.12.2000 24 h, with the
+  // same steps; so is a daily run from "0 h 1.1.2000" to "0 h 31.12.2000" dated at the starts of
+  // its steps (1440 minutes).
+  start = StepEndDate(start, settings_.HoursToStepEnd);
+  end = StepEndDate(end, settings_.HoursToStepEnd);
   // The object's own month table follows the end year.
   DaysPerMonth[2] = DaysInMonth(2, end.year);
   for (const ModelDate* date : {&start, &end}) {

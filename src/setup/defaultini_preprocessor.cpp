@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "framework/diagnostics_log.h"
@@ -18,6 +19,36 @@
 namespace {
 
 const std::string kRule(59, '-');
+
+// A section header written a second time in the copy: its name and the lines (of the copy, from
+// 1) of both headers; an empty name when every header stands once. A header is a line whose first
+// word is bracketed, as the readers find their sections; the readers take the first one, so the
+// second (often the user's later edit) would be passed over without a word.
+struct RepeatedSection {
+  std::string name;
+  std::size_t first_line = 0, second_line = 0;
+};
+RepeatedSection FindRepeatedSection(const std::string& copy) {
+  std::map<std::string, std::size_t> first_line;
+  std::size_t line_number = 0;
+  for (std::size_t at = 0; at < copy.size();) {
+    std::size_t end = copy.find('\n', at);
+    if (end == std::string::npos) end = copy.size();
+    ++line_number;
+    const std::size_t begin = copy.find_first_not_of(" \t\r", at);
+    if (begin < end && copy[begin] == '[') {
+      std::size_t word_end = copy.find_first_of(" \t\r", begin);
+      if (word_end > end) word_end = end;
+      const std::string word = copy.substr(begin, word_end - begin);
+      if (word.size() > 2 && word.back() == ']') {
+        const auto [known, added] = first_line.emplace(word, line_number);
+        if (!added) return {word, known->second, line_number};
+      }
+    }
+    at = end + 1;
+  }
+  return {};
+}
 
 // Reads the next whole line, with its line end when it has one. False at the end of the file.
 // A line longer than max_chars stops reading there (too_long set): it is refused, not cut.
@@ -241,6 +272,16 @@ void defaultini::ExpandControlFile(const std::string& control_file_path, std::st
       if (copy_line_start) original_lines.push_back(original_line);
       copy_line_start = line[k] == '\n';
     }
+  }
+  const RepeatedSection repeated = FindRepeatedSection(expanded_text_);
+  if (!repeated.name.empty()) {
+    const auto user_line = [&](std::size_t copy_line) {
+      return copy_line <= original_lines.size() ? original_lines[copy_line - 1] : static_cast<long>(copy_line);
+    };
+    *logger << "FATAL: error in control file, the section " << repeated.name << " is written twice, at line "
+            << user_line(repeated.first_line) << " and at line " << user_line(repeated.second_line) << " of "
+            << control_file_path << ": only the first would be read; merge them into one" << "[end-entry]";
+    throw 17;
   }
   OriginalLineNumbers::Register(expanded_path, std::move(original_lines));
 

@@ -179,14 +179,25 @@ void unsatzonmodellklasse::ReadSubbasinBlock(std::FILE* file) {
   };
 
   // 1. The codes line: codes up to the largest zone code, line breaks allowed.
+  // Code 0 is a subbasin like any other.
   std::vector<int> listed;
   int last = 0;
+  long first_code_end = -1;
   do {
     int code = 0;
-    if (std::fscanf(file, "%d", &code) != 1)
-      block_error("error reading code[" + std::to_string(last) + "] for " + ModuleName);
-    const bool in_grid = code >= 1 && code <= Subbasins.max_code &&
+    const bool read = std::fscanf(file, "%d", &code) == 1;
+    const bool in_grid = read && code >= 0 && code <= Subbasins.max_code &&
                          static_cast<std::size_t>(code) < Subbasins.code_map.size() && Subbasins.code_map[code] > 0;
+    if (!in_grid && first_code_end >= 0) {
+      const std::string text =
+          CodeListEndText(file, first_code_end, last, Subbasins.max_code, ModuleName, ControlFilePath());
+      if (!text.empty()) {
+        *logger << "FATAL: " << text << "[end-entry]";
+        throw kBadSubbasinBlock;
+      }
+    }
+    if (!read) block_error("error reading code[" + std::to_string(last) + "] for " + ModuleName);
+    if (first_code_end < 0 && in_grid) first_code_end = std::ftell(file);
     if (!in_grid) {
       // The help on groups of subbasins does not apply: the code is simply not in the grid.
       *logger << "FATAL: " << MissingSubbasinText(code, Store, ModuleName, file, ControlFilePath()) << "[end-entry]";

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "framework/input_places.h"
@@ -109,28 +110,44 @@ void siltingupclass::ReadSubbasinBlock(std::FILE* f) {
   const int cmax = MaxZoneCode;
   int prev = cfirst;
   int last_read = 0;
+  // Per subbasin index: it reads its own rain pause. Code 0 is a subbasin like any other, so the
+  // listed code itself cannot tell.
+  std::vector<char> own(static_cast<std::size_t>(n) + 1, 0);
+  long first_code_end = -1;
+  const auto set = [&](int j, int code) {
+    listedCodes[static_cast<std::size_t>(j)] = code;
+    own[static_cast<std::size_t>(j)] = code >= 0 ? 1 : 0;
+  };
   for (;;) {
     int c = 0;
-    if (std::fscanf(f, "%d", &c) != 1) {
-      SubbasinBlockError("error reading code[" + std::to_string(last_read) + "] for " + ModuleName);
+    const bool read = std::fscanf(f, "%d", &c) == 1;
+    const bool known = read && c >= 0 && c <= cmax && index_of(c) >= 1 && index_of(c) <= n;
+    if (!known && first_code_end >= 0) {
+      const std::string text = CodeListEndText(f, first_code_end, last_read, cmax, ModuleName, ControlFilePath_);
+      if (!text.empty()) {
+        *logger << "FATAL: " << text << "[end-entry]";
+        throw 10;
+      }
     }
-    last_read = c;
-    if (c < 1 || c > cmax || index_of(c) < 1 || index_of(c) > n) {
+    if (!read) SubbasinBlockError("error reading code[" + std::to_string(last_read) + "] for " + ModuleName);
+    if (!known) {
       // The help on groups of subbasins does not apply: the code is simply not in the grid.
       *logger << "FATAL: " << MissingSubbasinText(c, Store, ModuleName, f, ControlFilePath_) << "[end-entry]";
       throw 10;
     }
+    if (first_code_end < 0) first_code_end = std::ftell(f);
+    last_read = c;
     const int ic = index_of(c);
     const int ip = index_of(prev);
-    listedCodes[static_cast<std::size_t>(ic)] = c;
+    set(ic, c);
     if (ic > ip + 1) {
-      if (prev > cfirst || (prev == cfirst && listedCodes[1] > 0)) {
-        for (int j = ip + 1; j < ic; ++j) listedCodes[static_cast<std::size_t>(j)] = -1;
+      if (prev > cfirst || (prev == cfirst && own[1])) {
+        for (int j = ip + 1; j < ic; ++j) set(j, -1);
       } else {
         // The list did not start with the first subbasin: its first value belongs to subbasin 1,
         // and every subbasin up to and including c repeats it.
-        listedCodes[static_cast<std::size_t>(ip)] = cfirst;
-        for (int j = ip + 1; j <= ic; ++j) listedCodes[static_cast<std::size_t>(j)] = -1;
+        set(ip, cfirst);
+        for (int j = ip + 1; j <= ic; ++j) set(j, -1);
       }
     }
     prev = c;
@@ -139,7 +156,7 @@ void siltingupclass::ReadSubbasinBlock(std::FILE* f) {
   SkipLine(f);
   for (int j = 1; j <= n; ++j) {
     const auto jj = static_cast<std::size_t>(j);
-    if (listedCodes[jj] > 0) {
+    if (own[jj]) {
       if (std::fscanf(f, "%lf", &minRainPause[jj]) != 1 || !std::isfinite(minRainPause[jj])) {
         SubbasinBlockError("error reading RainPause[" + std::to_string(static_cast<int>((*ZoneTable)[jj].zone_code)) +
                            "] for " + ModuleName + " (minimum rainpause)");

@@ -170,6 +170,13 @@ TEST_F(SubmodelFrame, TimeIntervalMustBePositiveAndCoverTheModelStep) {
        "[daily_model]: the time interval of 1440 minutes covers 1440 minutes of each model time step of 60 minutes"},
       {"fifty_minute_model", 0, 1, false, 0, ""},
       {"fifty_minute_model", 1440, 1, false, 17, "[fifty_minute_model]: the time interval of 50 minutes covers 50"},
+      // Below an hour: no record can be dated so, whatever the records' step.
+      {"fifty_minute_model", 60, 1, false, 17,
+       "[fifty_minute_model]: the time interval of 50 minutes covers 50 minutes of each model time step of 60 minutes "
+       "(the distance between the records of the meteorological input): " +
+           std::string(kOnce) +
+           "60 minutes; dates hold whole hours, so a model step below an hour cannot be set up (the shortest model "
+           "step is 60 minutes; [soil_surface_groundwater_substeps] divides a step)"},
       {"hourly_model", 60, 1, false, 17, "[hourly_model]: the time interval of 60.9 minutes covers 60.9 minutes"},
       // No sub-step covers nothing, also while the model step is unknown.
       {"daily_model", 1440, 0, true, 17,

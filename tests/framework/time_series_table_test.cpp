@@ -133,10 +133,13 @@ TEST(TimeSeriesTable, MalformedRowIsAnErrorStateWithItsLine) {
     std::int64_t block_size_bytes;
     std::int64_t error_line, rows_held;
     Row last_good;
+    std::string reason;
   } cases[] = {
-      {"short_row.txt", 100000, 6, 2, {1990, 1, 1, 1, 1.6}},  // bad row inside the first block
-      {"short_row.txt", 64, 6, 2, {1990, 1, 1, 1, 1.6}},      // bad row opens the second block
-      {"long_row.txt", 100000, 3, 1, {1989, 12, 31, 24, 1.5}},
+      {"short_row.txt", 100000, 6, 2, {1990, 1, 1, 1, 1.6}, ""},  // bad row inside the first block
+      {"short_row.txt", 64, 6, 2, {1990, 1, 1, 1, 1.6}, ""},      // bad row opens the second block
+      {"long_row.txt", 100000, 3, 1, {1989, 12, 31, 24, 1.5}, ""},
+      {"impossible_day.txt", 100000, 5, 1, {2001, 2, 28, 24, 1.5},
+       "the date 2001 2 29 24 names no day of its month (29 February in leap years only)"},
   };
   for (const Case& c : cases) {
     TimeSeriesTable t;
@@ -149,6 +152,7 @@ TEST(TimeSeriesTable, MalformedRowIsAnErrorStateWithItsLine) {
     t.NextRow();
     EXPECT_EQ(t.State(), TimeSeriesTable::kUnreadable);
     EXPECT_EQ(RowAtCursor(t), c.last_good) << c.file << " " << c.block_size_bytes;
+    EXPECT_EQ(t.ErrorReason(), c.reason) << c.file;
   }
 }
 

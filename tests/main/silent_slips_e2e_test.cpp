@@ -122,6 +122,87 @@ TEST(SilentSlipsEndToEnd, RecordsDatedAtHourZeroRunAsThoseDatedAtHour24) {
   }
 }
 
+// The demo's daily steps written in each form [output_interval] line 4 allows: the minutes from
+// the hour a record is dated at to the end of its step (0: the end, 60: an hour before it, 1440:
+// its start), with the start at hour 0 of its day or hour 24 of the day before, and [model_time]
+// dated as the records are. Each run is the demo's, byte for byte: the same radiation (no step
+// without sun), evapotranspiration, monthly sums and dates, the ends of the steps.
+TEST(SilentSlipsEndToEnd, EveryHourAStepIsDatedAtRunsAsTheStepsEnd) {
+  const auto threads = QuietThreads();
+  const std::string control = split_run::DemoOver({27, 1, 2000}, {3, 2, 2000});
+  // A record of the demo ("2000 1 27 24 ...") dated hours_before its end, written with hour 0
+  // (midnight_as_0) or hour 24 at midnight.
+  const auto dated = [](int hours_before, bool midnight_as_0) {
+    return [hours_before, midnight_as_0](std::vector<std::string> w) {
+      if (w.size() < 4 || w[3] != "24") return Joined(w);
+      int year = std::stoi(w[0]), month = std::stoi(w[1]), day = std::stoi(w[2]);
+      int hour = 24 - hours_before;
+      const auto next_day = [&] {
+        if (++day > DaysInMonth(month, year)) {
+          day = 1;
+          if (++month > 12) month = 1, ++year;
+        }
+      };
+      const auto day_before = [&] {
+        if (--day < 1) {
+          if (--month < 1) month = 12, --year;
+          day = DaysInMonth(month, year);
+        }
+      };
+      if (hour == 0 && !midnight_as_0) {
+        day_before();
+        hour = 24;
+      } else if (hour == 24 && midnight_as_0) {
+        next_day();
+        hour = 0;
+      }
+      w[0] = std::to_string(year), w[1] = std::to_string(month), w[2] = std::to_string(day);
+      w[3] = std::to_string(hour);
+      return Joined(w);
+    };
+  };
+  const struct {
+    const char* name;
+    const char* line_4;
+    int hours_before;
+    bool midnight_as_0;
+  } cases[] = {
+      {"end_at_hour_0", "0   ", 0, true},
+      {"hour_before_end", "60  ", 1, false},
+      {"start_at_hour_0", "1440", 24, true},
+      {"start_at_hour_24", "1440", 24, false},
+  };
+  const fs::path reference = split_run::DemoFolder("step_end_reference", control);
+  const FlumoRun run = RunFlumo(reference, "control.ini");
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  const std::vector<fs::path> files = OutputFiles(reference);
+  const std::vector<std::vector<double>> radiation = TableValues(ReadFile(reference / "output" / "rgex.tab"));
+  ASSERT_EQ(radiation.size(), 8u);
+  EXPECT_GT(radiation[0][0], 100);
+  for (const auto& c : cases) {
+    // [model_time] as the records: its two dates are records' dates.
+    std::string start = "2000 1 27 24 x", end = "2000 2 3 24 x";
+    std::istringstream start_words(dated(c.hours_before, c.midnight_as_0)({"2000", "1", "27", "24"}));
+    std::istringstream end_words(dated(c.hours_before, c.midnight_as_0)({"2000", "2", "3", "24"}));
+    std::string y0, m0, d0, h0, y1, m1, d1, h1;
+    start_words >> y0 >> m0 >> d0 >> h0;
+    end_words >> y1 >> m1 >> d1 >> h1;
+    std::string text = WithModelTime(control, h0 + "\n" + d0 + "\n" + m0 + "\n" + y0 + "\n" + h1 + "\n" + d1 +
+                                                  "\n" + m1 + "\n" + y1);
+    text = Replaced(text, "0           # minutes from the meteorological hour to the end of the step",
+                    std::string(c.line_4) + "        # minutes from the meteorological hour to the end of the step");
+    const fs::path dir = split_run::DemoFolder(std::string("step_end_") + c.name, text);
+    for (const char* file : kStationFiles) MapRecords(dir, file, dated(c.hours_before, c.midnight_as_0));
+    MapRecords(dir, "observed_discharge.txt", dated(c.hours_before, c.midnight_as_0));
+    const FlumoRun shifted = RunFlumo(dir, "control.ini");
+    ASSERT_EQ(shifted.exit_status, 0) << c.name << "\n" << shifted.console;
+    EXPECT_EQ(OutputFiles(dir), files) << c.name;
+    for (const fs::path& file : files) {
+      EXPECT_EQ(ReadFile(dir / "output" / file), ReadFile(reference / "output" / file)) << c.name << " " << file;
+    }
+  }
+}
+
 // A station's altitude given in feet (1370 m as 4495) runs with a WARNING naming both values.
 TEST(SilentSlipsEndToEnd, StationAltitudeFarFromTheElevationModelIsNamed) {
   const auto threads = QuietThreads();
@@ -218,12 +299,13 @@ TEST(SilentSlipsEndToEnd, StartDateNotFoundSaysWhatTheFileHolds) {
         "one of the four lines before it"}},
       {"another_year",
        [&](const fs::path& d) {
+         // Four years back, to a leap year as 2000: 29 February stays a day.
          MapRecords(d, file, [](std::vector<std::string> w) {
-           w[0] = std::to_string(std::stoi(w[0]) - 2);
+           w[0] = std::to_string(std::stoi(w[0]) - 4);
            return Joined(w);
          });
        },
-       {"found: records from 1.1.1998 24 h (line 6: \"1998 1 1 24", "to 31.12.1999 24 h (line ",
+       {"found: records from 1.1.1996 24 h (line 6: \"1996 1 1 24", "to 31.12.1997 24 h (line ",
         "the start lies after the file's last record"}},
       {"records_at_noon",
        [&](const fs::path& d) {

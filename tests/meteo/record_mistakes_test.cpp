@@ -1,5 +1,5 @@
 // Station files and grid lists whose records are mistaken: dates beyond what a date key holds,
-// and records out of step. Each stops with code 49 at the line where the mistake is.
+// days their month does not hold, and records out of step. Each stops with code 49 at the line where the mistake is.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +36,15 @@ const std::vector<MistakeCase> kMistakes = {
      "line 7", {"holds the date 99999999999999 1 1 1"}},
     {"huge month", "2000 1 1 0 1 2\n2000 9223372036854775807 1 1 1 2\n", "line 7", {"a month from 0 to 12"}},
     {"huge day", "2000 1 1 0 1 2\n2000 1 4611686018427387904 1 1 2\n", "line 7", {"a day from 0 to 31"}},
+    // Days beyond their month's length, whatever the hour: none is taken for another day.
+    {"29 February of a common year", "2000 1 1 0 1 2\n2001 2 29 0 1 2\n", "line 7",
+     {"holds the date 2001 2 29 0", "a day from 0 to 31 that its month holds (29 February in leap years only)"}},
+    {"31 April", "2000 1 1 0 1 2\n2000 4 31 0 1 2\n", "line 7", {"holds the date 2000 4 31 0"}},
+    {"30 February of a leap year", "2000 1 1 0 1 2\n2000 2 30 0 1 2\n", "line 7", {"holds the date 2000 2 30 0"}},
+    {"29 February of a common year at hour 24", "2000 1 1 0 1 2\n2001 2 29 24 1 2\n", "line 7",
+     {"holds the date 2001 2 29 24"}},
+    {"29 February of 1900, no leap year", "1900 2 29 24 1 2\n2000 1 1 0 1 2\n", "line 6",
+     {"holds the date 1900 2 29 24"}},
     {"negative hour", "2000 1 1 0 1 2\n2000 1 1 -5 1 2\n", "line 7", {"an hour from 0 to 24"}},
     {"a missing day", "2000 1 1 0 1 2\n2000 1 2 0 1 2\n2000 1 4 0 1 2\n",
      "line 8", {"the record of 3.1.2000 24 h is not one time step (1440 minutes) after the record before it, of "

@@ -96,6 +96,9 @@ TEST_F(StationFileTest, BadHeadersStopWithCode49) {
                              " for precipitation: line 2 holds no number after its 4 heading fields"},
       {"short_header.txt", "error reading station description from " + MeteoFixture("short_header.txt") +
                                ": line 3 holds 6 fields, 7 expected (4 + 0 heading fields and 3 stations)"},
+      {"short_altitude_line.txt", "line 2 of " + MeteoFixture("short_altitude_line.txt") +
+                                      " (the station altitudes) holds 2 values, line 3 (x coordinates) holds 3: every "
+                                      "header line holds one value per station; an altitude is missing in line 2"},
       {"missing.txt", "\nerror opening " + MeteoFixture("missing.txt")},
   };
   for (const Case& c : cases) {

@@ -110,8 +110,10 @@ TEST(GeneralSections, ReadsACompleteControlFile) {
   EXPECT_EQ(s.ReportInterval, 24);
   EXPECT_EQ(s.WarningsSwitch, 0);
   EXPECT_EQ(s.DischargeUnit, 1);
-  EXPECT_DOUBLE_EQ(s.min_to_int_end, 90);
-  EXPECT_DOUBLE_EQ(run.setup->GetMinToIntEndHours(), 1.5);
+  // Line 4, 90 minutes: its whole hour goes into every date read, the 30 minutes stay.
+  EXPECT_EQ(s.HoursToStepEnd, 1);
+  EXPECT_DOUBLE_EQ(s.min_to_int_end, 30);
+  EXPECT_DOUBLE_EQ(run.setup->GetMinToIntEndHours(), 0.5);
   EXPECT_EQ(s.OutputListCount, 0);
   EXPECT_TRUE(s.OutputListCodes.empty());
   EXPECT_DOUBLE_EQ(s.Latitude, 47.5);
@@ -120,9 +122,9 @@ TEST(GeneralSections, ReadsACompleteControlFile) {
   EXPECT_DOUBLE_EQ(s.TimeShift, -1);
   ASSERT_EQ(s.MeteoCount, 2);
   EXPECT_EQ(s.MeteoNames, (std::vector<std::string>{"", "temperature", "precipitation"}));
-  EXPECT_EQ(s.Start, (ModelDate{1, 1, 1, 2001}));
-  EXPECT_EQ(s.End, (ModelDate{24, 31, 12, 2001}));
-  EXPECT_EQ(run.setup->EndDateKey, DateKey(2001, 12, 31, 24));
+  EXPECT_EQ(s.Start, (ModelDate{2, 1, 1, 2001}));
+  EXPECT_EQ(s.End, (ModelDate{1, 1, 1, 2002}));
+  EXPECT_EQ(run.setup->EndDateKey, DateKey(2002, 1, 1, 1));
   EXPECT_EQ(run.setup->RadiationCorrection(), 1);
   // Its own progress lines come every hour once the start-up is done.
   EXPECT_EQ(run.setup->GetReportInterval(), 1);
@@ -239,6 +241,13 @@ TEST(GeneralSections, DecimalCommaIsCode17NamingTheUsersLine) {
   }
 }
 
+// The base with the records dated at the ends of their steps (line 4 = 0): [model_time] as written.
+std::string AtStepEnd() {
+  std::string text = kBase;
+  text.replace(text.find("1\n90\n"), 5, "1\n0\n");
+  return text;
+}
+
 TEST(GeneralSections, ModelTimeThatCannotRunIsCode17) {
   struct Case {
     const char* body;
@@ -256,9 +265,13 @@ TEST(GeneralSections, ModelTimeThatCannotRunIsCode17) {
       {"0\n1\n1\n2000\n0\n1\n1\n99999999999999\n",
        "[model_time]: the date 1.1.99999999999999 0 h needs a year up to"},
       {"0\n1\n1\n2000\n0,5\n1\n1\n2001\n", "end hour in : line "},
+      // A step below an hour: dates hold whole hours.
+      {"0.1667\n1\n1\n2000\n0\n1\n1\n2001\n", "[model_time]: the start hour 0.1667 at line 24 of "},
+      {"0\n1\n1\n2000\n23.5\n31\n12\n2000\n",
+       "\"23.5\" is no whole hour: dates hold whole hours, so a step below an hour cannot be set up"},
   };
   for (const Case& c : cases) {
-    SetupRun run("model_time_mistakes", WithSection(kBase, "[model_time]", c.body));
+    SetupRun run("model_time_mistakes", WithSection(AtStepEnd(), "[model_time]", c.body));
     EXPECT_EQ(run.code, 17) << c.body;
     EXPECT_TRUE(run.Logged(c.words)) << c.body << run.bench.Console();
   }
@@ -286,7 +299,7 @@ TEST(GeneralSections, ModelTimeCompletesAndChecksDates) {
       {"0\n1\n3\n2004\n0\n1\n1\n2005\n", {24, 29, 2, 2004}, {24, 31, 12, 2004}, 29},
   };
   for (const Case& c : cases) {
-    SetupRun run("model_time", WithSection(kBase, "[model_time]", c.body));
+    SetupRun run("model_time", WithSection(AtStepEnd(), "[model_time]", c.body));
     ASSERT_EQ(run.code, 0) << c.body << run.bench.Console();
     EXPECT_EQ(run.Settings().Start, c.start) << c.body;
     EXPECT_EQ(run.Settings().End, c.end) << c.body;
@@ -322,7 +335,12 @@ TEST(GeneralSections, MissingSectionsAndUnreadableValuesStopWithCode17) {
        "WriteAsciiGrids needs the value 0 or 1 after \"=\", read: WriteAsciiGrids = yes"},
       {WithSection(kBase, "[output_interval]", "24\n0\n0\n0\nDefaultOutputDirectory =\n"), 17,
        "DefaultOutputDirectory needs a directory"},
-      {kBase + "[meteo_data_count]\n3\n", 0, ""},  // the first section of a name counts
+      // A section written twice: the readers would take the first and pass over the second.
+      {kBase + "[meteo_data_count]\n3\n", 17,
+       "error in control file, the section [meteo_data_count] is written twice, at line 16 and at line 60 of "},
+      // A key written twice: one of its values would be passed over.
+      {WithSection(kBase, "[output_interval]", "24\n0\n0\n0\nWriteAsciiGrids = 1\n  WriteAsciiGrids = 0\n"), 17,
+       "[output_interval]: the key WriteAsciiGrids is written twice, at line 6 of "},
   };
   for (const Case& c : cases) {
     SetupRun run("missing", c.content);

@@ -240,23 +240,24 @@ TEST(VegetationGrids, BoundsAtSetUpAndEveryDailyUpdate) {
 }
 
 TEST(VegetationGrids, RefreshedOncePerDayWhileTheDurationCountsSteps) {
-  VegetationBench b("vegetation_once_per_day", kTwoTypes, 1, 1, 120);  // steps end 2 hours after their hour
+  // Records dated 2 hours before the ends of their steps: the run hands the ends (hour + 2).
+  VegetationBench b("vegetation_once_per_day", kTwoTypes, 1, 1, 120);
   b.Add("albedo", {{0, 0, 0}, {0, 0, 0}});
   b.Add("landuse1", {{1, 2, 1}, {N, N, 2}});
   b.Setup().generateMultiLayerParameterGrids(1);
   Matrix& lai = const_cast<Matrix&>(b.Data("leaf_area_index1"));
   lai[1][1] = 99;
-  b.Hours(1, 21, 2, 1, 60);
+  b.Hours(3, 23, 2, 1, 60);
   EXPECT_EQ(lai[1][1], 99);
   EXPECT_EQ(b.At("VegetationDuration1", 1, 1), 21);  // type 1 has no period: every step counts
   EXPECT_EQ(b.At("VegetationDuration1", 1, 2), 0);   // type 2 has not started its period
   EXPECT_FALSE(b.Logged("actual parameters"));
-  b.Hours(22, 22, 2, 1, 60);  // 22 + 2 = 24: the last step of January 2
+  b.Hours(24, 24, 2, 1, 60);  // the last step of January 2
   EXPECT_DOUBLE_EQ(lai[1][1], 1 + 1.0 / 100);
-  EXPECT_TRUE(b.Logged("   actual parameters 2.1.2001 22. h\n")) << b.Console();
-  b.Hours(23, 23, 2, 1, 60);
+  EXPECT_TRUE(b.Logged("   actual parameters 2.1.2001 24. h\n")) << b.Console();
+  b.Hours(1, 1, 3, 1, 60);
   lai[1][1] = 99;
-  b.Hours(1, 21, 3, 1, 60);
+  b.Hours(2, 22, 3, 1, 60);
   EXPECT_EQ(lai[1][1], 99);
   EXPECT_EQ(b.At("VegetationDuration1", 1, 1), 44);
   // Outside the domain the duration is nodata.

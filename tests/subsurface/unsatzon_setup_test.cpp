@@ -202,6 +202,10 @@ TEST_F(UnsatzonSetUp, SubbasinBlockErrorsNameTheCodeAndTheLine) {
       {codes + 6, "x", head + "error reading SnowRunoff_fraction[1] for unsatzon_model" + kSubbasinBlockHelp},
       // A recession constant of 0 has no reciprocal.
       {codes + 4, "0 0.4", head + "error reading kelsqlat[1]: a recession constant of 0 has no reciprocal"},
+      // A list that stops before the largest code: the line after it was read as codes.
+      {codes, "1 3",
+       "\"1 3\" end with code 3, not with the largest subbasin code 8 of the zone grid: the code list must end with "
+       "the largest code, so the line after it was read as more codes (up to line "},
   };
   for (const auto& c : cases) {
     capture_.console.str("");
@@ -232,6 +236,9 @@ TEST(SubbasinParameters, ListedCodesGiveTheirColumns) {
       {{1, 8}, {0, 1, c, c, c, c, c, c, 8}},
   };
   for (const auto& t : cases) EXPECT_EQ(MarkListedSubbasins(zone_codes, t.listed, code_map), t.marks);
+  // Code 0 is a subbasin like any other (zones 0, 2, 3).
+  EXPECT_EQ(MarkListedSubbasins({0, 0, 2, 3}, {0, 3}, {1, 0, 2, 3}), (std::vector<int>{0, 0, c, 3}));
+  EXPECT_EQ(MarkListedSubbasins({0, 0, 2, 3}, {2, 3}, {1, 0, 2, 3}), (std::vector<int>{0, 2, c, 3}));
 
   const struct {
     double in, minutes;

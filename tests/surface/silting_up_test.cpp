@@ -163,27 +163,40 @@ TEST(SiltingUpCell, ExpressionResultsOutsideTheirRangeAreNotTaken) {
 TEST(SiltingUpSection, SubbasinBlocksGiveEverySubbasinItsMinimumRainPause) {
   const struct {
     const char* block;
-    std::vector<double> pauses;  // subbasins 1..8
+    bool code_zero;              // the zones 0, 5 and 7 instead of 1..8
+    std::vector<double> pauses;  // subbasins 1..n
     std::vector<int> listed;
   } cases[] = {
-      {"1 3 8\n0.1 0.3 0.8\n", {0.1, 0.1, 0.3, 0.3, 0.3, 0.3, 0.3, 0.8}, {1, -1, 3, -1, -1, -1, -1, 8}},
+      {"1 3 8\n0.1 0.3 0.8\n", false, {0.1, 0.1, 0.3, 0.3, 0.3, 0.3, 0.3, 0.8}, {1, -1, 3, -1, -1, -1, -1, 8}},
       // The first subbasin not listed: the first value belongs to subbasins 1 up to 7.
-      {"3 8\n0.3 0.8\n", {0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.8}, {1, -1, -1, -1, -1, -1, -1, 8}},
+      {"3 8\n0.3 0.8\n", false, {0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.8}, {1, -1, -1, -1, -1, -1, -1, 8}},
       // Codes are tokens across lines; the values begin on the line after the largest code.
-      {"1\n2\n5 8 rest of the line\n1 2\n5 8\n", {1, 2, 2, 2, 5, 5, 5, 8}, {1, 2, -1, -1, 5, -1, -1, 8}},
-      {"8\n4\n", {4, 4, 4, 4, 4, 4, 4, 4}, {1, -1, -1, -1, -1, -1, -1, -1}},
+      {"1\n2\n5 8 rest of the line\n1 2\n5 8\n", false, {1, 2, 2, 2, 5, 5, 5, 8}, {1, 2, -1, -1, 5, -1, -1, 8}},
+      {"8\n4\n", false, {4, 4, 4, 4, 4, 4, 4, 4}, {1, -1, -1, -1, -1, -1, -1, -1}},
+      // Code 0 is a subbasin code like any other: listed, it reads its own value; a list that
+      // begins after it gives it the first value, as it gives subbasin 1 in any basin.
+      {"0 7\n1.5 2.5\n", true, {1.5, 1.5, 2.5}, {0, -1, 7}},
+      {"0 5 7\n1 2 3\n", true, {1, 2, 3}, {0, 5, 7}},
+      {"7\n4\n", true, {4, 4, 4}, {0, -1, -1}},
   };
   for (const auto& c : cases) {
-    SiltingUpWorld w("blocks", true);
+    SiltingUpWorld w("blocks", !c.code_zero);
+    if (c.code_zero) {
+      w.zones = {{0, 0, 0, 0.05, 0}, {2, 2, 0, 0.4, 2}, {2, 2, 5, 0.4, 2}, {1, 1, 7, 0.2, 1}};
+      w.code_map = {1, 0, 0, 0, 0, 2, 0, 3};
+      for (int r = 1; r <= SiltingUpWorld::kRows; ++r) {
+        for (int col = 1; col <= SiltingUpWorld::kColumns; ++col) {
+          if (w.zone_grid[r][col] == 3) w.zone_grid[r][col] = 0;
+        }
+      }
+    }
     w.Write(SiltingSection("", c.block, ""));
     int code = -1;
     auto s = w.Build(code);
     ASSERT_EQ(code, 0) << c.block << w.capture.Text();
-    for (int j = 1; j <= 8; ++j) {
-      EXPECT_EQ(s->minRainPause[static_cast<std::size_t>(j)], c.pauses[static_cast<std::size_t>(j - 1)])
-          << c.block << " subbasin " << j;
-      EXPECT_EQ(s->listedCodes[static_cast<std::size_t>(j)], c.listed[static_cast<std::size_t>(j - 1)])
-          << c.block << " subbasin " << j;
+    for (std::size_t j = 1; j <= c.pauses.size(); ++j) {
+      EXPECT_EQ(s->minRainPause[j], c.pauses[j - 1]) << c.block << " subbasin " << j;
+      EXPECT_EQ(s->listedCodes[j], c.listed[j - 1]) << c.block << " subbasin " << j;
     }
     s->Release();
   }
@@ -200,6 +213,11 @@ TEST(SiltingUpSection, BadSubbasinBlocksStopWithCode10) {
       {"0 8\n", "error! there is no subbasin with code 0 in the zone grid ", false},
       {"1 9\n", "the subbasin codes of [SiltingUpModel] name it at line ", false},
       {"1 8\n0.1 y\n", "error reading RainPause[8] for SiltingUpModel (minimum rainpause)", true},
+      // A list that stops before the largest code: the rain pauses after it were read as codes.
+      {"1 3\n0.1 0.3\n",
+       "\"1 3\" end with code 3, not with the largest subbasin code 8 of the zone grid: the code list must end with "
+       "the largest code, so the line after it was read as more codes (up to line 17 of ",
+       false},
   };
   for (const auto& c : cases) {
     SiltingUpWorld w("bad_blocks", true);

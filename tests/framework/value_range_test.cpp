@@ -31,7 +31,7 @@ TEST(ValueRanges, UnitSlipsAreNamedWithBothReadings) {
       {"[snow_model]", "T0R", 273.15, kDaily, RangeLevel::kImpossible, "looks like K (273.15 K = 0 degC)", "degF"},
       {"[snow_model]", "T0", 274.15, kHourly, RangeLevel::kImpossible, "looks like K (274.15 K = 1 degC)", ""},
       {"[snow_model]", "T0R", 1.5, kDaily, RangeLevel::kUsual, "", ""},
-      {"[snow_model]", "CWH", 10, kDaily, RangeLevel::kImpossible, "looks like % (10 % = 0.1 fraction)", ""},
+      {"[snow_model]", "CWH", 10, kDaily, RangeLevel::kImpossible, "looks like % (10 % = 0.1)", ""},
       {"[snow_model]", "CWH", 0.1, kDaily, RangeLevel::kUsual, "", ""},
       {"[snow_model]", "C0", 0.125, kHourly, RangeLevel::kUnusual,
        "looks like mm/(degC h) (0.125 mm/(degC h) = 3 mm/(degC day))", ""},
@@ -56,7 +56,7 @@ TEST(ValueRanges, UnitSlipsAreNamedWithBothReadings) {
        "degF"},
       // land use
       {"[landuse_table]", "LAI", 45, kDaily, RangeLevel::kImpossible, "looks like x 10 (45 x 10 = 4.5 m2/m2)", ""},
-      {"[landuse_table]", "Albedo", 23, kDaily, RangeLevel::kImpossible, "looks like % (23 % = 0.23 fraction)", ""},
+      {"[landuse_table]", "Albedo", 23, kDaily, RangeLevel::kImpossible, "looks like % (23 % = 0.23)", ""},
       {"[landuse_table]", "RootDepth", 150, kDaily, RangeLevel::kImpossible, "looks like cm (150 cm = 1.5 m)", ""},
       {"[landuse_table]", "RootDepth", 30, kDaily, RangeLevel::kUnusual, "looks like cm (30 cm = 0.3 m)", ""},
       {"[landuse_table]", "RootDepth", 1.2, kDaily, RangeLevel::kUsual, "", ""},
@@ -136,7 +136,7 @@ std::string DocumentedLine(const ValueRange& row) {
     slips += (slips.empty() ? "" : ", ") + std::string(slip.unit);
   }
   std::ostringstream line;
-  line << "| " << row.section << " | `" << row.name << "` | " << row.unit << " | "
+  line << "| " << row.section << " | `" << row.name << "` | " << (row.unit.empty() ? "-" : row.unit) << " | "
        << Bounds(row.lowest, row.highest, row.lowestExcluded) << " | " << Bounds(row.usualLow, row.usualHigh, false)
        << (row.zeroUsual ? " or 0" : "") << " | " << slips << " |";
   return line.str();

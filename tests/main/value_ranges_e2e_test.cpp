@@ -128,8 +128,8 @@ TEST(ValueRangesEndToEnd, EachUnitSlipStopsAtSetUpNamingTheSlip) {
        // The loam's 0.864 m/day is a conductivity of open gravel in m/s, noted for the WARNING; the
        // sand's 8.64 is none of any porous medium.
        {"soil type 2 (sand), all layers: ksat = 8.64 lies above 1 (saturated hydraulic conductivity in m/s; no "
-        "porous medium conducts more than clean open gravel): the value looks like m/day (8.64 m/day = 0.0001 m/s); "
-        "write the conductivities in m/s ([soil_table], " +
+        "porous medium conducts more than clean open gravel): the value looks like m/day (8.64 m/day = 0.0001 m/s) "
+        "or mm/h (8.64 mm/h = 2.4e-06 m/s); write the conductivities in m/s ([soil_table], " +
         ControlLine(kSand) + ": \"" + Replaced(kSand, "0.0001 ", "8.64 ")}},
       {"soil_layers_in_cm",
        [](const fs::path& d) {

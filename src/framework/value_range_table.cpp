@@ -202,11 +202,12 @@ constexpr std::array kRanges = {
                .highest = kInf, .usualLow = 0.25, .usualHigh = kInf,
                .why = "the largest outflow of a table empties its largest volume in hours or days",
                .slips = {UnitSlip{"l/s", 1000}}},
-    // Observed discharge, as a runoff depth over the gauge's catchment.
-    ValueRange{.section = "observed discharge", .name = "mean runoff", .unit = "mm a year", .lowest = 0,
-               .highest = kInf, .usualLow = 1, .usualHigh = 6000,
-               .why = "the runoff of the wettest basins stays below a few thousand mm a year",
-               .slips = {UnitSlip{"l/s", 0.001}}},
+    // Observed discharge: its mean over the run against the simulated mean at the gauge. In
+    // mm/h the reading depends on the gauge's catchment: its factor is set per gauge (area / 3.6).
+    ValueRange{.section = "observed discharge", .name = "observed mean over simulated mean", .unit = "",
+               .lowest = 0, .highest = kInf, .usualLow = 0.05, .usualHigh = 20,
+               .why = "a model that runs at all simulates the mean discharge within a factor of a few",
+               .slips = {UnitSlip{"l/s", 0.001}, UnitSlip{"mm/h", 1}}, .fitLow = 0.2, .fitHigh = 5},
 };
 
 }  // namespace

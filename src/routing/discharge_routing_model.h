@@ -215,6 +215,8 @@ class abflussmodellklasse : public teilmodellklasse {
   void PrepareIrrigation();
   void CarryDemandDownstream();
   void CompareWithObserved();
+  // One WARNING per gauge whose observed mean over the run looks like another unit than m3/s.
+  void WarnObservedUnits() const;
   void ShiftObservedWindow();
   void WriteStatistics();
   std::int64_t date_[4] = {0, 0, 0, 0};  // year, month, day, hour of the current step

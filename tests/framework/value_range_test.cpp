@@ -82,8 +82,8 @@ TEST(ValueRanges, UnitSlipsAreNamedWithBothReadings) {
        "looks like feet (29000 feet = 8839.2 m)", ""},
       {"[coordinates]", "longitude from the time zone's meridian", 47.1 - 15, kDaily, RangeLevel::kUnusual,
        "lies above the usual 30 degrees", ""},
-      {"observed discharge", "mean runoff", 650000, kDaily, RangeLevel::kUnusual,
-       "looks like l/s (650000 l/s = 650 mm a year)", ""},
+      {"observed discharge", "observed mean over simulated mean", 1100, kDaily, RangeLevel::kUnusual,
+       "looks like l/s (1100 l/s = 1.1)", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.section) + " " + c.name + " = " + RangeNumber(c.value));

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
@@ -32,25 +33,34 @@ void JudgeCourses(modelobject& setup, long entry_start, const LanduseRecord& rec
     const char* name;
     const std::vector<double>& values;
   } courses[] = {{"Albedo", record.Albedo}, {"LAI", record.LAI}, {"VCF", record.VCF}, {"RootDepth", record.RootDepth}};
+  const auto report = [&](const char* name, std::size_t k, const RangeVerdict& verdict) {
+    std::FILE* file = setup.ControlFile();
+    const long position = std::ftell(file);
+    std::fseek(file, entry_start, SEEK_SET);
+    const std::string place = ControlFilePlace(file, setup.ControlFilePath());
+    std::fseek(file, position, SEEK_SET);
+    const bool fatal = verdict.level == RangeLevel::kImpossible;
+    *setup.logger << (fatal ? "FATAL: " : "WARNING: ") << "landuse table code " << record.code << " (" << record.name
+                  << "), value " << k << " of " << name << ": " << verdict.text
+                  << " ([landuse_table], the entry beginning at " << place << ")"
+                  << "[end-entry]";
+    if (fatal) throw 29;
+  };
   for (const auto& course : courses) {
     const ValueRange& row = ValueRangeOf("[landuse_table]", course.name);
-    // Position 0 repeats the last fix point of the year before.
+    // Position 0 repeats the last fix point of the year before. Every value is judged; an unusual
+    // course is one WARNING, for its first unusual value.
+    std::size_t first_unusual = 0;
+    RangeVerdict unusual;
     for (std::size_t k = 1; k < course.values.size(); ++k) {
-      const RangeVerdict verdict = JudgeValue(row, course.values[k]);
-      if (verdict.level == RangeLevel::kUsual) continue;
-      std::FILE* file = setup.ControlFile();
-      const long position = std::ftell(file);
-      std::fseek(file, entry_start, SEEK_SET);
-      const std::string place = ControlFilePlace(file, setup.ControlFilePath());
-      std::fseek(file, position, SEEK_SET);
-      const bool fatal = verdict.level == RangeLevel::kImpossible;
-      *setup.logger << (fatal ? "FATAL: " : "WARNING: ") << "landuse table code " << record.code << " ("
-                    << record.name << "), value " << k << " of " << course.name << ": " << verdict.text
-                    << " ([landuse_table], the entry beginning at " << place << ")"
-                    << "[end-entry]";
-      if (fatal) throw 29;
-      break;  // one warning per course
+      RangeVerdict verdict = JudgeValue(row, course.values[k]);
+      if (verdict.level == RangeLevel::kImpossible) report(course.name, k, verdict);
+      if (verdict.level == RangeLevel::kUnusual && first_unusual == 0) {
+        first_unusual = k;
+        unusual = std::move(verdict);
+      }
     }
+    if (first_unusual > 0) report(course.name, first_unusual, unusual);
   }
 }
 

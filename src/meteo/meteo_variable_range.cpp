@@ -54,6 +54,8 @@ std::string Number(double value) {
 
 }  // namespace
 
+const double MeteoVariableRange::kSteepestLapseRatePerM = ValueRangeOf("[temperature]", "lapse rate").highest;
+
 const MeteoVariableRange* MeteoVariableRange::Find(std::string_view name) {
   for (const NamedRange& r : Ranges()) {
     if (r.name == name) return &r.range;

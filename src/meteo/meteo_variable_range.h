@@ -56,7 +56,7 @@ struct MeteoVariableRange {
   static constexpr double kLowestYearlyPrecipitationMm = 10;
   static constexpr double kGaugeResolutionMm = 0.1;
   // A temperature lapse rate steeper than this (degC per m, either sign) holds over no basin.
-  static constexpr double kSteepestLapseRatePerM = 0.03;  // the row "lapse rate" of [temperature]
+  static const double kSteepestLapseRatePerM;  // the highest of the row "lapse rate" of [temperature]
   // A slope of a regression segment fitted to one record's stations may be steeper (a cold pool
   // between two stations close in elevation), but not ten degrees per 100 m.
   static constexpr double kSteepestFittedSlopePerM = 0.1;

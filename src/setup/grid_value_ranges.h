@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/matrix.h"
+#include "framework/value_range.h"
 
 class DiagnosticsLog;
 
@@ -10,8 +11,8 @@ class DiagnosticsLog;
 
 // Elevation of a cell in m: from below the Dead Sea shore (-430 m) to above Mount Everest (8849 m),
 // the row "elevation" of the range table, whose slips (feet, dm, cm) the message names.
-inline constexpr double kLowestElevation_m = -450;
-inline constexpr double kHighestElevation_m = 8900;
+inline const double kLowestElevation_m = ValueRangeOf("[elevation_model]", "elevation").lowest;
+inline const double kHighestElevation_m = ValueRangeOf("[elevation_model]", "elevation").highest;
 // The value SRTM elevation models give their voids.
 inline constexpr double kSrtmVoid = -32768;
 

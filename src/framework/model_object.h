@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "framework/matrix.h"
 #include "framework/memory_handling.h"
@@ -78,6 +79,15 @@ class modelobject : public memory_handling {
   // is a layout mistake (the reader would drop it and take the next line's value for the next
   // item). Words that are no number (a description) may follow.
   void RefuseFurtherValue(std::FILE* file, const std::string& item);
+  // Reads one value with ReadValue and judges it by the row name of section in the table of
+  // units and ranges (framework/value_range.h), for a run of step_minutes: a value no basin holds
+  // stops with code (FATAL naming the section, the line and the unit slip it looks like); an
+  // unusual one is one WARNING naming both readings, and the run takes it as written.
+  void ReadJudgedValue(std::FILE* file, double* target, const std::string& item, std::string_view section,
+                       std::string_view name, double step_minutes, int code = 17);
+  // Judges value (read from the line that began at offset line_start of file) the same way.
+  void JudgeControlValue(std::FILE* file, long line_start, double value, std::string_view section,
+                         std::string_view name, double step_minutes, int code = 17);
   // Positions the control file after the line whose first token is name ("[section]").
   // A missing section is code 17 when required, else only a false result.
   virtual bool FindSection(const std::string& name, bool required);

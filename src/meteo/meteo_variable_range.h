@@ -8,6 +8,8 @@
 // percent, sunshine in hours, a missing-value code the nodata limit does not catch). Station
 // values outside the range stop the set-up: a run on them ends with exit 0 and a year no basin can
 // have. docs/control-file.md lists every range with its reason.
+struct ValueRange;
+
 struct MeteoVariableRange {
   enum class Kind {
     kTemperature,       // degC
@@ -28,6 +30,7 @@ struct MeteoVariableRange {
   double upper;
   std::string_view lowerReason;  // why no value lies below lower
   std::string_view upperReason;  // why none lies above the upper bound
+  const ValueRange* row;         // the variable's row of the table of units and ranges
 
   // The range of the variable of an interpolator named name ("temperature", "air_humidity",
   // "air_humidity_14", ...); null for a variable the program has no range for.
@@ -53,7 +56,7 @@ struct MeteoVariableRange {
   static constexpr double kLowestYearlyPrecipitationMm = 10;
   static constexpr double kGaugeResolutionMm = 0.1;
   // A temperature lapse rate steeper than this (degC per m, either sign) holds over no basin.
-  static constexpr double kSteepestLapseRatePerM = 0.03;
+  static const double kSteepestLapseRatePerM;  // the highest of the row "lapse rate" of [temperature]
   // A slope of a regression segment fitted to one record's stations may be steeper (a cold pool
   // between two stations close in elevation), but not ten degrees per 100 m.
   static constexpr double kSteepestFittedSlopePerM = 0.1;

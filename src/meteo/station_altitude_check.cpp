@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/diagnostics_log.h"
+#include "framework/value_range.h"
 
 std::vector<StationAltitudeMismatch> FindStationAltitudeMismatches(const StationAltitudeInput& in) {
   std::vector<StationAltitudeMismatch> found;
@@ -49,6 +50,9 @@ std::vector<StationAltitudeMismatch> FindStationAltitudeMismatches(const Station
 void WarnOfStationAltitudes(DiagnosticsLog& log, const StationAltitudeInput& in) {
   const std::vector<StationAltitudeMismatch> found = FindStationAltitudeMismatches(in);
   if (found.empty()) return;
+  // The foot of the elevation row's slips in the table of units and ranges.
+  const double kMetresPerFoot = ValueRangeOf("[elevation_model]", "elevation").slips[0].factor;
+  bool dem_in_feet = true;
   log << "WARNING: station altitudes in line 2 of " << in.file_name << " (" << in.interpolator
       << ") disagree with the elevation model by more than " << kAltitudeMargin
       << " m beyond the relief around the station:";
@@ -59,12 +63,23 @@ void WarnOfStationAltitudes(DiagnosticsLog& log, const StationAltitudeInput& in)
                 : "at its cell (row " + std::to_string(m.row) + ", column " + std::to_string(m.column) + ")")
         << " " << (m.cell == in.nodata ? m.lowest : m.cell) << " m (" << m.lowest << " .. " << m.highest
         << " m over the cell and its neighbours)";
-    const double feet = m.altitude * 0.3048;
+    const double feet = m.altitude * kMetresPerFoot;
     if (feet >= m.lowest - kAltitudeMargin && feet <= m.highest + kAltitudeMargin) {
       log << "; read as feet it would be " << feet << " m";
     }
+    // The other side of the same slip: the station in metres, the elevation model in feet.
+    const bool dem_fits = m.altitude >= m.lowest * kMetresPerFoot - kAltitudeMargin &&
+                          m.altitude <= m.highest * kMetresPerFoot + kAltitudeMargin;
+    if (dem_fits) log << "; the elevation model read as feet would be " << m.lowest * kMetresPerFoot << " .. "
+                      << m.highest * kMetresPerFoot << " m there";
+    dem_in_feet = dem_in_feet && dem_fits;
   }
-  log << "\nMethods that correct by elevation move these stations' values by the lapse rate over the difference. "
-         "Write every altitude in metres above sea level, as the elevation model holds them."
-      << "[end-entry]";
+  log << "\nMethods that correct by elevation move these stations' values by the lapse rate over the difference. ";
+  if (dem_in_feet) {
+    log << "The elevation model looks like feet, not the station altitudes: every station agrees with it read as "
+           "feet; write the elevation model in metres (feet x 0.3048).";
+  } else {
+    log << "Write every altitude in metres above sea level, as the elevation model holds them.";
+  }
+  log << "[end-entry]";
 }

@@ -8,6 +8,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/text_tools.h"
+#include "framework/value_range.h"
 #include "meteo/input_text_fields.h"
 #include "meteo/meteo_variable_range.h"
 #include "meteo/station_description.h"
@@ -165,6 +166,7 @@ void StationValueCheck::Finish() {
     if (!fault.empty()) ValueFault(largest_.line, largest_.lineText, largest_.station, fault);
   }
   if (range_ && range_->kind == MeteoVariableRange::Kind::kPrecipitation) CheckYearlyPrecipitation();
+  JudgeWholeFile();
   WarnDuplicatedStations();
   CheckStationsWithoutValue();
 }
@@ -192,6 +194,37 @@ void StationValueCheck::CheckStationsWithoutValue() const {
        << section_ << ")"
        << "[end-entry]";
   throw kStationFileError;
+}
+
+// The figures of the whole file a unit slip shows although each value can be: a mean wind of
+// km/h, radiation that never reaches the midday sun's (MJ/m2), a year of rain in 0.1 mm.
+void StationValueCheck::JudgeWholeFile() const {
+  if (!range_ || stepMinutes_ <= 0 || recordsWithValues_ == 0) return;
+  const double days = static_cast<double>(records_) * static_cast<double>(stepMinutes_) / kMinutesPerDay;
+  const double step = static_cast<double>(stepMinutes_);
+  RangeVerdict verdict;
+  std::int64_t line = 0;
+  if (range_->kind == MeteoVariableRange::Kind::kWindSpeed) {
+    verdict = JudgeValue(ValueRangeOf("station files", "wind_speed, mean"),
+                         stationMeanSum_ / static_cast<double>(recordsWithValues_), step);
+  } else if (range_->kind == MeteoVariableRange::Kind::kGlobalRadiation && haveLargest_ && days >= 1) {
+    verdict = JudgeValue(ValueRangeOf("station files", "global_radiation, largest"), largest_.value, step);
+    line = largest_.line;
+  } else if (range_->kind == MeteoVariableRange::Kind::kPrecipitation && days >= kDaysPerYear - 1) {
+    const double per_record = stationMeanSum_ / static_cast<double>(recordsWithValues_);
+    const double yearly = per_record * kDaysPerYear * kMinutesPerDay / step;
+    // The dry side is CheckYearlyPrecipitation's.
+    if (yearly > MeteoVariableRange::kLowestYearlyPrecipitationMm) {
+      verdict = JudgeValue(ValueRangeOf("station files", "precipitation, yearly sum"), yearly, step);
+    }
+  }
+  if (verdict.level == RangeLevel::kUsual) return;
+  const bool fatal = verdict.level == RangeLevel::kImpossible;
+  log_ << (fatal ? "FATAL: " : "WARNING: ") << file_.fileName << ", lines " << firstLine_ << " to " << lastLine_;
+  if (line > 0) log_ << " (the largest at line " << line << ")";
+  log_ << ": " << verdict.text << " (" << section_ << ")"
+       << "[end-entry]";
+  if (fatal) throw kStationFileError;
 }
 
 void StationValueCheck::CheckYearlyPrecipitation() const {

@@ -21,6 +21,9 @@ struct MeteoVariableRange;
 //   over a run of a year or more: below MeteoVariableRange::kLowestYearlyPrecipitationMm a
 //   WARNING (a hyper-arid basin, a run without rain), code 49 only when every value that is not
 //   0 also lies below MeteoVariableRange::kGaugeResolutionMm (a file in metres);
+// - the figures of the whole file by their rows of the table of units and ranges: the mean wind
+//   speed, the largest global radiation of a run of a day or more and the yearly precipitation
+//   (the wet side): a WARNING naming the slip (km/h, MJ/m2, 0.1 mm), code 49 beyond any basin;
 // - two stations at the same place (altitude, x and y) with the same value in every record: one
 //   WARNING for the file (a column written twice weighs its station double).
 // Values outside the nodata limits are missing and not checked.
@@ -43,6 +46,7 @@ class StationValueCheck {
                                const std::string& what) const;
   std::string StationName(int station) const;
   void CheckYearlyPrecipitation() const;
+  void JudgeWholeFile() const;
   void WarnDuplicatedStations() const;
   // A station without a single value in the run's period, some of its fields no number (a column
   // the file's layout spoils): FATAL naming it. One whose every value is a missing code: WARNING.

@@ -226,6 +226,8 @@ class abflussmodellklasse : public teilmodellklasse {
   void PrepareIrrigation();
   void CarryDemandDownstream();
   void CompareWithObserved();
+  // One WARNING per gauge whose observed mean over the run looks like another unit than m3/s.
+  void WarnObservedUnits() const;
   void ShiftObservedWindow();
   // Fills a window row with the observed values dated minutes (DateMinutes): the table's row of
   // that date, -9999 where the file holds no such date (it begins later, or skips it), 0 once the

@@ -9,6 +9,7 @@
 #include "framework/original_line_numbers.h"
 #include "framework/text_tools.h"
 #include "framework/text_file_reading.h"
+#include "framework/value_range.h"
 #include "routing/description_stream.h"
 #include "routing/discharge_routing_model.h"
 #include "routing/routing_description_reader.h"
@@ -152,6 +153,18 @@ void abflussmodellklasse::ReadChannelValues(DescriptionStream& d, ChannelGeometr
     }
     RefuseCommaInDescription(*logger, d, number,
                        "value " + std::to_string(k + 1) + " of " + kind + " " + std::to_string(code));
+  }
+  // The Strickler coefficients (values 6 and 7; 0 or less takes the default): Manning's n written
+  // in their place gives a channel a hundred times too slow.
+  constexpr std::pair<std::size_t, const char*> kStrickler[] = {{5, "Mh"}, {6, "Mv"}};
+  for (const auto& [k, name] : kStrickler) {
+    if (!(values[k] > 0)) continue;
+    const RangeVerdict verdict = JudgeValue(ValueRangeOf("[routing_model]", name), values[k]);
+    if (verdict.level == RangeLevel::kUsual) continue;
+    const bool fatal = verdict.level == RangeLevel::kImpossible;
+    *logger << (fatal ? "FATAL: " : "WARNING: ") << "routing description " << number << ", value " << k + 1 << " of "
+            << kind << " " << code << ": " << verdict.text << "[end-entry]";
+    if (fatal) throw kBadCode;
   }
 }
 

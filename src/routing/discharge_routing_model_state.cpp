@@ -127,6 +127,7 @@ void abflussmodellklasse::Release() {
     if (complete) WriteStorageSection();
     StorageFileName.reset();
     ReleaseTracerGrids();
+    if (complete && observedOpen) WarnObservedUnits();
     if (complete && observedOpen && routedStatistics) {
       ReportComparedDates();
       routedStatistics->WriteEfficiency(fitSumsLinear, fitSumsLog);

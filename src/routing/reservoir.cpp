@@ -7,6 +7,7 @@
 #include "framework/model_object.h"
 #include "framework/output_file.h"
 #include "framework/tracer_record.h"
+#include "framework/value_range.h"
 #include "routing/abstraction.h"
 #include "routing/description_stream.h"
 
@@ -49,6 +50,13 @@ void SP_class::ReadParams(int n, DescriptionStream& description) {
   if (!description.Skip("file") || !description.NextWord(fileName)) missing("file");
   double v0 = 0;
   if (!description.Skip("V0") || !description.NextValue(v0)) missing("V0");
+  if (const RangeVerdict verdict = JudgeValue(ValueRangeOf("[routing_model]", "V0"), v0);
+      verdict.level != RangeLevel::kUsual) {
+    const bool fatal = verdict.level == RangeLevel::kImpossible;
+    *log << (fatal ? "FATAL: " : "WARNING: ") << "reservoir " << number << " of [routing_model]: " << verdict.text
+         << "[end-entry]";
+    if (fatal) throw kParameterError;
+  }
   if (!description.Skip("C0") || !description.Skip("=")) missing("C0");
   std::vector<double> c0(kTracerSlots + 1, 0.0);
   for (int i = 1; i <= kTracerSlots; ++i) {
@@ -120,7 +128,55 @@ void SP_class::CreateOutputFile(OutputRegistry* registry) {
 }
 
 void SP_class::ReadRules(std::FILE* control_file) {
-  rule.Read(control_file, "[abstraction_rule_reservoir_" + std::to_string(number) + "]", *log);
+  const std::string section = "[abstraction_rule_reservoir_" + std::to_string(number) + "]";
+  rule.Read(control_file, section, *log);
+  JudgeStorageTable(section);
+}
+
+// The storage-outflow table by the range table: its volumes increase from row to row (code 34
+// otherwise: the lookup between rows needs it), and its largest outflow takes hours to release
+// its largest volume (a WARNING naming l/s otherwise).
+void SP_class::JudgeStorageTable(const std::string& section) const {
+  const int R = rule.ruleRows;
+  const auto column = [&](int s) -> const std::vector<double>& {
+    return rule.indexedByFlow ? rule.seasonColumns[su(s)] : rule.keyColumn;
+  };
+  const auto outflows = [&](int s) -> const std::vector<double>& {
+    return rule.indexedByFlow ? rule.keyColumn : rule.seasonColumns[su(s)];
+  };
+  const ValueRange& step_row = ValueRangeOf("[abstraction_rule_reservoir]", "volume step");
+  double largest_volume = 0;
+  double largest_outflow = 0;
+  for (int s = 1; s <= rule.ruleTables; ++s) {
+    const std::vector<double>& v = column(s);
+    const std::vector<double>& q = outflows(s);
+    for (int i = 1; i <= R; ++i) {
+      largest_volume = std::max(largest_volume, v[su(i)]);
+      largest_outflow = std::max(largest_outflow, q[su(i)]);
+      if (i == R) continue;
+      const RangeVerdict verdict = JudgeValue(step_row, v[su(i + 1)] - v[su(i)]);
+      if (verdict.level != RangeLevel::kImpossible) continue;
+      *log << "FATAL: section " << section << ", rows " << i << " and " << i + 1
+           << (rule.ruleTables > 1 ? ", table " + std::to_string(s) : std::string()) << ": the volumes "
+           << v[su(i)] << " and " << v[su(i + 1)] << " m3 do not increase: " << verdict.text << "[end-entry]";
+      throw OperationRule::kSectionError;
+    }
+  }
+  if (!(largest_volume > 0 && largest_outflow > 0)) return;
+  constexpr double kSecondsPerHour = 3600;
+  constexpr double kLitresPerM3 = 1000;
+  const ValueRange& row = ValueRangeOf("[abstraction_rule_reservoir]", "emptying time");
+  const double hours = largest_volume / largest_outflow / kSecondsPerHour;
+  if (JudgeValue(row, hours).level == RangeLevel::kUsual) return;
+  *log << "WARNING: section " << section << ": the largest outflow, " << largest_outflow
+       << " m3/s, releases the largest volume, " << largest_volume << " m3, in " << hours << " h, less than the usual "
+       << row.usualLow << " h (" << std::string(row.why) << ")";
+  if (!NamedSlips(row, hours).empty()) {
+    *log << ": the outflows look like l/s (" << largest_outflow << " l/s = " << largest_outflow / kLitresPerM3
+         << " m3/s releases it in " << hours * kLitresPerM3 << " h)";
+  }
+  *log << "; the run takes them as m3/s"
+       << "[end-entry]";
 }
 
 double SP_class::WeightedMean(double a, double b, double c, double d) const {

@@ -51,6 +51,7 @@ class SP_class {
   void CreateOutputFile(OutputRegistry* registry = nullptr);
   // Reads "[abstraction_rule_reservoir_n]" (code 34).
   void ReadRules(std::FILE* control_file);
+  void JudgeStorageTable(const std::string& section) const;
 
   // Mean outflow of a step [m3/s] from inflow q_in [m3/s] over dt_min minutes, starting from the
   // stored volume; writes the step's mean take [m3/s] into state[0] of every member of modus 8.

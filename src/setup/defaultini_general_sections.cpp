@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "framework/midnight_date.h"
 #include "framework/original_line_numbers.h"
 #include "framework/text_file_reading.h"
+#include "framework/value_range.h"
 #include "setup/defaultini.h"
 
 namespace {
@@ -257,11 +259,31 @@ void defaultini::ReadCoordinates(std::FILE* file) {
                         {&settings_.Longitude, "geographic longitude"},
                         {&settings_.ReferenceMeridian, "reference meridian"},
                         {&settings_.TimeShift, "time shift of data time to lokal time"}};
+  long line_start[2] = {0, 0};
   for (const Item& item : items) {
+    if (item.target == &settings_.Latitude || item.target == &settings_.Longitude) {
+      line_start[item.target == &settings_.Longitude ? 1 : 0] = std::ftell(file);
+    }
     if (std::fscanf(file, "%lf", item.target) != 1) ControlFileError(item.name, "");
     RefuseDecimalComma(file, std::string(item.name) + " in [coordinates]");
     RefuseNonFinite(*this, file, {*item.target}, std::string(item.name) + " in [coordinates]");
     SkipRestOfLine(file);
+  }
+  JudgeControlValue(file, line_start[0], settings_.Latitude, "[coordinates]", "latitude", 0);
+  JudgeControlValue(file, line_start[1], settings_.Longitude, "[coordinates]", "longitude", 0);
+  // A longitude far from the time zone's meridian whose latitude lies near it: the two swapped
+  // (the sun would rise hours off and the radiation of every slope change).
+  const ValueRange& offset = ValueRangeOf("[coordinates]", "longitude from the time zone's meridian");
+  const auto usual = [&](double degrees) {
+    return JudgeValue(offset, degrees - settings_.ReferenceMeridian).level == RangeLevel::kUsual;
+  };
+  if (!usual(settings_.Longitude) && usual(settings_.Latitude)) {
+    *logger << "WARNING: [coordinates]: the longitude " << settings_.Longitude << " lies "
+            << std::fabs(settings_.Longitude - settings_.ReferenceMeridian) << " degrees from the meridian "
+            << settings_.ReferenceMeridian << " of the time zone (line 3), the latitude " << settings_.Latitude
+            << " near it: latitude and longitude look swapped (line 1 is the latitude, degrees north, line 2 the "
+               "longitude, degrees east); the run takes them as written"
+            << "[end-entry]";
   }
 }
 

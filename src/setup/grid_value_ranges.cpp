@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "framework/diagnostics_log.h"
+#include "framework/value_range.h"
 
 namespace {
 
 constexpr int kCellsNamed = 5;  // cells a message lists before it gives only their count
-constexpr double kFeetPerMetre = 3.28084;
-constexpr double kCentimetresPerMetre = 100;
 
 struct Cell {
   long row;
@@ -30,10 +29,9 @@ std::string ElevationSlip(const std::vector<Cell>& named, long count, bool srtm_
   } else if (one_value && count > 1 && lowest < kLowestElevation_m) {
     text << "all of them hold " << named.front().value << ", most likely a nodata value other than the header's "
          << "nodata_value " << nodata << ": write missing cells with the header's nodata value and fill them";
-  } else if (highest > kHighestElevation_m && highest <= kHighestElevation_m * kFeetPerMetre) {
-    text << "the highest is " << highest << ": the elevations look like feet or decimetres, not metres";
-  } else if (highest > kHighestElevation_m && highest <= kHighestElevation_m * kCentimetresPerMetre) {
-    text << "the highest is " << highest << ": the elevations look like centimetres, not metres";
+  } else if (const std::string slips = NamedSlips(ValueRangeOf("[elevation_model]", "elevation"), highest);
+             highest > kHighestElevation_m && !slips.empty()) {
+    text << "the highest is " << highest << ": it " << slips << "; elevations are metres";
   } else {
     text << "elevations are metres above sea level";
   }
@@ -103,7 +101,16 @@ bool LooksGeographic(int columns, int rows, double xll, double yll, double cell_
 
 void RequireProjectedGrid(DiagnosticsLog& log, const std::string& file_name, int columns, int rows, double xll,
                           double yll, double cell_size) {
-  if (!LooksGeographic(columns, rows, xll, yll, cell_size)) return;
+  if (!LooksGeographic(columns, rows, xll, yll, cell_size)) {
+    // Cells below a metre in metres: most likely a cell size in km.
+    const RangeVerdict verdict = JudgeValue(ValueRangeOf("[zone_grid]", "cellsize"), cell_size);
+    if (verdict.level == RangeLevel::kUsual) return;
+    const bool fatal = verdict.level == RangeLevel::kImpossible;
+    log << (fatal ? "FATAL: " : "WARNING: ") << "the zone grid " << file_name << ": " << verdict.text
+        << "[end-entry]";
+    if (fatal) throw 22;
+    return;
+  }
   const bool degrees = cell_size < kSmallestProjectedCell_m;
   log << (degrees ? "FATAL: " : "WARNING: ") << "the zone grid " << file_name << " looks geographic: its cell size "
       << cell_size << " and its extent, x " << xll << " .. " << xll + columns * cell_size << " and y " << yll

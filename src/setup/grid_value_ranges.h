@@ -3,14 +3,16 @@
 #include <string>
 
 #include "framework/matrix.h"
+#include "framework/value_range.h"
 
 class DiagnosticsLog;
 
 // Values of the model's grids that no basin can hold, and grid geometries that cannot be metres.
 
-// Elevation of a cell in m: from below the Dead Sea shore (-430 m) to above Mount Everest (8849 m).
-inline constexpr double kLowestElevation_m = -450;
-inline constexpr double kHighestElevation_m = 8900;
+// Elevation of a cell in m: from below the Dead Sea shore (-430 m) to above Mount Everest (8849 m),
+// the row "elevation" of the range table, whose slips (feet, dm, cm) the message names.
+inline const double kLowestElevation_m = ValueRangeOf("[elevation_model]", "elevation").lowest;
+inline const double kHighestElevation_m = ValueRangeOf("[elevation_model]", "elevation").highest;
 // The value SRTM elevation models give their voids.
 inline constexpr double kSrtmVoid = -32768;
 
@@ -32,6 +34,8 @@ bool LooksGeographic(int columns, int rows, double xll, double yll, double cell_
 
 // Checks the geometry of the model grid, read from the zone grid file_name: a grid that looks
 // geographic with cells below kSmallestProjectedCell_m stops the run with a FATAL entry naming
-// the file and what was seen, code 22; with larger cells it gets one WARNING.
+// the file and what was seen, code 22; with larger cells it gets one WARNING. A grid in metres
+// with cells below the usual range of the cell size (the range table) gets one WARNING naming
+// the reading in km.
 void RequireProjectedGrid(DiagnosticsLog& log, const std::string& file_name, int columns, int rows, double xll,
                           double yll, double cell_size);

@@ -2,10 +2,13 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
+#include "framework/input_places.h"
 #include "framework/model_object.h"
+#include "framework/value_range.h"
 #include "setup/control_file_lines.h"
 
 namespace {
@@ -20,6 +23,45 @@ const char* BlockMethod(const std::string& line) {
   for (const char* method : kBlockMethods)
     if (line.find(method) != std::string::npos) return method;
   return nullptr;
+}
+
+// Judges the seasonal values a unit slip would hide (albedo and cover in %, LAI x 10, root depth
+// in cm) by their ranges: a value no vegetation has is code 29, an unusual one a WARNING. The
+// entry began at offset entry_start of the control file.
+void JudgeCourses(modelobject& setup, long entry_start, const LanduseRecord& record) {
+  const struct {
+    const char* name;
+    const std::vector<double>& values;
+  } courses[] = {{"Albedo", record.Albedo}, {"LAI", record.LAI}, {"VCF", record.VCF}, {"RootDepth", record.RootDepth}};
+  const auto report = [&](const char* name, std::size_t k, const RangeVerdict& verdict) {
+    std::FILE* file = setup.ControlFile();
+    const long position = std::ftell(file);
+    std::fseek(file, entry_start, SEEK_SET);
+    const std::string place = ControlFilePlace(file, setup.ControlFilePath());
+    std::fseek(file, position, SEEK_SET);
+    const bool fatal = verdict.level == RangeLevel::kImpossible;
+    *setup.logger << (fatal ? "FATAL: " : "WARNING: ") << "landuse table code " << record.code << " (" << record.name
+                  << "), value " << k << " of " << name << ": " << verdict.text
+                  << " ([landuse_table], the entry beginning at " << place << ")"
+                  << "[end-entry]";
+    if (fatal) throw 29;
+  };
+  for (const auto& course : courses) {
+    const ValueRange& row = ValueRangeOf("[landuse_table]", course.name);
+    // Position 0 repeats the last fix point of the year before. Every value is judged; an unusual
+    // course is one WARNING, for its first unusual value.
+    std::size_t first_unusual = 0;
+    RangeVerdict unusual;
+    for (std::size_t k = 1; k < course.values.size(); ++k) {
+      RangeVerdict verdict = JudgeValue(row, course.values[k]);
+      if (verdict.level == RangeLevel::kImpossible) report(course.name, k, verdict);
+      if (verdict.level == RangeLevel::kUnusual && first_unusual == 0) {
+        first_unusual = k;
+        unusual = std::move(verdict);
+      }
+    }
+    if (first_unusual > 0) report(course.name, first_unusual, unusual);
+  }
 }
 
 }  // namespace
@@ -51,6 +93,7 @@ int ReadLanduseTable(modelobject& setup, int model_variant, std::vector<LanduseR
     LanduseRecord& record = table.back();
     record.code = i;
     std::string text;
+    const long entry_start = std::ftell(file);
     if (!ReadControlLine(file, text)) {
       log << "FATAL: [landuse_table]: land-use type " << i << " of " << count
           << " is missing at the end of the control file"
@@ -60,6 +103,7 @@ int ReadLanduseTable(modelobject& setup, int model_variant, std::vector<LanduseR
     const char* method = BlockMethod(text);
     if (!method) {
       record.ParseLegacyEntry(log, text, model_variant);
+      JudgeCourses(setup, entry_start, record);
       continue;
     }
     for (std::string line; text.find('}') == std::string::npos; text += line) {
@@ -71,6 +115,7 @@ int ReadLanduseTable(modelobject& setup, int model_variant, std::vector<LanduseR
       }
     }
     record.ParseBlockEntry(log, text, method);
+    JudgeCourses(setup, entry_start, record);
   }
 
   // The balance days of the whole table: the first positive value in table order.

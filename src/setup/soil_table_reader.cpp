@@ -265,7 +265,14 @@ std::string SoilTableReader::EntryPlace() const {
 // stands for every layer of a one-line entry.
 void SoilTableReader::RequireValueRanges(const SoilTypeRecord& r, int horizon, const SoilHorizonValues& v) const {
   const std::string refused = SoilValueOutOfRange(v);
-  if (refused.empty()) return;
+  if (refused.empty()) {
+    if (const std::string unusual = UnusualAlpha(v.alpha); !unusual.empty()) {
+      unusual_.push_back("soil type " + std::to_string(r.code) + " (" + r.name + ")" +
+                         (horizon > 0 ? ", horizon " + std::to_string(horizon) : std::string()) + ": " + unusual +
+                         EntryPlace());
+    }
+    return;
+  }
   *log_ << "FATAL: soil type " << r.code << " (" << r.name << "), ";
   if (horizon > 0) {
     *log_ << "horizon " << horizon;

@@ -23,10 +23,10 @@ std::string KsatSlip(const std::string& key, double ksat, double highest_ms) {
        << (highest_ms >= kHighestKsat_ms ? "no porous medium conducts more than clean open gravel"
                                          : "no soil matrix conducts more than open gravel")
        << ")";
-  const double per_second = ksat / kSecondsPerDay;
-  if (per_second <= kUnusualKsat_ms) {
-    text << ": the value looks like m/day (" << ksat << " m/day = " << per_second
-         << " m/s); write the conductivities in m/s";
+  const ValueRange& row = highest_ms >= kHighestKsat_ms ? ValueRangeOf("[soil_table]", "ksat")
+                                                       : ValueRangeOf("[unsatzon_model]", "k_sat of the clay layer");
+  if (const std::string slips = NamedSlips(row, ksat); !slips.empty()) {
+    text << ": the value " << slips << "; write the conductivities in m/s";
   } else {
     text << ": write the conductivities in m/s";
   }
@@ -137,6 +137,7 @@ std::string UnusualSoilValue(double ksat_ms, double thickest_layer_m, double col
   const auto next = [&text] {
     if (text.tellp() > 0) text << "; ";
   };
+  // Between the usual and the highest conductivity of the ksat row: gravel or a slip.
   if (ksat_ms > kGravelKsat_ms) {
     text << "ksat = " << ksat_ms << " m/s lies above " << kGravelKsat_ms
          << " m/s, the conductivity of open gravel or karst, not of a soil matrix; read as m/day it would be "
@@ -159,4 +160,9 @@ std::string UnusualSoilValue(double ksat_ms, double thickest_layer_m, double col
          << " m";
   }
   return text.str();
+}
+
+std::string UnusualAlpha(double alpha_per_m) {
+  const RangeVerdict verdict = JudgeValue(ValueRangeOf("[soil_table]", "alpha"), alpha_per_m);
+  return verdict.level == RangeLevel::kUnusual ? verdict.text : std::string();
 }

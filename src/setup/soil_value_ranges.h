@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/value_range.h"
+
 // The hydraulic values of one soil horizon as the soil table gives them.
 struct SoilHorizonValues {
   double theta_sat = 0;    // water content at saturation, fraction of the volume
@@ -13,23 +15,21 @@ struct SoilHorizonValues {
   double thickness_m = 0;  // thickness of each layer of the horizon, m
 };
 
-// Bounds of the values of a soil table that no soil can have, and of those only a few soils have.
-// A saturated conductivity above 1 m/s is that of no porous medium: clean open gravel reaches it.
-// Open gravel and karst conduct 0.01 .. 1 m/s, a soil matrix less: there a value is unusual and
-// may be m/day (a loam's 1e-5 m/s is 0.864 m/day). Coarse sands and macroporous topsoils reach
-// 1e-3 m/s: above that a conductivity is unusual.
-inline constexpr double kHighestKsat_ms = 1;
-inline constexpr double kGravelKsat_ms = 1e-2;
-inline constexpr double kUnusualKsat_ms = 1e-3;
+// Bounds of the values of a soil table that no soil can have, and of those only a few soils have,
+// from the table of units and ranges (framework/value_range_table.cpp, with their reasons).
+// A saturated conductivity above 1 m/s is that of no porous medium; above 0.01 m/s (open gravel,
+// karst) it is no soil matrix (the clay layer's bound), above 1e-3 m/s unusual.
+inline const double kHighestKsat_ms = ValueRangeOf("[soil_table]", "ksat").highest;
+inline const double kGravelKsat_ms = ValueRangeOf("[unsatzon_model]", "k_sat of the clay layer").highest;
+inline const double kUnusualKsat_ms = ValueRangeOf("[soil_table]", "ksat").usualHigh;
 // A horizon of layers thicker than 10 m is a deep horizon of a vadose zone, unusual; when every
 // horizon of a soil is so, its top layer included, the thicknesses are centimetres (the demo's
 // 0.5 m layers written as 50). A column deeper than 1000 m is no unsaturated zone; columns deeper
-// than 20 m are rare (deep weathering profiles, the vadose zones of dry basins). Macropores and
-// interflow reach no deeper than 50 m.
-inline constexpr double kThickestLayer_m = 10;
-inline constexpr double kDeepestColumn_m = 1000;
-inline constexpr double kUnusualColumn_m = 20;
-inline constexpr double kDeepestSoilDepth_m = 50;
+// than 20 m are rare. Macropores and interflow reach no deeper than 50 m.
+inline const double kThickestLayer_m = ValueRangeOf("[soil_table]", "thickness").usualHigh;
+inline const double kDeepestColumn_m = ValueRangeOf("[soil_table]", "column depth").highest;
+inline const double kUnusualColumn_m = ValueRangeOf("[soil_table]", "column depth").usualHigh;
+inline const double kDeepestSoilDepth_m = ValueRangeOf("[soil_table]", "MacroDepth").highest;
 
 // Empty when every value lies in its physical range: 0 < theta_sat <= 1, 0 <= theta_res <
 // theta_sat, 0 < ksat <= kHighestKsat_ms, alpha > 0, n > 1 and thickness > 0 (all finite).
@@ -58,3 +58,7 @@ std::string SoilDepthOutOfRange(const std::string& key, double depth_m, double d
 // kUnusualKsat_ms, layers thicker than kThickestLayer_m, a column deeper than kUnusualColumn_m),
 // each with the reading in the unit a slip would have, for one WARNING.
 std::string UnusualSoilValue(double ksat_ms, double thickest_layer_m, double column_depth_m);
+
+// Empty when the van Genuchten alpha (1/m) of a horizon is usual; otherwise the text of its
+// WARNING with the reading in 1/cm.
+std::string UnusualAlpha(double alpha_per_m);

@@ -86,19 +86,24 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
     ReadTableLine(file, role, label);
   };
   ReadValue(file, "%d", &method, "method for ");
-  value(transzone, "transzone for ");
-  value(T0R, "T0R for ");
-  value(T0, "T0 for ");
-  value(CWH, "CWH for ");
+  // The values a unit slip would hide (thresholds in K, holding capacity in %, a degree-day
+  // factor per hour or in m) are judged by their ranges; C0 is per day in every run.
+  const auto judged = [&](double& target, const char* label, const char* name) {
+    ReadJudgedValue(file, &target, label, "[snow_model]", name, TimeInterval);
+  };
+  judged(transzone, "transzone for ", "transzone");
+  judged(T0R, "T0R for ", "T0R");
+  judged(T0, "T0 for ", "T0");
+  judged(CWH, "CWH for ", "CWH");
   value(CRFR, "CRFR for ");
-  value(C0, "C0 for ");
+  judged(C0, "C0 for ", "C0");
   value(C1, "C1 for ");
   value(C2, "C2 for ");
   value(z0, "z0 for ");
   value(RMFMIN, "RMFMIN for ");
   value(RMFMAX, "RMFMAX for ");
-  value(ALBsnow_min, "ALBsnow_min for ");
-  value(ALBsnow_max, "ALBsnow_max for ");
+  judged(ALBsnow_min, "ALBsnow_min for ", "ALBsnow_min");
+  judged(ALBsnow_max, "ALBsnow_max for ", "ALBsnow_max");
   grid(kRainFraction, "Name of the rain-grid for ", "Writegrid of rain-grid for ");
   table(kRainTable, "Name of the rain statistics for ");
   grid(kSnowFraction, "Name of the snow grid for ", "Writegrid of the snow grid for ");

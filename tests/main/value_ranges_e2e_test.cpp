@@ -96,6 +96,21 @@ void StationsInHalfDegrees(const fs::path& dir) {
   }
 }
 
+// The observed discharge of the demo written in l/s.
+void ObservedInLitres(const fs::path& dir) {
+  std::istringstream in(ReadFile(dir / "observed_discharge.txt"));
+  std::string text;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (number > 2) {
+      const std::size_t last = line.rfind(' ');
+      line = line.substr(0, last + 1) + std::to_string(std::stod(line.substr(last + 1)) * 1000);
+    }
+    text += line + "\n";
+  }
+  WriteFile(dir / "observed_discharge.txt", text);
+}
+
 std::string ControlLine(const std::string& part) {
   return "line " + std::to_string(LineOf(ReadFile(kDemo / "control.ini"), part)) + " of control.ini";
 }
@@ -128,8 +143,8 @@ TEST(ValueRangesEndToEnd, EachUnitSlipStopsAtSetUpNamingTheSlip) {
        // The loam's 0.864 m/day is a conductivity of open gravel in m/s, noted for the WARNING; the
        // sand's 8.64 is none of any porous medium.
        {"soil type 2 (sand), all layers: ksat = 8.64 lies above 1 (saturated hydraulic conductivity in m/s; no "
-        "porous medium conducts more than clean open gravel): the value looks like m/day (8.64 m/day = 0.0001 m/s); "
-        "write the conductivities in m/s ([soil_table], " +
+        "porous medium conducts more than clean open gravel): the value looks like m/day (8.64 m/day = 0.0001 m/s) "
+        "or mm/h (8.64 mm/h = 2.4e-06 m/s); write the conductivities in m/s ([soil_table], " +
         ControlLine(kSand) + ": \"" + Replaced(kSand, "0.0001 ", "8.64 ")}},
       {"soil_layers_in_cm",
        [](const fs::path& d) {
@@ -141,6 +156,23 @@ TEST(ValueRangesEndToEnd, EachUnitSlipStopsAtSetUpNamingTheSlip) {
         "horizon of the soil: no soil profile is made of such layers only; the value looks like centimetres (50 cm = "
         "0.5 m); write it in m ([soil_table], " +
         ControlLine(kLoam)}},
+      // Each reader judges through the table of units and ranges.
+      {"snow_threshold_in_kelvin",
+       [](const fs::path& d) { Edit(d, "control.ini", "1           # T0R, degC", "274.15      # T0R, degC"); },
+       17,
+       {"[snow_model], " + ControlLine("# T0R, degC") + ": \"274.15\": T0R = 274.15 degC lies above 20 degC",
+        "it looks like K (274.15 K = 1 degC)"}},
+      {"snow_holding_capacity_in_percent",
+       [](const fs::path& d) { Edit(d, "control.ini", "0.1         # CWH", "10          # CWH"); }, 17,
+       {"CWH = 10 lies above 1", "it looks like % (10 % = 0.1)"}},
+      {"leaf_area_index_times_ten",
+       [](const fs::path& d) { Edit(d, "control.ini", "LAI = 2 6 6 2;", "LAI = 20 60 60 20;"); }, 29,
+       {"value 2 of LAI: LAI = 60 m2/m2 lies above 20 m2/m2", "it looks like x 10 (60 x 10 = 6 m2/m2)"}},
+      {"manning_n_in_the_strickler_field",
+       [](const fs::path& d) { Edit(d, "control.ini", "Mh = 30, Mv = 15, I = 0.004", "Mh = 0.033, Mv = 15, I = 0.004"); },
+       41,
+       {"value 6 of OL 7: Mh = 0.033 m^(1/3)/s lies below 1 m^(1/3)/s",
+        "it looks like Manning n (0.033 Manning n = 30.303 m^(1/3)/s)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,6 +200,22 @@ TEST(ValueRangesEndToEnd, UnusualValuesGiveOneWarning) {
        },
        "the zone grid grids/zones.asc looks geographic: its cell size 0.5 and its extent, x 11.2 .. 41.2 and y 47.1 "
        ".. 67.1"},
+      {"degree_day_factor_in_metres",
+       [](const fs::path& d) { Edit(d, "control.ini", "3           # C0", "0.003       # C0"); },
+       "C0 = 0.003 mm/(degC day) lies below the usual 0.8 mm/(degC day)"},
+      {"van_genuchten_alpha_per_centimetre",
+       [](const fs::path& d) { Edit(d, "control.ini", kLoam, Replaced(kLoam, "3.6", "0.036")); },
+       "soil type 1 (loam): alpha = 0.036 1/m lies below the usual 0.3 1/m"},
+      {"latitude_and_longitude_swapped",
+       [](const fs::path& d) {
+         Edit(d, "control.ini", "47.5        # geographic latitude", "8.5         # geographic latitude");
+         Edit(d, "control.ini", "8.5         # geographic longitude", "47.5        # geographic longitude");
+       },
+       "[coordinates]: the longitude 47.5 lies 32.5 degrees from the meridian 15 of the time zone (line 3), the "
+       "latitude 8.5 near it: latitude and longitude look swapped"},
+      {"observed_discharge_in_litres", [](const fs::path& d) { ObservedInLitres(d); },
+       // The simulated mean is the model's; the observed one and its reading are the file's.
+       "times as much (usually 0.05 .. 20): the values look like l/s (169.46 l/s = 0.16946 m3/s)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -29,8 +29,10 @@ TEST(MeteoVariableRange, EachValueIsJudgedByTheRangeOfItsUnit) {
       {"temperature", "-89.2", 1440, ""},
       {"temperature", "56.7", 60, ""},
       {"temperature", "-95", 1440, "-95 degC lies below -90 degC: the lowest air temperature ever measured"},
-      {"temperature", "272.4", 1440, "The values look like Kelvin: write degC (K - 273.15, 272.4 K is -0.75 degC)"},
-      {"temperature", "250", 1440, "look like Kelvin"},
+      {"temperature", "272.4", 1440, "The value looks like K (272.4 K = -0.75 degC): write degC"},
+      {"temperature", "250", 1440, "looks like K (250 K = -23.15 degC)"},
+      // Fahrenheit: 60.6 degF is 15.9 degC.
+      {"temperature", "60.6", 1440, "The value looks like degF (60.6 degF = 15.8889 degC): write degC"},
       {"temperature", "75", 1440, "75 degC lies above 60 degC: the highest air temperature ever measured"},
       {"temperature", "-99.9", 1440, "-99.9 looks like a missing-value code, but with the nodata limit 999"},
       {"temperature", "-999", 1440, "set the limit below 999"},
@@ -44,12 +46,12 @@ TEST(MeteoVariableRange, EachValueIsJudgedByTheRangeOfItsUnit) {
       // Relative humidity and sunshine are fractions.
       {"air_humidity", "0.97", 1440, ""},
       {"air_humidity", "1.03", 1440, ""},
-      {"air_humidity", "76", 1440, "The values look like percent: write the fraction (percent / 100)"},
-      {"air_humidity_14", "55", 1440, "look like percent"},
+      {"air_humidity", "76", 1440, "The value looks like % (76 % = 0.76): write the fraction"},
+      {"air_humidity_14", "55", 1440, "looks like % (55 % = 0.55)"},
       {"air_humidity", "-0.2", 1440, "lies below 0"},
       {"sunshine_duration", "1", 1440, ""},
-      {"sunshine_duration", "7.5", 1440, "The values look like hours of sunshine: write the relative duration"},
-      {"sunshine_duration", "62", 1440, "look like percent"},
+      {"sunshine_duration", "7.5", 1440, "The value looks like hours of sunshine in a day (7.5 hours of sunshine in a day = 0.3125)"},
+      {"sunshine_duration", "62", 1440, "looks like % (62 % = 0.62)"},
       // Wind speed in m/s, below the strongest gust measured.
       {"wind_speed", "35", 1440, ""},
       {
@@ -64,7 +66,7 @@ TEST(MeteoVariableRange, EachValueIsJudgedByTheRangeOfItsUnit) {
       {"global_radiation", "1500", 60, "1500 Wh/m2 lies above 1410 Wh/m2 in a step of 1 h"},
       {"global_radiation", "40000", 0, "40000 Wh/m2 lies above 33840 Wh/m2 in a step of 24 h"},
       {"vapor_pressure", "12.5", 1440, ""},
-      {"vapor_pressure_14", "1250", 1440, "The values look like Pa: write hPa (Pa / 100)"},
+      {"vapor_pressure_14", "1250", 1440, "The value looks like Pa (1250 Pa = 12.5 hPa): write hPa"},
       {"irrigation_amounts", "40", 1440, ""},
       {"irrigation_amounts", "-5", 1440, "an irrigation amount is never negative"},
   };
@@ -119,8 +121,8 @@ TEST(MeteoVariableRange, TemperatureLapseRatesBeyondAnyBasinAreNamedPerHundredMe
       {0.0065, ""},  // an inversion: only unusual, warned by the section's reader
       {-0.03, ""},
       {-0.65, "-0.65 degC per m is -65 degC per 100 m"},
-      {-0.65, "The rate looks like degC per 100 m: write degC per m (-0.0065)"},
-      {0.5, "looks like degC per 100 m: write degC per m (0.005)"},
+      {-0.65, "The rate looks like degC per 100 m (-0.65 degC per 100 m = -0.0065 degC per m): write degC per m"},
+      {0.5, "looks like degC per 100 m (0.5 degC per 100 m = 0.005 degC per m)"},
       {-6.5, "write degC per m (-0.0065)"},
   };
   for (const auto& c : cases) {
@@ -177,7 +179,7 @@ TEST_F(StationValueCheckTest, AValueOutsideItsRangeStopsWithCode49NamingLineStat
                           " (\"2001 1 1 24 271.2 270.4 269.9\"), station 1 (A): "
                           "271.2 degC lies above 60 degC"))
       << Console();
-  EXPECT_TRUE(Logged("The values look like Kelvin")) << Console();
+  EXPECT_TRUE(Logged("The value looks like K (271.2 K = -1.95 degC)")) << Console();
 }
 
 TEST_F(StationValueCheckTest, AValueBeyondTheNodataLimitIsMissingAndNotJudged) {
@@ -346,7 +348,7 @@ TEST_F(StationValueCheckTest, ATemperatureRegressionSlopePerHundredMetresStopsAt
   EXPECT_TRUE(FatalLogged("line 4 of " + Path("regression.txt") + " (\"" + bad.substr(0, bad.size() - 1) +
                           "\"), the slope b2 of the regression of temperature: -0.65 degC per m is -65 degC per 100 m"))
       << Console();
-  EXPECT_TRUE(Logged("The rate looks like degC per 100 m: write degC per m (-0.0065)")) << Console();
+  EXPECT_TRUE(Logged("The rate looks like degC per 100 m (-0.65 degC per 100 m = -0.0065 degC per m)")) << Console();
   // Precipitation gradients have no such bound.
   EXPECT_EQ(open("precipitation", good + none + bad), 0) << Console();
 }

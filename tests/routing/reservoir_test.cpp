@@ -311,6 +311,39 @@ TEST(Reservoir, ParameterErrors) {
   EXPECT_EQ(r.Build("no_rule", "SP 1 file = a.txt V0 = 1 C0 = 0 0 0 0 0 0 0 0 0", ""), 34);
 }
 
+// A start volume, a table or outflows in another unit, judged by the table of units and ranges.
+TEST(Reservoir, UnitSlipsOfTheStartVolumeAndTheTable) {
+  const struct {
+    const char* what;
+    const char* v0;
+    const char* rule;
+    int code;
+    const char* message;  // "" for none
+  } cases[] = {
+      {"the demo's reservoir", "150000", "3\n0 0\n100000 2\n150000 4.5\n", 0, ""},
+      {"start volume in hm3", "0.15", "3\n0 0\n100000 2\n150000 4.5\n", 0,
+       "reservoir 3 of [routing_model]: V0 = 0.15 m3 lies below the usual 1 m3 (the largest reservoirs (Kariba) "
+       "hold 1.8e11 m3; a reservoir of less than 1 m3 is a bucket): it looks like hm3 (0.15 hm3 = 150000 m3)"},
+      {"volumes that do not increase", "150000", "3\n0 0\n150000 2\n100000 4.5\n", 34,
+       "section [abstraction_rule_reservoir_3], rows 2 and 3: the volumes 150000 and 100000 m3 do not increase"},
+      {"outflows in l/s", "150000", "3\n0 0\n100000 2000\n150000 4500\n", 0,
+       "the largest outflow, 4500 m3/s, releases the largest volume, 150000 m3, in 0.00925926 h, less than the usual "
+       "0.25 h (the largest outflow of a table empties its largest volume in hours or days): the outflows look like "
+       "l/s (4500 l/s = 4.5 m3/s releases it in 9.25926 h)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reservoir r;
+    EXPECT_EQ(r.Build("slips", std::string("SP 3 file = a.txt V0 = ") + c.v0 + " C0 = 0 0 0 0 0 0 0 0 0", c.rule),
+              c.code);
+    if (*c.message == '\0') {
+      EXPECT_EQ(r.capture.Text(), "");
+    } else {
+      EXPECT_NE(r.capture.Text().find(c.message), std::string::npos) << r.capture.Text();
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace reservoir_test

@@ -57,9 +57,9 @@ TEST(GridValueRanges, ElevationsOutsideTheirRangeNameCellsAndSlip) {
       {"one cell just below the Dead Sea", {100, 100, 100, 100, 100, 100, -451, 100, 100, 100, 100, 100}, 22,
        {"holds 1 value outside", "row 2, column 3: -451;", "elevations are metres above sea level"}},
       {"feet", {1000, 5000, 29000, 100, 100, 100, 100, 100, 100, 100, 100, 100}, 22,
-       {"holds 1 value outside", "the highest is 29000: the elevations look like feet or decimetres, not metres"}},
+       {"holds 1 value outside", "the highest is 29000: it looks like feet (29000 feet = 8839.2 m) or dm (29000 dm = 2900 m)"}},
       {"centimetres", {10000, 50000, 300000, 100, 100, 100, 100, 100, 100, 100, 100, 100}, 22,
-       {"holds 3 values outside", "the highest is 300000: the elevations look like centimetres, not metres"}},
+       {"holds 3 values outside", "the highest is 300000: it looks like cm (300000 cm = 3000 m)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,8 +137,15 @@ TEST(GridValueRanges, GridsThatLookGeographic) {
        "WARNING: the zone grid zones.asc looks geographic: its cell size 0.5"},
       {"the demo in Gauss-Krueger metres", 60, 40, 3456000, 5432100, 100, false, 0, ""},
       {"a local grid of 1 m cells at the origin", 100, 50, 0, 0, 1, false, 0, ""},
-      {"degrees east of 180", 60, 40, 179.99, 47.1, 0.0013, false, 0, ""},
-      {"degrees south of -90", 60, 40, 11.2, -90.01, 0.0013, false, 0, ""},
+      // Outside the extent of degrees cells below a metre are only unusual.
+      {"degrees east of 180", 60, 40, 179.99, 47.1, 0.0013, false, 0,
+       "WARNING: the zone grid zones.asc: cellsize = 0.0013 m lies below the usual 1 m"},
+      {"degrees south of -90", 60, 40, 11.2, -90.01, 0.0013, false, 0,
+       "WARNING: the zone grid zones.asc: cellsize = 0.0013 m lies below the usual 1 m"},
+      {"the demo with its cell size in km", 60, 40, 3456000, 5432100, 0.1, false, 0,
+       "WARNING: the zone grid zones.asc: cellsize = 0.1 m lies below the usual 1 m (grid coordinates are metres of "
+       "a projected system; cells below 1 m are a plot or a flume): it looks like km (0.1 km = 100 m); the run takes "
+       "it as m"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

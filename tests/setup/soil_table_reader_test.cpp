@@ -459,16 +459,27 @@ TEST(SoilTableReader, MalformedEntriesStopWithTheirCodeAndQuoteTheEntry) {
       // Values no porous medium or soil profile has in the table's unit name the likely slip.
       {"conductivity in m/day", false, "5 sand 25 35 8.64 300 1 0.43 0.078 3.6 1.56 5 0.5 1000 0.5", 30,
        "soil type 5 (sand), all layers: ksat = 8.64 lies above 1 (saturated hydraulic conductivity in m/s; no "
-       "porous medium conducts more than clean open gravel): the value looks like m/day (8.64 m/day = 0.0001 m/s); "
-       "write the conductivities in m/s\n",
+       "porous medium conducts more than clean open gravel): the value looks like m/day (8.64 m/day = 0.0001 m/s) "
+       "or mm/h (8.64 mm/h = 2.4e-06 m/s); write the conductivities in m/s\n",
        false},
       {"conductivity in m/day in the second horizon", true, Block("layers = 2 3; ksat = 0.0001 8.64;"), 29,
        "soil type 12 (test), horizon 2: ksat = 8.64 lies above 1 (saturated hydraulic conductivity in m/s; no "
-       "porous medium conducts more than clean open gravel): the value looks like m/day (8.64 m/day = 0.0001 m/s); "
-       "write the conductivities in m/s\n",
+       "porous medium conducts more than clean open gravel): the value looks like m/day (8.64 m/day = 0.0001 m/s) "
+       "or mm/h (8.64 mm/h = 2.4e-06 m/s); write the conductivities in m/s\n",
        false},
-      {"conductivity in no unit of a soil", true, Block("ksat = 500;"), 29,
+      {"conductivity of a sand in mm/h", true, Block("ksat = 500;"), 29,
        "soil type 12 (test), horizon 1: ksat = 500 lies above 1 (saturated hydraulic conductivity in m/s; no porous "
+       "medium conducts more than clean open gravel): the value looks like mm/h (500 mm/h = 0.000138889 m/s); write "
+       "the conductivities in m/s\n",
+       false},
+      // 36 m/day would be a coarse gravel's, 36 mm/h is a loam's.
+      {"conductivity of a loam in mm/h", true, Block("ksat = 36;"), 29,
+       "soil type 12 (test), horizon 1: ksat = 36 lies above 1 (saturated hydraulic conductivity in m/s; no porous "
+       "medium conducts more than clean open gravel): the value looks like mm/h (36 mm/h = 1e-05 m/s); write the "
+       "conductivities in m/s\n",
+       false},
+      {"conductivity in no unit of a soil", true, Block("ksat = 50000;"), 29,
+       "soil type 12 (test), horizon 1: ksat = 50000 lies above 1 (saturated hydraulic conductivity in m/s; no porous "
        "medium conducts more than clean open gravel): write the conductivities in m/s\n",
        false},
       // Every horizon thicker than 10 m, the top one included, is the pattern of centimetres.

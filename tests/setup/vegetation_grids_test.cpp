@@ -214,9 +214,11 @@ TEST(VegetationGrids, FirstValuesFollowTheTableAtTheStartDate) {
 }
 
 TEST(VegetationGrids, BoundsAtSetUpAndEveryDailyUpdate) {
+  // A leaf area index below 0 or a cover above 1 the table reader refuses (the table of units and
+  // ranges); the grids hold the bounds of what the table lets pass.
   const std::string table =
       "1\n1 bare method = VariableDayCount { RootDist = 1; TReduWet = 1; HReduDry = 3; JulDays = 1 101 201 366; "
-      "LAI = -1 -1 -1 -1; Albedo = 0.2 0.2 0.2 0.2; rsc = -5 -5 -5 -5; Z0 = 0 0 0 0; VCF = 2 2 2 2; "
+      "LAI = 0 0 0 0; Albedo = 0.2 0.2 0.2 0.2; rsc = -5 -5 -5 -5; Z0 = 0 0 0 0; VCF = 1 1 1 1; "
       "RootDepth = 0.5 0.5 0.5 0.5; AltDep = 0 0 0 0; rs_interception = -3 -3 -3 -3; "
       "rs_evaporation = -7 -7 -7 -7; useInternalParameters = 10111111; }";
   VegetationBench b("vegetation_bounds", table);

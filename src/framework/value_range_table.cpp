@@ -1,0 +1,215 @@
+#include <array>
+
+#include "framework/value_range.h"
+
+// The table of every value's unit and ranges. Bounds are physical: "lowest .. highest" holds what
+// any basin on earth can hold (records, definitions), the usual range what nearly every basin
+// holds. Slips are the units users most often write instead, as found in real set-ups.
+
+namespace {
+
+constexpr double kInf = __builtin_inf();
+constexpr double kKelvin = -273.15;
+constexpr double kFahrenheitFactor = 5.0 / 9.0;
+constexpr double kFahrenheitOffset = -32 * 5.0 / 9.0;
+constexpr double kPercent = 0.01;
+
+constexpr UnitSlip kKelvinSlip{"K", 1, kKelvin};
+constexpr UnitSlip kFahrenheitSlip{"degF", kFahrenheitFactor, kFahrenheitOffset};
+constexpr UnitSlip kPercentSlip{"%", kPercent};
+constexpr UnitSlip kCentimetreSlip{"cm", 0.01};
+
+constexpr std::array kRanges = {
+    // [coordinates]
+    ValueRange{.section = "[coordinates]", .name = "latitude", .unit = "degrees north", .lowest = -90, .highest = 90,
+               .usualLow = -90, .usualHigh = 90, .why = "latitudes run from -90 (south pole) to 90 (north pole)"},
+    ValueRange{.section = "[coordinates]", .name = "longitude", .unit = "degrees east", .lowest = -180,
+               .highest = 180, .usualLow = -180, .usualHigh = 180,
+               .why = "longitudes run from -180 to 180"},
+    // Time zones follow their meridian within about 20 degrees; a basin's longitude 30 degrees
+    // or more from it is one of the few wide zones (China) or the latitude in its place.
+    ValueRange{.section = "[coordinates]", .name = "longitude from the time zone's meridian", .unit = "degrees",
+               .lowest = -360, .highest = 360, .usualLow = -30, .usualHigh = 30,
+               .why = "a basin lies within about 20 degrees of its time zone's meridian"},
+
+    // [zone_grid]
+    ValueRange{.section = "[zone_grid]", .name = "cellsize", .unit = "m", .lowest = 0.001, .highest = 100000,
+               .usualLow = 1, .usualHigh = 100000,
+               .why = "grid coordinates are metres of a projected system; cells below 1 m are a plot or a flume",
+               .slips = {UnitSlip{"km", 1000}}},
+    // [elevation_model]
+    ValueRange{.section = "[elevation_model]", .name = "elevation", .unit = "m", .lowest = -450, .highest = 8900,
+               .usualLow = -450, .usualHigh = 8900,
+               .why = "the Dead Sea shore lies at -430 m, Mount Everest at 8849 m",
+               .slips = {UnitSlip{"feet", 0.3048}, UnitSlip{"dm", 0.1}, kCentimetreSlip}},
+
+    // station files: one value of one record, in the unit of the variable after the scaling factor
+    ValueRange{.section = "station files", .name = "temperature", .unit = "degC", .lowest = -90, .highest = 60,
+               .usualLow = -90, .usualHigh = 60,
+               .why = "the highest air temperature ever measured is 56.7 degC (Death Valley, 1913), the lowest -89.2 "
+                      "degC (Vostok, 1983)",
+               .slips = {kKelvinSlip, kFahrenheitSlip}},
+    ValueRange{.section = "station files", .name = "precipitation", .unit = "mm", .lowest = 0, .highest = 422,
+               .usualLow = 0, .usualHigh = 422,
+               .why = "the world's greatest point rainfalls stay below 422 mm x hours^0.475 (Jennings' envelope, "
+                      "1950: 1910 mm in a day)",
+               .scaling = StepScaling::kRainEnvelope},
+    ValueRange{.section = "station files", .name = "precipitation, yearly sum", .unit = "mm a year", .lowest = 0,
+               .highest = 30000, .usualLow = 10, .usualHigh = 5000,
+               .why = "the wettest year ever measured brought 26461 mm (Cherrapunji, 1860-61); few basins get more "
+                      "than 5000 mm, the driest stations (Atacama) about 1 mm",
+               .slips = {UnitSlip{"0.1 mm", 0.1}}},
+    ValueRange{.section = "station files", .name = "air_humidity", .unit = "", .lowest = 0, .highest = 1.05,
+               .usualLow = 0, .usualHigh = 1.05,
+               .why = "relative humidity is a fraction from 0 to 1 (a sensor in fog may read a few hundredths above 1)",
+               .slips = {kPercentSlip}},
+    ValueRange{.section = "station files", .name = "sunshine_duration", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1,
+               .why = "the relative sunshine duration is the fraction of the hours the sun is above the horizon",
+               .slips = {UnitSlip{"hours of sunshine in a day", 1.0 / 24}, kPercentSlip}},
+    ValueRange{.section = "station files", .name = "wind_speed", .unit = "m/s", .lowest = 0, .highest = 113,
+               .usualLow = 0, .usualHigh = 113, .why = "the strongest gust ever measured is 113 m/s (Barrow Island, 1996)",
+               .slips = {UnitSlip{"km/h", 1 / 3.6}, UnitSlip{"knots", 0.514444}}, .fitLow = 0, .fitHigh = 60},
+    ValueRange{.section = "station files", .name = "wind_speed, mean", .unit = "m/s", .lowest = 0, .highest = 113,
+               .usualLow = 0, .usualHigh = 10,
+               .why = "few stations average more than 10 m/s (exposed summits and coasts)",
+               .slips = {UnitSlip{"km/h", 1 / 3.6}, UnitSlip{"knots", 0.514444}}, .fitLow = 0.5, .fitHigh = 10},
+    ValueRange{.section = "station files", .name = "global_radiation", .unit = "Wh/m2", .lowest = 0,
+               .highest = 1410, .usualLow = 0, .usualHigh = 1410,
+               .why = "no surface receives more than the sun's radiation at the top of the atmosphere, 1410 Wh/m2 "
+                      "per hour of the step",
+               .slips = {UnitSlip{"kJ/m2", 1 / 3.6}, UnitSlip{"J/m2", 1 / 3600.0}, UnitSlip{"W/m2", 1}},
+               .scaling = StepScaling::kPerHour},
+    // In a year's records the sun reaches 500 Wh/m2 in an hour nearly everywhere; a file whose
+    // largest value stays below 60 per hour of the step holds another unit.
+    ValueRange{.section = "station files", .name = "global_radiation, largest", .unit = "Wh/m2", .lowest = 0,
+               .highest = 1410, .usualLow = 60, .usualHigh = 1410,
+               .why = "the midday sun gives several hundred Wh/m2 in an hour",
+               .slips = {UnitSlip{"MJ/m2", 1e6 / 3600}, UnitSlip{"kWh/m2", 1000}},
+               .scaling = StepScaling::kPerHour},
+    ValueRange{.section = "station files", .name = "vapor_pressure", .unit = "hPa", .lowest = 0, .highest = 80,
+               .usualLow = 0, .usualHigh = 80,
+               .why = "no dew point on earth has reached 36 degC (60 hPa); 80 hPa leaves room",
+               .slips = {UnitSlip{"Pa", 0.01}}},
+    ValueRange{.section = "station files", .name = "irrigation_amounts", .unit = "mm", .lowest = 0, .highest = kInf,
+               .usualLow = 0, .usualHigh = kInf, .why = "an amount is never negative"},
+    ValueRange{.section = "[temperature]", .name = "lapse rate", .unit = "degC per m", .lowest = -0.03,
+               .highest = 0.03, .usualLow = -0.03, .usualHigh = 0.03,
+               .why = "no basin's temperature changes by more than 3 degC per 100 m of elevation (the dry-adiabatic "
+                      "rate is -0.98 degC per 100 m, the usual -0.65)",
+               .slips = {UnitSlip{"degC per 100 m", 0.01}}},
+
+    // [snow_model]
+    ValueRange{.section = "[snow_model]", .name = "transzone", .unit = "degC", .lowest = 0, .highest = 20,
+               .usualLow = 0, .usualHigh = 6,
+               .why = "rain and snow mix within a few degrees around the threshold"},
+    ValueRange{.section = "[snow_model]", .name = "T0R", .unit = "degC", .lowest = -20, .highest = 20,
+               .usualLow = -5, .usualHigh = 5,
+               .why = "snow falls at air temperatures around 0 to 2 degC, never at 20 degC",
+               .slips = {kKelvinSlip, kFahrenheitSlip}},
+    ValueRange{.section = "[snow_model]", .name = "T0", .unit = "degC", .lowest = -20, .highest = 20,
+               .usualLow = -5, .usualHigh = 5, .why = "snow melts at air temperatures around 0 degC",
+               .slips = {kKelvinSlip, kFahrenheitSlip}},
+    ValueRange{.section = "[snow_model]", .name = "CWH", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 0.3,
+               .why = "a snow pack holds liquid water of a few hundredths of its solid storage (0.1 is usual)",
+               .slips = {kPercentSlip}},
+    // C0 is per day in every run; melt in a step is C0 x (T - T0) x the step's share of the day.
+    ValueRange{.section = "[snow_model]", .name = "C0", .unit = "mm/(degC day)", .lowest = 0, .highest = 40,
+               .usualLow = 0.8, .usualHigh = 15,
+               .why = "degree-day factors of snow are 1 .. 8, of glacier ice up to 20 mm/(degC day)",
+               .slips = {UnitSlip{.unit = "mm/(degC h)", .factor = 24, .subDailyOnly = true},
+                         UnitSlip{"m/(degC day)", 1000}, UnitSlip{"cm/(degC day)", 10}},
+               .zeroUsual = true},
+    ValueRange{.section = "[snow_model]", .name = "ALBsnow_min", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0.2, .usualHigh = 0.95, .why = "an albedo is a fraction from 0 to 1",
+               .slips = {kPercentSlip}},
+    ValueRange{.section = "[snow_model]", .name = "ALBsnow_max", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0.2, .usualHigh = 0.95, .why = "an albedo is a fraction from 0 to 1",
+               .slips = {kPercentSlip}},
+
+    // [landuse_table]: every value of the seasonal courses
+    ValueRange{.section = "[landuse_table]", .name = "Albedo", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1, .why = "an albedo is a fraction from 0 to 1", .slips = {kPercentSlip}},
+    ValueRange{.section = "[landuse_table]", .name = "LAI", .unit = "m2/m2", .lowest = 0, .highest = 20,
+               .usualLow = 0, .usualHigh = 10,
+               .why = "the densest canopies measured (conifer stands) reach a leaf area index of about 15",
+               .slips = {UnitSlip{"x 10", 0.1}}},
+    ValueRange{.section = "[landuse_table]", .name = "VCF", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1, .why = "a cover fraction runs from 0 to 1", .slips = {kPercentSlip}},
+    ValueRange{.section = "[landuse_table]", .name = "RootDepth", .unit = "m", .lowest = 0, .highest = 70,
+               .usualLow = 0, .usualHigh = 10,
+               .why = "the deepest roots found reach 68 m (Boscia albitrunca); few reach below 10 m",
+               .slips = {kCentimetreSlip}, .fitLow = 0, .fitHigh = 5},
+
+    // [soil_table]: every layer as given
+    ValueRange{.section = "[soil_table]", .name = "theta_sat", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0.2, .usualHigh = 0.8,
+               .why = "water content at saturation as a fraction of the volume, such as 0.43",
+               .slips = {kPercentSlip}, .lowestExcluded = true},
+    ValueRange{.section = "[soil_table]", .name = "theta_res", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 0.3, .why = "residual water content as a fraction of the volume",
+               .slips = {kPercentSlip}},
+    ValueRange{.section = "[soil_table]", .name = "ksat", .unit = "m/s", .lowest = 0, .highest = 1,
+               .usualLow = 1e-11, .usualHigh = 1e-3,
+               .why = "clean open gravel conducts up to 1 m/s, no porous medium more; coarse sands and macroporous "
+                      "topsoils reach 0.001 (Freeze and Cherry, 1979)",
+               .slips = {UnitSlip{"m/day", 1 / 86400.0}, UnitSlip{"mm/h", 1 / 3.6e6}, UnitSlip{"cm/s", 0.01}},
+               .lowestExcluded = true, .fitLow = 1e-9, .fitHigh = 2e-4},
+    ValueRange{.section = "[soil_table]", .name = "alpha", .unit = "1/m", .lowest = 0, .highest = 1000,
+               .usualLow = 0.3, .usualHigh = 50,
+               .why = "van Genuchten alpha of soils lies between 0.8 (clay) and 14.5 1/m (sand; Carsel and "
+                      "Parrish, 1988)",
+               .slips = {UnitSlip{"1/cm", 100}}, .lowestExcluded = true},
+    ValueRange{.section = "[soil_table]", .name = "thickness", .unit = "m", .lowest = 0, .highest = 1000,
+               .usualLow = 0, .usualHigh = 10,
+               .why = "a soil profile has thin layers at its top; a horizon of layers above 10 m is a deep vadose zone",
+               .slips = {kCentimetreSlip}, .lowestExcluded = true},
+    ValueRange{.section = "[soil_table]", .name = "column depth", .unit = "m", .lowest = 0, .highest = 1000,
+               .usualLow = 0, .usualHigh = 20,
+               .why = "no unsaturated zone reaches 1000 m; deep weathering profiles and dry basins' vadose zones "
+                      "reach tens to hundreds",
+               .slips = {UnitSlip{"dm", 0.1}, kCentimetreSlip}},
+    ValueRange{.section = "[soil_table]", .name = "MacroDepth", .unit = "m", .lowest = 0, .highest = 50,
+               .usualLow = 0, .usualHigh = 50, .why = "macropores reach no deeper than 50 m",
+               .slips = {kCentimetreSlip}},
+    ValueRange{.section = "[soil_table]", .name = "MaxInterflowDepth", .unit = "m", .lowest = 0, .highest = 50,
+               .usualLow = 0, .usualHigh = 50, .why = "interflow reaches no deeper than 50 m",
+               .slips = {kCentimetreSlip}},
+    ValueRange{.section = "[unsatzon_model]", .name = "k_sat of the clay layer", .unit = "m/s", .lowest = 0,
+               .highest = 0.01, .usualLow = 0, .usualHigh = 0.01, .why = "no clay conducts like open gravel",
+               .slips = {UnitSlip{"m/day", 1 / 86400.0}}, .lowestExcluded = true},
+
+    // [routing_model]
+    ValueRange{.section = "[routing_model]", .name = "Mh", .unit = "m^(1/3)/s", .lowest = 1, .highest = 200,
+               .usualLow = 5, .usualHigh = 100,
+               .why = "Strickler coefficients run from about 5 (dense brush) to 100 (smooth concrete)",
+               .slips = {UnitSlip{.unit = "Manning n", .factor = 1, .reciprocal = true}}},
+    ValueRange{.section = "[routing_model]", .name = "Mv", .unit = "m^(1/3)/s", .lowest = 1, .highest = 200,
+               .usualLow = 5, .usualHigh = 100,
+               .why = "Strickler coefficients run from about 5 (dense brush) to 100 (smooth concrete)",
+               .slips = {UnitSlip{.unit = "Manning n", .factor = 1, .reciprocal = true}}},
+    ValueRange{.section = "[routing_model]", .name = "V0", .unit = "m3", .lowest = 0, .highest = 1e12,
+               .usualLow = 1, .usualHigh = 1e12,
+               .why = "the largest reservoirs (Kariba) hold 1.8e11 m3; a reservoir of less than 1 m3 is a bucket",
+               .slips = {UnitSlip{"hm3", 1e6}, UnitSlip{"1000 m3", 1000}}, .zeroUsual = true},
+    ValueRange{.section = "[abstraction_rule_reservoir]", .name = "volume step", .unit = "m3", .lowest = 0,
+               .highest = kInf, .usualLow = 0, .usualHigh = kInf,
+               .why = "the volumes of a storage-outflow table increase from row to row", .lowestExcluded = true},
+    // The largest volume of the table released at its largest outflow: a reservoir empties in
+    // hours or days, not in seconds.
+    ValueRange{.section = "[abstraction_rule_reservoir]", .name = "emptying time", .unit = "h", .lowest = 0,
+               .highest = kInf, .usualLow = 0.25, .usualHigh = kInf,
+               .why = "the largest outflow of a table empties its largest volume in hours or days",
+               .slips = {UnitSlip{"l/s", 1000}}},
+    // Observed discharge: its mean over the run against the simulated mean at the gauge. In
+    // mm/h the reading depends on the gauge's catchment: its factor is set per gauge (area / 3.6).
+    ValueRange{.section = "observed discharge", .name = "observed mean over simulated mean", .unit = "",
+               .lowest = 0, .highest = kInf, .usualLow = 0.05, .usualHigh = 20,
+               .why = "a model that runs at all simulates the mean discharge within a factor of a few",
+               .slips = {UnitSlip{"l/s", 0.001}, UnitSlip{"mm/h", 1}}, .fitLow = 0.2, .fitHigh = 5},
+};
+
+}  // namespace
+
+std::span<const ValueRange> AllValueRanges() { return kRanges; }

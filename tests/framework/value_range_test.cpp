@@ -1,0 +1,169 @@
+#include "framework/value_range.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace value_range_test {
+
+namespace {
+
+constexpr double kHourly = 60;
+constexpr double kDaily = 1440;
+
+// The values users wrote in another unit, each judged by its row: impossible ones are refused,
+// unusual ones warned of, both naming the slip with its reading; the right unit passes.
+TEST(ValueRanges, UnitSlipsAreNamedWithBothReadings) {
+  const struct {
+    const char* section;
+    const char* name;
+    double value;
+    double step_minutes;
+    RangeLevel level;
+    const char* named;      // part of the text ("" when usual)
+    const char* not_named;  // a reading the text must not offer ("" none)
+  } cases[] = {
+      // snow
+      {"[snow_model]", "T0R", 273.15, kDaily, RangeLevel::kImpossible, "looks like K (273.15 K = 0 degC)", "degF"},
+      {"[snow_model]", "T0", 274.15, kHourly, RangeLevel::kImpossible, "looks like K (274.15 K = 1 degC)", ""},
+      {"[snow_model]", "T0R", 1.5, kDaily, RangeLevel::kUsual, "", ""},
+      {"[snow_model]", "CWH", 10, kDaily, RangeLevel::kImpossible, "looks like % (10 % = 0.1)", ""},
+      {"[snow_model]", "CWH", 0.1, kDaily, RangeLevel::kUsual, "", ""},
+      {"[snow_model]", "C0", 0.125, kHourly, RangeLevel::kUnusual,
+       "looks like mm/(degC h) (0.125 mm/(degC h) = 3 mm/(degC day))", ""},
+      {"[snow_model]", "C0", 0.125, kDaily, RangeLevel::kUnusual, "lies below the usual 0.8", "degC h"},
+      {"[snow_model]", "C0", 3, kHourly, RangeLevel::kUsual, "", ""},
+      {"[snow_model]", "C0", 0.003, kDaily, RangeLevel::kUnusual,
+       "looks like m/(degC day) (0.003 m/(degC day) = 3 mm/(degC day))", ""},
+      // meteorological input
+      {"station files", "global_radiation, largest", 3.2, kHourly, RangeLevel::kUnusual,
+       "looks like MJ/m2 (3.2 MJ/m2 = 888.889 Wh/m2)", ""},
+      {"station files", "global_radiation, largest", 870, kHourly, RangeLevel::kUsual, "", ""},
+      {"station files", "wind_speed, mean", 12.6, kHourly, RangeLevel::kUnusual, "looks like km/h (12.6 km/h = 3.5 m/s)",
+       ""},
+      {"station files", "wind_speed", 130, kHourly, RangeLevel::kImpossible, "km/h (130 km/h = 36.1111 m/s)", ""},
+      {"station files", "precipitation, yearly sum", 9000, kDaily, RangeLevel::kUnusual,
+       "looks like 0.1 mm (9000 0.1 mm = 900 mm a year)", ""},
+      {"station files", "precipitation", 1200, kHourly, RangeLevel::kImpossible, "lies above 422 mm in a step of 1 h",
+       ""},
+      {"station files", "temperature", 60.6, kDaily, RangeLevel::kImpossible,
+       "looks like degF (60.6 degF = 15.8889 degC)", "K ("},
+      {"station files", "temperature", 272.4, kDaily, RangeLevel::kImpossible, "looks like K (272.4 K = -0.75 degC)",
+       "degF"},
+      // land use
+      {"[landuse_table]", "LAI", 45, kDaily, RangeLevel::kImpossible, "looks like x 10 (45 x 10 = 4.5 m2/m2)", ""},
+      {"[landuse_table]", "Albedo", 23, kDaily, RangeLevel::kImpossible, "looks like % (23 % = 0.23)", ""},
+      {"[landuse_table]", "RootDepth", 150, kDaily, RangeLevel::kImpossible, "looks like cm (150 cm = 1.5 m)", ""},
+      {"[landuse_table]", "RootDepth", 30, kDaily, RangeLevel::kUnusual, "looks like cm (30 cm = 0.3 m)", ""},
+      {"[landuse_table]", "RootDepth", 1.2, kDaily, RangeLevel::kUsual, "", ""},
+      // soil
+      {"[soil_table]", "ksat", 36, kDaily, RangeLevel::kImpossible, "looks like mm/h (36 mm/h = 1e-05 m/s)", "m/day"},
+      {"[soil_table]", "ksat", 8.64, kDaily, RangeLevel::kImpossible, "m/day (8.64 m/day = 0.0001 m/s)", ""},
+      {"[soil_table]", "alpha", 0.036, kDaily, RangeLevel::kUnusual, "looks like 1/cm (0.036 1/cm = 3.6 1/m)", ""},
+      {"[soil_table]", "alpha", 3.6, kDaily, RangeLevel::kUsual, "", ""},
+      // routing and reservoirs
+      {"[routing_model]", "Mh", 0.035, kDaily, RangeLevel::kImpossible,
+       "looks like Manning n (0.035 Manning n = 28.5714 m^(1/3)/s)", ""},
+      {"[routing_model]", "Mv", 25, kDaily, RangeLevel::kUsual, "", ""},
+      {"[abstraction_rule_reservoir]", "volume step", -1000, kDaily, RangeLevel::kImpossible,
+       "volume step = -1000 m3 is not above 0 m3", ""},
+      {"[abstraction_rule_reservoir]", "volume step", 0, kDaily, RangeLevel::kImpossible, "is not above 0", ""},
+      {"[abstraction_rule_reservoir]", "emptying time", 150000 / 4500.0 / 3600, kDaily, RangeLevel::kUnusual,
+       "looks like l/s", ""},
+      {"[routing_model]", "V0", 0.15, kDaily, RangeLevel::kUnusual, "looks like hm3 (0.15 hm3 = 150000 m3)", ""},
+      {"[routing_model]", "V0", 0, kDaily, RangeLevel::kUsual, "", ""},
+      // grids and places
+      {"[zone_grid]", "cellsize", 0.1, kDaily, RangeLevel::kUnusual, "looks like km (0.1 km = 100 m)", ""},
+      {"[elevation_model]", "elevation", 29000, kDaily, RangeLevel::kImpossible,
+       "looks like feet (29000 feet = 8839.2 m)", ""},
+      {"[coordinates]", "longitude from the time zone's meridian", 47.1 - 15, kDaily, RangeLevel::kUnusual,
+       "lies above the usual 30 degrees", ""},
+      {"observed discharge", "observed mean over simulated mean", 1100, kDaily, RangeLevel::kUnusual,
+       "looks like l/s (1100 l/s = 1.1)", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + " " + c.name + " = " + RangeNumber(c.value));
+    const RangeVerdict verdict = JudgeValue(ValueRangeOf(c.section, c.name), c.value, c.step_minutes);
+    EXPECT_EQ(verdict.level, c.level) << verdict.text;
+    EXPECT_NE(verdict.text.find(c.named), std::string::npos) << verdict.text;
+    if (*c.not_named != '\0') {
+      EXPECT_EQ(verdict.text.find(c.not_named), std::string::npos) << verdict.text;
+    }
+    if (c.level == RangeLevel::kUnusual) {
+      EXPECT_NE(verdict.text.find("the run takes it as"), std::string::npos);
+    }
+  }
+}
+
+TEST(ValueRanges, BoundsAreInclusiveUnlessExcludedAndNotANumberIsRefused) {
+  const ValueRange& cwh = ValueRangeOf("[snow_model]", "CWH");
+  EXPECT_EQ(JudgeValue(cwh, 0).level, RangeLevel::kUsual);
+  EXPECT_EQ(JudgeValue(cwh, 1).level, RangeLevel::kUnusual);
+  EXPECT_EQ(JudgeValue(cwh, std::nan("")).level, RangeLevel::kImpossible);
+  const ValueRange& alpha = ValueRangeOf("[soil_table]", "alpha");
+  EXPECT_EQ(JudgeValue(alpha, 0).text, "alpha = 0 1/m is not above 0 1/m (" + std::string(alpha.why) + ")");
+  EXPECT_THROW((void)ValueRangeOf("[snow_model]", "no such value"), std::logic_error);
+}
+
+// Every row is sound: its usual range lies within its possible range, and a name is not given
+// twice in a section.
+TEST(ValueRanges, EveryRowIsSound) {
+  std::set<std::string> names;
+  for (const ValueRange& row : AllValueRanges()) {
+    SCOPED_TRACE(std::string(row.section) + " " + std::string(row.name));
+    EXPECT_LE(row.lowest, row.usualLow);
+    EXPECT_LE(row.usualLow, row.usualHigh);
+    EXPECT_LE(row.usualHigh, row.highest);
+    EXPECT_FALSE(row.why.empty());
+    EXPECT_TRUE(names.insert(std::string(row.section) + "/" + std::string(row.name)).second);
+  }
+}
+
+std::string Bounds(double low, double high, bool low_excluded) {
+  const auto number = [](double v) { return std::isinf(v) ? std::string("any") : RangeNumber(v); };
+  return (low_excluded ? "above " : "") + number(low) + " .. " + number(high);
+}
+
+// The line of docs/control-file.md's table of units and ranges that shows row.
+std::string DocumentedLine(const ValueRange& row) {
+  std::string slips;
+  for (const UnitSlip& slip : row.slips) {
+    if (slip.unit.empty()) continue;
+    slips += (slips.empty() ? "" : ", ") + std::string(slip.unit);
+  }
+  std::ostringstream line;
+  line << "| " << row.section << " | `" << row.name << "` | " << (row.unit.empty() ? "-" : row.unit) << " | "
+       << Bounds(row.lowest, row.highest, row.lowestExcluded) << " | " << Bounds(row.usualLow, row.usualHigh, false)
+       << (row.zeroUsual ? " or 0" : "") << " | " << slips << " |";
+  return line.str();
+}
+
+// docs/control-file.md shows the same rows as the program's table: every row in both, with the
+// same unit, bounds and slips (bounds of a rain or radiation step are those of one hour).
+TEST(ValueRanges, TheReferenceShowsTheProgramsTable) {
+  std::ifstream doc(std::string(FLUMO_FIXTURES) + "/../../docs/control-file.md");
+  ASSERT_TRUE(doc.good());
+  std::set<std::string> documented;
+  bool inside = false;
+  for (std::string line; std::getline(doc, line);) {
+    if (line.starts_with("## Units and ranges of the values")) {
+      inside = true;
+    } else if (inside && line.starts_with("## ")) {
+      break;
+    } else if (inside && line.starts_with("| ") && !line.starts_with("| section") && !line.starts_with("|---")) {
+      documented.insert(line);
+    }
+  }
+  std::set<std::string> program;
+  for (const ValueRange& row : AllValueRanges()) program.insert(DocumentedLine(row));
+  for (const std::string& line : program) EXPECT_TRUE(documented.contains(line)) << "not in the docs: " << line;
+  for (const std::string& line : documented) EXPECT_TRUE(program.contains(line)) << "not in the program: " << line;
+}
+
+}  // namespace
+
+}  // namespace value_range_test

@@ -125,7 +125,9 @@ std::string StagingFolder::Owner() const {
   struct stat st {};
   if (::fstatat(fd_, record.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return {};
   // The record lies in the owner's staging folder: the owner is the folder above it.
-  const int owner_staging = ::openat(fd_, (record + "/..").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::size_t slash = record.rfind('/');
+  const std::string holder = slash == std::string::npos ? std::string(".") : record.substr(0, slash);
+  const int owner_staging = ::openat(fd_, holder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::string where;
   if (owner_staging >= 0) {
     const int owner = ::openat(owner_staging, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -140,7 +142,7 @@ std::string StagingFolder::Owner() const {
 bool StagingFolder::MarkOwner(const StagingFolder& owner) const {
   const std::string between = PathBetween(fd_, owner.Fd());
   if (between.empty()) return false;
-  // The record's name relative to this folder; record + "/.." is the owner's staging folder.
+  // The record's name relative to this folder; the folder above its own is the owner.
   const std::string text = between + "/commit\n";
   ::unlinkat(fd_, kOwnerMark, 0);
   const int mark = ::openat(fd_, kOwnerMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

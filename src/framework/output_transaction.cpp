@@ -472,11 +472,6 @@ std::string OutputTransaction::StagedNameOf(const std::string& path, std::size_t
   return std::to_string(++counter_) + "." + NameOf(path).substr(0, kKeptNameLength);
 }
 
-bool OutputTransaction::SameFile(const Staged& staged, int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == staged.device && st.st_ino == staged.inode;
-}
-
 bool OutputTransaction::Commit(Failure& failure) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (active_transaction == this) active_transaction = nullptr;
@@ -489,9 +484,10 @@ bool OutputTransaction::Commit(Failure& failure) {
     // A file whose first open failed was never staged (its writer gave up on it, or failed).
     if (!staged.created) continue;
     struct stat st {};
-    const bool there =
-        ::fstatat(folders_[staged.folder]->Fd(), staged.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!there || !S_ISREG(st.st_mode) || st.st_dev != staged.device || st.st_ino != staged.inode) {
+    const int folder = folders_[staged.folder]->Fd();
+    const bool there = ::fstatat(folder, staged.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    StagingFolder::Identity now;
+    if (!there || !StagingFolder::IdentityOf(folder, staged.name, now) || !(now == staged.identity)) {
       failure = {target, staged.path,
                  there ? "was replaced by another file or a link (another run or program put it there)"
                        : "is missing (another run or program removed it)",
@@ -731,11 +727,7 @@ void OutputTransaction::Created(const std::string& path) {
   auto it = t->staged_.find(path);
   if (it == t->staged_.end()) return;
   Staged& staged = it->second;
-  struct stat st {};
-  if (::fstatat(t->folders_[staged.folder]->Fd(), staged.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-  staged.created = true;
-  staged.device = st.st_dev;
-  staged.inode = st.st_ino;
+  if (StagingFolder::IdentityOf(t->folders_[staged.folder]->Fd(), staged.name, staged.identity)) staged.created = true;
 }
 
 int OutputTransaction::OpenStaged(const std::string& path, int flags, bool truncate, std::string& reason) {
@@ -765,7 +757,8 @@ int OutputTransaction::OpenStaged(const std::string& path, int flags, bool trunc
                " was replaced by a symbolic link (another run or program put it there)";
       return -1;
     }
-    if (fd >= 0 && !SameFile(staged, fd)) {
+    StagingFolder::Identity now;
+    if (fd >= 0 && (!StagingFolder::IdentityOf(fd, "", now) || !(now == staged.identity))) {
       ::close(fd);
       reason = "its staged file " + ShownPath(staged.path) +
                " was replaced by another file (another run or program put it there)";
@@ -776,12 +769,7 @@ int OutputTransaction::OpenStaged(const std::string& path, int flags, bool trunc
     // Made anew: what a killed run left at the name does not count.
     ::unlinkat(folder, staged.name.c_str(), 0);
     fd = ::openat(folder, staged.name.c_str(), flags | O_CREAT | O_EXCL, 0666);
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0) {
-      staged.created = true;
-      staged.device = st.st_dev;
-      staged.inode = st.st_ino;
-    }
+    if (fd >= 0 && StagingFolder::IdentityOf(fd, "", staged.identity)) staged.created = true;
   }
   if (fd < 0) {
     reason = std::strerror(errno);
@@ -793,6 +781,19 @@ int OutputTransaction::OpenStaged(const std::string& path, int flags, bool trunc
     return -1;
   }
   return fd;
+}
+
+int OutputTransaction::StagedAt(const std::string& path, std::string& name) {
+  OutputTransaction* t = active_transaction;
+  if (t && direct_scopes == 0) {
+    std::lock_guard<std::mutex> lock(t->mutex_);
+    if (auto it = t->staged_.find(path); it != t->staged_.end()) {
+      name = it->second.name;
+      return t->folders_[it->second.folder]->Fd();
+    }
+  }
+  name = path;
+  return AT_FDCWD;
 }
 
 bool OutputTransaction::WasCreated(const std::string& path) {

@@ -118,6 +118,10 @@ class OutputTransaction {
   // first open of the run makes the file anew and keeps its identity; a later one opens only that
   // file (a "w" open makes it again when it is gone). -1 with the reason in reason.
   static int OpenStaged(const std::string& path, int flags, bool truncate, std::string& reason);
+  // The folder (a descriptor) and the name in it that path is written under now, for files made
+  // beside a staged one: the held staging folder and the staged name once WrittenName has taken
+  // path in, else AT_FDCWD and path itself.
+  static int StagedAt(const std::string& path, std::string& name);
   static bool WasCreated(const std::string& path);
 
   // While one lives on a thread, files of that thread are written under their own names at once:
@@ -136,15 +140,13 @@ class OutputTransaction {
     std::size_t folder = 0;  // its staging folder in folders_
     std::string name;        // its name there
     bool created = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    StagingFolder::Identity identity;  // from its creation on
   };
   std::string StagedNameOf(const std::string& path, std::size_t& folder, std::string& fault);
   bool TakeStagingFolder(const std::string& parent, std::size_t& index, std::string& fault);
   void RemoveStaged();
   void LetStagingFoldersGo();
   void Forget();
-  static bool SameFile(const Staged& staged, int fd);
 
   mutable std::mutex mutex_;
   std::string folder_;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +45,19 @@ std::string ShownPath(const std::string& path) {
 }
 
 }  // namespace
+
+bool StagingFolder::IdentityOf(int dir_fd, const std::string& name, Identity& identity) {
+  struct statx st {};
+  const int flags = name.empty() ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW;
+  if (::statx(dir_fd, name.c_str(), flags, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0) return false;
+  if (!S_ISREG(st.stx_mode)) return false;
+  identity.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+  identity.inode = st.stx_ino;
+  const bool born = (st.stx_mask & STATX_BTIME) != 0;
+  identity.born_s = born ? st.stx_btime.tv_sec : 0;
+  identity.born_ns = born ? st.stx_btime.tv_nsec : 0;
+  return true;
+}
 
 std::string StagingFolder::Shown(const std::string& path) { return ShownPath(path); }
 

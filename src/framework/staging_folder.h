@@ -16,6 +16,19 @@
 // stands the folder belongs to the cut commit, and no other run may empty it.
 class StagingFolder {
  public:
+  // Which file a staged file is: its device and inode, and its birth time where the file system
+  // keeps one (an inode number is reused at once for a file made after one removed).
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    long long born_s = 0;
+    unsigned born_ns = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  // The identity of the regular file name in the folder dir_fd, or of the open file fd (name
+  // empty); false when it is missing or no regular file (a link is not followed).
+  static bool IdentityOf(int dir_fd, const std::string& name, Identity& identity);
+
   static constexpr const char* kName = ".flumo-staging";
   static constexpr const char* kOwnerMark = "commit-of";
 

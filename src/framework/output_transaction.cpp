@@ -526,6 +526,8 @@ bool OutputTransaction::Commit(Failure& failure) {
         e = {std::string(kStagingFolder) + "/" + staged.name, NameOf(target), "folder",
              StagingFolder::PathBetween(own_folder.ParentFd(), f.ParentFd())};
         if (e.base.empty()) return refuse("where " + ShownPath(target) + " lies cannot be told from the output folder");
+        // The output folder itself under another name (an absolute output name into it).
+        if (e.base == ".") e = {e.staged, e.target, "output", ""};
       }
       entries.push_back(std::move(e));
       moves.push_back({f.Fd(), staged.name, f.ParentFd(), NameOf(target), staged.path, target});

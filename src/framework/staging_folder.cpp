@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -47,15 +49,22 @@ std::string ShownPath(const std::string& path) {
 }  // namespace
 
 bool StagingFolder::IdentityOf(int dir_fd, const std::string& name, Identity& identity) {
+  // Opened (never through a link) for the generation number, which only a descriptor gives.
+  const int fd = name.empty() ? dir_fd
+                              : ::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
   struct statx st {};
-  const int flags = name.empty() ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW;
-  if (::statx(dir_fd, name.c_str(), flags, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0) return false;
-  if (!S_ISREG(st.stx_mode)) return false;
+  const bool seen = ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_BTIME, &st) == 0;
+  unsigned generation = 0;
+  const bool generated = seen && S_ISREG(st.stx_mode) && ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0;
+  if (!name.empty()) ::close(fd);
+  if (!seen || !S_ISREG(st.stx_mode)) return false;
   identity.device = makedev(st.stx_dev_major, st.stx_dev_minor);
   identity.inode = st.stx_ino;
   const bool born = (st.stx_mask & STATX_BTIME) != 0;
   identity.born_s = born ? st.stx_btime.tv_sec : 0;
   identity.born_ns = born ? st.stx_btime.tv_nsec : 0;
+  identity.generation = generated ? generation : 0;
   return true;
 }
 

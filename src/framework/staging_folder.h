@@ -16,13 +16,15 @@
 // stands the folder belongs to the cut commit, and no other run may empty it.
 class StagingFolder {
  public:
-  // Which file a staged file is: its device and inode, and its birth time where the file system
-  // keeps one (an inode number is reused at once for a file made after one removed).
+  // Which file a staged file is: its device and inode, and its birth time and generation number
+  // where the file system keeps them (an inode number is handed at once to a file made after one
+  // removed; the birth time alone is as coarse as the kernel's clock tick).
   struct Identity {
     dev_t device = 0;
     ino_t inode = 0;
     long long born_s = 0;
     unsigned born_ns = 0;
+    unsigned generation = 0;
     bool operator==(const Identity&) const = default;
   };
   // The identity of the regular file name in the folder dir_fd, or of the open file fd (name

@@ -265,9 +265,7 @@ std::string Resolve(const std::string& folder, const RecordEntry& entry, RecordE
       return "its folder " + OutputTransaction::Shown(on_the_way) + " is missing";
     if (!S_ISDIR(st.st_mode)) {
       return OutputTransaction::Shown(on_the_way) +
-             (S_ISLNK(st.st_mode) ? " on its way is a symbolic link, which the run does not follow" +
-                                        std::string(" (nor did its commit: the record was made elsewhere, or the "
-                                                    "link put there since)")
+             (S_ISLNK(st.st_mode) ? " on its way is a symbolic link, which the run does not follow"
                                   : " on its way is not a folder");
     }
   }
@@ -615,8 +613,17 @@ void OutputTransaction::Recover(const std::string& folder, const std::string& co
   for (std::size_t k = 0; k < written.size(); ++k) {
     const std::string why = Resolve(written[k].place == "control" ? control_folder : folder, written[k], entries[k]);
     if (!why.empty()) {
+      // A folder linked since, or by a version that followed links: put the folder in its place
+      // and the commit completes; giving it up leaves the outputs of two runs side by side.
+      const std::string advice =
+          why.find("symbolic link") == std::string::npos
+              ? nothing_renamed
+              : ": nothing was renamed, and nothing outside this output folder is touched. Put the folder the link "
+                "points to in its place (move it there) and start again to complete the commit, or remove the folder " +
+                    ShownPath(staging) + " to keep the outputs as they stand (the earlier run's and the cut commit's "
+                    "side by side)";
       RefuseRecord(log, intro + "names an output it cannot put in place: entry " + std::to_string(k + 1) + " (\"" +
-                            written[k].staged + "\" over \"" + written[k].target + "\"): " + why + nothing_renamed);
+                            written[k].staged + "\" over \"" + written[k].target + "\"): " + why + advice);
     }
   }
   // The commit renames in the record's order: the entries before the first staged file still there

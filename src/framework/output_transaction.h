@@ -19,9 +19,9 @@ class DiagnosticsLog;
 // ("17.qg.tab", the output's name cut to fit), so that every name the file system takes for an
 // output can be staged, and no output name can meet a staged one. Commit puts them over their
 // names once the run has ended well:
-//   1. the commit record ("<output folder>/.flumo-staging/commit": every staged file and its
-//      target, relative to the output folder) is written under a temporary name, synced and
-//      renamed into place;
+//   1. every other staging folder of the commit is marked as its own, then the commit record
+//      ("<output folder>/.flumo-staging/commit": every staged file and its target, relative to the
+//      output folder) is written under a temporary name, synced and renamed into place;
 //   2. every staged file is renamed over its target, in the order of the first writes;
 //   3. the record and the empty staging folders are removed.
 // A run that fails before the commit removes its staged files, so the folder holds the outputs of
@@ -89,8 +89,9 @@ class OutputTransaction {
   // their targets and the record removed, with an INFO entry saying how many it renamed. Code 26
   // with a FATAL entry, the record kept and nothing renamed: a staging folder that is a symbolic
   // link or no folder, a record that is no regular file or is damaged, an entry outside the output
-  // folder (see above; an entry of the control file's folder counts there, an absolute entry of
-  // the earlier record form when it lies inside the output folder), a staged file missing where the commit had not come
+  // folder (see above; an entry of the working folder's tables counts there, by its path from the
+  // output folder, and so do an entry of the control file's folder and an absolute entry of the
+  // earlier record forms when it lies inside the output folder), a staged file missing where the commit had not come
   // yet, a staging folder of this output folder that holds outputs of an enclosing folder's cut
   // commit (that folder's run must complete it first). A rename that fails is a FATAL entry naming the target, the reason, what is in place and where the rest
   // stands, code 26; the record stays. Nothing when there is no record.

@@ -212,6 +212,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  Record({{"elsewhere/.flumo-staging/1.b.txt", "elsewhere/b.txt"}}));
                      },
                      26, "output/elsewhere on its way is a symbolic link, which the run does not follow"},
+        // A record of the version that wrote through the user's own linked sub-folder: the advice
+        // completes the commit rather than keeping the outputs of two runs side by side.
+        PreparedCase{"record_through_the_users_linked_sub_folder",
+                     [](const Prepared& p) {
+                       fs::create_directories(p.outside / kStaging);
+                       fs::copy_file(p.outside / "a.txt", p.outside / kStaging / "1.b.txt");
+                       fs::remove(p.basin / "output" / "grids");
+                       fs::create_directory_symlink(p.outside, p.basin / "output" / "grids");
+                       fs::create_directories(p.basin / "output" / kStaging);
+                       WriteFile(p.basin / "output" / kStaging / "commit",
+                                 Record({{"grids/.flumo-staging/1.b.txt", "grids/b.txt"}}));
+                     },
+                     26, "Put the folder the link points to in its place (move it there) and start again to "
+                         "complete the commit"},
         PreparedCase{"output_sub_folder_linked_elsewhere",
                      [](const Prepared& p) {
                        fs::remove(p.basin / "output" / "grids");

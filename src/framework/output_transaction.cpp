@@ -211,7 +211,7 @@ std::string Resolve(const std::string& folder, const RecordEntry& entry, RecordE
     for (const std::string& part : parts) {
       if (part == ".." && down) return "its folder climbs back up (a \"..\" after a name)";
       down = down || part != "..";
-      if (part == staging) return "its folder names a file the program uses for itself";
+      if (StagingFolder::IsStagingName(part)) return "its folder names a file the program uses for itself";
     }
     if (entry.base.empty() || entry.base[0] == '/' || parts.empty()) return "its folder is not named from the output folder";
     RecordEntry inner = entry;
@@ -243,7 +243,7 @@ std::string Resolve(const std::string& folder, const RecordEntry& entry, RecordE
   }
   const std::vector<std::string> s = Components(staged);
   const std::vector<std::string> t = Components(target);
-  if (s.size() < 2 || s[s.size() - 2] != staging || t.size() + 1 != s.size() ||
+  if (s.size() < 2 || !StagingFolder::IsStagingName(s[s.size() - 2]) || t.size() + 1 != s.size() ||
       !std::equal(t.begin(), t.end() - 1, s.begin())) {
     return "its staged file does not lie in the \"" + staging + "\" folder beside its output";
   }
@@ -254,7 +254,7 @@ std::string Resolve(const std::string& folder, const RecordEntry& entry, RecordE
     return "its staged name is not the number of an output and that output's name";
   }
   for (const std::string& part : t) {
-    if (part == staging) return "it names a file the program uses for itself";
+    if (StagingFolder::IsStagingName(part)) return "it names a file the program uses for itself";
   }
   if (t.size() == 1 && t.front() == OutputFile::kLockFileName) return "it names the lock file of the output folder";
   std::string on_the_way = folder;
@@ -403,6 +403,14 @@ void OutputTransaction::Begin(const std::string& folder, const std::string& cont
   LetStagingFoldersGo();
   folder_ = folder;
   control_folder_ = control_folder;
+  struct stat own {};
+  foreign_name_ = std::string(kStagingFolder) + "-";
+  if (::stat(folder_.empty() ? "." : folder_.c_str(), &own) == 0) {
+    foreign_name_ += std::to_string(static_cast<unsigned long long>(own.st_dev)) + "-" +
+                     std::to_string(static_cast<unsigned long long>(own.st_ino));
+  } else {
+    foreign_name_ += std::to_string(static_cast<long long>(::getpid()));
+  }
   Forget();
   counter_ = 0;
   keep_staged_ = false;
@@ -410,8 +418,13 @@ void OutputTransaction::Begin(const std::string& folder, const std::string& cont
   commit_phase.store(0);
 }
 
+std::string OutputTransaction::StagingNameIn(const std::string& parent) const {
+  const bool own_tree = Components(parent) == Components(folder_) || !RelativeBelow(folder_, parent).empty();
+  return own_tree ? std::string(kStagingFolder) : foreign_name_;
+}
+
 bool OutputTransaction::TakeStagingFolder(const std::string& parent, std::size_t& index, std::string& fault) {
-  const std::string staging = StagingFolderOf(parent);
+  const std::string staging = parent + StagingNameIn(parent);
   if (auto known = known_folders_.find(staging); known != known_folders_.end()) {
     index = known->second;
     return true;
@@ -436,7 +449,7 @@ bool OutputTransaction::TakeStagingFolder(const std::string& parent, std::size_t
     return false;
   }
   auto f = std::make_unique<StagingFolder>();
-  if (!f->Take(parent, true, fault)) return false;
+  if (!f->Take(parent, StagingNameIn(parent), true, fault)) return false;
   struct stat own {};
   struct stat here {};
   const bool own_folder = ::stat(folder_.empty() ? "." : folder_.c_str(), &own) == 0 &&
@@ -521,7 +534,7 @@ bool OutputTransaction::Commit(Failure& failure) {
       const StagingFolder& f = *folders_[staged.folder];
       RecordEntry e{RelativeBelow(folder_, staged.path), RelativeBelow(folder_, target), "output", ""};
       if (e.staged.empty() || e.target.empty()) {
-        e = {std::string(kStagingFolder) + "/" + staged.name, NameOf(target), "folder",
+        e = {f.Name() + "/" + staged.name, NameOf(target), "folder",
              StagingFolder::PathBetween(own_folder.ParentFd(), f.ParentFd())};
         if (e.base.empty()) return refuse("where " + ShownPath(target) + " lies cannot be told from the output folder");
         // The output folder itself under another name (an absolute output name into it).
@@ -576,7 +589,7 @@ void OutputTransaction::Recover(const std::string& folder, const std::string& co
     // No record of this folder; outputs of an enclosing folder's cut commit may wait here.
     StagingFolder own;
     std::string fault;
-    if (::lstat(staging.c_str(), &st) == 0 && own.Take(folder, false, fault)) {
+    if (::lstat(staging.c_str(), &st) == 0 && own.Take(folder, kStagingFolder, false, fault)) {
       if (const std::string owner = own.Owner(); !owner.empty()) {
         RefuseRecord(log, "the staging folder " + ShownPath(staging) +
                               " holds outputs of an earlier run whose output folder is " + owner +
@@ -647,14 +660,15 @@ void OutputTransaction::Recover(const std::string& folder, const std::string& co
   std::vector<Move> moves;
   for (const RecordEntry& e : entries) {
     const std::string parent = FolderOf(e.target);
-    std::size_t at = std::find(holders.begin(), holders.end(), parent) - holders.begin();
+    const std::string holder = FolderOf(e.staged);
+    std::size_t at = std::find(holders.begin(), holders.end(), holder) - holders.begin();
     if (at == holders.size()) {
       auto f = std::make_unique<StagingFolder>();
       std::string fault;
-      if (!f->Take(parent, false, fault)) {
+      if (!f->Take(parent, NameOf(holder.substr(0, holder.size() - 1)), false, fault)) {
         RefuseRecord(log, intro + "cannot be completed now: " + fault + "; nothing was renamed");
       }
-      holders.push_back(parent);
+      holders.push_back(holder);
       held.push_back(std::move(f));
     }
     moves.push_back({held[at]->Fd(), NameOf(e.staged), held[at]->ParentFd(), NameOf(e.target), e.staged, e.target});
@@ -677,7 +691,7 @@ void OutputTransaction::Recover(const std::string& folder, const std::string& co
     if (f->Path() == staging) own = f.get();
   }
   std::string fault;
-  if (!own && record_folder.Take(folder, false, fault)) own = &record_folder;
+  if (!own && record_folder.Take(folder, kStagingFolder, false, fault)) own = &record_folder;
   if (own) FinishRecord(*own, used);
   log << "INFO: the commit of an earlier run in this output folder had been cut short: its " << entries.size()
       << " outputs are now in place, " << entries.size() - first << " of them renamed now (commit record "
@@ -723,7 +737,7 @@ std::string OutputTransaction::WrittenName(const std::string& path, bool* so_far
     if (fault) *fault = why;
     return {};
   }
-  staged.path = StagingFolderOf(FolderOf(path)) + "/" + staged.name;
+  staged.path = FolderOf(path) + t->folders_[staged.folder]->Name() + "/" + staged.name;
   t->targets_.push_back(path);
   if (so_far) *so_far = false;
   return t->staged_.emplace(path, std::move(staged)).first->second.path;

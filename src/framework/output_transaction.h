@@ -145,6 +145,7 @@ class OutputTransaction {
   };
   std::string StagedNameOf(const std::string& path, std::size_t& folder, std::string& fault);
   bool TakeStagingFolder(const std::string& parent, std::size_t& index, std::string& fault);
+  std::string StagingNameIn(const std::string& parent) const;
   void RemoveStaged();
   void LetStagingFoldersGo();
   void Forget();
@@ -152,6 +153,10 @@ class OutputTransaction {
   mutable std::mutex mutex_;
   std::string folder_;
   std::string control_folder_;
+  // The staging folder's name in folders outside the output folder: of its own for each output
+  // folder (".flumo-staging-<device>-<inode>"), so that runs with sibling output folders stage
+  // their tables in the one working folder side by side.
+  std::string foreign_name_;
   std::vector<std::string> targets_;
   std::unordered_map<std::string, Staged> staged_;        // target -> its staged file
   std::vector<std::unique_ptr<StagingFolder>> folders_;   // held, in the order of first use

@@ -80,9 +80,15 @@ std::string StagingFolder::NotAFolderOfItsOwn(const std::string& staging) {
          "outside its output folders)";
 }
 
-bool StagingFolder::Take(const std::string& folder, bool create, std::string& fault) {
+bool StagingFolder::IsStagingName(const std::string& name) {
+  const std::string base = kName;
+  return name == base || (name.size() > base.size() + 1 && name.compare(0, base.size() + 1, base + "-") == 0);
+}
+
+bool StagingFolder::Take(const std::string& folder, const std::string& name, bool create, std::string& fault) {
   Close();
-  path_ = folder + kName;
+  name_ = name;
+  path_ = folder + name;
   // A run that ends may remove the folder between our mkdir and our open: then again.
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int parent = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -90,12 +96,12 @@ bool StagingFolder::Take(const std::string& folder, bool create, std::string& fa
       fault = "cannot open the folder " + ShownPath(folder.empty() ? "." : folder) + ": " + std::strerror(errno);
       return false;
     }
-    if (create && ::mkdirat(parent, kName, 0777) != 0 && errno != EEXIST) {
+    if (create && ::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) {
       fault = "cannot create the staging folder " + ShownPath(path_) + ": " + std::strerror(errno);
       ::close(parent);
       return false;
     }
-    const int fd = ::openat(parent, kName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       const int error = errno;
       ::close(parent);
@@ -115,7 +121,7 @@ bool StagingFolder::Take(const std::string& folder, bool create, std::string& fa
     // Held only while it is still the folder at the name (not one removed meanwhile).
     struct stat held {};
     struct stat named {};
-    if (::fstat(fd, &held) == 0 && ::fstatat(parent, kName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (::fstat(fd, &held) == 0 && ::fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
       fd_ = fd;
       parent_fd_ = parent;
@@ -196,9 +202,9 @@ void StagingFolder::Empty() const {
 void StagingFolder::RemoveIfEmpty() const {
   // Only the folder held: one put at the name meanwhile stays.
   struct stat named {};
-  if (::fstatat(parent_fd_, kName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == device_ &&
+  if (::fstatat(parent_fd_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == device_ &&
       named.st_ino == inode_) {
-    ::unlinkat(parent_fd_, kName, AT_REMOVEDIR);
+    ::unlinkat(parent_fd_, name_.c_str(), AT_REMOVEDIR);
   }
 }
 

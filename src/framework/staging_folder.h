@@ -39,14 +39,18 @@ class StagingFolder {
   StagingFolder(const StagingFolder&) = delete;
   StagingFolder& operator=(const StagingFolder&) = delete;
 
-  // Opens the staging folder of folder ("output/grids/", "" for the working folder), making it
-  // when create, without following a link at its name, and takes its lock. False with the reason
-  // (naming the folder) in fault: no folder of its own at the name, held by another run, missing.
-  bool Take(const std::string& folder, bool create, std::string& fault);
+  // Opens the staging folder name (kName, or a name of its own for the folders outside the output
+  // folder) of folder ("output/grids/", "" for the working folder), making it when create, without
+  // following a link at its name, and takes its lock. False with the reason (naming the folder) in
+  // fault: no folder of its own at the name, held by another run, missing.
+  bool Take(const std::string& folder, const std::string& name, bool create, std::string& fault);
+  // Whether name is a staging folder's: kName, or kName, '-' and more.
+  static bool IsStagingName(const std::string& name);
   void Close();
   bool Held() const { return fd_ >= 0; }
 
   const std::string& Path() const { return path_; }  // "output/grids/.flumo-staging"
+  const std::string& Name() const { return name_; }  // ".flumo-staging"
   int Fd() const { return fd_; }
   int ParentFd() const { return parent_fd_; }
   dev_t Device() const { return device_; }
@@ -75,6 +79,7 @@ class StagingFolder {
 
  private:
   std::string path_;
+  std::string name_;
   int fd_ = -1;
   int parent_fd_ = -1;
   dev_t device_ = 0;

@@ -58,8 +58,8 @@ TEST(StagingFolder, OwnerMarkHoldsWhileTheRecordStands) {
   StagingFolder own;
   StagingFolder sub;
   std::string fault;
-  ASSERT_TRUE(own.Take("output/", true, fault)) << fault;
-  ASSERT_TRUE(sub.Take("output/grids/", true, fault)) << fault;
+  ASSERT_TRUE(own.Take("output/", StagingFolder::kName, true, fault)) << fault;
+  ASSERT_TRUE(sub.Take("output/grids/", StagingFolder::kName, true, fault)) << fault;
   EXPECT_EQ(sub.Owner(), "");
   ASSERT_TRUE(sub.MarkOwner(own));
   EXPECT_EQ(sub.Owner(), "");  // no record yet: a commit killed before it is no commit
@@ -67,10 +67,10 @@ TEST(StagingFolder, OwnerMarkHoldsWhileTheRecordStands) {
   EXPECT_EQ(sub.Owner(), "output/");
 
   StagingFolder second;
-  EXPECT_FALSE(second.Take("output/grids/", false, fault));
+  EXPECT_FALSE(second.Take("output/grids/", StagingFolder::kName, false, fault));
   EXPECT_NE(fault.find("is in use by another run"), std::string::npos) << fault;
   sub.Close();
-  ASSERT_TRUE(second.Take("output/grids/", false, fault)) << fault;
+  ASSERT_TRUE(second.Take("output/grids/", StagingFolder::kName, false, fault)) << fault;
   EXPECT_EQ(second.Owner(), "output/");
 
   fs::remove("output/.flumo-staging/commit");

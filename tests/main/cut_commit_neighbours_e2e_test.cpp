@@ -1,18 +1,22 @@
 // A commit cut short stays recoverable whatever runs beside it. The demo basin (five days) ends a
 // dry run, then the wet run is killed after the first rename of its commit (the commit's test hook),
 // leaving staged outputs in the output folder, in output/grids/ and, for the water level-discharge
-// tables, in the working folder. Then, as each case says, a neighbour runs: one whose output folder
-// is a sub-folder of the killed one's, or a sibling of it; or the killed run was started with an
-// absolute control path. The neighbour empties nothing of the cut commit (it stops, or goes on
-// without the staging folder it would share), and the next start in the killed run's output folder
-// completes the commit: the wet run's outputs whole, no staging folder left anywhere.
+// tables, in the working folder (in a staging folder of that output folder's own). Then, as each
+// case says, a neighbour runs: one whose output folder is a sub-folder of the killed one's (it
+// stops), or a sibling of it (it runs, its tables staged beside the cut commit's); or the killed
+// run was started with an absolute control path. The neighbour empties nothing of the cut commit,
+// and the next start in the killed run's output folder completes it: the wet run's outputs whole,
+// no staging folder left anywhere.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "e2e_support.h"
+#include "flumo_child.h"
 #include "split_run_support.h"
 
 namespace cut_commit_neighbours_e2e_test {
@@ -24,6 +28,13 @@ namespace fs = std::filesystem;
 constexpr const char* kStaging = kStagingFolderName;
 
 std::map<std::string, std::string> Outputs(const fs::path& folder) { return OutputsBelow(folder); }
+
+// The staging folders in folder (".flumo-staging", and those of other output folders' own).
+int StagingFoldersIn(const fs::path& folder) {
+  int count = 0;
+  for (const auto& e : fs::directory_iterator(folder)) count += e.path().filename().string().starts_with(kStaging);
+  return count;
+}
 
 // The demo over five days writing into the output folder out; wet: with more rain, so that every
 // table and sum differs from the dry run's.
@@ -85,7 +96,7 @@ TEST_P(CutCommitNeighbours, NeighbourEmptiesNothingAndTheNextStartCompletesTheCo
   ASSERT_TRUE(fs::exists(output / kStaging / "commit"));
   // Outputs of the cut commit wait in the other staging folders too.
   ASSERT_TRUE(fs::exists(output / "grids" / kStaging));
-  ASSERT_TRUE(fs::exists(dir / kStaging));
+  ASSERT_EQ(StagingFoldersIn(dir), 1);
 
   if (c.neighbour_out) {
     WriteFile(dir / "neighbour.ini", Control(c.neighbour_out, false));
@@ -110,7 +121,7 @@ TEST_P(CutCommitNeighbours, NeighbourEmptiesNothingAndTheNextStartCompletesTheCo
     for (std::size_t at = got.find(named); at != std::string::npos; at = got.find(named, at)) got.erase(at, named.size());
     EXPECT_TRUE(got == text) << file;
   }
-  for (const fs::path& folder : {output, output / "grids", dir}) EXPECT_FALSE(fs::exists(folder / kStaging)) << folder;
+  for (const fs::path& folder : {output, output / "grids", dir}) EXPECT_EQ(StagingFoldersIn(folder), 0) << folder;
   EXPECT_TRUE(fs::exists(dir / "wq_table.001"));
 
   // With the commit complete, the neighbour runs as any other run.
@@ -126,11 +137,31 @@ INSTANTIATE_TEST_SUITE_P(
         Neighbour{"nested", "output/", false, "output/grids/", 26,
                   "FATAL: the staging folder output/grids/.flumo-staging holds outputs of an earlier run whose output "
                   "folder is output/ and whose commit was cut short: start a run with that output folder first"},
-        Neighbour{"sibling", "out1/", false, "out2/", 0,
-                  "WARNING: error opening file wq_table.001: the staging folder .flumo-staging holds outputs of an "
-                  "earlier run whose output folder is out1/ and whose commit was cut short"},
+        Neighbour{"sibling", "out1/", false, "out2/", 0, "output files of this run put in place"},
         Neighbour{"absolute_control_path", "output/", true, nullptr, 0, ""}),
     [](const testing::TestParamInfo<Neighbour>& info) { return std::string(info.param.name); });
+
+// Two runs at once with sibling output folders in one working folder: the first is held in its
+// first step with its tables staged; the second runs to its end meanwhile, its tables in place
+// without a warning, and the first then ends well too.
+TEST(SiblingRunsAtOnce, BothPutTheirTablesInPlace) {
+  const ScopedEnv env = QuietThreads();
+  const fs::path dir = split_run::DemoFolder("neighbours_at_once", Control("out1/", false));
+  WriteFile(dir / "sibling.ini", Control("out2/", true));
+  const fs::path release = dir / "release";
+  FlumoChild first(dir, {"control.ini", "-diagfile:first.xml"}, PauseEnv("step", release));
+  for (int k = 0; k < 1200 && !fs::exists(dir / "release.held"); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(dir / "release.held")) << first.Console();
+  fs::remove(dir / "wq_table.001");
+  const FlumoRun second = RunFlumo(dir, "sibling.ini -diagfile:second.xml");
+  EXPECT_EQ(second.exit_status, 0) << second.console;
+  EXPECT_EQ(second.console.find("wq_table"), std::string::npos) << second.console;
+  EXPECT_TRUE(fs::exists(dir / "wq_table.001"));
+  WriteFile(release, "");
+  const FlumoChild::End end = first.Wait(std::chrono::seconds(120));
+  EXPECT_EQ(end.exit_status, 0) << first.Console();
+  EXPECT_EQ(StagingFoldersIn(dir), 0);
+}
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // A run touches nothing outside its own output folders, whatever it finds there: folders prepared
 // by someone else (a symbolic link at the staging folder or the lock, a commit record naming files
-// elsewhere, a record of a folder that was moved or copied since, a staged file gone) and a second
-// run whose output folder lies inside the first one's. Each case runs the minimal example for five
+// elsewhere, a record of a folder that was moved or copied since, a staged file gone, an output
+// sub-folder that is a link), a second run whose output folder lies inside the first one's, and a
+// second process that changes the staging folder while the run goes on. Each case runs the minimal example for five
 // days in a folder prepared as described: the files outside the output folder stay byte for byte
 // as they were, and the run stops with its FATAL entry or completes soundly.
 #include <gtest/gtest.h>
@@ -431,13 +432,13 @@ struct ChangeCase {
 
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
-// The staged file of the table named name in the output folder's staging folder.
-fs::path StagedTable(const fs::path& output, const std::string& name) {
-  for (const auto& e : fs::directory_iterator(output / kStaging)) {
+// The staged file of the table named name in the staging folder.
+fs::path StagedTable(const fs::path& staging, const std::string& name) {
+  for (const auto& e : fs::directory_iterator(staging)) {
     if (e.path().filename().string().ends_with("." + name)) return e.path();
   }
   ADD_FAILURE() << "no staged " << name;
-  return output / kStaging / ("0." + name);
+  return staging / ("0." + name);
 }
 
 class ChangedWhileRunning : public testing::TestWithParam<ChangeCase> {};
@@ -484,16 +485,26 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_directory_symlink(outside, output / kStaging);
                    },
                    0, "output files of this run put in place"},
+        // The same, and then the run fails: it removes its own staged files only.
+        ChangeCase{"staging_folder_swapped_for_a_link_and_the_run_failing",
+                   [](const fs::path& output, const fs::path& outside) {
+                     fs::rename(output / kStaging, output / "moved_away");
+                     fs::create_directory_symlink(outside, output / kStaging);
+                     const fs::path staged = StagedTable(output / "moved_away", "temperature.tab");
+                     fs::remove(staged);
+                     WriteFile(staged, "a new file\n");
+                   },
+                   15, "was replaced by another file"},
         ChangeCase{"staged_table_replaced_by_a_new_file",
                    [](const fs::path& output, const fs::path&) {
-                     const fs::path staged = StagedTable(output, "temperature.tab");
+                     const fs::path staged = StagedTable(output / kStaging, "temperature.tab");
                      fs::remove(staged);
                      WriteFile(staged, "a new file\n");
                    },
                    15, "was replaced by another file"},
         ChangeCase{"staged_table_replaced_by_a_link",
                    [](const fs::path& output, const fs::path& outside) {
-                     const fs::path staged = StagedTable(output, "temperature.tab");
+                     const fs::path staged = StagedTable(output / kStaging, "temperature.tab");
                      fs::remove(staged);
                      fs::create_symlink(outside / "a.txt", staged);
                    },

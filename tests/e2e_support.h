@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -132,4 +133,14 @@ inline bool InStagingFolder(const std::filesystem::path& relative) {
     if (part == kStagingFolderName) return true;
   }
   return false;
+}
+
+// The outputs below folder (relative path -> content), without the staging folders.
+inline std::map<std::string, std::string> OutputsBelow(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::filesystem::path relative = std::filesystem::relative(e.path(), folder);
+    if (e.is_regular_file() && !InStagingFolder(relative)) files[relative.string()] = ReadFile(e.path());
+  }
+  return files;
 }

@@ -188,30 +188,22 @@ std::FILE* OutputFile::Open(const std::string& path, const char* mode, std::stri
     reason = std::strerror(errno);
     return nullptr;
   }
-  bool so_far = true;
-  const std::string written = OutputTransaction::WrittenName(path, &so_far, &reason);
+  const std::string written = OutputTransaction::WrittenName(path, nullptr, &reason);
   if (written.empty()) return nullptr;
   if (written == path) return OpenDirect(path, mode, reason);
-  if (so_far) {
-    // Appending continues the staged file this run made: one gone meanwhile (removed by another
-    // run or program) is not made again with the later rows alone.
-    struct stat staged {};
-    if (Appends(mode) && OutputTransaction::WasCreated(path) && ::lstat(written.c_str(), &staged) != 0) {
-      reason =
-          "its staged file " + OutputTransaction::Shown(written) + " is missing (another run or program removed it)";
-      return nullptr;
-    }
-    return OpenDirect(written, mode, reason);
-  }
-  // The first write of this run under the staged name: a staged file a killed run left there
-  // does not count, and a first append continues what the file of the earlier run holds.
-  ::unlink(written.c_str());
-  const int fd = OpenNoFollow(written, mode, O_EXCL);
-  if (fd >= 0 && Appends(mode) && exists && S_ISREG(target.st_mode) && !CopyInto(path, fd)) {
+  // The staged file, inside the staging folder as the run holds it. Appending continues the staged
+  // file this run made: one gone or replaced meanwhile (by another run or program) is not made
+  // again with the later rows alone, nor written through.
+  const bool first = !OutputTransaction::WasCreated(path);
+  const int flags = (Reads(mode) ? O_RDWR : O_WRONLY) | (Appends(mode) ? O_APPEND : 0);
+  const int fd = OutputTransaction::OpenStaged(path, flags, !Appends(mode), reason);
+  if (fd < 0) return nullptr;
+  // The first write of this run under the staged name: a first append continues what the file of
+  // the earlier run holds.
+  if (first && Appends(mode) && exists && S_ISREG(target.st_mode) && !CopyInto(path, fd)) {
     reason = std::strerror(errno);
     ::close(fd);
     return nullptr;
   }
-  if (fd >= 0) OutputTransaction::Created(path);
   return AsStream(fd, mode, reason);
 }

@@ -1,9 +1,7 @@
 #include "framework/output_transaction.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,12 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <utility>
 
 #include "framework/diagnostics_log.h"
 #include "framework/output_file.h"
+#include "framework/staging_folder.h"
 
 namespace {
 
@@ -98,63 +96,19 @@ std::string RecordPath(const std::string& folder) {
   return StagingFolderOf(folder) + "/" + OutputTransaction::kRecordName;
 }
 
-// Removes every entry of the staging folder open as dir_fd (files a killed run left there), never
-// following a link: unlinkat removes a link itself.
-void EmptyFolder(int dir_fd) {
-  const int listing = ::dup(dir_fd);
-  if (listing < 0) return;
-  DIR* dir = ::fdopendir(listing);
-  if (!dir) {
-    ::close(listing);
-    return;
-  }
-  ::rewinddir(dir);
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") ::unlinkat(dir_fd, name.c_str(), 0);
-  }
-  ::closedir(dir);
-}
+std::string ShownPath(const std::string& path) { return StagingFolder::Shown(path); }
 
-// What stands at a staging folder's name when it is no folder of its own; empty when it is one (or
-// nothing is there).
-std::string NotAFolderOfItsOwn(const std::string& staging) {
-  struct stat st {};
-  if (::lstat(staging.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return {};
-  return "the staging folder " + OutputTransaction::Shown(staging) +
-         (S_ISLNK(st.st_mode) ? " is a symbolic link, which the run does not follow"
-                              : " is not a folder (a file stands at its name)") +
-         ": the run keeps its outputs there until it has ended well; remove it (the run never writes "
-         "outside its output folders)";
-}
-
-// Opens the staging folder without following a link and takes its exclusive lock: -1 with the
-// reason in fault when it is no folder of its own or another run holds it.
-int LockStagingFolder(const std::string& staging, std::string& fault) {
-  const int fd = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    fault = NotAFolderOfItsOwn(staging);
-    if (fault.empty())
-      fault = "cannot open the staging folder " + OutputTransaction::Shown(staging) + ": " + std::strerror(error);
-    return -1;
+// The first folder between the output folder and parent (a folder below it) that is a symbolic
+// link, as shown; empty when there is none.
+std::string LinkOnTheWay(const std::string& folder, const std::string& parent) {
+  const std::vector<std::string> parts = Components(RelativeBelow(folder, parent));
+  std::string on_the_way = folder;
+  for (const std::string& part : parts) {
+    on_the_way += (on_the_way.empty() || on_the_way.back() == '/' ? "" : "/") + part;
+    struct stat st {};
+    if (::lstat(on_the_way.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return ShownPath(on_the_way);
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    fault = "the staging folder " + OutputTransaction::Shown(staging) +
-            " is in use by another run that writes into the same folder (its output folder lies inside this "
-            "run's, or this run's inside its own); two runs must not write into one folder";
-    return -1;
-  }
-  return fd;
-}
-
-bool SyncPath(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
+  return {};
 }
 
 // The test hook of the commit: FLUMO_TEST_HOOK_COMMIT holds "kill:K" (SIGKILL right after the K-th
@@ -188,12 +142,14 @@ bool ReadField(std::istream& in, std::string& text) {
   return in.get() == '\n';
 }
 
-// place: where a relative entry lies, "output" (the output folder) or "control" (the control
-// file's folder).
+// place: where a relative entry lies, "output" (the output folder), "folder" (the folder base,
+// named by its path from the output folder: the working folder's tables) or "control" (the control
+// file's folder, in records of earlier versions).
 struct RecordEntry {
   std::string staged;
   std::string target;
   std::string place = "output";
+  std::string base;
 };
 
 // The entries of a complete record as written; false when it is damaged (it is written whole,
@@ -209,7 +165,11 @@ bool ReadRecord(const std::string& text, std::vector<RecordEntry>& entries, bool
       return std::getline(in, end) && end == "end";
     }
     RecordEntry e;
-    if (!absolute && (!ReadField(in, e.place) || (e.place != "output" && e.place != "control"))) return false;
+    if (!absolute &&
+        (!ReadField(in, e.place) || (e.place != "output" && e.place != "control" && e.place != "folder"))) {
+      return false;
+    }
+    if (e.place == "folder" && !ReadField(in, e.base)) return false;
     if (!ReadField(in, e.staged) || !ReadField(in, e.target)) return false;
     entries.push_back(std::move(e));
   }
@@ -240,9 +200,24 @@ bool Exists(const std::string& path) {
 // run can use: folder + the entry. Empty fault when it is honoured: the staged file in the
 // staging folder of a folder below the output folder, the target beside that staging folder,
 // under the name the staged one was made from, no "..", "." or empty component, and every folder
-// on the way a folder of its own (no symbolic link). Else why not.
+// on the way a folder of its own (no symbolic link). Else why not. A "folder" entry lies in the
+// folder its base names from the output folder ("..", "../../run": ".." components first, then
+// plain names) and is checked there in the same way.
 std::string Resolve(const std::string& folder, const RecordEntry& entry, RecordEntry& paths) {
   const std::string staging = OutputTransaction::kStagingFolder;
+  if (entry.place == "folder") {
+    const std::vector<std::string> parts = Components(entry.base);
+    bool down = false;
+    for (const std::string& part : parts) {
+      if (part == ".." && down) return "its folder climbs back up (a \"..\" after a name)";
+      down = down || part != "..";
+      if (StagingFolder::IsStagingName(part)) return "its folder names a file the program uses for itself";
+    }
+    if (entry.base.empty() || entry.base[0] == '/' || parts.empty()) return "its folder is not named from the output folder";
+    RecordEntry inner = entry;
+    inner.place = "output";
+    return Resolve(folder + Joined(parts) + "/", inner, paths);
+  }
   std::string staged = entry.staged;
   std::string target = entry.target;
   // An absolute entry (the earlier form, or an output the user named absolute) counts only inside
@@ -268,7 +243,7 @@ std::string Resolve(const std::string& folder, const RecordEntry& entry, RecordE
   }
   const std::vector<std::string> s = Components(staged);
   const std::vector<std::string> t = Components(target);
-  if (s.size() < 2 || s[s.size() - 2] != staging || t.size() + 1 != s.size() ||
+  if (s.size() < 2 || !StagingFolder::IsStagingName(s[s.size() - 2]) || t.size() + 1 != s.size() ||
       !std::equal(t.begin(), t.end() - 1, s.begin())) {
     return "its staged file does not lie in the \"" + staging + "\" folder beside its output";
   }
@@ -279,7 +254,7 @@ std::string Resolve(const std::string& folder, const RecordEntry& entry, RecordE
     return "its staged name is not the number of an output and that output's name";
   }
   for (const std::string& part : t) {
-    if (part == staging) return "it names a file the program uses for itself";
+    if (StagingFolder::IsStagingName(part)) return "it names a file the program uses for itself";
   }
   if (t.size() == 1 && t.front() == OutputFile::kLockFileName) return "it names the lock file of the output folder";
   std::string on_the_way = folder;
@@ -299,58 +274,100 @@ std::string Resolve(const std::string& folder, const RecordEntry& entry, RecordE
   return {};
 }
 
-// Renames from index first on; the index of the first failure (entries.size() when none), errno
+// One rename of a commit: the staged file name in the held staging folder from over the output
+// target in to (the folder the staging folder stands in); staged and target as the run names them.
+struct Move {
+  int from = -1;
+  std::string name;
+  int to = -1;
+  std::string target_name;
+  std::string staged;
+  std::string target;
+};
+
+// Renames from index first on; the index of the first failure (moves.size() when none), errno
 // in error.
-std::size_t RenameAll(const std::vector<RecordEntry>& entries, std::size_t first, const CommitHook& hook, int& error) {
-  for (std::size_t k = first; k < entries.size(); ++k) {
+std::size_t RenameAll(const std::vector<Move>& moves, std::size_t first, const CommitHook& hook, int& error) {
+  for (std::size_t k = first; k < moves.size(); ++k) {
     errno = 0;
     if (hook.FailsAt(k + 1)) {
       error = EIO;
       return k;
     }
-    // rename replaces a symbolic link at the target by the file itself, never what it points to.
-    if (std::rename(entries[k].staged.c_str(), entries[k].target.c_str()) != 0) {
+    // renameat replaces a symbolic link at the target by the file itself, never what it points to.
+    if (::renameat(moves[k].from, moves[k].name.c_str(), moves[k].to, moves[k].target_name.c_str()) != 0) {
       error = errno;
       return k;
     }
     hook.After(k + 1);
   }
-  return entries.size();
+  return moves.size();
 }
 
-// Syncs the folders of the targets (their renames), then removes the record and the emptied
-// staging folders.
-void FinishRecord(const std::string& record, const std::vector<RecordEntry>& entries) {
-  std::vector<std::string> folders;
-  for (const RecordEntry& e : entries) {
-    const std::string folder = FolderOf(e.target);
-    bool seen = false;
-    for (const std::string& f : folders) seen = seen || f == folder;
-    if (!seen) folders.push_back(folder);
+// Syncs the folders of the outputs (their renames), then removes the record from the staging folder
+// record_folder and the owner marks and the emptied staging folders of folders (the record's own
+// last).
+void FinishRecord(const StagingFolder& record_folder, const std::vector<const StagingFolder*>& folders) {
+  for (const StagingFolder* f : folders) ::fsync(f->ParentFd());
+  ::unlinkat(record_folder.Fd(), OutputTransaction::kRecordName, 0);
+  for (const StagingFolder* f : folders) {
+    if (f == &record_folder) continue;
+    f->RemoveOwnerMark();
+    f->RemoveIfEmpty();
   }
-  for (const std::string& folder : folders) SyncPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
-  ::unlink(record.c_str());
-  for (const RecordEntry& e : entries) ::rmdir(FolderOf(e.staged).c_str());
-  ::rmdir(FolderOf(record).c_str());
+  record_folder.RemoveIfEmpty();
 }
 
-// A path of the record as the run names its outputs: relative to the working folder inside it.
-std::string ShownPath(const std::string& path) {
-  char buffer[4096];
-  if (!::getcwd(buffer, sizeof buffer)) return path;
-  const std::string cwd = std::string(buffer) + "/";
-  return path.compare(0, cwd.size(), cwd) == 0 ? path.substr(cwd.size()) : path;
-}
-
-std::string Describe(const std::vector<RecordEntry>& entries, std::size_t failed, const std::string& record) {
+std::string Describe(const std::vector<Move>& moves, std::size_t failed, const std::string& record) {
   std::ostringstream text;
-  text << "the " << failed << " outputs of this run before it are in place; it and the " << entries.size() - failed - 1
+  text << "the " << failed << " outputs of this run before it are in place; it and the " << moves.size() - failed - 1
        << " after it stand in the \"" << OutputTransaction::kStagingFolder
        << "\" folders of their folders, their names with the number of the output in front ("
-       << ShownPath(entries[failed].staged) << " for it), and the outputs of the earlier run under their names; the "
+       << ShownPath(moves[failed].staged) << " for it), and the outputs of the earlier run under their names; the "
        << "commit record " << ShownPath(record) << " lists them all. The next run in this output folder puts them in "
-       << "place first, once " << ShownPath(entries[failed].target) << " can be replaced";
+       << "place first, once " << ShownPath(moves[failed].target) << " can be replaced";
   return text.str();
+}
+
+// The record's text for its entries.
+std::string RecordText(const std::vector<RecordEntry>& entries) {
+  std::ostringstream out;
+  out << kRecordHeader << '\n';
+  for (const RecordEntry& e : entries) {
+    WriteField(out, e.place);
+    if (e.place == "folder") WriteField(out, e.base);
+    WriteField(out, e.staged);
+    WriteField(out, e.target);
+  }
+  out << "end\n";
+  return out.str();
+}
+
+// Writes the record into the held staging folder under a temporary name of its own (made anew:
+// nothing that stands at that name is written through), syncs it and renames it into place. 0, or
+// the errno of the failure.
+int WriteRecord(const StagingFolder& folder, const std::string& text) {
+  const std::string writing = std::string(OutputTransaction::kRecordName) + ".writing";
+  ::unlinkat(folder.Fd(), writing.c_str(), 0);
+  const int fd = ::openat(folder.Fd(), writing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int error = 0;
+  for (std::size_t done = 0; done < text.size() && error == 0;) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) error = errno;
+    done += n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::renameat(folder.Fd(), writing.c_str(), folder.Fd(), OutputTransaction::kRecordName) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    ::unlinkat(folder.Fd(), writing.c_str(), 0);
+    return error;
+  }
+  ::fsync(folder.Fd());
+  return 0;
 }
 
 }  // namespace
@@ -361,191 +378,195 @@ OutputTransaction::~OutputTransaction() {
   LetStagingFoldersGo();
 }
 
-void OutputTransaction::RemoveStaged() {
-  for (const auto& [target, staged] : staged_) ::unlink(staged.c_str());
-  for (int fd : staging_locks_) EmptyFolder(fd);
-  for (const std::string& folder : staging_folders_) ::rmdir(folder.c_str());
+void OutputTransaction::Forget() {
+  targets_.clear();
   staged_.clear();
-  staging_folders_.clear();
   known_folders_.clear();
-  created_.clear();
 }
 
-void OutputTransaction::LetStagingFoldersGo() {
-  for (int fd : staging_locks_) ::close(fd);
-  staging_locks_.clear();
+void OutputTransaction::RemoveStaged() {
+  // Relative to the held folders: a staging folder swapped for a link meanwhile loses nothing.
+  for (const auto& [target, staged] : staged_) {
+    if (staged.created) ::unlinkat(folders_[staged.folder]->Fd(), staged.name.c_str(), 0);
+  }
+  for (const auto& f : folders_) {
+    f->Empty();
+    f->RemoveIfEmpty();
+  }
+  Forget();
 }
+
+void OutputTransaction::LetStagingFoldersGo() { folders_.clear(); }
 
 void OutputTransaction::Begin(const std::string& folder, const std::string& control_folder) {
   std::lock_guard<std::mutex> lock(mutex_);
   LetStagingFoldersGo();
   folder_ = folder;
   control_folder_ = control_folder;
-  targets_.clear();
-  staged_.clear();
-  staging_folders_.clear();
-  known_folders_.clear();
-  created_.clear();
+  struct stat own {};
+  foreign_name_ = std::string(kStagingFolder) + "-";
+  if (::stat(folder_.empty() ? "." : folder_.c_str(), &own) == 0) {
+    foreign_name_ += std::to_string(static_cast<unsigned long long>(own.st_dev)) + "-" +
+                     std::to_string(static_cast<unsigned long long>(own.st_ino));
+  } else {
+    foreign_name_ += std::to_string(static_cast<long long>(::getpid()));
+  }
+  Forget();
   counter_ = 0;
   keep_staged_ = false;
   active_transaction = this;
   commit_phase.store(0);
 }
 
-bool OutputTransaction::TakeStagingFolder(const std::string& staging, std::string& fault) {
-  // A run that ends may remove the folder between our mkdir and our open: then again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (::mkdir(staging.c_str(), 0777) != 0 && errno != EEXIST) {
-      fault = "cannot create the staging folder " + ShownPath(staging) + ": " + std::strerror(errno);
-      return false;
-    }
-    // The same folder under another name ("output/./.flumo-staging"): held already, and its
-    // staged files are this run's own.
-    {
-      const int probe = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      struct stat seen {};
-      const bool opened = probe >= 0 && ::fstat(probe, &seen) == 0;
-      if (probe >= 0) ::close(probe);
-      for (int held : staging_locks_) {
-        struct stat other {};
-        if (opened && ::fstat(held, &other) == 0 && other.st_dev == seen.st_dev && other.st_ino == seen.st_ino) {
-          return true;
-        }
-      }
-    }
-    const int fd = LockStagingFolder(staging, fault);
-    if (fd < 0) return false;
-    struct stat held {};
-    struct stat named {};
-    if (::fstat(fd, &held) != 0 || ::lstat(staging.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
-        held.st_ino != named.st_ino) {
-      ::close(fd);
-      continue;
-    }
-    // The record of a cut commit belongs to a run whose output folder this folder is: only that
-    // folder's next run may complete it.
-    struct stat record {};
-    if (::fstatat(fd, kRecordName, &record, AT_SYMLINK_NOFOLLOW) == 0 && staging != StagingFolderOf(folder_)) {
-      ::close(fd);
-      fault = "the staging folder " + ShownPath(staging) + " holds the commit record of an earlier run whose output " +
-              "folder is " + ShownPath(FolderOf(staging).empty() ? "." : FolderOf(staging)) +
-              " and whose commit was cut short: start a run with that output folder first, which completes it";
-      return false;
-    }
-    // What a killed run left there goes.
-    EmptyFolder(fd);
-    staging_locks_.push_back(fd);
-    return true;
-  }
-  fault = "the staging folder " + ShownPath(staging) + " kept vanishing while the run took it";
-  return false;
+std::string OutputTransaction::StagingNameIn(const std::string& parent) const {
+  const bool own_tree = Components(parent) == Components(folder_) || !RelativeBelow(folder_, parent).empty();
+  return own_tree ? std::string(kStagingFolder) : foreign_name_;
 }
 
-std::string OutputTransaction::StagedNameOf(const std::string& path, std::string& fault) {
-  const std::string staging = StagingFolderOf(FolderOf(path));
-  if (!known_folders_.count(staging)) {
-    if (!TakeStagingFolder(staging, fault)) return {};
-    known_folders_.insert(staging);
-    staging_folders_.push_back(staging);
+bool OutputTransaction::TakeStagingFolder(const std::string& parent, std::size_t& index, std::string& fault) {
+  const std::string staging = parent + StagingNameIn(parent);
+  if (auto known = known_folders_.find(staging); known != known_folders_.end()) {
+    index = known->second;
+    return true;
   }
-  return staging + "/" + std::to_string(++counter_) + "." + NameOf(path).substr(0, kKeptNameLength);
+  // The same folder under another name ("output/./.flumo-staging"): held already, and its staged
+  // files are this run's own (a second lock of it would fail on the first).
+  struct stat seen {};
+  if (::stat(staging.c_str(), &seen) == 0) {
+    for (std::size_t k = 0; k < folders_.size(); ++k) {
+      if (folders_[k]->Device() == seen.st_dev && folders_[k]->Inode() == seen.st_ino) {
+        known_folders_[staging] = index = k;
+        return true;
+      }
+    }
+  }
+  // What the commit would follow, the recovery of a cut commit would refuse: neither follows a
+  // link below the output folder.
+  if (const std::string link = LinkOnTheWay(folder_, parent); !link.empty()) {
+    fault = "the folder " + link +
+            " below the output folder is a symbolic link, which the run does not follow (outputs are put in place "
+            "only in folders of their own below the output folder); make it a folder or name the outputs elsewhere";
+    return false;
+  }
+  auto f = std::make_unique<StagingFolder>();
+  if (!f->Take(parent, StagingNameIn(parent), true, fault)) return false;
+  struct stat own {};
+  struct stat here {};
+  const bool own_folder = ::stat(folder_.empty() ? "." : folder_.c_str(), &own) == 0 &&
+                          ::fstat(f->ParentFd(), &here) == 0 && own.st_dev == here.st_dev &&
+                          own.st_ino == here.st_ino;
+  // The record of a cut commit belongs to a run whose output folder this folder is: only that
+  // folder's next run may complete it.
+  struct stat record {};
+  if (!own_folder && ::fstatat(f->Fd(), kRecordName, &record, AT_SYMLINK_NOFOLLOW) == 0) {
+    fault = "the staging folder " + ShownPath(staging) + " holds the commit record of an earlier run whose output " +
+            "folder is " + ShownPath(parent.empty() ? "." : parent) +
+            " and whose commit was cut short: start a run with that output folder first, which completes it";
+    return false;
+  }
+  // Staged files of another output folder's cut commit wait here: they are its, not leftovers.
+  if (const std::string owner = f->Owner(); !owner.empty()) {
+    fault = "the staging folder " + ShownPath(staging) + " holds outputs of an earlier run whose output folder is " +
+            owner + " and whose commit was cut short: start a run with that output folder first, which completes it";
+    return false;
+  }
+  // What a killed run left there goes.
+  f->Empty();
+  index = folders_.size();
+  folders_.push_back(std::move(f));
+  known_folders_[staging] = index;
+  return true;
+}
+
+std::string OutputTransaction::StagedNameOf(const std::string& path, std::size_t& folder, std::string& fault) {
+  if (!TakeStagingFolder(FolderOf(path), folder, fault)) return {};
+  return std::to_string(++counter_) + "." + NameOf(path).substr(0, kKeptNameLength);
 }
 
 bool OutputTransaction::Commit(Failure& failure) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (active_transaction == this) active_transaction = nullptr;
-  // entries: the paths the run uses; record: the same relative to the output folder.
-  std::vector<RecordEntry> entries;
-  std::vector<RecordEntry> record_entries;
-  for (const std::string& target : targets_) {
-    const std::string& staged = staged_.at(target);
-    // A file whose first open failed was never staged (its writer gave up on it, or failed).
-    if (!created_.count(target)) continue;
-    if (!StagedExists(staged)) {
-      // Removed by someone else while the run went on: no output of the run is put in place.
-      failure = {target, staged, "the staged file is missing", 0, 0, RecordPath(folder_), false, true};
-      commit_phase.store(0);
-      return false;
-    }
-    entries.push_back({staged, target});
-    RecordEntry named{RelativeBelow(folder_, staged), RelativeBelow(folder_, target), "output"};
-    if (named.staged.empty() || named.target.empty()) {
-      // The tables beside the control file are named relative to its folder.
-      named = {RelativeBelow(control_folder_, staged), RelativeBelow(control_folder_, target), "control"};
-    }
-    // An output the user named elsewhere (an absolute name where no output directory is set) is
-    // named absolute; the recovery of a cut commit refuses it unless it lies in the output folder.
-    if (named.staged.empty() || named.target.empty()) {
-      named = {staged[0] == '/' ? staged : WorkingFolder() + "/" + staged,
-               target[0] == '/' ? target : WorkingFolder() + "/" + target, "output"};
-    }
-    record_entries.push_back(named);
-  }
   const std::string record = RecordPath(folder_);
-  commit_phase.store(1);
-  if (!entries.empty()) {
-    // The record first, whole and on the disk, so that a kill at any later moment can be completed.
-    std::string fault;
-    if (!known_folders_.count(StagingFolderOf(folder_))) {
-      if (TakeStagingFolder(StagingFolderOf(folder_), fault)) {
-        known_folders_.insert(StagingFolderOf(folder_));
-        staging_folders_.push_back(StagingFolderOf(folder_));
-      } else {
-        failure = {entries.front().target, entries.front().staged, fault, 0, entries.size(), record, false};
-        keep_staged_ = true;
-        commit_phase.store(0);
-        return false;
-      }
-    }
-    const std::string writing = record + ".writing";
-    {
-      std::ofstream out(writing, std::ios::binary | std::ios::trunc);
-      out << kRecordHeader << '\n';
-      for (const RecordEntry& e : record_entries) {
-        WriteField(out, e.place);
-        WriteField(out, e.staged);
-        WriteField(out, e.target);
-      }
-      out << "end\n";
-      out.close();
-      if (!out) {
-        const int error = errno;
-        ::unlink(writing.c_str());
-        failure = {entries.front().target, entries.front().staged, std::strerror(error ? error : EIO), 0,
-                   entries.size(), record, false};
-        keep_staged_ = true;
-        commit_phase.store(0);
-        return false;
-      }
-    }
-    if (!SyncPath(writing, O_RDONLY) || std::rename(writing.c_str(), record.c_str()) != 0) {
-      const int error = errno;
-      ::unlink(writing.c_str());
-      failure = {entries.front().target, entries.front().staged, std::strerror(error), 0, entries.size(), record,
-                 false};
-      keep_staged_ = true;
+  // The staged files as made: one gone or replaced (by another run or program) puts nothing in place.
+  std::vector<const Staged*> order;
+  std::string first_target;
+  for (const std::string& target : targets_) {
+    const Staged& staged = staged_.at(target);
+    // A file whose first open failed was never staged (its writer gave up on it, or failed).
+    if (!staged.created) continue;
+    struct stat st {};
+    const int folder = folders_[staged.folder]->Fd();
+    const bool there = ::fstatat(folder, staged.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    StagingFolder::Identity now;
+    if (!there || !StagingFolder::IdentityOf(folder, staged.name, now) || !(now == staged.identity)) {
+      failure = {target, staged.path,
+                 there ? "was replaced by another file or a link (another run or program put it there)"
+                       : "is missing (another run or program removed it)",
+                 0, 0, record, false, true};
       commit_phase.store(0);
       return false;
     }
-    SyncPath(FolderOf(record), O_RDONLY | O_DIRECTORY);
-    int error = 0;
-    const std::size_t failed = RenameAll(entries, 0, CommitHook(), error);
-    if (failed < entries.size()) {
-      failure = {entries[failed].target, entries[failed].staged, std::strerror(error), failed,
-                 entries.size() - failed, record};
-      keep_staged_ = true;
-      commit_phase.store(0);
-      return false;
-    }
-    FinishRecord(record, entries);
+    if (order.empty()) first_target = target;
+    order.push_back(&staged);
   }
-  for (const std::string& folder : staging_folders_) ::rmdir(folder.c_str());
+  commit_phase.store(1);
+  if (!order.empty()) {
+    const std::size_t count = order.size();
+    auto refuse = [&](const std::string& reason) {
+      failure = {first_target, order.front()->path, reason, 0, count, record, false};
+      keep_staged_ = true;
+      commit_phase.store(0);
+      return false;
+    };
+    std::string fault;
+    std::size_t own = 0;
+    if (!TakeStagingFolder(folder_, own, fault)) return refuse(fault);
+    const StagingFolder& own_folder = *folders_[own];
+    // The record names every entry so that the next start finds it from wherever it is started:
+    // relative to the output folder, or by the path from it to the entry's folder.
+    std::vector<RecordEntry> entries;
+    std::vector<Move> moves;
+    std::vector<const StagingFolder*> used{&own_folder};
+    for (std::size_t k = 0; k < targets_.size(); ++k) {
+      const Staged& staged = staged_.at(targets_[k]);
+      if (!staged.created) continue;
+      const std::string& target = targets_[k];
+      const StagingFolder& f = *folders_[staged.folder];
+      RecordEntry e{RelativeBelow(folder_, staged.path), RelativeBelow(folder_, target), "output", ""};
+      if (e.staged.empty() || e.target.empty()) {
+        e = {f.Name() + "/" + staged.name, NameOf(target), "folder",
+             StagingFolder::PathBetween(own_folder.ParentFd(), f.ParentFd())};
+        if (e.base.empty()) return refuse("where " + ShownPath(target) + " lies cannot be told from the output folder");
+        // The output folder itself under another name (an absolute output name into it).
+        if (e.base == ".") e = {e.staged, e.target, "output", ""};
+      }
+      entries.push_back(std::move(e));
+      moves.push_back({f.Fd(), staged.name, f.ParentFd(), NameOf(target), staged.path, target});
+      if (std::find(used.begin(), used.end(), &f) == used.end()) used.push_back(&f);
+    }
+    // Every other staging folder is marked as this commit's before the record stands.
+    for (const StagingFolder* f : used) {
+      if (f != &own_folder && !f->MarkOwner(own_folder)) {
+        return refuse("marking the staging folder " + ShownPath(f->Path()) + " failed: " +
+                      std::strerror(errno ? errno : EIO));
+      }
+    }
+    // The record first, whole and on the disk, so that a kill at any later moment can be completed.
+    if (const int error = WriteRecord(own_folder, RecordText(entries)); error != 0) return refuse(std::strerror(error));
+    int error = 0;
+    const std::size_t failed = RenameAll(moves, 0, CommitHook(), error);
+    if (failed < moves.size()) {
+      failure = {moves[failed].target, moves[failed].staged, std::strerror(error), failed, moves.size() - failed,
+                 record};
+      keep_staged_ = true;
+      commit_phase.store(0);
+      return false;
+    }
+    FinishRecord(own_folder, used);
+  }
+  for (const auto& f : folders_) f->RemoveIfEmpty();
   LetStagingFoldersGo();
-  targets_.clear();
-  staged_.clear();
-  staging_folders_.clear();
-  known_folders_.clear();
-  created_.clear();
+  Forget();
   commit_phase.store(2);
   return true;
 }
@@ -561,10 +582,24 @@ namespace {
 
 void OutputTransaction::Recover(const std::string& folder, const std::string& control_folder, DiagnosticsLog& log) {
   const std::string staging = StagingFolderOf(folder);
-  if (const std::string fault = NotAFolderOfItsOwn(staging); !fault.empty()) RefuseRecord(log, fault);
+  if (const std::string fault = StagingFolder::NotAFolderOfItsOwn(staging); !fault.empty()) RefuseRecord(log, fault);
   const std::string record = RecordPath(folder);
   struct stat st {};
-  if (::lstat(record.c_str(), &st) != 0) return;
+  if (::lstat(record.c_str(), &st) != 0) {
+    // No record of this folder; outputs of an enclosing folder's cut commit may wait here.
+    StagingFolder own;
+    std::string fault;
+    if (::lstat(staging.c_str(), &st) == 0 && own.Take(folder, kStagingFolder, false, fault)) {
+      if (const std::string owner = own.Owner(); !owner.empty()) {
+        RefuseRecord(log, "the staging folder " + ShownPath(staging) +
+                              " holds outputs of an earlier run whose output folder is " + owner +
+                              " and whose commit was cut short: start a run with that output folder first, which "
+                              "completes it (or remove its folder \"" + kStagingFolder +
+                              "\" to give those outputs up); nothing was written");
+      }
+    }
+    return;
+  }
   const std::string intro = "the commit record " + ShownPath(record) + " of an earlier run in this output folder ";
   const std::string nothing_renamed =
       ": nothing was renamed, and nothing outside this output folder is touched. If this folder was copied, "
@@ -591,8 +626,17 @@ void OutputTransaction::Recover(const std::string& folder, const std::string& co
   for (std::size_t k = 0; k < written.size(); ++k) {
     const std::string why = Resolve(written[k].place == "control" ? control_folder : folder, written[k], entries[k]);
     if (!why.empty()) {
+      // A folder linked since, or by a version that followed links: put the folder in its place
+      // and the commit completes; giving it up leaves the outputs of two runs side by side.
+      const std::string advice =
+          why.find("symbolic link") == std::string::npos
+              ? nothing_renamed
+              : ": nothing was renamed, and nothing outside this output folder is touched. Put the folder the link "
+                "points to in its place (move it there) and start again to complete the commit, or remove the folder " +
+                    ShownPath(staging) + " to keep the outputs as they stand (the earlier run's and the cut commit's "
+                    "side by side)";
       RefuseRecord(log, intro + "names an output it cannot put in place: entry " + std::to_string(k + 1) + " (\"" +
-                            written[k].staged + "\" over \"" + written[k].target + "\"): " + why + nothing_renamed);
+                            written[k].staged + "\" over \"" + written[k].target + "\"): " + why + advice);
     }
   }
   // The commit renames in the record's order: the entries before the first staged file still there
@@ -609,32 +653,46 @@ void OutputTransaction::Recover(const std::string& folder, const std::string& co
                           "; nothing was renamed and the record stays. Remove the folder " + ShownPath(staging) +
                           " to keep the outputs as they stand");
   }
-  // Held while renaming, so that no run of an output folder inside this one empties them meanwhile.
-  std::vector<int> locks;
-  std::vector<std::string> folders;
+  // Held while renaming, so that no run of an output folder inside this one empties them meanwhile;
+  // the renames go relative to the folders as held.
+  std::vector<std::unique_ptr<StagingFolder>> held;
+  std::vector<std::string> holders;
+  std::vector<Move> moves;
   for (const RecordEntry& e : entries) {
+    const std::string parent = FolderOf(e.target);
     const std::string holder = FolderOf(e.staged);
-    if (std::find(folders.begin(), folders.end(), holder) != folders.end()) continue;
-    folders.push_back(holder);
-    std::string fault;
-    const int fd = LockStagingFolder(holder.substr(0, holder.size() - 1), fault);
-    if (fd < 0) {
-      for (int held : locks) ::close(held);
-      RefuseRecord(log, intro + "cannot be completed now: " + fault + "; nothing was renamed");
+    std::size_t at = std::find(holders.begin(), holders.end(), holder) - holders.begin();
+    if (at == holders.size()) {
+      auto f = std::make_unique<StagingFolder>();
+      std::string fault;
+      if (!f->Take(parent, NameOf(holder.substr(0, holder.size() - 1)), false, fault)) {
+        RefuseRecord(log, intro + "cannot be completed now: " + fault + "; nothing was renamed");
+      }
+      holders.push_back(holder);
+      held.push_back(std::move(f));
     }
-    locks.push_back(fd);
+    moves.push_back({held[at]->Fd(), NameOf(e.staged), held[at]->ParentFd(), NameOf(e.target), e.staged, e.target});
   }
   int error = 0;
-  const std::size_t failed = RenameAll(entries, first, CommitHook(), error);
-  for (int held : locks) ::close(held);
-  if (failed < entries.size()) {
+  const std::size_t failed = RenameAll(moves, first, CommitHook(), error);
+  if (failed < moves.size()) {
     log << "FATAL: the outputs of an earlier run in this output folder, whose commit was cut short, cannot all be "
            "put in place (renaming "
-        << ShownPath(entries[failed].staged) << " over " << ShownPath(entries[failed].target)
-        << " failed: " << std::strerror(error) << "): " << Describe(entries, failed, record) << "[end-entry]";
+        << ShownPath(moves[failed].staged) << " over " << ShownPath(moves[failed].target)
+        << " failed: " << std::strerror(error) << "): " << Describe(moves, failed, record) << "[end-entry]";
     throw kCommitError;
   }
-  FinishRecord(record, entries);
+  // The record's own staging folder: held among the others when it staged outputs itself.
+  StagingFolder record_folder;
+  std::vector<const StagingFolder*> used;
+  for (const auto& f : held) used.push_back(f.get());
+  const StagingFolder* own = nullptr;
+  for (const auto& f : held) {
+    if (f->Path() == staging) own = f.get();
+  }
+  std::string fault;
+  if (!own && record_folder.Take(folder, kStagingFolder, false, fault)) own = &record_folder;
+  if (own) FinishRecord(*own, used);
   log << "INFO: the commit of an earlier run in this output folder had been cut short: its " << entries.size()
       << " outputs are now in place, " << entries.size() - first << " of them renamed now (commit record "
       << ShownPath(record) << ")"
@@ -648,9 +706,10 @@ std::string OutputTransaction::DescribeFailure(const Failure& failure) {
            "\" folders of their folders, their names with the number of the output in front (" +
            ShownPath(failure.staged) + " the first), until the next run in this output folder removes them";
   }
-  std::vector<RecordEntry> entries(failure.in_place + failure.staged_left);
-  entries[failure.in_place] = {failure.staged, failure.target};
-  return Describe(entries, failure.in_place, failure.record);
+  std::vector<Move> moves(failure.in_place + failure.staged_left);
+  moves[failure.in_place].staged = failure.staged;
+  moves[failure.in_place].target = failure.target;
+  return Describe(moves, failure.in_place, failure.record);
 }
 
 std::size_t OutputTransaction::Files() const {
@@ -670,30 +729,102 @@ std::string OutputTransaction::WrittenName(const std::string& path, bool* so_far
   if (!t || direct_scopes > 0) return path;
   std::lock_guard<std::mutex> lock(t->mutex_);
   auto it = t->staged_.find(path);
-  if (it != t->staged_.end()) return it->second;
+  if (it != t->staged_.end()) return it->second.path;
   std::string why;
-  std::string staged = t->StagedNameOf(path, why);
-  if (staged.empty()) {
+  Staged staged;
+  staged.name = t->StagedNameOf(path, staged.folder, why);
+  if (staged.name.empty()) {
     if (fault) *fault = why;
     return {};
   }
+  staged.path = FolderOf(path) + t->folders_[staged.folder]->Name() + "/" + staged.name;
   t->targets_.push_back(path);
   if (so_far) *so_far = false;
-  return t->staged_.emplace(path, std::move(staged)).first->second;
+  return t->staged_.emplace(path, std::move(staged)).first->second.path;
 }
 
 void OutputTransaction::Created(const std::string& path) {
   OutputTransaction* t = active_transaction;
   if (!t) return;
   std::lock_guard<std::mutex> lock(t->mutex_);
-  if (t->staged_.count(path)) t->created_.insert(path);
+  auto it = t->staged_.find(path);
+  if (it == t->staged_.end()) return;
+  Staged& staged = it->second;
+  if (StagingFolder::IdentityOf(t->folders_[staged.folder]->Fd(), staged.name, staged.identity)) staged.created = true;
+}
+
+int OutputTransaction::OpenStaged(const std::string& path, int flags, bool truncate, std::string& reason) {
+  OutputTransaction* t = active_transaction;
+  if (!t) {
+    reason = std::strerror(ENOENT);
+    return -1;
+  }
+  std::lock_guard<std::mutex> lock(t->mutex_);
+  auto it = t->staged_.find(path);
+  if (it == t->staged_.end()) {
+    reason = std::strerror(ENOENT);
+    return -1;
+  }
+  Staged& staged = it->second;
+  const int folder = t->folders_[staged.folder]->Fd();
+  flags |= O_NOFOLLOW | O_CLOEXEC;
+  int fd = -1;
+  if (staged.created) {
+    fd = ::openat(folder, staged.name.c_str(), flags);
+    if (fd < 0 && errno == ENOENT && !truncate) {
+      reason = "its staged file " + ShownPath(staged.path) + " is missing (another run or program removed it)";
+      return -1;
+    }
+    if (fd < 0 && errno == ELOOP) {
+      reason = "its staged file " + ShownPath(staged.path) +
+               " was replaced by a symbolic link (another run or program put it there)";
+      return -1;
+    }
+    StagingFolder::Identity now;
+    if (fd >= 0 && (!StagingFolder::IdentityOf(fd, "", now) || !(now == staged.identity))) {
+      ::close(fd);
+      reason = "its staged file " + ShownPath(staged.path) +
+               " was replaced by another file (another run or program put it there)";
+      return -1;
+    }
+  }
+  if (fd < 0 && (!staged.created || errno == ENOENT)) {
+    // Made anew: what a killed run left at the name does not count.
+    ::unlinkat(folder, staged.name.c_str(), 0);
+    fd = ::openat(folder, staged.name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0 && StagingFolder::IdentityOf(fd, "", staged.identity)) staged.created = true;
+  }
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  if (truncate && ::ftruncate(fd, 0) != 0) {
+    reason = std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int OutputTransaction::StagedAt(const std::string& path, std::string& name) {
+  OutputTransaction* t = active_transaction;
+  if (t && direct_scopes == 0) {
+    std::lock_guard<std::mutex> lock(t->mutex_);
+    if (auto it = t->staged_.find(path); it != t->staged_.end()) {
+      name = it->second.name;
+      return t->folders_[it->second.folder]->Fd();
+    }
+  }
+  name = path;
+  return AT_FDCWD;
 }
 
 bool OutputTransaction::WasCreated(const std::string& path) {
   OutputTransaction* t = active_transaction;
   if (!t) return false;
   std::lock_guard<std::mutex> lock(t->mutex_);
-  return t->created_.count(path) > 0;
+  auto it = t->staged_.find(path);
+  return it != t->staged_.end() && it->second.created;
 }
 
 OutputTransaction::DirectWrites::DirectWrites() { ++direct_scopes; }

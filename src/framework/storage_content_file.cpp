@@ -1,5 +1,9 @@
 #include "framework/storage_content_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -35,19 +39,55 @@ WriteTransaction& Transaction() {
 
 std::string ErrorText(int error) { return error != 0 ? std::string(std::strerror(error)) : "unknown error"; }
 
-// Copies the whole file from to the new file to; true on success.
-bool CopyFile(const std::string& from, const std::string& to) {
+// Copies the whole file from into the open stream to; true on success.
+bool CopyFile(const std::string& from, std::FILE* to) {
   FilePtr in(std::fopen(from.c_str(), "rb"));
   if (!in) return false;
-  std::string reason;
-  FilePtr out(OutputFile::OpenDirect(to, "wb", reason));
-  if (!out) return false;
   char buffer[65536];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;) {
-    if (std::fwrite(buffer, 1, n, out.get()) != n) return false;
+    if (std::fwrite(buffer, 1, n, to) != n) return false;
   }
-  const bool read_ok = std::ferror(in.get()) == 0;
-  return std::fclose(out.release()) == 0 && read_ok;
+  return std::ferror(in.get()) == 0 && std::fflush(to) == 0;
+}
+
+// The temporary file of path: the folder it lies in (a descriptor: the held staging folder inside
+// a run's transaction) and its name there.
+int TemporaryAt(const std::string& path, std::string& name) {
+  const int folder = OutputTransaction::StagedAt(path, name);
+  name += StorageContentFile::kTemporarySuffix;
+  return folder;
+}
+
+// Opens the temporary file of path without following a link at its name: made anew when fresh
+// (what stands at the name goes), else continued (append) or rewritten. Null with errno.
+std::FILE* OpenTemporary(const std::string& path, bool fresh, bool append) {
+  std::string name;
+  const int folder = TemporaryAt(path, name);
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  if (fresh) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return nullptr;
+    }
+    ::unlinkat(folder, name.c_str(), 0);
+    flags |= O_EXCL;
+  }
+  const int fd = ::openat(folder, name.c_str(), flags, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, append ? "a" : "w");
+  if (!file) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+void RemoveTemporary(const std::string& path) {
+  std::string name;
+  const int folder = TemporaryAt(path, name);
+  ::unlinkat(folder, name.c_str(), 0);
 }
 
 }  // namespace
@@ -95,27 +135,26 @@ bool StorageContentFile::OpenForWriting(const std::string& path, bool append) {
   }
   const std::string temporary = TemporaryPath(path);
   errno = 0;
+  file_.reset(OpenTemporary(path, !target.created, append));
+  if (!file_) {
+    target.failed = true;
+    target.reason = "cannot create " + temporary + ": " + ErrorText(errno);
+    open_failure_ = target.reason;
+    return false;
+  }
   if (append && !known) {
     // The first section written to this target appends to what it holds: start from a copy.
     std::FILE* existing = std::fopen(path.c_str(), "rb");
     if (existing) {
       std::fclose(existing);
-      target.created = true;
-      if (!CopyFile(path, temporary)) {
+      if (!CopyFile(path, file_.get())) {
+        target.created = true;
         target.failed = true;
         target.reason = "copying it to " + temporary + " failed: " + ErrorText(errno);
         open_failure_ = target.reason;
         return false;
       }
     }
-  }
-  std::string reason;
-  file_.reset(OutputFile::OpenDirect(temporary, append ? "a" : "w", reason));
-  if (!file_) {
-    target.failed = true;
-    target.reason = "cannot create " + temporary + ": " + reason;
-    open_failure_ = target.reason;
-    return false;
   }
   target.created = true;
   writing_target_ = path;
@@ -163,14 +202,18 @@ void StorageContentFile::CommitWrites(DiagnosticsLog& log) {
       errno = 0;
       // Inside a run's output transaction the state waits under its staged name with the other
       // outputs of the run.
-      if (std::rename(temporary.c_str(), OutputTransaction::WrittenName(path).c_str()) == 0) {
+      std::string name;
+      const int folder = TemporaryAt(path, name);
+      std::string staged;
+      OutputTransaction::StagedAt(path, staged);
+      if (::renameat(folder, name.c_str(), folder, staged.c_str()) == 0) {
         OutputTransaction::Created(path);
         continue;
       }
       target.failed = true;
       target.reason = "renaming " + temporary + " to it failed: " + ErrorText(errno);
     }
-    if (target.created) std::remove(temporary.c_str());
+    if (target.created) RemoveTemporary(path);
     std::FILE* old = std::fopen(path.c_str(), "r");
     const bool has_old = old != nullptr;
     if (old) std::fclose(old);
@@ -188,7 +231,7 @@ void StorageContentFile::CommitWrites(DiagnosticsLog& log) {
 void StorageContentFile::DiscardWrites() {
   WriteTransaction& t = Transaction();
   for (const auto& [path, target] : t.targets) {
-    if (target.created) std::remove(TemporaryPath(path).c_str());
+    if (target.created) RemoveTemporary(path);
   }
   t.targets.clear();
   t.active = false;

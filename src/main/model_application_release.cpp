@@ -90,7 +90,7 @@ void ModellApplication::CommitOutputs() {
     if (failure.staged_missing) {
       *logger << "FATAL: the output " << OutputTransaction::Shown(failure.target)
               << " of this run could not be put in place: its staged file " << OutputTransaction::Shown(failure.staged)
-              << " is missing (another run or program removed it); no output of this run was put in place, the "
+              << " " << failure.reason << "; no output of this run was put in place, the "
                  "outputs of the earlier run stand as they were"
               << "[end-entry]";
     } else if (failure.record_written) {

@@ -25,15 +25,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kStaging = kStagingFolderName;
 
-// The outputs below folder (relative path -> content), without the staging folders.
-std::map<std::string, std::string> Outputs(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    const fs::path relative = fs::relative(e.path(), folder);
-    if (e.is_regular_file() && !InStagingFolder(relative)) files[relative.string()] = ReadFile(e.path());
-  }
-  return files;
-}
+std::map<std::string, std::string> Outputs(const fs::path& folder) { return OutputsBelow(folder); }
 
 // The staged files below folder (relative path -> content).
 std::map<std::string, std::string> StagedFiles(const fs::path& folder) {

@@ -1,7 +1,8 @@
 // A run touches nothing outside its own output folders, whatever it finds there: folders prepared
 // by someone else (a symbolic link at the staging folder or the lock, a commit record naming files
-// elsewhere, a record of a folder that was moved or copied since, a staged file gone) and a second
-// run whose output folder lies inside the first one's. Each case runs the minimal example for five
+// elsewhere, a record of a folder that was moved or copied since, a staged file gone, an output
+// sub-folder that is a link), a second run whose output folder lies inside the first one's, and a
+// second process that changes the staging folder while the run goes on. Each case runs the minimal example for five
 // days in a folder prepared as described: the files outside the output folder stay byte for byte
 // as they were, and the run stops with its FATAL entry or completes soundly.
 #include <gtest/gtest.h>
@@ -212,6 +213,27 @@ INSTANTIATE_TEST_SUITE_P(
                                  Record({{"elsewhere/.flumo-staging/1.b.txt", "elsewhere/b.txt"}}));
                      },
                      26, "output/elsewhere on its way is a symbolic link, which the run does not follow"},
+        // A record of the version that wrote through the user's own linked sub-folder: the advice
+        // completes the commit rather than keeping the outputs of two runs side by side.
+        PreparedCase{"record_through_the_users_linked_sub_folder",
+                     [](const Prepared& p) {
+                       fs::create_directories(p.outside / kStaging);
+                       fs::copy_file(p.outside / "a.txt", p.outside / kStaging / "1.b.txt");
+                       fs::remove(p.basin / "output" / "grids");
+                       fs::create_directory_symlink(p.outside, p.basin / "output" / "grids");
+                       fs::create_directories(p.basin / "output" / kStaging);
+                       WriteFile(p.basin / "output" / kStaging / "commit",
+                                 Record({{"grids/.flumo-staging/1.b.txt", "grids/b.txt"}}));
+                     },
+                     26, "Put the folder the link points to in its place (move it there) and start again to "
+                         "complete the commit"},
+        PreparedCase{"output_sub_folder_linked_elsewhere",
+                     [](const Prepared& p) {
+                       fs::remove(p.basin / "output" / "grids");
+                       fs::create_directory_symlink(p.outside, p.basin / "output" / "grids");
+                     },
+                     26, "the folder output/grids below the output folder is a symbolic link, which the run does "
+                     "not follow"},
         PreparedCase{
             "lock_file_linked_elsewhere",
             [](const Prepared& p) { fs::create_symlink(p.outside / "c.txt", p.basin / "output" / "flumo.lock"); }, 26,
@@ -394,6 +416,100 @@ TEST(NestedOutputFolders, SecondRunCannotTakeAStagingFolderTheFirstHolds) {
   EXPECT_NE(again.Console().find("is missing"), std::string::npos) << again.Console();
   EXPECT_TRUE(Outputs(p.basin / "output") == earlier);
 }
+
+// ---- 4. Changes while the run goes on ----
+
+// A second process of the same user changes the staging folder while the run is held in its first
+// step (the wet run, after a dry one has ended). What the run checked when it made a file is what
+// it uses: it never writes through a link put there, never moves files from outside in, and a
+// staged file replaced by another stops it with the earlier outputs as they were.
+struct ChangeCase {
+  const char* name;
+  std::function<void(const fs::path& output, const fs::path& outside)> change;
+  int code;
+  const char* says;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+// The staged file of the table named name in the staging folder.
+fs::path StagedTable(const fs::path& staging, const std::string& name) {
+  for (const auto& e : fs::directory_iterator(staging)) {
+    if (e.path().filename().string().ends_with("." + name)) return e.path();
+  }
+  ADD_FAILURE() << "no staged " << name;
+  return staging / ("0." + name);
+}
+
+class ChangedWhileRunning : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangedWhileRunning, RunUsesWhatItCheckedAndTouchesNothingOutside) {
+  const ChangeCase& c = GetParam();
+  const ScopedEnv env = QuietThreads();
+  const Prepared p = Folders(std::string("changed_") + c.name, MinimalControl());
+  const FlumoRun dry = RunFlumo(p.basin, "control.ini -diagfile:dry.xml");
+  ASSERT_EQ(dry.exit_status, 0) << dry.console;
+  const auto earlier = Outputs(p.basin / "output");
+  WriteFile(p.basin / "control.ini", MinimalControl(true));
+  const auto outside = Snapshot(p.outside);
+
+  const fs::path release = p.root / "release";
+  FlumoChild run(p.basin, {"control.ini", "-diagfile:run.xml"}, PauseEnv("step", release));
+  ASSERT_TRUE(WaitForFile(p.root / "release.held")) << run.Console();
+  c.change(p.basin / "output", p.outside);
+  WriteFile(release, "");
+  const FlumoChild::End end = run.Wait(std::chrono::seconds(120));
+  EXPECT_EQ(end.exit_status, c.code) << run.Console();
+  EXPECT_NE(run.Console().find(c.says), std::string::npos) << run.Console();
+  EXPECT_TRUE(Snapshot(p.outside) == outside);
+  const auto now = Outputs(p.basin / "output");
+  if (c.code == 0) {
+    EXPECT_EQ(now.size(), earlier.size());
+    EXPECT_NE(now.at("precipitation.tab"), earlier.at("precipitation.tab"));
+  } else {
+    EXPECT_TRUE(now == earlier);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangedWhileRunning,
+    testing::Values(
+        ChangeCase{"link_at_the_records_temporary_name",
+                   [](const fs::path& output, const fs::path& outside) {
+                     fs::create_symlink(outside / "c.txt", output / kStaging / "commit.writing");
+                   },
+                   0, "output files of this run put in place"},
+        ChangeCase{"staging_folder_swapped_for_a_link",
+                   [](const fs::path& output, const fs::path& outside) {
+                     fs::rename(output / kStaging, output / "moved_away");
+                     fs::create_directory_symlink(outside, output / kStaging);
+                   },
+                   0, "output files of this run put in place"},
+        // The same, and then the run fails: it removes its own staged files only.
+        ChangeCase{"staging_folder_swapped_for_a_link_and_the_run_failing",
+                   [](const fs::path& output, const fs::path& outside) {
+                     fs::rename(output / kStaging, output / "moved_away");
+                     fs::create_directory_symlink(outside, output / kStaging);
+                     const fs::path staged = StagedTable(output / "moved_away", "temperature.tab");
+                     fs::remove(staged);
+                     WriteFile(staged, "a new file\n");
+                   },
+                   15, "was replaced by another file"},
+        ChangeCase{"staged_table_replaced_by_a_new_file",
+                   [](const fs::path& output, const fs::path&) {
+                     const fs::path staged = StagedTable(output / kStaging, "temperature.tab");
+                     fs::remove(staged);
+                     WriteFile(staged, "a new file\n");
+                   },
+                   15, "was replaced by another file"},
+        ChangeCase{"staged_table_replaced_by_a_link",
+                   [](const fs::path& output, const fs::path& outside) {
+                     const fs::path staged = StagedTable(output / kStaging, "temperature.tab");
+                     fs::remove(staged);
+                     fs::create_symlink(outside / "a.txt", staged);
+                   },
+                   15, "was replaced by a symbolic link"}),
+    [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -19,11 +19,6 @@ namespace {
 
 constexpr double kFieldCapacitySuction_m = 3.45;
 constexpr double kSnowForDirectRunoff_mm = 10;
-// Sweeps of the layer balance at least; more where the column has more layers. A deficit that a
-// cut outflow passes on moves one layer down per sweep (the sweeps run upward), so ten sweeps left
-// columns of thin coarse layers with a layer far below theta_r: sand of 0.01 m under a 12-h step
-// at -19.5 m3/m3, the column's balance closed. The sweeps stop as soon as one adjusts nothing.
-constexpr int kBalanceSweeps = 10;
 // Internal steps under infiltration excess: the share of the top layer's free pore space a step
 // takes beyond what the layer passes on at its saturated conductivity, the least free space
 // counted (share of its pore space) and the shortest step (s).
@@ -37,16 +32,6 @@ constexpr double kShortestInfiltrationStep_s = 300;
 constexpr double kInputShare = 1.0;
 constexpr double kTravelShare = 0.1;
 constexpr double kMostTravelSteps = 24;
-// Times an internal step whose iteration did not converge is computed again in two halves: down to
-// 1/256 of its length. Of 144 closed columns of sand, loamy sand and sandy loam in 0.01/0.02-m
-// layers filling under rain at 3- to 12-h steps, 37 ended a step above the tolerance with 1/16;
-// none does now.
-constexpr int kMostRefinements = 8;
-// Halves give way to the longer step they make up (where they line up with it) after a step that
-// converged in at most this many passes, as the step of a column run with an adaptive time step is
-// lengthened after a step that took few iterations.
-constexpr int kPassesToLengthen = 3;
-
 }  // namespace
 
 int SoilColumnSolver::InternalSteps(const SoilColumn& c) const {
@@ -159,48 +144,9 @@ void SoilColumnSolver::Solve(SoilColumn& c) const {
     }
   }
   const int kept = c.gw_level;
-  // An internal step whose iteration still ends above the tolerance is computed again from its start
-  // in two halves, and a half that does so again in two halves, up to kMostRefinements times; the
-  // steps before it stand. Its temperatures, its tracers and the river water it reserved go back
-  // with it. The halves go on after the step until one converges in few passes where they line up
-  // with the longer step. A step that fails even at the shortest length ends the halving for the
-  // sub-step (its iteration circles whatever the length: more halves would only cost passes), and
-  // the steps go back to their full length as they line up.
   c.river_reserved_m3s = 0;
-  if (c.step_starts.size() < static_cast<std::size_t>(kMostRefinements)) c.step_starts.resize(kMostRefinements);
-  const double substep_s = 60.0 * s_.time_step_min / s_.substeps;
-  const double substep_ms = 60000.0 * s_.time_step_min / s_.substeps;
-  const long finest = static_cast<long>(steps) << kMostRefinements;  // the sub-step in the shortest steps
-  long done = 0;
-  int halvings = 0, computed = 0, refinements = 0;
-  bool halving = true, finite = true;
-  while (done < finest) {
-    const double divisor = static_cast<double>(steps) * static_cast<double>(1L << halvings);
-    const bool can_halve = halving && halvings < kMostRefinements;
-    if (can_halve) c.SaveStepStart(c.step_starts[static_cast<std::size_t>(halvings)], s_.heat.on);
-    c.internal_step = static_cast<int>(done >> kMostRefinements) + 1;
-    // s, and ms: a rate in m/s times tau_ms is mm
-    finite = InternalStep(c, kept, clay_layer, divisor, substep_s / divisor, substep_ms / divisor,
-                          1.0 / static_cast<double>(1L << halvings));
-    if (!finite) break;
-    if (!c.step_converged) {
-      if (can_halve) {
-        const SoilColumn::StepStart& start = c.step_starts[static_cast<std::size_t>(halvings)];
-        if (c.river) RiverExchange::Release(*c.river, c.river_reserved_m3s - start.river_reserved_m3s);
-        c.RestoreStepStart(start, s_.heat.on);
-        ++halvings;
-        ++refinements;
-        continue;
-      }
-      halving = false;
-    }
-    done += 1L << (kMostRefinements - halvings);
-    ++computed;
-    while (halvings > 0 && (!halving || c.step_passes <= kPassesToLengthen) &&
-           done % (1L << (kMostRefinements - halvings + 1)) == 0) {
-      --halvings;
-    }
-  }
+  int computed = 0, refinements = 0;
+  const bool finite = StepThrough(c, steps, kept, clay_layer, computed, refinements);
   if (!finite) {
     RestoreState(c);
     c.gw_level = saved_level;
@@ -350,31 +296,7 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, dou
     SoilColumnDump::Take(c, input_rate, taken_rate * tau_ms * steps, c.dump_snapshot);
   }
 
-  const int lowest_interface = SoilLayerFluxes::LowestInterface(c, kept);
-  const int last_layer = std::min(n, lowest_interface + 1);
-  double tolerance = s_.max_error;
-  const int sweeps = std::max(kBalanceSweeps, 2 * last_layer + 2);
-  double change = 0;
-  int pass = 0;
-  do {
-    SoilLayerFluxes::InterfaceHeads(c, last_layer);
-    SoilLayerFluxes::LayerConductivities(c, s_, lowest_interface, clay_layer, input_rate, tau);
-    SoilLayerFluxes::UpdateLayerBalance(c, sweeps, last_layer, lowest_interface, tau);
-    ++pass;
-    if (pass == kLooseTolerancePass) tolerance = kLooseToleranceFactor * s_.max_error;
-    change = SoilLayerFluxes::UpdateTheta(c, pass, last_layer, tau);
-  } while (change > tolerance && pass < s_.max_iterations);
-  c.iterations += pass;
-  c.step_passes = pass;
-  c.step_converged = change <= tolerance;
-  if (pass > c.max_passes) {
-    c.max_passes = pass;
-    c.last_change = change;
-  }
-  if (!(change <= tolerance)) {
-    c.converged = false;
-    c.unconverged_change = std::max(c.unconverged_change, change);
-  }
+  Iterate(c, kept, clay_layer, input_rate, tau);
   for (int j = 1; j <= n; ++j) {
     if (!std::isfinite(c.theta[j]) || !std::isfinite(c.q[j - 1])) return false;
   }

@@ -10,12 +10,24 @@ class SoilColumn;
 // baseflow leaves the groundwater part, and the Richards equation is solved over the layers by a
 // relaxed fixed-point iteration of a finite-difference scheme; then the groundwater table, the
 // recharge and the surface runoff follow. Reads and writes only the column it is given, so one
-// solver serves every thread.
+// solver serves every thread. The iteration and its step control (the halving of a step that does
+// not converge) are in soil_column_solver_iteration.cpp, the heat steps in
+// soil_column_solver_heat.cpp.
 class SoilColumnSolver {
  public:
   // From this pass of an internal step's iteration on, the tolerance is this many times max_error.
   static constexpr int kLooseTolerancePass = 21;
   static constexpr double kLooseToleranceFactor = 5;
+
+  // The tolerance the stop test of an iteration of at most max_iterations passes ends with: from
+  // kLooseTolerancePass on the loose one, else max_error.
+  static double FinalTolerance(double max_error, double max_iterations);
+
+  // New contents of layers 1..last_layer from the fluxes of pass `pass` (1, 2, ...) after the
+  // layer balance, and the next iterate: passes 1 to 3 the mean of the last two contents, later
+  // the running mean of the contents. Returns the largest change of a content against the pass
+  // before (m3/m3).
+  static double Relax(SoilColumn& c, int pass, int last_layer, double tau);
 
   explicit SoilColumnSolver(const SoilColumnSettings& settings) : s_(settings) {}
 
@@ -34,6 +46,14 @@ class SoilColumnSolver {
   // that of the steps the heat steps were planned for. Returns false when the result is not finite.
   bool InternalStep(SoilColumn& c, int kept, int clay_layer, double steps, double tau, double tau_ms,
                     double heat_share) const;
+  // The internal steps of a sub-step of `steps` steps, each step that does not converge computed
+  // again in halves (soil_column_solver_iteration.cpp). Counts the steps computed and the halvings;
+  // returns false when a result is not finite.
+  bool StepThrough(SoilColumn& c, int steps, int kept, int clay_layer, int& computed, int& refinements) const;
+  // The iteration of one internal step over the layers above the lowest interface: passes until
+  // the residual test holds or max_iterations passes were made; sets the column's pass counts and
+  // convergence marks.
+  void Iterate(SoilColumn& c, int kept, int clay_layer, double input_rate, double tau) const;
   // Internal steps of method 2 for a sub-step of substep_s seconds.
   int InfiltrationSteps(const SoilColumn& c, double substep_s) const;
   void SaveState(SoilColumn& c) const;

@@ -578,24 +578,6 @@ void SoilLayerFluxes::UpdateLayerBalance(SoilColumn& c, int sweeps, int last_lay
   }
 }
 
-double SoilLayerFluxes::UpdateTheta(SoilColumn& c, int pass, int last_layer, double tau) {
-  double largest = 0;
-  for (int j = 1; j <= last_layer; ++j) {
-    const double updated =
-        c.theta_start[j] + (c.q[j] - c.q[j - 1] - c.interflow[j] - c.river_sink[j] + c.river_source[j]) * tau / c.d[j];
-    const double previous = c.theta[j];
-    largest = std::max(largest, std::fabs(updated - previous));
-    c.theta[j] = updated;
-    if (pass <= 3) {
-      c.theta_relaxed[j] = 0.5 * (previous + updated);
-    } else {
-      const double k = pass - 3;
-      c.theta_relaxed[j] = (k * c.theta_relaxed[j] + updated) / (k + 1);
-    }
-  }
-  return largest;
-}
-
 double SoilLayerFluxes::IntegrateOverDepth(const SoilColumn& c, int mode, double top, double bottom, double nodata) {
   if (bottom <= 0 || top < -1e-4) return nodata;
   const int n = c.Layers();

@@ -4,9 +4,9 @@ struct SoilColumnSettings;
 class SoilColumn;
 
 // One pass of the iteration of the soil-column solver: heads from water contents, interface
-// conductivities and fluxes with their limits, the balance of every layer that keeps its content
-// between residual and saturated content, and the relaxed new contents. Also the integration of
-// water over a depth range. Every function reads and writes only the column it is given.
+// conductivities and fluxes with their limits, and the balance of every layer that keeps its content
+// between residual and saturated content (the new contents and the next iterate are the solver's,
+// SoilColumnSolver::Relax). Also the integration of water over a depth range. Every function reads and writes only the column it is given.
 //
 // Layers 1..last_layer take part in a pass; interfaces 1..lowest_interface carry a flux (the
 // deeper ones stay 0, so the column is closed at its bottom).
@@ -44,9 +44,6 @@ class SoilLayerFluxes {
   static double LimitLayerFlux(SoilColumn& c, int j, double tau);
   // Adjusts fluxes and interflow (at most `sweeps` sweeps) so that no layer leaves theta_res..theta_sat.
   static void UpdateLayerBalance(SoilColumn& c, int sweeps, int last_layer, int lowest_interface, double tau);
-  // New contents of layers 1..last_layer from the fluxes and the relaxed iterate of pass `pass`
-  // (1, 2, ...). Returns the largest change of water content against the previous pass.
-  static double UpdateTheta(SoilColumn& c, int pass, int last_layer, double tau);
   // mode 1: water between the depths top and bottom (m below the surface), m; mode 0: mean relative
   // content theta/theta_sat there. bottom 9999 means the whole profile. nodata for bottom <= 0 or
   // top < -1e-4; 1 when the range is thinner than 1e-8 m.

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <exception>
 #include <span>
+#include <sstream>
 #include <string>
 
 #include "framework/diagnostics_log.h"
@@ -461,13 +462,19 @@ void unsatzonmodellklasse::ReportUnconvergedColumns() {
   }
   // The test of a pass: the largest change of a layer's content from the pass before, at most
   // max_error, from the solver's kLooseTolerancePass on kLooseToleranceFactor times that: a column
-  // ending between the two counts as converged.
+  // ending between the two counts as converged. The second is named only where max_iterations
+  // lets an iteration reach that pass.
+  const double max_error = StepWork->settings.max_error;
+  std::ostringstream tolerance;
+  tolerance << "test: no content changes by more than " << max_error << " from one pass to the next";
+  if (SoilColumnSolver::FinalTolerance(max_error, StepWork->settings.max_iterations) != max_error) {
+    tolerance << ", from pass " << SoilColumnSolver::kLooseTolerancePass << " on "
+              << SoilColumnSolver::kLooseToleranceFactor * max_error;
+  }
   *logger << "WARNING: " << ModuleName << ": the soil-water iteration did not converge in " << run.column_steps
           << " column-steps on " << run.time_steps << " time steps (largest change left " << run.largest.change
           << " at row " << run.largest.row << ", column " << run.largest.column << " on " << run.day << "." << run.month
-          << "." << run.year << " " << run.hour << " h; tolerance " << StepWork->settings.max_error << ", from pass "
-          << SoilColumnSolver::kLooseTolerancePass << " on "
-          << SoilColumnSolver::kLooseToleranceFactor * StepWork->settings.max_error << "); " << run.refined
+          << "." << run.year << " " << run.hour << " h; " << tolerance.str() << "); " << run.refined
           << " column-steps were computed again in shorter internal "
           << "steps; " << run.restored << " column-steps kept their state after a non-finite result; each "
           << "unconverged one is listed in modell_" << InstanceNumber << ".log below the line that marks this "
@@ -576,6 +583,9 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
   const int slow_threshold = w.settings.slow_iteration_passes;
   if (!w.cells.Built()) BuildCellIndex(*this, w, first_row, last_row);
   PlacePointDetail(*this, w);
+  // Every run marks its start in the run log, with or without column lines to follow: else the
+  // last block of a log after a run that ended early would hold an earlier run's lines.
+  if (!w.log_marked && w.settings.region == 0) std::fclose(OpenRunLog(*this, w, hour, day, month, year));
 
   // The sub-step runs in one parallel region (each start of a region wakes the sleeping threads):
   // 1. the soil columns, in parallel over rows, each cell writing only its own values, and their

@@ -251,33 +251,55 @@ TEST_F(UnsatzonStep, SlowAndUnconvergedColumnsAreReportedInOrder) {
   EXPECT_EQ(ReadFile(cwd_.Dir() / "modell_0.log").find("ziter="), std::string::npos);
 }
 
-// The run log is only ever appended to: a second run in the same folder marks its start before its
-// first column line, so that its lines are told from the first run's, which stay above.
+// The run log is only ever appended to: every run marks its start there, before its first column
+// line and also when it has none to list, so that the last block of the log is always the last
+// run's (after a run that lists nothing the block was an earlier run's). The run's WARNING names
+// the tolerance that applied: the loose one only where the pass limit reaches its pass.
 TEST_F(UnsatzonStep, EachRunMarksItsStartInTheRunLog) {
-  const std::string tuning = "\n[unsatzon_tuning]\nmax_error = 1e-300\nmax_iterations = 3\n\n";
-  for (int run = 0; run < 2; ++run) {
-    auto model = Build(40.0, tuning);
-    model->PrepareStep(6, 2, 3, 2021);
-    model->RunStep(6, 2, 3, 2021);
-    model->RunStep(6, 2, 3, 2021);
-  }
-  const std::string log = ReadFile(cwd_.Dir() / "modell_0.log");
-  std::istringstream lines(log);
-  std::string line;
-  std::vector<int> per_run;
-  while (std::getline(lines, line)) {
-    if (line.rfind("---- ", 0) == 0) {
-      EXPECT_NE(line.find("soil-column lines of the run started "), std::string::npos) << line;
-      EXPECT_NE(line.find("from  2. 3.2021,  6 h"), std::string::npos) << line;
-      per_run.push_back(0);
-    } else if (line.find("no convergence") != std::string::npos) {
-      ASSERT_FALSE(per_run.empty()) << "a column line before the first mark:\n" << log;
-      ++per_run.back();
+  const struct {
+    const char* tuning;
+    bool lists_columns;
+  } cases[] = {
+      {"\n[unsatzon_tuning]\nmax_error = 1e-300\nmax_iterations = 3\n\n", true},
+      {"", false},
+  };
+  for (const auto& k : cases) {
+    fs::remove(cwd_.Dir() / "modell_0.log");
+    for (int run = 0; run < 2; ++run) {
+      auto model = Build(40.0, k.tuning);
+      model->PrepareStep(6, 2, 3, 2021);
+      model->RunStep(6, 2, 3, 2021);
+      model->RunStep(6, 2, 3, 2021);
+      const std::size_t from = capture_.Text().size();
+      model->ReportUnconvergedColumns();
+      const std::string warning = capture_.Text().substr(from);
+      if (k.lists_columns) {
+        EXPECT_NE(warning.find("test: no content changes by more than 1e-300 from one pass to the next)"),
+                  std::string::npos)
+            << warning;
+        EXPECT_EQ(warning.find("from pass 21"), std::string::npos) << warning;
+      } else {
+        EXPECT_EQ(warning.find("did not converge"), std::string::npos) << warning;
+      }
     }
+    const std::string log = ReadFile(cwd_.Dir() / "modell_0.log");
+    std::istringstream lines(log);
+    std::string line;
+    std::vector<int> per_run;
+    while (std::getline(lines, line)) {
+      if (line.rfind("---- ", 0) == 0) {
+        EXPECT_NE(line.find("soil-column lines of the run started "), std::string::npos) << line;
+        EXPECT_NE(line.find("from  2. 3.2021,  6 h"), std::string::npos) << line;
+        per_run.push_back(0);
+      } else if (line.find("no convergence") != std::string::npos) {
+        ASSERT_FALSE(per_run.empty()) << "a column line before the first mark:\n" << log;
+        ++per_run.back();
+      }
+    }
+    ASSERT_EQ(per_run.size(), 2u) << log;
+    EXPECT_EQ(per_run[0] > 0, k.lists_columns) << log;
+    EXPECT_EQ(per_run[0], per_run[1]);
   }
-  ASSERT_EQ(per_run.size(), 2u) << log;
-  EXPECT_GT(per_run[0], 0);
-  EXPECT_EQ(per_run[0], per_run[1]);
 }
 
 }  // namespace

@@ -37,6 +37,16 @@ SoilTypeRecord LayeredLoam(int layers) {
   return soil;
 }
 
+// A cold-start column of the soil on a slope, over a baseflow of q0_mm at the table: interflow and
+// baseflow leave it.
+void MakeDrainedColumn(SoilColumn& c, const SoilTypeRecord& soil, int g, double q0_mm) {
+  MakeEquilibriumColumn(c, soil, g);
+  c.q0_mm = q0_mm;
+  c.kelsqlat = 2;
+  c.drainage_density = 3;
+  c.tan_beta = 0.3;
+}
+
 // Tracer amount of the layers 1..n, concentration times mm.
 double Amount(const SoilColumn& c, const SoilSoluteSettings& s, int k) {
   double sum = 0;
@@ -79,11 +89,7 @@ TEST(SoilColumnSolute, ConservativeTracerMassClosesOverManySteps) {
     settings.solute.tracers = {Tracer(evaporating), Tracer(evaporating, 1e9)};
     const SoilColumnSolver solver(settings);
     SoilColumn c;
-    MakeEquilibriumColumn(c, soil, 5);
-    c.q0_mm = 0.4;
-    c.kelsqlat = 2;
-    c.drainage_density = 3;
-    c.tan_beta = 0.3;
+    MakeDrainedColumn(c, soil, 5, 0.4);
     c.pot_evaporation_mm = evaporating ? 0.0 : 0.1;
     FillStores(c, settings.solute, 0.5);
     double entered = 0, left = 0, lateral = 0;
@@ -148,11 +154,7 @@ TEST(SoilColumnSolute, TracerOfTheWatersConcentrationStaysAtItAtDailySteps) {
     settings.solute.tracers = {Tracer(k.evaporating)};
     const SoilColumnSolver solver(settings);
     SoilColumn c;
-    MakeEquilibriumColumn(c, soil, 12);
-    c.q0_mm = 1.0;
-    c.kelsqlat = 2;
-    c.drainage_density = 3;
-    c.tan_beta = 0.3;
+    MakeDrainedColumn(c, soil, 12, 1.0);
     if (k.evaporating) {
       c.pot_evaporation_mm = 1.5;
       c.landuse[0].valid = true;
@@ -202,14 +204,8 @@ TEST(SoilColumnSolute, TracersLeaveTheWaterUnchanged) {
   SoilColumnSettings with = plain;
   with.solute.tracers = {Tracer(false), Tracer(true, 1e9, 0.99)};
   SoilColumn a, b;
-  MakeEquilibriumColumn(a, soil, 4);
-  MakeEquilibriumColumn(b, soil, 4);
-  for (SoilColumn* c : {&a, &b}) {
-    c->q0_mm = 0.2;
-    c->kelsqlat = 2;
-    c->drainage_density = 3;
-    c->tan_beta = 0.3;
-  }
+  MakeDrainedColumn(a, soil, 4, 0.2);
+  MakeDrainedColumn(b, soil, 4, 0.2);
   FillStores(b, with.solute, 1.0);
   for (int step = 0; step < 100; ++step) {
     a.water_input_mm = b.water_input_mm = step % 20 < 5 ? 4.0 : 0.0;

@@ -37,9 +37,11 @@ class SoilColumnSolute {
   // Moves the tracers with the water of one internal step of the column: c holds the interface
   // fluxes, lateral outflows, macropore and groundwater inflows and the water contents at the start
   // (theta_start) and the end (theta) of the step. tau in s; direct_mm the direct runoff of the
-  // step, mm. Every outflow of a layer carries the layer's concentration at the start of the step
-  // (capped at max_conc), outflows are limited to the water the layer holds, and what one layer
-  // gives the next receives, so the tracer mass is conserved.
+  // step, mm. Every outflow of a layer carries the layer's concentration at the end of the step
+  // (capped at max_conc): the tracer balance of every layer is solved with the step's fluxes
+  // (implicit upwind), so a layer that passes on more water than it held passes on the tracer of
+  // the water it received as well, whatever the step's length. What one layer gives the next
+  // receives, so the tracer mass is conserved.
   static void Transport(SoilColumn& c, const SoilSoluteSettings& s, double tau, double direct_mm);
   // Groundwater model on: the layers from the groundwater layer down hold groundwater, so they take
   // the concentration of aquifer layer 1 (conc_groundwater, capped at max_conc) before the water of
@@ -79,22 +81,31 @@ class SoilColumnSolute {
   double SurfaceConcentration(const SoilSoluteSettings& s, int k) const;
 
   // ---- outputs of the sub-step, amounts per tracer 1..T ----
-  std::vector<double> load_in;      // entered the layers: infiltration, macropores, river, groundwater rise
-  std::vector<double> load_direct;  // left with the direct runoff (surface water and exfiltration)
-  std::vector<double> load_exfil;   // of load_direct: what left the top layer upward
-  std::vector<double> load_inter;   // left with the interflow (tile drainage included)
-  std::vector<double> load_base;    // left with the baseflow and the exfiltration into rivers
-  std::vector<double> load_deep;    // left through the bottom of the column
-  std::vector<double> decayed;      // lost by decay
+  std::vector<double> load_in;           // entered the layers: infiltration, macropores, river, groundwater rise
+  std::vector<double> load_direct;       // left with the direct runoff (surface water and exfiltration)
+  std::vector<double> load_exfil;        // of load_direct: what left the top layer upward
+  std::vector<double> load_inter;        // left with the interflow (tile drainage included)
+  std::vector<double> load_base;         // left with the baseflow and the exfiltration into rivers
+  std::vector<double> load_deep;         // left through the bottom of the column
+  std::vector<double> decayed;           // lost by decay
   std::vector<double> load_groundwater;  // taken from (below 0: given to) the groundwater by the alignment
 
   // ---- state and work ----
   std::vector<double> store;  // [(k - 1) * (n + 2) + j]
   std::vector<double> saved;  // the stores at the start of the sub-step
   std::vector<double> start;  // the stores at the start of the internal step
-  std::vector<double> water_m, limit, per_mm, down_m, up_m, inter_m, base_m;  // per layer 0..n+1
+  // Per layer 0..n+1: water before the step's fluxes, the water held or received in the step, the
+  // outflows (m); the inverse of the start water (1/mm; 0 for a dry layer); per tracer the amount
+  // entering from outside the column, the concentrations solved for (per mm), the elimination's
+  // coefficients and the layers passing their water on at max_conc.
+  std::vector<double> water_m, throughput_m, per_mm, down_m, up_m, inter_m, base_m;
+  std::vector<double> entering, conc, sweep;
+  std::vector<unsigned char> capped;
 
  private:
+  // The layers' concentrations at the end of the step (conc, per mm of water) from start, entering,
+  // the outflows and the throughput; cap is the tracer's max_conc.
+  static void SolveConcentrations(SoilColumnSolute& x, int n, double cap);
   std::size_t Index(int k, int j) const {
     return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(n_ + 2) + static_cast<std::size_t>(j);
   }

@@ -7,9 +7,9 @@
 
 #include "framework/soil_type_record.h"
 #include "subsurface/parlange_infiltration.h"
+#include "subsurface/river_exchange.h"
 #include "subsurface/soil_column.h"
 #include "subsurface/soil_column_settings.h"
-#include "subsurface/river_exchange.h"
 #include "subsurface/soil_groundwater_table.h"
 
 namespace {
@@ -35,8 +35,8 @@ constexpr double kWetterBoundRamp = 0.1;
 constexpr double kLeastWetterSuction_m = 1e-5;
 // Layer thickness, in capillary lengths of its soil, from which the sharp front comes in, and from
 // which it holds in full.
-constexpr double kFrontFromLengths = 0.375;
-constexpr double kFrontFullLengths = 0.75;
+constexpr double kFrontFromLengths = 0.3;
+constexpr double kFrontFullLengths = 1.3;
 // Contrast between the wet layer's content and the dry soil ahead of a front, as a share of the
 // front layer's pore space, over which the sharp front comes in from the integral mean.
 constexpr double kFrontContrast = 0.05;
@@ -57,12 +57,17 @@ double SoilLayerFluxes::LayerFlux(double k, double h_upper, double h_lower, doub
 }
 
 double SoilLayerFluxes::FrontShare(double thickness_m, double capillary_length_m) {
-  // The front's suction falls off over about a capillary length: a layer of up to 3/8 of that
+  // The front's suction falls off over about a capillary length: a layer of up to 0.3 of that
   // holds a good part of the front's profile, and with its neighbours resolves it, so the integral
-  // mean between the layers carries the water. From there to 3/4 of a capillary length the sharp
-  // front comes in. It came in from a quarter (full from a half): a 0.05-m layer of silt loam was
-  // a full front layer (now half of one). Half and one capillary length held the drainage of a
-  // wet loam column no better and took silt loam's infiltration at 6 h past its bound of 5 %.
+  // mean between the layers carries the water. From there the sharp front comes in, slowly, and
+  // holds in full from 1.3 capillary lengths. Coming in from 3/8 and full from 3/4, it took 0.93 of
+  // a 0.05-m loam layer: a loam column in such layers over a table 2 m down drained past 0.5 m 35 %
+  // early on the first day after a rain of 65.5 mm in 7 h and 14 % on the second (hourly; 33 %
+  // on the first at daily steps) against a fine-grid Richards solution; with 0.42 now 15 % (0.41
+  // mm) and 7 %. Silt loam's infiltration into dry soil in 0.05-m layers bounds it the other way:
+  // with less than about a fifth of a front there (from 3/8 to 5/4 capillary lengths, or from 5/8
+  // to one) it took 5.1 % too much water at 6 h under 3 Ks. From a quarter (full from a half) a
+  // 0.05-m layer of silt loam was a full front layer.
   if (!(capillary_length_m > 0)) return 1.0;
   const double from_m = kFrontFromLengths * capillary_length_m;
   const double full_m = kFrontFullLengths * capillary_length_m;
@@ -323,7 +328,7 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       const double k_upper = kr_upper * c.ksat[j];
       const double k_lower = kr_lower * c.ksat[j + 1];
       if (j == g - 1 && c.heads[j] > c.heads[j + 1] &&
-                 mean_upper > kFrontStart * SoilGroundwaterTable::kSaturated * soil.theta_sat[j]) {
+          mean_upper > kFrontStart * SoilGroundwaterTable::kSaturated * soil.theta_sat[j]) {
         // Nearly saturated soil draining into the groundwater layer: the water enters it behind a
         // saturated front, not at the conductivity of the layer's mean content. Without that, a
         // groundwater layer drained to field capacity (the table at its bottom) under a layer that
@@ -364,8 +369,8 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       // upper suction alone (1.5 mm in wet loamy sand) the flux swung from 0.8 Ks upward to Ks
       // downward within 0.001 m3/m3 of the groundwater layer's content, a gain of 130 on it at
       // internal steps of 19 s in 0.01-m layers, and the iteration circled to its pass limit.
-      const double ramp_width_m = std::max(kWetterBoundRamp * std::max(c.suction[j], kLeastWetterSuction_m),
-                                           0.5 * (c.d[j] + c.d[j + 1]));
+      const double ramp_width_m =
+          std::max(kWetterBoundRamp * std::max(c.suction[j], kLeastWetterSuction_m), 0.5 * (c.d[j] + c.d[j + 1]));
       const double ramp = std::min(1.0, (c.suction[j + 1] - c.suction[j]) / ramp_width_m);
       c.q[j] += ramp * (std::min(c.q[j], UnsaturatedFlux(c, j, false)) - c.q[j]);
     }
@@ -494,8 +499,7 @@ void SoilLayerFluxes::UpdateLayerBalance(SoilColumn& c, int sweeps, int last_lay
   for (int j = 1; j <= last_layer && j <= lowest_interface && j < c.gw_level; ++j) {
     if (!(c.q[j] <= 0)) continue;
     const double theta_new =
-        c.theta_start[j] +
-        (c.q[j] - c.q[j - 1] - c.interflow[j] - c.river_sink[j] + c.river_source[j]) * tau / c.d[j];
+        c.theta_start[j] + (c.q[j] - c.q[j - 1] - c.interflow[j] - c.river_sink[j] + c.river_source[j]) * tau / c.d[j];
     if (!(theta_new > soil.theta_sat[j])) continue;
     const double saturated_down = -UnsaturatedFlux(c, j, true);
     if (saturated_down > -c.q[j]) {

@@ -62,11 +62,9 @@ std::set<std::string> FilesBelow(const fs::path& dir) {
   return names;
 }
 
-// How close a conservative tracer of concentration 1 everywhere stays to 1. The soil moves its
-// tracer explicitly, with the water each layer held at the start of the step: in a daily step a
-// layer near its residual content can pass on more water than it held, and the water beyond its
-// content leaves without tracer, a few 1e-5 in the demo's summer (open point, see
-// docs/design/subsurface.md).
+// How close a conservative tracer of concentration 1 everywhere stays to 1: the soil moves its
+// tracer with the water of every step, so only rounding and the mixing of the other stores are
+// left.
 constexpr double kConservative = 1e-4;
 
 // Surface routing off: routing takes the runoff concentration of the unsaturated zone.

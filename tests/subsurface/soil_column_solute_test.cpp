@@ -37,6 +37,16 @@ SoilTypeRecord LayeredLoam(int layers) {
   return soil;
 }
 
+// A cold-start column of the soil on a slope, over a baseflow of q0_mm at the table: interflow and
+// baseflow leave it.
+void MakeDrainedColumn(SoilColumn& c, const SoilTypeRecord& soil, int g, double q0_mm) {
+  MakeEquilibriumColumn(c, soil, g);
+  c.q0_mm = q0_mm;
+  c.kelsqlat = 2;
+  c.drainage_density = 3;
+  c.tan_beta = 0.3;
+}
+
 // Tracer amount of the layers 1..n, concentration times mm.
 double Amount(const SoilColumn& c, const SoilSoluteSettings& s, int k) {
   double sum = 0;
@@ -79,11 +89,7 @@ TEST(SoilColumnSolute, ConservativeTracerMassClosesOverManySteps) {
     settings.solute.tracers = {Tracer(evaporating), Tracer(evaporating, 1e9)};
     const SoilColumnSolver solver(settings);
     SoilColumn c;
-    MakeEquilibriumColumn(c, soil, 5);
-    c.q0_mm = 0.4;
-    c.kelsqlat = 2;
-    c.drainage_density = 3;
-    c.tan_beta = 0.3;
+    MakeDrainedColumn(c, soil, 5, 0.4);
     c.pot_evaporation_mm = evaporating ? 0.0 : 0.1;
     FillStores(c, settings.solute, 0.5);
     double entered = 0, left = 0, lateral = 0;
@@ -119,6 +125,76 @@ TEST(SoilColumnSolute, ConservativeTracerMassClosesOverManySteps) {
   }
 }
 
+// A tracer of concentration 1 in the rain, the soil and the groundwater stays at 1 in every layer
+// and in every outflow, whatever the step: daily steps on 0.05-m layers in one internal step
+// (method 3 with its shortest step a day), where the top layer passes on several times the water
+// it held at the step's start, and method 2, which splits the days where the water needs it.
+// Transpiration and soil evaporation take an evaporating tracer with the water; a non-evaporating
+// one is run without them (they would leave it behind and concentrate it).
+TEST(SoilColumnSolute, TracerOfTheWatersConcentrationStaysAtItAtDailySteps) {
+  SoilTypeRecord soil = MakeSoil(kLoam, 20, 0.05);
+  for (int j = 1; j <= 20; ++j) soil.ksat[static_cast<std::size_t>(j)] = kLoam.ksat_m_s * std::pow(0.85, j - 1);
+  for (int j = 0; j <= 20; ++j) soil.MakeHydraulicTables(j);
+  const struct {
+    const char* name;
+    int method;
+    bool evaporating, groundwater_model;
+  } cases[] = {
+      {"method 3, one step a day", 3, true, false},
+      {"method 3, one step a day, not evaporating", 3, false, false},
+      {"method 3, one step a day, groundwater model", 3, true, true},
+      {"method 2", 2, true, false},
+  };
+  for (const auto& k : cases) {
+    SoilColumnSettings settings;
+    settings.time_step_min = 1440;
+    settings.method = k.method;
+    settings.min_dynamic_step_s = 86400;
+    settings.groundwater_model = k.groundwater_model;
+    settings.solute.tracers = {Tracer(k.evaporating)};
+    const SoilColumnSolver solver(settings);
+    SoilColumn c;
+    MakeDrainedColumn(c, soil, 12, 1.0);
+    if (k.evaporating) {
+      c.pot_evaporation_mm = 1.5;
+      c.landuse[0].valid = true;
+      c.landuse[0].root_depth_m = 0.4;
+      c.landuse[0].pot_transpiration_mm = 2.5;
+    }
+    FillStores(c, settings.solute, 1.0);
+    c.solute.conc_input[1] = 1.0;
+    c.solute.conc_groundwater[1] = k.groundwater_model ? 1.0 : -1.0;
+    bool passed_more_than_held = false;
+    // Without the groundwater model the baseflow leaves the column with the layers' tracer (with
+    // it, the net exchange counts water rising as well).
+    double largest = 0, direct = 0, direct_load = 0, lateral = 0, lateral_load = 0;
+    for (int day = 0; day < 40; ++day) {
+      c.water_input_mm = day % 10 < 4 ? 40.0 : 0.0;
+      c.gw_baseflow_m_s = day % 10 < 5 ? 2e-8 : -2e-8;
+      solver.Solve(c);
+      ASSERT_FALSE(c.restored) << k.name;
+      const SoilColumnSolute& x = c.solute;
+      passed_more_than_held = passed_more_than_held || x.down_m[1] > x.water_m[1];
+      for (int j = 1; j <= c.Layers(); ++j) {
+        largest = std::max(largest, std::fabs(SoilColumnSolute::Concentration(c, settings.solute, 1, j) - 1));
+      }
+      direct += c.directflow;
+      direct_load += x.load_direct[1];
+      lateral += c.interflow_total + (k.groundwater_model ? 0.0 : c.baseflow_mm);
+      lateral_load += x.load_inter[1] + (k.groundwater_model ? 0.0 : x.load_base[1]);
+    }
+    EXPECT_LE(largest, 1e-9) << k.name;
+    EXPECT_NEAR(lateral_load / lateral, 1.0, 1e-9) << k.name;
+    if (direct > 0) {
+      EXPECT_NEAR(direct_load / direct, 1.0, 1e-9) << k.name;
+    }
+    EXPECT_GT(lateral, 10.0) << k.name;
+    if (k.method == 3) {
+      EXPECT_TRUE(passed_more_than_held) << k.name << ": the case does not show what it is for";
+    }
+  }
+}
+
 // The water of the columns does not notice its tracers.
 TEST(SoilColumnSolute, TracersLeaveTheWaterUnchanged) {
   const SoilTypeRecord soil = LayeredLoam(6);
@@ -128,14 +204,8 @@ TEST(SoilColumnSolute, TracersLeaveTheWaterUnchanged) {
   SoilColumnSettings with = plain;
   with.solute.tracers = {Tracer(false), Tracer(true, 1e9, 0.99)};
   SoilColumn a, b;
-  MakeEquilibriumColumn(a, soil, 4);
-  MakeEquilibriumColumn(b, soil, 4);
-  for (SoilColumn* c : {&a, &b}) {
-    c->q0_mm = 0.2;
-    c->kelsqlat = 2;
-    c->drainage_density = 3;
-    c->tan_beta = 0.3;
-  }
+  MakeDrainedColumn(a, soil, 4, 0.2);
+  MakeDrainedColumn(b, soil, 4, 0.2);
   FillStores(b, with.solute, 1.0);
   for (int step = 0; step < 100; ++step) {
     a.water_input_mm = b.water_input_mm = step % 20 < 5 ? 4.0 : 0.0;
@@ -241,8 +311,10 @@ struct HandColumn {
   }
 };
 
-// Cases of one step: a dry layer passes nothing down or sideways; max_conc caps every flux
-// (down, sideways and the input through the surface) at max_conc times the water.
+// Cases of one step: layer 1's outflows carry the mix of what it held and what it received in the
+// step; the tracer a dry layer holds stays there, while the water passing through it carries its
+// own; max_conc caps every flux (down, sideways and the input through the surface) at max_conc
+// times the water.
 TEST(SoilColumnSolute, DryLayerAndMaxConcCases) {
   struct Case {
     const char* name;
@@ -251,9 +323,12 @@ TEST(SoilColumnSolute, DryLayerAndMaxConcCases) {
   };
   // Layer 1: 1 mm leaves downward, 0.5 mm sideways; 2 mm infiltrate from the surface.
   const Case cases[] = {
-      // 30 mm of water, 300 units: 10 per mm.
-      {"wet, no cap", 0.3, 300, 1e9, 5, 10.0, 5.0, 10.0},       {"wet, cap 3", 0.3, 300, 3, 5, 3.0, 1.5, 6.0},
-      {"cap 0 moves nothing", 0.3, 300, 0, 5, 0.0, 0.0, 0.0},   {"dry layer", 0.0, 300, 1e9, 5, 0.0, 0.0, 10.0},
+      // 30 mm of water, 300 units, and 2 mm at 5: (300 + 10) / 32 mm = 9.6875 per mm.
+      {"wet, no cap", 0.3, 300, 1e9, 5, 9.6875, 4.84375, 10.0},
+      {"wet, cap 3", 0.3, 300, 3, 5, 3.0, 1.5, 6.0},
+      {"cap 0 moves nothing", 0.3, 300, 0, 5, 0.0, 0.0, 0.0},
+      // No water: the 300 units stay, the 2 mm pass on at their own 5 per mm.
+      {"dry layer", 0.0, 300, 1e9, 5, 5.0, 2.5, 10.0},
       {"nearly dry layer", 0.0005, 300, 1e9, 0, 0.0, 0.0, 0.0},
   };
   for (const Case& t : cases) {
@@ -278,8 +353,8 @@ TEST(SoilColumnSolute, DryLayerAndMaxConcCases) {
 TEST(SoilColumnSolute, OutflowsAreLimitedToTheLayersWater) {
   HandColumn h(1e9, 0.01);  // 1 mm of water
   SoilColumn& c = h.c;
-  c.q[1] = -3e-6;           // 3 mm down
-  c.interflow[1] = 1e-6;    // 1 mm sideways
+  c.q[1] = -3e-6;         // 3 mm down
+  c.interflow[1] = 1e-6;  // 1 mm sideways
   c.solute.Store(1, 1) = 8;
   c.solute.Store(1, 2) = 0;
   SoilColumnSolute::Transport(c, h.s, 1000, 0);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "framework/soil_type_record.h"
 #include "subsurface/soil_column.h"
+#include "subsurface/soil_column_initial_state.h"
 #include "subsurface/soil_column_settings.h"
 #include "subsurface/soil_column_solver.h"
 
@@ -96,6 +98,32 @@ inline void MakeEquilibriumColumn(SoilColumn& c, const SoilTypeRecord& soil, int
   (void)n;
 }
 
+// A soil of one class in layers of the given thicknesses (m).
+inline SoilTypeRecord LayeredSoil(const UniformSoil& p, const std::vector<double>& thickness_m) {
+  SoilTypeRecord soil = MakeSoil(p, static_cast<int>(thickness_m.size()), thickness_m[0]);
+  for (std::size_t k = 0; k < thickness_m.size(); ++k) soil.thickness[k + 1] = thickness_m[k];
+  return soil;
+}
+
+// The column of a cold start as the unsaturated zone sets it up (its own functions): hydrostatic
+// above a table in the middle of layer g + 1, layers g + 1..n saturated, the groundwater layer and
+// its table from the contents.
+inline void MakeColdStartColumn(SoilColumn& c, const SoilTypeRecord& soil, int g) {
+  const int n = soil.LayerCount;
+  MakeColumn(c, soil, soil.theta_sat[1]);
+  std::vector<double> geodetic(static_cast<std::size_t>(n) + 1), heads(geodetic.size());
+  ColumnGeodeticHeads(c.z[0], soil, n, geodetic);
+  HydrostaticColumn(soil, n, g, geodetic, std::span<double>(c.theta.data(), geodetic.size()), heads);
+  const GroundwaterTable t = ColumnGroundwaterTable(soil, n, geodetic, c.theta, false, 0.0);
+  for (int j = 0; j <= n; ++j) {
+    c.heads[static_cast<std::size_t>(j)] = heads[static_cast<std::size_t>(j)];
+    c.z[static_cast<std::size_t>(j)] = geodetic[static_cast<std::size_t>(j)];
+  }
+  c.gw_level = t.layer;
+  c.gw_distance_m = t.distance_m;
+  c.theta_in_gw = t.theta;
+}
+
 // Water of the column and its pond, mm.
 inline double StoredWithPond(const SoilColumn& c) { return c.StoredWater_mm() + c.ponding_mm; }
 
@@ -113,8 +141,7 @@ inline double Outflows(const SoilColumn& c) {
 // check(column, step, rain_mm, stored_before_mm) is called; the filling stops where it returns
 // false.
 template <class Check>
-void FillClosedColumn(const UniformSoil& p, int layers, double layer_m, double step_h, double rain_share,
-                      Check check) {
+void FillClosedColumn(const UniformSoil& p, int layers, double layer_m, double step_h, double rain_share, Check check) {
   const SoilTypeRecord soil = MakeSoil(p, layers, layer_m);
   SoilColumn c;
   MakeColumn(c, soil, soil.ThetaFromSuction(1, 1.0));

@@ -236,9 +236,18 @@ TEST(UnsatzonEndToEnd, SameFilesAtOneAndFourThreads) {
   ASSERT_EQ(one.exit_status, 0);
   ASSERT_EQ(four.exit_status, 0);
   for (const char* file : {"output/qd.tab", "output/sb2.tab", "output/theta.txt", "output/hhyd.txt",
-                           "output/temperature.tab", "modell_0.log", "output/qg.tab", "output/state.txt_0"}) {
+                           "output/temperature.tab", "output/qg.tab", "output/state.txt_0"}) {
     EXPECT_EQ(one.File(file), four.File(file)) << file;
   }
+  // The log's mark of each run's start holds the wall-clock time it started at: compared without it.
+  const auto without_start_time = [](std::string log) {
+    const std::string mark = "soil-column lines of the run started ";
+    for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+      log.erase(at + mark.size(), log.find(',', at) - at - mark.size());
+    }
+    return log;
+  };
+  EXPECT_EQ(without_start_time(one.File("modell_0.log")), without_start_time(four.File("modell_0.log")));
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include "framework/model_object.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <type_traits>
@@ -14,6 +13,7 @@
 #include "framework/finite_values.h"
 #include "framework/general_settings.h"
 #include "framework/input_places.h"
+#include "framework/link_safe_file.h"
 #include "framework/original_line_numbers.h"
 #include "framework/output_file.h"
 #include "framework/text_file_reading.h"
@@ -32,7 +32,7 @@ modelobject::modelobject(DiagnosticsLog* log, const std::string& control_file_pa
 void modelobject::LogToFile(int /*ignored*/, const std::string& text) {
   if (ProcessNumber != 0) return;
   const std::string name = "modell_" + std::to_string(ProcessNumber) + ".log";
-  FilePtr f(std::fopen(name.c_str(), "a"));
+  FilePtr f(LinkSafeFile::OpenStream(name, "a"));
   if (!f) return;
   const std::time_t now = std::time(nullptr);
   char stamp[64];  // ctime's text ends in a line break

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <thread>
 
 #include "framework/diagnostics_log.h"
 #include "framework/flush_announcement.h"
+#include "framework/link_safe_file.h"
 #include "framework/signal_control.h"
 #include "framework/test_pause_point.h"
 #include "main/signal_handlers.h"
@@ -341,7 +342,7 @@ std::clock_t ModellApplication::Delay(long ticks) {
 void ModellApplication::WriteSemaphoreFile(const std::string& target, const char* text) {
   if (!text) return;
   IgnoreCtrlC();
-  std::FILE* f = std::fopen(kSemaphoreFile, "w");
+  std::FILE* f = LinkSafeFile::OpenStream(kSemaphoreFile, "w");
   bool ok = f != nullptr;
   if (f) {
     ok = std::fputs(text, f) >= 0;

@@ -179,6 +179,13 @@ class modelobject : public memory_handling {
   // The same for a name read in section (without brackets) at place ("line 57 of control.ini:
   // ..."; empty when unknown), for a reader whose own module name is no section.
   void RefuseOutputName(const std::string& name, const std::string& section, const std::string& place);
+  // RefuseOutputName for the name of a statistics table this object writes, which then claims the
+  // table's file for the run: a second output naming the same file (the same name, "./name", or a
+  // path through a linked folder that leads to it) stops with code 17 naming both sections and
+  // lines. Claims by the same section and line are one output.
+  void ClaimOutputTable(const std::string& name);
+  // Forgets the claims of the run before (at the start of each run).
+  static void ForgetOutputClaims();
   // What a grid entry's write code writes: the grid itself (units digit other than 0 and 9; a grid
   // under its first or "outname" name, a stack under its file name), and its aggregations (tens,
   // hundreds or thousands digit; under the file name).

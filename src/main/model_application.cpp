@@ -48,6 +48,7 @@ void ModellApplication::init(DiagnosticsLog* log, int argc, char** argv, int con
     ControlFilePath = argv[control_file_position];
     warnings_before_ = logger->WarningCount();
     errors_before_ = logger->ErrorCount();
+    modelobject::ForgetOutputClaims();
     BuildComponents(argc, argv);
     WarnIncompleteStatisticsRows();
     TestPausePoint::Reach("set-up-end");

@@ -393,6 +393,7 @@ std::map<std::string, OutputClaim>& OutputClaims() {
   static std::map<std::string, OutputClaim> claims;
   return claims;
 }
+bool gathering_claims = false;
 
 // path as one name per file: "x", "./x", ".//x" and a path through a linked folder to the same
 // place give the same string.
@@ -412,6 +413,7 @@ void modelobject::RefuseOutputName(const std::string& name) {
 
 void modelobject::ClaimOutputTable(const std::string& name) {
   RefuseOutputName(name);
+  if (!gathering_claims) return;
   std::string path = name;
   PrependPath(DefaultOutputDirectory, path);
   OutputClaim claim{name, ModuleName, PlaceOfName(ControlFilePath_, ModuleName, name)};
@@ -427,7 +429,10 @@ void modelobject::ClaimOutputTable(const std::string& name) {
   throw 17;
 }
 
-void modelobject::ForgetOutputClaims() { OutputClaims().clear(); }
+void modelobject::GatherOutputClaims(bool on) {
+  OutputClaims().clear();
+  gathering_claims = on;
+}
 
 void modelobject::RefuseOutputName(const std::string& name, const std::string& section, const std::string& place) {
   const std::string reserved = OutputFile::ReservedNameFault(name, DefaultOutputDirectory);

@@ -182,10 +182,11 @@ class modelobject : public memory_handling {
   // RefuseOutputName for the name of a statistics table this object writes, which then claims the
   // table's file for the run: a second output naming the same file (the same name, "./name", or a
   // path through a linked folder that leads to it) stops with code 17 naming both sections and
-  // lines. Claims by the same section and line are one output.
+  // lines. Claims by the same section and line are one output. Claims count only while a run's
+  // set-up gathers them (GatherOutputClaims); else this is RefuseOutputName.
   void ClaimOutputTable(const std::string& name);
-  // Forgets the claims of the run before (at the start of each run).
-  static void ForgetOutputClaims();
+  // Starts (on) or ends (off) gathering the claims of one run's set-up; both forget earlier claims.
+  static void GatherOutputClaims(bool on);
   // What a grid entry's write code writes: the grid itself (units digit other than 0 and 9; a grid
   // under its first or "outname" name, a stack under its file name), and its aggregations (tens,
   // hundreds or thousands digit; under the file name).

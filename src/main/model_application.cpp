@@ -48,7 +48,11 @@ void ModellApplication::init(DiagnosticsLog* log, int argc, char** argv, int con
     ControlFilePath = argv[control_file_position];
     warnings_before_ = logger->WarningCount();
     errors_before_ = logger->ErrorCount();
-    modelobject::ForgetOutputClaims();
+    // Each output of this run's set-up claims its file; the claims go with the set-up.
+    modelobject::GatherOutputClaims(true);
+    struct EndClaims {
+      ~EndClaims() { modelobject::GatherOutputClaims(false); }
+    } end_claims;
     BuildComponents(argc, argv);
     WarnIncompleteStatisticsRows();
     TestPausePoint::Reach("set-up-end");

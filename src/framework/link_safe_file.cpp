@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ext/stdio_filebuf.h>
+#include <mutex>
 
 #include "framework/diagnostics_log.h"
 
@@ -52,9 +53,18 @@ bool CopyContent(const std::string& path, const struct stat& old, int to) {
   return ok;
 }
 
+// ReplaceByNewFile: the name leads elsewhere by now (another thread replaced it first).
+constexpr int kLookAgain = -2;
+
 // A new file for path, renamed over it: the name then leads to a file of this run alone while
-// every other name of the old file keeps it unchanged. -1 with errno on failure (path untouched).
+// every other name of the old file keeps it unchanged. -1 with errno on failure (path untouched),
+// kLookAgain when path no longer names old.
 int ReplaceByNewFile(const std::string& path, int flags, const struct stat& old, bool keep_content) {
+  // Two threads replacing the same name would take each other's new file away.
+  static std::mutex replacing;
+  const std::lock_guard<std::mutex> one_at_a_time(replacing);
+  struct stat now {};
+  if (::lstat(path.c_str(), &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino) return kLookAgain;
   const std::string fresh = path + ".replacing";
   ::unlink(fresh.c_str());  // left by a run that was killed here: only a name of ours
   const int fd = ::open(fresh.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, old.st_mode & 07777);
@@ -137,6 +147,7 @@ int LinkSafeFile::Open(const std::string& path, int access, Content content, AtS
       const int fresh = ReplaceByNewFile(path, flags, opened, content == Content::kKept);
       const int error = errno;
       ::close(fd);
+      if (fresh == kLookAgain) continue;
       if (fresh < 0) return Fail(reason, error);
       replaced = "the file " + Quoted(path) + " had " + std::to_string(opened.st_nlink) +
                  " names (hard links) and was replaced by a file of its own" +

@@ -411,7 +411,7 @@ void modelobject::RefuseOutputName(const std::string& name) {
   RefuseOutputName(name, ModuleName, PlaceOfName(ControlFilePath_, ModuleName, name));
 }
 
-void modelobject::ClaimOutputTable(const std::string& name) {
+void modelobject::ClaimOutputFile(const std::string& name) {
   RefuseOutputName(name);
   if (!gathering_claims) return;
   std::string path = name;

@@ -179,12 +179,12 @@ class modelobject : public memory_handling {
   // The same for a name read in section (without brackets) at place ("line 57 of control.ini:
   // ..."; empty when unknown), for a reader whose own module name is no section.
   void RefuseOutputName(const std::string& name, const std::string& section, const std::string& place);
-  // RefuseOutputName for the name of a statistics table this object writes, which then claims the
-  // table's file for the run: a second output naming the same file (the same name, "./name", or a
+  // RefuseOutputName for the name of a statistics table or special output file this object
+  // writes, which then claims the file for the run: a second output naming the same file (the same name, "./name", or a
   // path through a linked folder that leads to it) stops with code 17 naming both sections and
   // lines. Claims by the same section and line are one output. Claims count only while a run's
   // set-up gathers them (GatherOutputClaims); else this is RefuseOutputName.
-  void ClaimOutputTable(const std::string& name);
+  void ClaimOutputFile(const std::string& name);
   // Starts (on) or ends (off) gathering the claims of one run's set-up; both forget earlier claims.
   static void GatherOutputClaims(bool on);
   // What a grid entry's write code writes: the grid itself (units digit other than 0 and 9; a grid

@@ -47,7 +47,7 @@ void unsatzonmodellklasse::MakeStatistics(StatTable t, const char* title, int pr
   Statistic& s = Statistics[t];
   s.Zones = Subbasins.zones;
   for (ZoneRecord& z : s.Zones) z.area_sum = z.cell_count = z.weight_sum = 0;
-  if (s.StatCode > 1000) ClaimOutputTable(s.FileName);
+  if (s.StatCode > 1000) ClaimOutputFile(s.FileName);
   int code = 0;
   s.Table = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols, std::span<ZoneRecord>(s.Zones),
                                              Subbasins.count, s.StatCode, precision, s.FileName, DefaultOutputDirectory,

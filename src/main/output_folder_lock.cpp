@@ -59,7 +59,7 @@ std::string UserName(uid_t uid) {
   struct stat file {};
   const bool stated = ::fstat(fd, &file) == 0;
   const std::string owner = stated ? UserName(file.st_uid) : std::string("unknown");
-  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     const std::string holder = Holder(ReadAll(fd));
     ::close(fd);
     log << "FATAL: the output folder " << shown << " is in use by another run of user " << owner << " (" << holder

@@ -419,7 +419,8 @@ void modelobject::ClaimOutputFile(const std::string& name) {
   OutputClaim claim{name, ModuleName, PlaceOfName(ControlFilePath_, ModuleName, name)};
   const auto [at, claimed] = OutputClaims().emplace(OneNamePerFile(path), claim);
   const OutputClaim& first = at->second;
-  if (claimed || (first.section == claim.section && first.place == claim.place)) return;
+  // A component that claims its file again (the same name read in the same line) is one output.
+  if (claimed || (first.name == claim.name && first.section == claim.section && first.place == claim.place)) return;
   // Both would write the file: the later header over the earlier rows, or one table lost.
   *logger << "FATAL: the output \"" << name << "\" of [" << ModuleName << "]"
           << (claim.place.empty() ? "" : " (" + claim.place + ")") << " and the output \"" << first.name << "\" of ["

@@ -182,7 +182,7 @@ class modelobject : public memory_handling {
   // RefuseOutputName for the name of a statistics table or special output file this object
   // writes, which then claims the file for the run: a second output naming the same file (the same name, "./name", or a
   // path through a linked folder that leads to it) stops with code 17 naming both sections and
-  // lines. Claims by the same section and line are one output. Claims count only while a run's
+  // lines. Claims of one name by the same section and line are one output. Claims count only while a run's
   // set-up gathers them (GatherOutputClaims); else this is RefuseOutputName.
   void ClaimOutputFile(const std::string& name);
   // Starts (on) or ends (off) gathering the claims of one run's set-up; both forget earlier claims.

@@ -1,11 +1,15 @@
 #include "framework/diagnostics_log.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <ctime>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <iostream>
+
+#include "framework/link_safe_file.h"
 
 namespace {
 
@@ -77,12 +81,28 @@ DiagnosticsLog::DiagnosticsLog(const std::string& file_name, int max_level, std:
 
 DiagnosticsLog::~DiagnosticsLog() { Close(); }
 
+bool DiagnosticsLog::OpenFile(const std::string& file_name) {
+  std::string reason;
+  // A link at the name is replaced, never written through: a diagnostics file hard-linked into a
+  // working copy (`cp -al`) or linked to a file elsewhere keeps its content.
+  const int fd = LinkSafeFile::Open(file_name, O_WRONLY, LinkSafeFile::Content::kEmpty,
+                                    LinkSafeFile::AtSymbolicLink::kReplace, replaced_, reason);
+  if (fd < 0) return false;
+  file_buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out);
+  file_.rdbuf(file_buffer_.get());
+  file_.clear();
+  return true;
+}
+
+void DiagnosticsLog::ReportReplaced() {
+  if (replaced_.empty()) return;
+  const std::string text = "INFO: diagnostics file: " + replaced_;
+  replaced_.clear();
+  *this << text << "[end-entry]";
+}
+
 bool DiagnosticsLog::TryOpen(const std::string& file_name) {
-  if (!holding_) {
-    file_.clear();
-    file_.open(file_name, std::ios::out | std::ios::trunc);
-    return file_.is_open();
-  }
+  if (!holding_) return OpenFile(file_name);
   // A held file is not touched before StartFile (it may be another run's): only tried.
   std::error_code error;
   if (std::filesystem::exists(file_name, error)) return ::access(file_name.c_str(), W_OK) == 0;
@@ -114,18 +134,18 @@ void DiagnosticsLog::Open(const std::string& file_name) {
   xml << "xsi:schemaLocation=\"" << kPiNamespace << ' ' << kSchemaFile << "\">\n";
   xml << "\t<line level=\"3\" description= \"Flumo start at " << TimeStamp() << "\"/>\n";
   xml.flush();
+  ReportReplaced();
 }
 
 void DiagnosticsLog::StartFile() {
   const std::lock_guard<std::recursive_timed_mutex> lock(guard_);
   if (!holding_ || closed_) return;
   holding_ = false;
-  file_.clear();
-  file_.open(file_name_, std::ios::out | std::ios::trunc);
-  if (!file_.is_open()) return;
+  if (!OpenFile(file_name_)) return;
   file_ << held_.str();
   file_.flush();
   held_.str("");
+  ReportReplaced();
 }
 
 void DiagnosticsLog::DiscardFile() {
@@ -148,7 +168,9 @@ void DiagnosticsLog::Close() {
   if (!entry_start_ && !suppressed_) Xml() << "\"/>\n";
   Xml() << "\t<line level=\"3\" description= \"Flumo finished at " << TimeStamp() << "\"/>\n";
   Xml() << "</Diag>\n";
-  file_.close();
+  file_.flush();
+  file_.rdbuf(nullptr);
+  file_buffer_.reset();
 }
 
 void DiagnosticsLog::Flush() {

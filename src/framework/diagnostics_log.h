@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iosfwd>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -94,11 +95,18 @@ class DiagnosticsLog {
   void BeginSegment(bool prefixed);
   bool ToErrors() const;
   static const char* PrefixText(int level);
-  bool FileOk() const { return holding_ || (file_.is_open() && file_.good()); }
+  bool FileOk() const { return holding_ || (file_buffer_ && file_.good()); }
+  // Opens the file itself, empty, through LinkSafeFile.
+  bool OpenFile(const std::string& file_name);
+  // The INFO entry about a replaced link at the file's name, once the file is open.
+  void ReportReplaced();
   std::ostream& Xml() { return holding_ ? static_cast<std::ostream&>(held_) : file_; }
 
   int process_number_ = 0;
-  std::ofstream file_;
+  // The file, written through its descriptor as LinkSafeFile opened it (never through a link).
+  std::unique_ptr<std::streambuf> file_buffer_;
+  std::ostream file_{nullptr};
+  std::string replaced_;        // how LinkSafeFile replaced a link at the file's name, for an INFO entry
   bool holding_ = false;        // the file's lines wait in held_ until StartFile
   std::ostringstream held_;
   std::ostream* console_;

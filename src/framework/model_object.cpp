@@ -1,19 +1,21 @@
 #include "framework/model_object.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <type_traits>
 
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
 #include "framework/general_settings.h"
 #include "framework/input_places.h"
+#include "framework/link_safe_file.h"
 #include "framework/original_line_numbers.h"
 #include "framework/output_file.h"
 #include "framework/text_file_reading.h"
@@ -32,7 +34,7 @@ modelobject::modelobject(DiagnosticsLog* log, const std::string& control_file_pa
 void modelobject::LogToFile(int /*ignored*/, const std::string& text) {
   if (ProcessNumber != 0) return;
   const std::string name = "modell_" + std::to_string(ProcessNumber) + ".log";
-  FilePtr f(std::fopen(name.c_str(), "a"));
+  FilePtr f(LinkSafeFile::OpenStream(name, "a"));
   if (!f) return;
   const std::time_t now = std::time(nullptr);
   char stamp[64];  // ctime's text ends in a line break
@@ -367,16 +369,70 @@ std::string OutputNameFault(const std::string& name, const std::string& output_d
   const std::string reserved = OutputFile::ReservedNameFault(name, output_directory);
   return reserved.empty() ? OutputFile::NameFault(name, output_directory.empty()) : reserved;
 }
+
+// Where name stands in the section of the object's control file: "line 57 of control.ini"; empty
+// when it is not found.
+std::string PlaceOfName(const std::string& control_file, const std::string& section, const std::string& name) {
+  const long line = LineOfName(control_file, section, name);
+  if (line <= 0) return {};
+  return "line " + std::to_string(OriginalLineNumbers::Of(control_file, line)) + " of " +
+         OriginalLineNumbers::FileOf(control_file);
+}
+
+// The output that claimed a file first.
+struct OutputClaim {
+  std::string name;
+  std::string section;
+  std::string place;
+};
+
+// The files claimed by the outputs of the run in progress, under the path that names each file
+// alone (absolute, normalised, the links of its existing folders resolved). Set-up runs on one
+// thread.
+std::map<std::string, OutputClaim>& OutputClaims() {
+  static std::map<std::string, OutputClaim> claims;
+  return claims;
+}
+bool gathering_claims = false;
+
+// path as one name per file: "x", "./x", ".//x" and a path through a linked folder to the same
+// place give the same string.
+std::string OneNamePerFile(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return std::filesystem::path(path).lexically_normal().string();
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  return (error ? absolute.lexically_normal() : resolved).string();
+}
 }  // namespace
 
 void modelobject::RefuseOutputName(const std::string& name) {
   if (OutputNameFault(name, DefaultOutputDirectory).empty()) return;
-  std::string place;
-  if (const long line = LineOfName(ControlFilePath_, ModuleName, name); line > 0) {
-    place = "line " + std::to_string(OriginalLineNumbers::Of(ControlFilePath_, line)) + " of " +
-            OriginalLineNumbers::FileOf(ControlFilePath_);
-  }
-  RefuseOutputName(name, ModuleName, place);
+  RefuseOutputName(name, ModuleName, PlaceOfName(ControlFilePath_, ModuleName, name));
+}
+
+void modelobject::ClaimOutputFile(const std::string& name) {
+  RefuseOutputName(name);
+  if (!gathering_claims) return;
+  std::string path = name;
+  PrependPath(DefaultOutputDirectory, path);
+  OutputClaim claim{name, ModuleName, PlaceOfName(ControlFilePath_, ModuleName, name)};
+  const auto [at, claimed] = OutputClaims().emplace(OneNamePerFile(path), claim);
+  const OutputClaim& first = at->second;
+  // A component that claims its file again (the same name read in the same line) is one output.
+  if (claimed || (first.name == claim.name && first.section == claim.section && first.place == claim.place)) return;
+  // Both would write the file: the later header over the earlier rows, or one table lost.
+  *logger << "FATAL: the output \"" << name << "\" of [" << ModuleName << "]"
+          << (claim.place.empty() ? "" : " (" + claim.place + ")") << " and the output \"" << first.name << "\" of ["
+          << first.section << "]" << (first.place.empty() ? "" : " (" + first.place + ")") << " name one file, "
+          << std::filesystem::path(path).lexically_normal().string()
+          << ": one file cannot hold two outputs; give one of them another name" << "[end-entry]";
+  throw 17;
+}
+
+void modelobject::GatherOutputClaims(bool on) {
+  OutputClaims().clear();
+  gathering_claims = on;
 }
 
 void modelobject::RefuseOutputName(const std::string& name, const std::string& section, const std::string& place) {

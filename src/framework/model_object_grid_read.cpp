@@ -18,6 +18,7 @@
 #include "framework/grid_file_helpers.h"
 #include "framework/grid_store.h"
 #include "framework/input_places.h"
+#include "framework/link_safe_file.h"
 #include "framework/model_object.h"
 #include "framework/test_pause_point.h"
 #include "framework/zone_code_zero.h"
@@ -284,7 +285,7 @@ void FillNodata(modelobject& o, Matrix& grid, const std::string& path, int fill_
     *o.logger << "... " << path << " checking nodata values and replace" << "[end-entry]";
   }
   const std::string log_name = "modell_" + std::to_string(o.ProcessNumber) + ".log";
-  FilePtr run_log(std::fopen(log_name.c_str(), "a"));
+  FilePtr run_log(LinkSafeFile::OpenStream(log_name, "a"));
   if (!run_log) {
     *o.logger << "FATAL: error opening log file " << log_name << ": " << std::strerror(errno) << "[end-entry]";
     throw 5;

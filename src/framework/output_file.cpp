@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "framework/link_safe_file.h"
 #include "framework/output_transaction.h"
 
 namespace {
@@ -167,7 +168,9 @@ bool OutputFile::Close(std::FILE* file, std::string& reason) {
 }
 
 std::FILE* OutputFile::OpenDirect(const std::string& path, const char* mode, std::string& reason) {
-  return AsStream(OpenNoFollow(path, mode), mode, reason);
+  // Neither a symbolic link nor a hard link at path is written through (a working copy made with
+  // `cp -al` shares its files with the original).
+  return LinkSafeFile::OpenStream(path, mode, reason);
 }
 
 std::FILE* OutputFile::Open(const std::string& path, const char* mode, std::string& reason) {

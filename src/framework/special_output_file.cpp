@@ -51,6 +51,7 @@ SpecialOutputFile::SpecialOutputFile(SpecialOutputClass& owner, const std::strin
     : logger_(owner.logger), owner_(owner), substeps_(substeps) {
   header_ = ReadKeyText(block_text, "header");
   file_name_ = ReadKeyText(block_text, "filename");
+  owner.ClaimOutputFile(file_name_);
   file_name_ = owner.OutputPath(file_name_);
 
   // Each entity's text starts at its keyword, so that the header and file name lines never lend

@@ -72,7 +72,7 @@ void teilmodellklasse::BuildTracer(int i, TracerRecord& tracer, OutputRegistry* 
   }
 
   state.StatisticsFileName = TracerFileName(tracer, ModuleName, tracer.statext);
-  if (tracer.statcode > 1000) RefuseOutputName(state.StatisticsFileName);
+  if (tracer.statcode > 1000) ClaimOutputFile(state.StatisticsFileName);
   int code = 0;
   state.Statistics = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
                                                       std::span<ZoneRecord>(state.Zones), ZoneCount, tracer.statcode,

@@ -155,7 +155,7 @@ std::unique_ptr<teilmodellklasse::OwnedZoneTable> teilmodellklasse::NewZoneTable
       table->zones[k].weight_sum = (*ZoneTable)[k].weight_sum;
     }
   }
-  if (statcode > 1000) RefuseOutputName(file);
+  if (statcode > 1000) ClaimOutputFile(file);
   int code = 0;
   table->writer = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
                                                    std::span<ZoneRecord>(table->zones), ZoneCount, statcode, decimals,

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <thread>
 
 #include "framework/diagnostics_log.h"
 #include "framework/flush_announcement.h"
+#include "framework/link_safe_file.h"
 #include "framework/signal_control.h"
 #include "framework/test_pause_point.h"
 #include "main/signal_handlers.h"
@@ -47,6 +48,11 @@ void ModellApplication::init(DiagnosticsLog* log, int argc, char** argv, int con
     ControlFilePath = argv[control_file_position];
     warnings_before_ = logger->WarningCount();
     errors_before_ = logger->ErrorCount();
+    // Each output of this run's set-up claims its file; the claims go with the set-up.
+    modelobject::GatherOutputClaims(true);
+    struct EndClaims {
+      ~EndClaims() { modelobject::GatherOutputClaims(false); }
+    } end_claims;
     BuildComponents(argc, argv);
     WarnIncompleteStatisticsRows();
     TestPausePoint::Reach("set-up-end");
@@ -341,7 +347,7 @@ std::clock_t ModellApplication::Delay(long ticks) {
 void ModellApplication::WriteSemaphoreFile(const std::string& target, const char* text) {
   if (!text) return;
   IgnoreCtrlC();
-  std::FILE* f = std::fopen(kSemaphoreFile, "w");
+  std::FILE* f = LinkSafeFile::OpenStream(kSemaphoreFile, "w");
   bool ok = f != nullptr;
   if (f) {
     ok = std::fputs(text, f) >= 0;

@@ -1,6 +1,7 @@
 #include "main/output_folder_lock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <ctime>
 
 #include "framework/diagnostics_log.h"
+#include "framework/link_safe_file.h"
 
 namespace {
 
@@ -40,6 +42,55 @@ std::string Now() {
   return buf;
 }
 
+// The name of the user with id uid, or the id as a number.
+std::string UserName(uid_t uid) {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buffer[1024];
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+  return "with id " + std::to_string(static_cast<long>(uid));
+}
+
+// fd reads the lock file at path, which this user may not write (another user's, or made
+// read-only). When a run holds it, the folder is in use (code 108), whoever that run belongs to;
+// else the FATAL tells the permission problem apart from a folder in use (code 26).
+[[noreturn]] void ReportHeldOrUnwritable(int fd, const std::string& path, const std::string& shown,
+                                         DiagnosticsLog& log) {
+  struct stat file {};
+  const bool stated = ::fstat(fd, &file) == 0;
+  const std::string owner = stated ? UserName(file.st_uid) : std::string("unknown");
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    const std::string holder = Holder(ReadAll(fd));
+    ::close(fd);
+    log << "FATAL: the output folder " << shown << " is in use by another run of user " << owner << " (" << holder
+        << "); two runs must not write into one folder: wait for it to end or give this run another output "
+           "folder (lock file "
+        << path << ")"
+        << "[end-entry]";
+    throw OutputFolderLock::kFolderInUse;
+  }
+  ::close(fd);
+  log << "FATAL: cannot take the lock file " << path << " of the output folder " << shown << ": it belongs to user "
+      << owner
+      << " and this user may not write it (no run holds it now: it was left by a run that was killed, or "
+         "made read-only); remove it or give this run another output folder"
+      << "[end-entry]";
+  throw kCreateError;
+}
+
+// The lock file at path could not be opened for writing (EACCES): ReportHeldOrUnwritable when it
+// can be read; else returns, and the caller reports the system's reason.
+void ReportUnwritableLock(const std::string& path, const std::string& shown, DiagnosticsLog& log) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat file {};
+  if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  ReportHeldOrUnwritable(fd, path, shown, log);
+}
+
 }  // namespace
 
 void OutputFolderLock::Acquire(const std::string& prefix, const std::string& control_file, DiagnosticsLog& log) {
@@ -52,8 +103,14 @@ void OutputFolderLock::Acquire(const std::string& prefix, const std::string& con
   if (path.back() != '/') path += '/';
   path += kFileName;
   for (;;) {
-    // Never through a symbolic link: the lock's lines would overwrite the file it points to.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    // Never through a link: the lock's lines would overwrite the file a symbolic link points to
+    // (refused), and a hard-linked lock file (a working copy made with `cp -al`) is replaced by one
+    // of this folder's own before anything is written into it.
+    std::string replaced;
+    std::string reason;
+    const int fd = LinkSafeFile::Open(path, O_RDWR | O_NONBLOCK, LinkSafeFile::Content::kKept,
+                                      LinkSafeFile::AtSymbolicLink::kRefuse, replaced, reason);
+    if (!replaced.empty()) log << "INFO: lock file: " << replaced << "[end-entry]";
     struct stat opened {};
     if (fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
       const int error = errno;
@@ -61,6 +118,7 @@ void OutputFolderLock::Acquire(const std::string& prefix, const std::string& con
       const bool link = ::lstat(path.c_str(), &there) == 0 && S_ISLNK(there.st_mode);
       const bool other = fd >= 0;
       if (fd >= 0) ::close(fd);
+      if (error == EACCES && !other && !link) ReportUnwritableLock(path, shown, log);
       log << "FATAL: cannot create the lock file " << path << " of the output folder " << shown << ": "
           << (link    ? "a symbolic link stands at its name, which the run does not follow; remove it"
               : other ? "something other than a regular file stands at its name; remove it"

@@ -24,7 +24,8 @@ class OutputFolderLock {
   // Takes the folder of the output prefix (what stands up to its last '/'; the working directory
   // when there is none) for the run of control_file. When another process holds it: a FATAL entry
   // naming the folder and that process (its id, control file and start as written in the lock
-  // file), code 108. A lock file that cannot be created: code 26.
+  // file, and its user when the lock file is another user's), code 108. A lock file that cannot
+  // be created or written: code 26. A hard-linked lock file is replaced; a symbolic link is refused.
   void Acquire(const std::string& prefix, const std::string& control_file, DiagnosticsLog& log);
   // Removes the lock file and lets the folder go; nothing when not held.
   void Release();

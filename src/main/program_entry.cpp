@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/diagnostics_log.h"
+#include "framework/link_safe_file.h"
 #include "framework/signal_control.h"
 #include "main/command_line.h"
 #include "main/model_application.h"
@@ -133,6 +134,11 @@ int FlumoMain(int argc, char** argv) {
   // A repeated request to end (or one that waited too long) ends the program at once, with the log
   // closed. Declared after the log, so that it stops before the log goes.
   const TerminationWatchdog watchdog(*log, TerminationWatchdog::kDefaultBound);
+  // A link at the name of a file the program writes is replaced, and said so in the log.
+  LinkSafeFile::ReportTo(log.get());
+  struct StopReports {
+    ~StopReports() { LinkSafeFile::ReportTo(nullptr); }
+  } stop_reports;
   CurrentApplication = nullptr;
   LogBanner(*log);
 

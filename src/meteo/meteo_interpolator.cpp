@@ -215,7 +215,7 @@ std::string meteointerpol::StatisticsDescription() const {
 }
 
 void meteointerpol::CreateStatistics() {
-  if (StatCode > 1000) RefuseOutputName(StatFileName);
+  if (StatCode > 1000) ClaimOutputFile(StatFileName);
   int code = 0;
   statistics_ = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
                                                  std::span<ZoneRecord>(statisticZones_),

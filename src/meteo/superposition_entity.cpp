@@ -251,7 +251,7 @@ void cSuperposition::CreateStatistics(int registry_capacity) {
       zoneTable[k].weight_sum = (*owner_.ZoneTable)[k].weight_sum;
     }
   }
-  if (statCode > 1000) owner_.RefuseOutputName(tableFile);
+  if (statCode > 1000) owner_.ClaimOutputFile(tableFile);
   int code = 0;
   statistics = std::make_unique<zonalstatistic>(code, owner_.logger, nullptr, owner_.nrows, owner_.ncols,
                                                 std::span<ZoneRecord>(zoneTable), zone_count, statCode,

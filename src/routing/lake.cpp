@@ -6,9 +6,11 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
+#include "framework/link_safe_file.h"
 #include "framework/model_object.h"
 #include "framework/row_bounds.h"
 
@@ -201,17 +203,17 @@ double Lake::CellVolume(double level_m) const {
 
 void Lake::WriteTableFile() const {
   const std::string name = TableFileName(place.number);
-  errno = 0;
-  std::ofstream out(name, std::ios::trunc);
-  if (!out) {
-    const int error = errno;
-    *place.log << "FATAL: error opening " << name << " for writing the waterlevel-volume-relation to disk: "
-               << (error != 0 ? std::strerror(error) : "cannot be created") << "[end-entry]";
+  std::string reason;
+  const std::unique_ptr<std::ostream> file = LinkSafeFile::OpenOutput(name, reason);
+  if (!file) {
+    *place.log << "FATAL: error opening " << name << " for writing the waterlevel-volume-relation to disk: " << reason
+               << "[end-entry]";
     throw kTableFileError;
   }
+  std::ostream& out = *file;
   out << "waterlevel-volume-table lake " << place.number << "\n" << "Level[m a.s.l.]\tVolume[m^3]\n";
   for (int i = 0; i < lvRows; ++i) out << lvLevels[static_cast<std::size_t>(i)] << "\t" << lvVolumes[static_cast<std::size_t>(i)] << "\n";
-  out.close();
+  out.flush();
   if (!out) {
     *place.log << "FATAL: error opening " << name << " for writing the waterlevel-volume-relation to disk."
                << "[end-entry]";

@@ -299,7 +299,7 @@ void surfaceroutingclass::MakeStatistics() {
     for (ZoneRecord& z : zones) z.area_sum = z.cell_count = z.weight_sum = 0;
     int code = 0;
     const StatisticsName& s = StatNames[t.table];
-    if (s.code > 1000) RefuseOutputName(s.name);
+    if (s.code > 1000) ClaimOutputFile(s.name);
     StatTables[t.table] = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
                                                            std::span<ZoneRecord>(zones), ZoneCount, s.code, t.decimals,
                                                            s.name, DefaultOutputDirectory, OutputList);

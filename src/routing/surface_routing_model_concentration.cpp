@@ -9,6 +9,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
 #include "framework/linear_storage.h"
+#include "framework/link_safe_file.h"
 #include "framework/row_bounds.h"
 #include "routing/surface_routing_model.h"
 
@@ -59,7 +60,7 @@ void surfaceroutingclass::FlowTimeZones() {
       for (int t = 0; t <= TracerCount; ++t)
         for (int i = 1; i <= n; ++i) a->Zones(t, i)[1].rel = 1;
     if (ProcessNumber == 0) {
-      FilePtr log_file(std::fopen(log_name.c_str(), "a+"));
+      FilePtr log_file(LinkSafeFile::OpenStream(log_name, "a+"));
       if (log_file) {
         std::fprintf(log_file.get(), "flow time distribution will not be calculated (no flow time grid provided)\n");
       } else {
@@ -75,7 +76,7 @@ void surfaceroutingclass::FlowTimeZones() {
   });
   FilePtr log_file;
   if (ProcessNumber == 0) {
-    log_file.reset(std::fopen(log_name.c_str(), "a+"));
+    log_file.reset(LinkSafeFile::OpenStream(log_name, "a+"));
     if (log_file) {
       std::fprintf(log_file.get(), "Flow time distribution:\n");
     } else {

@@ -32,7 +32,7 @@ void defaultini::InitGridStatistics() {
     }
     const std::vector<int> output_list(settings_.OutputListCodes.begin() + (settings_.OutputListCodes.empty() ? 0 : 1),
                                        settings_.OutputListCodes.end());
-    if (e.StatCode > 1000) RefuseOutputName(e.StatFile);
+    if (e.StatCode > 1000) ClaimOutputFile(e.StatFile);
     int code = 0;
     statistics->writer = std::make_unique<zonalstatistic>(
         code, logger, RelCellArea, nrows, ncols, std::span<ZoneRecord>(statistics->zones), zone_count_, e.StatCode,

@@ -11,6 +11,7 @@
 #include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
+#include "framework/link_safe_file.h"
 #include "framework/model_object.h"
 #include "framework/output_transaction.h"
 #include "framework/signal_control.h"
@@ -313,16 +314,15 @@ void ExternalCoupling::Write(modelobject& owner, int zone_count, int day, int mo
 }
 
 void ExternalCoupling::WriteStatisticsFile(modelobject& owner, StatisticsEntry& entry, int zone_count, int step_count) {
-  errno = 0;
-  std::ofstream out(entry.file_name, std::ios::out | std::ios::trunc);
-  if (!out) {
-    const int error = errno;
+  std::string reason;
+  const std::unique_ptr<std::ostream> file = LinkSafeFile::OpenOutput(entry.file_name, reason);
+  if (!file) {
     // The external program would wait for values that never come.
     *owner.logger << "FATAL: error opening exchange statistics file " << entry.file_name << " for writing (statistic \""
-                  << entry.entity << "\"): " << (error != 0 ? std::strerror(error) : "cannot be created")
-                  << "[end-entry]";
+                  << entry.entity << "\"): " << reason << "[end-entry]";
     throw 1010;
   }
+  std::ostream& out = *file;
   const RegistryEntry& r = entry.statistic;
   const std::string name = r.name ? *r.name : std::string();
   if (name.size() > kMaxHeaderNameLength) {
@@ -343,7 +343,7 @@ void ExternalCoupling::WriteStatisticsFile(modelobject& owner, StatisticsEntry& 
     }
     out << static_cast<unsigned long>(r.zone_codes[j]) << '\t' << value << '\n';
   }
-  out.close();
+  out.flush();
   if (!out) {
     *owner.logger << "FATAL: error writing exchange statistics file " << entry.file_name << "[end-entry]";
     throw 1010;

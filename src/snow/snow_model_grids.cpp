@@ -107,7 +107,7 @@ void schneemodellklasse::CreateTable(TableRole role, const char* title, int deci
     z.cell_count = 0;
     z.weight_sum = 0;
   }
-  if (table.code > 1000) RefuseOutputName(table.file);
+  if (table.code > 1000) ClaimOutputFile(table.file);
   int code = 0;
   table.writer = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
                                                   std::span<ZoneRecord>(table.zones), zone_count, table.code, decimals,

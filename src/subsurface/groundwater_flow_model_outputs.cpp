@@ -97,7 +97,7 @@ void gwflowclass::MakeLayerTracerTable(int i, int k, OutputRegistry* registry, i
   char file[1400];
   std::snprintf(file, sizeof file, "%s%.3s%.4s%.1d.%s", tracer.path.c_str(), tracer.name.c_str(), ModuleName.c_str(),
                 k, tracer.statext.c_str());
-  if (tracer.statcode > 1000) RefuseOutputName(file);
+  if (tracer.statcode > 1000) ClaimOutputFile(file);
   int code = 0;
   entry->table = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
                                                   std::span<ZoneRecord>(entry->zones), ZoneCount, tracer.statcode, 99,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "framework/link_safe_file.h"
 #include "framework/soil_type_record.h"
 #include "subsurface/soil_column.h"
 #include "subsurface/soil_column_settings.h"
@@ -133,7 +134,7 @@ std::string SoilColumnDump::FileName(const Flags& f, const Place& p, int substep
 
 void SoilColumnDump::Write(const std::string& path, const Snapshot& s, const Place& p, bool heat, int water_steps,
                            double tau_s) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  std::unique_ptr<std::FILE, FileCloser> file(LinkSafeFile::OpenStream(path, "wb"));
   if (!file) return;
   std::FILE* f = file.get();
   Put<std::int32_t>(f, s.rooted_layers);

@@ -7,6 +7,7 @@
 #include "framework/flush_announcement.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
+#include "framework/link_safe_file.h"
 #include "framework/output_file.h"
 #include "framework/signal_control.h"
 #include "framework/soil_type_record.h"
@@ -178,7 +179,7 @@ void unsatzonmodellklasse::WriteControlPointReport() {
   const int layers = std::min<int>(LayerCount, static_cast<int>(soil->thickness.size()) - 1);
   for (int k = 1; k <= layers; ++k) water_mm += Theta[ControlRow][ControlColumn][k] * soil->thickness[U(k)] * 1000;
   const std::string log_name = "modell_" + std::to_string(InstanceNumber) + ".log";
-  FilePtr log_file(std::fopen(log_name.c_str(), "a+"));
+  FilePtr log_file(LinkSafeFile::OpenStream(log_name, "a+"));
   if (!log_file) return;
   std::fprintf(log_file.get(), "(mpi_rank %d) soil water content (control point r=%d c=%d) at model-end: %lf mm\n",
                InstanceNumber, ControlRow, ControlColumn, water_mm);
@@ -215,7 +216,7 @@ void unsatzonmodellklasse::WriteModelEndReport() {
   });
   if (InstanceNumber != 0) return;
   const std::string log_name = "modell_0.log";
-  FilePtr log_file(std::fopen(log_name.c_str(), "a+"));
+  FilePtr log_file(LinkSafeFile::OpenStream(log_name, "a+"));
   if (!log_file) return;
   const double unglacierized = f > 0 ? u / f : 0;
   const double glacierized = e > 0 ? g_sum / e : 0;

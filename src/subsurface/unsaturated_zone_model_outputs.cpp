@@ -7,9 +7,10 @@
 #include <string>
 
 #include "framework/diagnostics_log.h"
-#include "framework/output_registry.h"
 #include "framework/grid_store.h"
+#include "framework/link_safe_file.h"
 #include "framework/model_object.h"
+#include "framework/output_registry.h"
 #include "framework/row_bounds.h"
 #include "subsurface/unsaturated_zone_model.h"
 
@@ -46,7 +47,7 @@ void unsatzonmodellklasse::MakeStatistics(StatTable t, const char* title, int pr
   Statistic& s = Statistics[t];
   s.Zones = Subbasins.zones;
   for (ZoneRecord& z : s.Zones) z.area_sum = z.cell_count = z.weight_sum = 0;
-  if (s.StatCode > 1000) RefuseOutputName(s.FileName);
+  if (s.StatCode > 1000) ClaimOutputFile(s.FileName);
   int code = 0;
   s.Table = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols, std::span<ZoneRecord>(s.Zones),
                                              Subbasins.count, s.StatCode, precision, s.FileName, DefaultOutputDirectory,
@@ -221,7 +222,7 @@ double unsatzonmodellklasse::ColumnWater(long row, long column, bool saturated) 
 void unsatzonmodellklasse::ReportStartOfRun() {
   const std::string log_name = "modell_" + std::to_string(InstanceNumber) + ".log";
   if (ControlCellInInstance()) {
-    if (FilePtr log(std::fopen(log_name.c_str(), "a+")); log) {
+    if (FilePtr log(LinkSafeFile::OpenStream(log_name, "a+")); log) {
       std::fprintf(log.get(), "soil water content (for control point r=%d c=%d) at model-start: %lf mm\n", ControlRow,
                    ControlColumn, 1000 * ColumnWater(ControlRow, ControlColumn, false));
     }
@@ -252,7 +253,7 @@ void unsatzonmodellklasse::ReportStartOfRun() {
   // No cell counted: the means are 0.
   const double mean_a = weight_a != 0 ? a / weight_a : 0;
   const double mean_b = weight_b != 0 ? b / weight_b : 0;
-  if (FilePtr log(std::fopen(log_name.c_str(), "a+")); log) {
+  if (FilePtr log(LinkSafeFile::OpenStream(log_name, "a+")); log) {
     std::fprintf(log.get(), "mean soil water content for all cells at model-start: %lf m^3/m^2\n", mean_a + mean_b);
     std::fprintf(log.get(),
                  "mean soil water content for unglacierized or only partly unglacierized cells at model-start: %lf "

@@ -11,6 +11,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
 #include "framework/linear_storage.h"
+#include "framework/link_safe_file.h"
 #include "framework/row_bounds.h"
 #include "subsurface/unsaturated_zone_model.h"
 
@@ -75,7 +76,7 @@ void unsatzonmodellklasse::FlowTimeZones() {
       }
     }
     if (ProcessNumber == 0) {
-      FilePtr log_file(std::fopen(log_name.c_str(), "a+"));
+      FilePtr log_file(LinkSafeFile::OpenStream(log_name, "a+"));
       if (log_file) {
         std::fprintf(log_file.get(), "flow time distribution will not be calculated since no flow time grid was provided\n");
       } else {
@@ -98,7 +99,7 @@ void unsatzonmodellklasse::FlowTimeZones() {
 
   FilePtr log_file;
   if (ProcessNumber == 0) {
-    log_file.reset(std::fopen(log_name.c_str(), "a+"));
+    log_file.reset(LinkSafeFile::OpenStream(log_name, "a+"));
     if (log_file) {
       std::fprintf(log_file.get(), "flow time distribution:\n");
     } else {

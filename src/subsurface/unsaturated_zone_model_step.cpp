@@ -19,6 +19,7 @@
 #include "framework/grid_store.h"
 #include "framework/hru_list.h"
 #include "framework/landuse_record.h"
+#include "framework/link_safe_file.h"
 #include "framework/row_bounds.h"
 #include "subsurface/river_exchange.h"
 #include "subsurface/root_water_uptake.h"
@@ -369,7 +370,7 @@ static void ZeroGlacierCell(unsatzonmodellklasse& m, long row, long col) {
 static std::FILE* OpenRunLog(unsatzonmodellklasse& m, SoilStepWorkspace& w, std::int64_t hour, std::int64_t day,
                              std::int64_t month, std::int64_t year) {
   const std::string name = "modell_0.log";
-  std::FILE* file = std::fopen(name.c_str(), "a+");
+  std::FILE* file = LinkSafeFile::OpenStream(name, "a+");
   if (!file) {
     *m.logger << "FATAL: error opening log-file " << name << ": " << std::strerror(errno) << "[end-entry]";
     throw kLogOpenError;

@@ -107,7 +107,7 @@ std::unique_ptr<irrigationclass::Table> irrigationclass::NewTable(const std::str
                                                                   const std::string& title) {
   auto table = std::make_unique<Table>();
   table->zones = SurfaceWaterDemand;
-  if (statcode > 1000) RefuseOutputName(file);
+  if (statcode > 1000) ClaimOutputFile(file);
   int code = 0;
   table->writer = std::make_unique<zonalstatistic>(code, logger, RelCellArea, nrows, ncols,
                                                    std::span<ZoneRecord>(table->zones), Subbasins.count, statcode,

@@ -1,0 +1,81 @@
+// Two outputs that name one file (the same name, another spelling of it, or a path through a
+// linked folder; statistics tables and special output files) stop the run at set-up with both sections and lines named,
+// before anything is written: a table would be lost or one header end up over the other's rows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e_support.h"
+
+namespace shared_output_file_e2e_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kMinimal = fs::path(FLUMO_FIXTURES) / "../../examples/minimal";
+
+// [precipitation] writes "precipitation.tab"; the case puts what another output names in place of
+// the name [temperature] gives its table, or turns special output on with one file.
+struct SharedCase {
+  const char* label;
+  const char* temperature_table;  // empty: the special output file is special_file
+  const char* special_file;
+  int code;
+  const char* fatal;
+};
+
+void PrintTo(const SharedCase& c, std::ostream* os) { *os << c.label; }
+
+class SharedOutputFile : public testing::TestWithParam<SharedCase> {};
+
+TEST_P(SharedOutputFile, StopsAtSetUpNamingBothOutputs) {
+  const SharedCase& c = GetParam();
+  const ScopedEnv env = QuietThreads();
+  const fs::path dir = FreshDir(std::string("shared_output_") + c.label);
+  for (const char* part : {"grids", "stations"}) fs::copy(kMinimal / part, dir / part, fs::copy_options::recursive);
+  fs::create_directories(dir / "output");
+  fs::create_directory_symlink(".", dir / "output" / "same");  // the user's own linked folder
+  std::string text = ReadFile(kMinimal / "control.ini");
+  Replace(text, "30          # end day", "5           # end day");
+  Replace(text, "4           # end month", "1           # end month");
+  if (*c.temperature_table) {
+    Replace(text, "temperature.tab 2001", std::string(c.temperature_table) + " 2001");
+  } else {
+    Replace(text, "[special_output]\n0           # off\n1440",
+            "[special_output]\n1\n1440\nnumfiles = 1;\n{\nheader = points;\nfilename = " + std::string(c.special_file) +
+                ";\nentity {ID = temperature; Symbol = T; Xcoords = 3500550; Ycoords = 5601050;}\n}");
+  }
+  WriteFile(dir / "control.ini", text);
+  const FlumoRun run = RunFlumo(dir, "control.ini");
+  EXPECT_EQ(run.exit_status, c.code) << run.console;
+  EXPECT_NE(run.console.find(c.fatal), std::string::npos) << run.console;
+  if (c.code != 0) {
+    EXPECT_FALSE(fs::exists(dir / "output" / "precipitation.tab"));
+  } else {
+    EXPECT_TRUE(fs::exists(dir / "output" / "precipitation.tab"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SharedOutputFile,
+    testing::Values(
+        SharedCase{"same_name", "precipitation.tab", "", 17,
+                   "FATAL: the output \"precipitation.tab\" of [precipitation] (line 71 of control.ini) and the "
+                   "output \"precipitation.tab\" of [temperature] (line 51 of control.ini) name one file, "
+                   "output/precipitation.tab: one file cannot hold two outputs"},
+        SharedCase{"dot_folder", "././precipitation.tab", "", 17,
+                   "and the output \"././precipitation.tab\" of [temperature] (line 51 of control.ini) name one file"},
+        SharedCase{"linked_folder", "same/precipitation.tab", "", 17,
+                   "and the output \"same/precipitation.tab\" of [temperature] (line 51 of control.ini) name one "
+                   "file"},
+        SharedCase{"special_output_file", "", "./precipitation.tab", 17,
+                   "FATAL: the output \"./precipitation.tab\" of [special_output] (line 349 of control.ini) and the "
+                   "output \"precipitation.tab\" of [precipitation] (line 71 of control.ini) name one file"},
+        SharedCase{"names_of_their_own", "same/temperature.tab", "", 0, "exitcode 0"}),
+    [](const testing::TestParamInfo<SharedCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
+
+}  // namespace shared_output_file_e2e_test

@@ -16,23 +16,6 @@ namespace {
 bool Appends(const char* mode) { return mode[0] == 'a'; }
 bool Reads(const char* mode) { return std::strchr(mode, '+') != nullptr; }
 
-// open(2) of path for mode without following a symbolic link at its last component: such a link is
-// removed and a file of its own created in its place. -1 with errno on failure.
-int OpenNoFollow(const std::string& path, const char* mode, int extra_flags = 0) {
-  int flags = (Reads(mode) ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | O_NOFOLLOW | extra_flags;
-  flags |= Appends(mode) ? O_APPEND : O_TRUNC;
-  int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0 && errno == ELOOP) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::unlink(path.c_str()) == 0) {
-      fd = ::open(path.c_str(), flags | O_EXCL, 0666);
-    } else {
-      errno = ELOOP;
-    }
-  }
-  return fd;
-}
-
 std::FILE* AsStream(int fd, const char* mode, std::string& reason) {
   if (fd < 0) {
     reason = std::strerror(errno);

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         SharedCase{"special_output_file", "", "./precipitation.tab", 17,
                    "FATAL: the output \"./precipitation.tab\" of [special_output] (line 349 of control.ini) and the "
                    "output \"precipitation.tab\" of [precipitation] (line 71 of control.ini) name one file"},
-        SharedCase{"names_of_their_own", "same/temperature.tab", "", 0, "exitcode 0"}),
+        SharedCase{"names_of_their_own", "tables/temperature.tab", "", 0, "exitcode 0"}),
     [](const testing::TestParamInfo<SharedCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -85,6 +85,9 @@ class surfaceroutingclass : public teilmodellklasse {
   // Strickler coefficient [m^(1/3)/s] of a cell from its land use (index into the land-use table).
   double FlowResistance(long row, long column, int landuse, int cultivation, double v, double h, double c,
                         double r) const;
+  // The land-use values of that coefficient for a cell and the section's settings of its iterations.
+  FlowResistanceParameters ResistanceParametersOf(long row, long column, int landuse, int cultivation) const;
+  FlowResistanceSettings ResistanceSettings() const;
   double MaxStableTimeStep() const;
   // Method 6: face conductances, one implicit sweep (largest level change [m]), face flows. They use
   // the cell classes of the last call of RunStep (made here when there are none yet). With
@@ -144,6 +147,9 @@ class surfaceroutingclass : public teilmodellklasse {
   double MinCropDepth = 0;  // m
   double ConcentrationFactor = 1.0;
   int LanduseLayers = 1;
+  // True: methods 1 to 5 compute every cell's neighbourhood, slope and weights in every inner
+  // sub-step instead of keeping what did not move (the tests compare the two).
+  bool RecomputeFlowPaths = false;
 
   // Grids of other components (not owned).
   const Matrix* Elevation = nullptr;
@@ -216,6 +222,25 @@ class surfaceroutingclass : public teilmodellklasse {
   // The 3 x 3 neighbourhood of a cell for methods 1 to 5.
   CellNeighbourhood NeighbourhoodOf(long row, long column) const;
   void CellFlow(long row, long column, int substep_count, int forced_step);
+  // What the flow of methods 1 to 5 keeps of a cell from one inner sub-step to the next, taken
+  // afresh in the first inner sub-step of every call: the neighbours inside the grid whose zone is
+  // not nodata (bit j - 1 for direction j; they alone send water to the cell), and the main
+  // direction and kind that went with the weights in the Weights stack.
+  struct FlowPathCell {
+    std::uint8_t present = 0;
+    std::int8_t main_direction = 0;
+    std::int8_t kind = 0;
+  };
+  std::vector<FlowPathCell> FlowPathKept;  // rows and columns 0..n + 1
+  // Whether the last collection changed a cell's Head: for methods 3 to 5, whose levels hold the
+  // water, a cell's weights stand while none of its nine cells moved.
+  std::vector<std::uint8_t> LevelMoved;
+  std::size_t CellIndex(long row, long column) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(ncols + 2) + static_cast<std::size_t>(column);
+  }
+  std::uint8_t PresentNeighbours(long row, long column) const;
+  bool NeighbourhoodMoved(long row, long column) const;
+  void PrepareFlowPathCells();
   // Collection of methods 1 to 5, three passes: outflow cut to the storage, inflow and outflow
   // volumes, new storage.
   void LimitCellOutflow(long row, long column, double dt_s);

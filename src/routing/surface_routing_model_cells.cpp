@@ -70,8 +70,14 @@ void surfaceroutingclass::ComputePlanCurvature(Matrix& curvature) const {
 double surfaceroutingclass::FlowResistance(long row, long column, int landuse, int cultivation, double v, double h,
                                            double c, double r) const {
   if (landuse <= 0) return 0;
-  const LanduseRecord& record = (*Landuse)[static_cast<std::size_t>(landuse)];
+  return ::FlowResistance(ResistanceParametersOf(row, column, landuse, cultivation), ResistanceSettings(), v, h, c, r);
+}
+
+FlowResistanceParameters surfaceroutingclass::ResistanceParametersOf(long row, long column, int landuse,
+                                                                     int cultivation) const {
   FlowResistanceParameters p;
+  if (landuse <= 0) return p;
+  const LanduseRecord& record = (*Landuse)[static_cast<std::size_t>(landuse)];
   p.cultivation = cultivation;
   p.k_st = record.GetSRKST();
   record.GetSRRoughCoeff1(p.coeff1[0], p.coeff1[1], p.coeff1[2]);
@@ -86,11 +92,15 @@ double surfaceroutingclass::FlowResistance(long row, long column, int landuse, i
     p.crop_dist_y_m = record.GetSRCropDistY();
     p.c_wr = record.GetSRCWR();
   }
+  return p;
+}
+
+FlowResistanceSettings surfaceroutingclass::ResistanceSettings() const {
   FlowResistanceSettings s;
   s.anl_tolerance_m = AnlTolerance;
   s.anl_limit = AnlLimit;
   s.min_crop_depth_m = MinCropDepth;
-  return ::FlowResistance(p, s, v, h, c, r);
+  return s;
 }
 
 CellNeighbourhood surfaceroutingclass::NeighbourhoodOf(long row, long column) const {
@@ -115,30 +125,82 @@ CellNeighbourhood surfaceroutingclass::NeighbourhoodOf(long row, long column) co
   return n;
 }
 
+std::uint8_t surfaceroutingclass::PresentNeighbours(long row, long column) const {
+  std::uint8_t mask = 0;
+  for (int j = 1; j <= 8; ++j) {
+    const long r = row + kDirectionRow[j];
+    const long c = column + kDirectionColumn[j];
+    if (r < 1 || r > nrows || c < 1 || c > ncols || (*ZoneGrid)[r][c] == nodata) continue;
+    mask = static_cast<std::uint8_t>(mask | 1u << (j - 1));
+  }
+  return mask;
+}
+
+bool surfaceroutingclass::NeighbourhoodMoved(long row, long column) const {
+  // Methods 1 and 2 look at the ground alone.
+  if (FlowPathMethod < 3) return false;
+  const std::size_t stride = static_cast<std::size_t>(ncols + 2);
+  const std::uint8_t* above = &LevelMoved[static_cast<std::size_t>(row - 1) * stride + static_cast<std::size_t>(column - 1)];
+  const std::uint8_t* here = above + stride;
+  const std::uint8_t* below = here + stride;
+  return (above[0] | above[1] | above[2] | here[0] | here[1] | here[2] | below[0] | below[1] | below[2]) != 0;
+}
+
+void surfaceroutingclass::PrepareFlowPathCells() {
+  const std::size_t cells = static_cast<std::size_t>(nrows + 2) * static_cast<std::size_t>(ncols + 2);
+  if (FlowPathKept.size() != cells) FlowPathKept.assign(cells, FlowPathCell{});
+  if (LevelMoved.size() != cells) LevelMoved.assign(cells, 0);
+}
+
 void surfaceroutingclass::CellFlow(long row, long column, int substep_count, int forced_step) {
   double* weights = Weights[row][column];
   double* velocity = Velocity[row][column];
   double* flux = Fluxes[row][column];
+  FlowPathCell& kept = FlowPathKept[CellIndex(row, column)];
+  // The first inner sub-step of a call takes the grids afresh (other components may have changed
+  // the zones, the ground or the curvature since the last call, and the input pass the water).
+  if (substep_count == 0) kept.present = PresentNeighbours(row, column);
   if (IsRiverCell(row, column)) {
     for (int j = 0; j <= 8; ++j) flux[j] = velocity[j] = 0;
     return;
   }
-  const CellNeighbourhood n = NeighbourhoodOf(row, column);
-  const SlopeAspect sa = CellSlopeAspect(n, false, cellsize);
-  DirectionValues previous{};
-  std::copy(weights, weights + 9, previous.begin());
-  const FlowPathResult fp = FlowPathWeights(n, sa, FlowPathMethod, (*PlanCurvature)[row][column], previous,
-                                            substep_count);
-  std::copy(fp.weights.begin(), fp.weights.end(), weights);
-  velocity[0] = fp.main_direction;
+  // Later inner sub-steps keep the steepest descent and the flow-path weights of a cell whose nine
+  // levels did not move in the last collection: they are what a recomputation would give. Only the
+  // count of stable directions follows the sub-step (the weights are their own predecessors).
+  CellNeighbourhood n;
+  bool have_neighbourhood = false;
+  if (substep_count == 0 || RecomputeFlowPaths || NeighbourhoodMoved(row, column)) {
+    n = NeighbourhoodOf(row, column);
+    have_neighbourhood = true;
+    const SlopeAspect sa = CellSlopeAspect(n, false, cellsize);
+    DirectionValues previous{};
+    std::copy(weights, weights + 9, previous.begin());
+    const FlowPathResult fp = FlowPathWeights(n, sa, FlowPathMethod, (*PlanCurvature)[row][column], previous,
+                                              substep_count);
+    std::copy(fp.weights.begin(), fp.weights.end(), weights);
+    kept.main_direction = static_cast<std::int8_t>(fp.main_direction);
+    kept.kind = static_cast<std::int8_t>(fp.kind);
+  } else {
+    int stable = 0;
+    for (int j = 1; j <= 8; ++j)
+      if (std::fabs(weights[j] - weights[j]) <= 0.01) ++stable;
+    weights[0] = stable;
+  }
+  const int main_direction = kept.main_direction;
+  velocity[0] = main_direction;
   velocity[9] = (*Elevation)[row][column] + (*SurfaceStorage)[row][column] / 1000;
 
-  DirectionValues v{}, q{};
-  std::copy(velocity, velocity + 9, v.begin());
-  std::copy(flux, flux + 9, q.begin());
   const bool recompute =
       weights[0] < 8 || substep_count == 0 || substep_count == forced_step || FlowPathMethod == 5;
   if (recompute) {
+    const double depth_m = Head[row][column];
+    if (!(depth_m > 0)) {
+      // A dry cell sends nothing in any direction.
+      for (int j = 1; j <= 8; ++j) velocity[j] = 0;
+      for (int j = 0; j <= 8; ++j) flux[j] = 0;
+      return;
+    }
+    if (!have_neighbourhood) n = NeighbourhoodOf(row, column);
     int layer = 1;
     const int landuse = LanduseOf(row, column, &layer);
     const LanduseRecord* record = landuse > 0 ? &(*Landuse)[static_cast<std::size_t>(landuse)] : nullptr;
@@ -157,17 +219,21 @@ void surfaceroutingclass::CellFlow(long row, long column, int substep_count, int
     s.velocity_tolerance_ms = VelocityTolerance;
     s.velocity_limit = VelocityLimit;
     s.concentration_factor = ConcentrationFactor;
+    // The land use's values are looked up once per cell, not once per step of the iteration.
+    const FlowResistanceParameters parameters = ResistanceParametersOf(row, column, landuse, cultivation);
+    const FlowResistanceSettings settings = ResistanceSettings();
     const auto resistance = [&](double vm, double h, double r) {
-      return FlowResistance(row, column, landuse, cultivation, vm, h, residue, r);
+      return landuse > 0 ? ::FlowResistance(parameters, settings, vm, h, residue, r) : 0.0;
     };
     const double k_st = record ? record->GetSRKST() : 0;
-    CellOutflow(n, fp.kind, Head[row][column], fp.weights, s, k_st, (*CriticalShear)[row][column],
-                resistance, v, q);
+    DirectionValues w{}, v{}, q{};
+    std::copy(weights, weights + 9, w.begin());
+    std::copy(velocity, velocity + 9, v.begin());
+    CellOutflow(n, kept.kind, depth_m, w, s, k_st, (*CriticalShear)[row][column], resistance, v, q);
     std::copy(v.begin() + 1, v.end(), velocity + 1);
     std::copy(q.begin(), q.end(), flux);
   }
-  FinishCellFluxes(fp.main_direction, q);
-  flux[0] = q[0];
+  if (main_direction > 0) flux[0] = flux[main_direction];
 }
 
 void surfaceroutingclass::LimitCellOutflow(long row, long column, double dt_s) {
@@ -188,10 +254,11 @@ void surfaceroutingclass::LimitCellOutflow(long row, long column, double dt_s) {
 void surfaceroutingclass::CollectCell(long row, long column, double dt_s) {
   double q_in = 0;
   for (int k = 1; k <= TracerCount; ++k) TracerStates[static_cast<std::size_t>(k)].Flux[row][column] = 0;
+  const unsigned present = FlowPathKept[CellIndex(row, column)].present;
   for (int j = 1; j <= 8; ++j) {
+    if (!(present >> (j - 1) & 1u)) continue;
     const long r = row + kDirectionRow[j];
     const long c = column + kDirectionColumn[j];
-    if (r < 1 || r > nrows || c < 1 || c > ncols || (*ZoneGrid)[r][c] == nodata) continue;
     const double from = Fluxes[r][c][OppositeDirection(j)];
     q_in += from;
     for (int k = 1; k <= TracerCount; ++k) {
@@ -229,6 +296,7 @@ void surfaceroutingclass::ApplyCollection(long row, long column) {
     TracerGridState& t = TracerStates[static_cast<std::size_t>(k)];
     t.Storage[row][column] = s_new > 0 ? t.Storage[row][column] / s_new : 0;
   }
+  const double head_before = Head[row][column];
   if (IsRiverCell(row, column)) {
     (*DirectFlow)[row][column] += s_new;
     for (int k = 1; k <= TracerCount; ++k) {
@@ -243,6 +311,7 @@ void surfaceroutingclass::ApplyCollection(long row, long column) {
     for (int k = 1; k <= TracerCount; ++k) (*ConcQD[static_cast<std::size_t>(k)])[row][column] = 0;
     Head[row][column] = s_new / 1000;
   }
+  LevelMoved[CellIndex(row, column)] = Head[row][column] != head_before;
 }
 
 double surfaceroutingclass::MaxStableTimeStep() const {

@@ -142,6 +142,7 @@ void surfaceroutingclass::FlowPathStep() {
   // sub-step clock each for itself (the same numbers in every thread); the Courant bound is a
   // minimum, which does not depend on the order of the cells.
   const std::vector<double> decay = InputDecayFactors();
+  PrepareFlowPathCells();
   BlockShares input_shares = RowShares(1, nrows);
   zonalstatistic* storage_table = PrepareZonePass();
   BlockShares zone_shares = RowShares(1, nrows);

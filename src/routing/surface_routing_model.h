@@ -222,25 +222,37 @@ class surfaceroutingclass : public teilmodellklasse {
   // The 3 x 3 neighbourhood of a cell for methods 1 to 5.
   CellNeighbourhood NeighbourhoodOf(long row, long column) const;
   void CellFlow(long row, long column, int substep_count, int forced_step);
-  // What the flow of methods 1 to 5 keeps of a cell from one inner sub-step to the next, taken
-  // afresh in the first inner sub-step of every call: the neighbours inside the grid whose zone is
-  // not nodata (bit j - 1 for direction j; they alone send water to the cell), and the main
-  // direction and kind that went with the weights in the Weights stack.
+  // What the flow of methods 1 to 5 keeps of a cell from one inner sub-step to the next: the
+  // neighbours inside the grid whose zone is not nodata (bit j - 1 for direction j; they alone send
+  // water to the cell), and the main direction and kind that went with the weights in the Weights
+  // stack.
   struct FlowPathCell {
     std::uint8_t present = 0;
     std::int8_t main_direction = 0;
     std::int8_t kind = 0;
   };
   std::vector<FlowPathCell> FlowPathKept;  // rows and columns 0..n + 1
-  // Whether the last collection changed a cell's Head: for methods 3 to 5, whose levels hold the
-  // water, a cell's weights stand while none of its nine cells moved.
+  // Whether the last collection (and, before the first inner sub-step, the input pass) changed a
+  // cell's Head: for methods 3 to 5, whose levels hold the water, a cell's weights stand while none
+  // of its nine cells moved.
   std::vector<std::uint8_t> LevelMoved;
   std::size_t CellIndex(long row, long column) const {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(ncols + 2) + static_cast<std::size_t>(column);
   }
+  // The grids besides the water that the flow paths are made of (zones, ground, plan curvature,
+  // river depth and width) as the cells last took them; FlowPathTerrainFresh: they changed before
+  // this call (or there was no call yet), and its first inner sub-step takes every cell afresh.
+  std::vector<std::vector<double>> FlowPathTerrain;
+  bool FlowPathTerrainKept = false;
+  bool FlowPathTerrainFresh = true;
   std::uint8_t PresentNeighbours(long row, long column) const;
   bool NeighbourhoodMoved(long row, long column) const;
+  // Once per call, before the input pass.
   void PrepareFlowPathCells();
+  // The velocities and fluxes of a cell from its weights (the cell's neighbourhood when the caller
+  // has it), and the main direction's flux.
+  void CellVelocities(long row, long column, int substep_count, int forced_step,
+                      const CellNeighbourhood* neighbourhood);
   // Collection of methods 1 to 5, three passes: outflow cut to the storage, inflow and outflow
   // volumes, new storage.
   void LimitCellOutflow(long row, long column, double dt_s);

@@ -3,6 +3,8 @@
 // and the Courant bound of the inner sub-step.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 #include "framework/diagnostics_log.h"
 #include "framework/landuse_record.h"
@@ -140,7 +142,7 @@ bool surfaceroutingclass::NeighbourhoodMoved(long row, long column) const {
   // Methods 1 and 2 look at the ground alone.
   if (FlowPathMethod < 3) return false;
   const std::size_t stride = static_cast<std::size_t>(ncols + 2);
-  const std::uint8_t* above = &LevelMoved[static_cast<std::size_t>(row - 1) * stride + static_cast<std::size_t>(column - 1)];
+  const std::uint8_t* above = &LevelMoved[CellIndex(row - 1, column - 1)];
   const std::uint8_t* here = above + stride;
   const std::uint8_t* below = here + stride;
   return (above[0] | above[1] | above[2] | here[0] | here[1] | here[2] | below[0] | below[1] | below[2]) != 0;
@@ -150,6 +152,22 @@ void surfaceroutingclass::PrepareFlowPathCells() {
   const std::size_t cells = static_cast<std::size_t>(nrows + 2) * static_cast<std::size_t>(ncols + 2);
   if (FlowPathKept.size() != cells) FlowPathKept.assign(cells, FlowPathCell{});
   if (LevelMoved.size() != cells) LevelMoved.assign(cells, 0);
+  // What the flow paths are made of besides the water: while none of it changed since the last
+  // call, what the cells kept stands. The grids are compared bit by bit (a grid may hold NaN).
+  bool changed = !FlowPathTerrainKept || RecomputeFlowPaths;
+  const Matrix* grids[] = {ZoneGrid, Elevation, PlanCurvature, RiverDepth, RiverWidth};
+  if (FlowPathTerrain.size() != std::size(grids)) FlowPathTerrain.assign(std::size(grids), {});
+  for (std::size_t g = 0; g < std::size(grids); ++g) {
+    std::vector<double>& kept = FlowPathTerrain[g];
+    const Matrix* grid = grids[g];
+    const std::size_t size = grid ? grid->Size() : 0;
+    if (kept.size() == size && (size == 0 || std::memcmp(kept.data(), grid->Data(), size * sizeof(double)) == 0))
+      continue;
+    kept.assign(grid->Data(), grid->Data() + size);
+    changed = true;
+  }
+  FlowPathTerrainFresh = changed;
+  FlowPathTerrainKept = true;
 }
 
 void surfaceroutingclass::CellFlow(long row, long column, int substep_count, int forced_step) {
@@ -157,21 +175,16 @@ void surfaceroutingclass::CellFlow(long row, long column, int substep_count, int
   double* velocity = Velocity[row][column];
   double* flux = Fluxes[row][column];
   FlowPathCell& kept = FlowPathKept[CellIndex(row, column)];
-  // The first inner sub-step of a call takes the grids afresh (other components may have changed
-  // the zones, the ground or the curvature since the last call, and the input pass the water).
-  if (substep_count == 0) kept.present = PresentNeighbours(row, column);
+  if (substep_count == 0 && FlowPathTerrainFresh) kept.present = PresentNeighbours(row, column);
   if (IsRiverCell(row, column)) {
     for (int j = 0; j <= 8; ++j) flux[j] = velocity[j] = 0;
     return;
   }
-  // Later inner sub-steps keep the steepest descent and the flow-path weights of a cell whose nine
-  // levels did not move in the last collection: they are what a recomputation would give. Only the
+  // A cell keeps its steepest descent and flow-path weights while the terrain and its nine levels
+  // stay (methods 1 and 2: the terrain alone): they are what a recomputation would give. Only the
   // count of stable directions follows the sub-step (the weights are their own predecessors).
-  CellNeighbourhood n;
-  bool have_neighbourhood = false;
-  if (substep_count == 0 || RecomputeFlowPaths || NeighbourhoodMoved(row, column)) {
-    n = NeighbourhoodOf(row, column);
-    have_neighbourhood = true;
+  if ((substep_count == 0 && FlowPathTerrainFresh) || RecomputeFlowPaths || NeighbourhoodMoved(row, column)) {
+    const CellNeighbourhood n = NeighbourhoodOf(row, column);
     const SlopeAspect sa = CellSlopeAspect(n, false, cellsize);
     DirectionValues previous{};
     std::copy(weights, weights + 9, previous.begin());
@@ -180,16 +193,26 @@ void surfaceroutingclass::CellFlow(long row, long column, int substep_count, int
     std::copy(fp.weights.begin(), fp.weights.end(), weights);
     kept.main_direction = static_cast<std::int8_t>(fp.main_direction);
     kept.kind = static_cast<std::int8_t>(fp.kind);
-  } else {
-    int stable = 0;
+    CellVelocities(row, column, substep_count, forced_step, &n);
+    return;
+  }
+  int stable = 0;
+  if (substep_count >= 1)
     for (int j = 1; j <= 8; ++j)
       if (std::fabs(weights[j] - weights[j]) <= 0.01) ++stable;
-    weights[0] = stable;
-  }
+  weights[0] = stable;
+  CellVelocities(row, column, substep_count, forced_step, nullptr);
+}
+
+void surfaceroutingclass::CellVelocities(long row, long column, int substep_count, int forced_step,
+                                         const CellNeighbourhood* neighbourhood) {
+  const double* weights = Weights[row][column];
+  double* velocity = Velocity[row][column];
+  double* flux = Fluxes[row][column];
+  const FlowPathCell& kept = FlowPathKept[CellIndex(row, column)];
   const int main_direction = kept.main_direction;
   velocity[0] = main_direction;
   velocity[9] = (*Elevation)[row][column] + (*SurfaceStorage)[row][column] / 1000;
-
   const bool recompute =
       weights[0] < 8 || substep_count == 0 || substep_count == forced_step || FlowPathMethod == 5;
   if (recompute) {
@@ -200,7 +223,7 @@ void surfaceroutingclass::CellFlow(long row, long column, int substep_count, int
       for (int j = 0; j <= 8; ++j) flux[j] = 0;
       return;
     }
-    if (!have_neighbourhood) n = NeighbourhoodOf(row, column);
+    const CellNeighbourhood n = neighbourhood ? *neighbourhood : NeighbourhoodOf(row, column);
     int layer = 1;
     const int landuse = LanduseOf(row, column, &layer);
     const LanduseRecord* record = landuse > 0 ? &(*Landuse)[static_cast<std::size_t>(landuse)] : nullptr;
@@ -255,11 +278,13 @@ void surfaceroutingclass::CollectCell(long row, long column, double dt_s) {
   double q_in = 0;
   for (int k = 1; k <= TracerCount; ++k) TracerStates[static_cast<std::size_t>(k)].Flux[row][column] = 0;
   const unsigned present = FlowPathKept[CellIndex(row, column)].present;
+  // The flux rows above, of and below the cell ([column][direction]).
+  const Matrix* rows[3] = {&Fluxes[row - 1], &Fluxes[row], &Fluxes[row + 1]};
   for (int j = 1; j <= 8; ++j) {
     if (!(present >> (j - 1) & 1u)) continue;
     const long r = row + kDirectionRow[j];
     const long c = column + kDirectionColumn[j];
-    const double from = Fluxes[r][c][OppositeDirection(j)];
+    const double from = (*rows[kDirectionRow[j] + 1])[c][OppositeDirection(j)];
     q_in += from;
     for (int k = 1; k <= TracerCount; ++k) {
       TracerGridState& t = TracerStates[static_cast<std::size_t>(k)];
@@ -267,9 +292,10 @@ void surfaceroutingclass::CollectCell(long row, long column, double dt_s) {
     }
   }
   for (int k = 1; k <= TracerCount; ++k) TracerStates[static_cast<std::size_t>(k)].Flux[row][column] *= 1000 * dt_s;
+  const double* own = (*rows[1])[column];
   double out = 0;
   for (int j = 1; j <= 8; ++j)
-    if (Fluxes[row][column][j] > 0) out += Fluxes[row][column][j];
+    if (own[j] > 0) out += own[j];
   (*QIn)[row][column] = q_in * dt_s;
   (*QOut)[row][column] = out * dt_s;
 }

@@ -42,7 +42,11 @@ void surfaceroutingclass::InputRows(BlockShares& shares, const std::vector<doubl
       for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
         if (!IsActive(r, c)) continue;
         const double direct_mm = (*DirectFlow)[r][c];
+        const double head_before = Head[r][c];
         Head[r][c] = direct_mm / 1000 + (level_scheme ? (*Elevation)[r][c] : 0.0);
+        // Added to what the last collection of the previous call marked: the cells' flow paths
+        // were made before it.
+        if (!level_scheme && Head[r][c] != head_before) LevelMoved[CellIndex(r, c)] = 1;
         HeadOld[r][c] = Head[r][c];
         (*SurfaceStorage)[r][c] = direct_mm;
         for (int k = 1; k <= TracerCount; ++k) {

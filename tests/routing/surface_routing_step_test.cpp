@@ -135,10 +135,11 @@ TEST(SurfaceRoutingStep, NoWaterNoFlow) {
 }
 
 // Methods 1 to 5 keep a cell's neighbourhood, slope and flow-path weights from one inner sub-step
-// to the next while none of its nine levels moved (methods 1 and 2 look at the ground alone, 3 to
-// 5 at the water too). Under rain that comes and goes, what they keep equals what recomputing
-// every cell in every inner sub-step gives, to the bit, on a flat patch, in a pit, on the grid's
-// edge and corner and on a river cell, and so do the water and the flows of every cell.
+// and one call to the next while the terrain and its nine levels stay (methods 1 and 2 look at
+// the ground alone, 3 to 5 at the water too). Under rain that comes and goes, and after the ground
+// of the flat patch is raised between two calls, what they keep equals what recomputing every
+// cell in every inner sub-step gives, to the bit, on a flat patch, in a pit, on the grid's edge and
+// corner and on a river cell, and so do the water and the flows of every cell.
 TEST(SurfaceRoutingStep, KeptFlowPathsEqualRecomputedOnes) {
   struct Cell {
     const char* what;
@@ -170,6 +171,7 @@ TEST(SurfaceRoutingStep, KeptFlowPathsEqualRecomputedOnes) {
     for (int call = 0; call < 8; ++call) {
       SCOPED_TRACE("call " + std::to_string(call));
       for (Run* run : {&kept, &recomputed}) {
+        if (call == 5) run->world.elevation[5][7] += 0.5;
         Rain(run->world, call % 4 < 2 ? 6.0 + call : 0.0);
         run->sr->RunStep(1, 1, 1, 2021);
       }

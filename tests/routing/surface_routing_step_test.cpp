@@ -384,17 +384,21 @@ Snapshot RunWithThreads(int method, int threads, int rows = 12) {
   return out;
 }
 
-// The same sub-steps at 1 and 4 threads give identical grids and flow-time zones, for the cell-by-cell flow of
-// methods 1 to 5 and for the level sweeps of method 6 (rows of one parity at a time; the largest
-// level change is combined atomically). Method 6 also on 53 rows, so that the sweeps' row blocks
-// meet between threads.
-TEST(SurfaceRoutingStep, OneAndFourThreadsGiveIdenticalGrids) {
-  for (const auto& [method, rows] : {std::pair{1, 12}, {3, 12}, {6, 12}, {6, 53}}) {
+// The same sub-steps at 1, 4 and 8 threads give identical grids and flow-time zones, for the
+// cell-by-cell flow of methods 1 to 5 (with the flow paths kept from sub-step to sub-step and the
+// levels moved on rows of other threads) and for the level sweeps of method 6 (rows of one parity
+// at a time; the largest level change is combined atomically). Method 6 also on 53 rows, so that
+// the sweeps' row blocks meet between threads.
+TEST(SurfaceRoutingStep, OneFourAndEightThreadsGiveIdenticalGrids) {
+  for (const auto& [method, rows] : {std::pair{1, 12}, {2, 12}, {3, 12}, {6, 12}, {6, 53}}) {
     SCOPED_TRACE(std::to_string(method) + " on " + std::to_string(rows) + " rows");
     const Snapshot one = RunWithThreads(method, 1, rows);
-    const Snapshot four = RunWithThreads(method, 4, rows);
-    ASSERT_EQ(one.values.size(), four.values.size());
-    EXPECT_TRUE(one == four);
+    for (int threads : {4, 8}) {
+      SCOPED_TRACE(threads);
+      const Snapshot many = RunWithThreads(method, threads, rows);
+      ASSERT_EQ(one.values.size(), many.values.size());
+      EXPECT_TRUE(one == many);
+    }
   }
 }
 

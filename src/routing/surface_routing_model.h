@@ -236,6 +236,9 @@ class surfaceroutingclass : public teilmodellklasse {
   // cell's Head: for methods 3 to 5, whose levels hold the water, a cell's weights stand while none
   // of its nine cells moved.
   std::vector<std::uint8_t> LevelMoved;
+  // Whether a cell sends water in any direction in the current inner sub-step (its fluxes after the
+  // outflow limit): the collection of a cell none of whose neighbours sends reads no flux.
+  std::vector<std::uint8_t> CellSends;
   std::size_t CellIndex(long row, long column) const {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(ncols + 2) + static_cast<std::size_t>(column);
   }
@@ -253,6 +256,8 @@ class surfaceroutingclass : public teilmodellklasse {
   // has it), and the main direction's flux.
   void CellVelocities(long row, long column, int substep_count, int forced_step,
                       const CellNeighbourhood* neighbourhood);
+  // The velocity iteration of a cell with water.
+  void WetCellOutflow(long row, long column, const CellNeighbourhood& n);
   // Collection of methods 1 to 5, three passes: outflow cut to the storage, inflow and outflow
   // volumes, new storage.
   void LimitCellOutflow(long row, long column, double dt_s);

@@ -151,6 +151,8 @@ bool surfaceroutingclass::NeighbourhoodMoved(long row, long column) const {
 void surfaceroutingclass::PrepareFlowPathCells() {
   const std::size_t cells = static_cast<std::size_t>(nrows + 2) * static_cast<std::size_t>(ncols + 2);
   if (FlowPathKept.size() != cells) FlowPathKept.assign(cells, FlowPathCell{});
+  // Cells the flow pass does not reach (another process's) keep the fluxes they have: they may send.
+  if (CellSends.size() != cells) CellSends.assign(cells, 1);
   if (LevelMoved.size() != cells) LevelMoved.assign(cells, 0);
   // What the flow paths are made of besides the water: while none of it changed since the last
   // call, what the cells kept stands. The grids are compared bit by bit (a grid may hold NaN).
@@ -216,14 +218,28 @@ void surfaceroutingclass::CellVelocities(long row, long column, int substep_coun
   const bool recompute =
       weights[0] < 8 || substep_count == 0 || substep_count == forced_step || FlowPathMethod == 5;
   if (recompute) {
-    const double depth_m = Head[row][column];
-    if (!(depth_m > 0)) {
+    if (!(Head[row][column] > 0)) {
       // A dry cell sends nothing in any direction.
       for (int j = 1; j <= 8; ++j) velocity[j] = 0;
       for (int j = 0; j <= 8; ++j) flux[j] = 0;
       return;
     }
-    const CellNeighbourhood n = neighbourhood ? *neighbourhood : NeighbourhoodOf(row, column);
+    if (neighbourhood) {
+      WetCellOutflow(row, column, *neighbourhood);
+    } else {
+      WetCellOutflow(row, column, NeighbourhoodOf(row, column));
+    }
+  }
+  if (main_direction > 0) flux[0] = flux[main_direction];
+}
+
+void surfaceroutingclass::WetCellOutflow(long row, long column, const CellNeighbourhood& n) {
+  const double* weights = Weights[row][column];
+  double* velocity = Velocity[row][column];
+  double* flux = Fluxes[row][column];
+  const FlowPathCell& kept = FlowPathKept[CellIndex(row, column)];
+  const double depth_m = Head[row][column];
+  {
     int layer = 1;
     const int landuse = LanduseOf(row, column, &layer);
     const LanduseRecord* record = landuse > 0 ? &(*Landuse)[static_cast<std::size_t>(landuse)] : nullptr;
@@ -256,7 +272,6 @@ void surfaceroutingclass::CellVelocities(long row, long column, int substep_coun
     std::copy(v.begin() + 1, v.end(), velocity + 1);
     std::copy(q.begin(), q.end(), flux);
   }
-  if (main_direction > 0) flux[0] = flux[main_direction];
 }
 
 void surfaceroutingclass::LimitCellOutflow(long row, long column, double dt_s) {
@@ -264,23 +279,36 @@ void surfaceroutingclass::LimitCellOutflow(long row, long column, double dt_s) {
   // counts them as inflow, so that no water is created.
   double* flux = Fluxes[row][column];
   double out = 0;
-  for (int j = 1; j <= 8; ++j)
+  bool sends = false;
+  for (int j = 1; j <= 8; ++j) {
     if (flux[j] > 0) out += flux[j];
+    sends = sends || flux[j] != 0;
+  }
+  // Fluxes of 0 stay 0 below, and none turns 0 unless the storage is 0 (then nothing is sent).
   const double out_mm = out * dt_s * 1000 / (cellsize * cellsize);
   const double stored_mm = std::max(0.0, (*SurfaceStorage)[row][column]);
-  if (!(out_mm > stored_mm)) return;
-  const double share = stored_mm / out_mm;
-  for (int j = 0; j <= 8; ++j)
-    if (flux[j] > 0) flux[j] *= share;
+  if (out_mm > stored_mm) {
+    const double share = stored_mm / out_mm;
+    for (int j = 0; j <= 8; ++j)
+      if (flux[j] > 0) flux[j] *= share;
+  }
+  CellSends[CellIndex(row, column)] = sends;
 }
 
 void surfaceroutingclass::CollectCell(long row, long column, double dt_s) {
   double q_in = 0;
   for (int k = 1; k <= TracerCount; ++k) TracerStates[static_cast<std::size_t>(k)].Flux[row][column] = 0;
-  const unsigned present = FlowPathKept[CellIndex(row, column)].present;
+  const std::size_t index = CellIndex(row, column);
+  const unsigned present = FlowPathKept[index].present;
   // The flux rows above, of and below the cell ([column][direction]).
   const Matrix* rows[3] = {&Fluxes[row - 1], &Fluxes[row], &Fluxes[row + 1]};
-  for (int j = 1; j <= 8; ++j) {
+  // Without a neighbour that sends anything the inflow is 0 (fluxes are never negative).
+  const std::size_t stride = static_cast<std::size_t>(ncols + 2);
+  const std::uint8_t* above = &CellSends[index - stride - 1];
+  const std::uint8_t* below = &CellSends[index + stride - 1];
+  const bool inflow = TracerCount > 0 || (above[0] | above[1] | above[2] | CellSends[index - 1] |
+                                          CellSends[index + 1] | below[0] | below[1] | below[2]) != 0;
+  for (int j = 1; j <= 8 && inflow; ++j) {
     if (!(present >> (j - 1) & 1u)) continue;
     const long r = row + kDirectionRow[j];
     const long c = column + kDirectionColumn[j];
@@ -294,8 +322,9 @@ void surfaceroutingclass::CollectCell(long row, long column, double dt_s) {
   for (int k = 1; k <= TracerCount; ++k) TracerStates[static_cast<std::size_t>(k)].Flux[row][column] *= 1000 * dt_s;
   const double* own = (*rows[1])[column];
   double out = 0;
-  for (int j = 1; j <= 8; ++j)
-    if (own[j] > 0) out += own[j];
+  if (CellSends[index])
+    for (int j = 1; j <= 8; ++j)
+      if (own[j] > 0) out += own[j];
   (*QIn)[row][column] = q_in * dt_s;
   (*QOut)[row][column] = out * dt_s;
 }

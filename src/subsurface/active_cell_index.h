@@ -36,8 +36,6 @@ class ActiveCellIndex {
   // threads: the largest starts first).
   const std::vector<int>& SubbasinsBySize() const { return by_size_; }
   std::size_t Size() const { return cells_.size(); }
-  // Every cell, row-major.
-  std::span<const Cell> All() const { return cells_; }
 
  private:
   bool built_ = false;

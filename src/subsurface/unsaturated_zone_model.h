@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/cost_chunks.h"
 #include "framework/flow_time_zones.h"
 #include "framework/irrigation_rule.h"
 #include "framework/landuse_record.h"
@@ -425,8 +424,6 @@ class unsatzonmodellklasse : public teilmodellklasse {
   // Work of the soil-column step (unsaturated_zone_model_step.cpp): solver settings, the water input
   // grid and one column per thread; made at the first RunStep.
   std::shared_ptr<SoilStepWorkspace> StepWork;
-  // The active columns as the step shares them among the threads (index: the cell index's order).
-  CostChunks ColumnChunks;
 
   // --- Tracers in the soil columns (unsaturated_zone_model_solute.cpp); empty without tracers ---
   std::vector<Matrix3D> SoluteStore;        // 1..T "concstor_tracer_<k>_unsatzon_model": per layer 0..L an

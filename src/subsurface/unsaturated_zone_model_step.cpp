@@ -576,10 +576,6 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
   const int slow_threshold = w.settings.slow_iteration_passes;
   if (!w.cells.Built()) BuildCellIndex(*this, w, first_row, last_row);
   PlacePointDetail(*this, w);
-  // The columns go to the threads in runs of about equal cost by the passes of their last sub-step.
-  if (ColumnChunks.Items() != w.cells.Size()) ColumnChunks.Resize(w.cells.Size());
-  ColumnChunks.Cut(omp_get_max_threads());
-  const std::span<const ActiveCellIndex::Cell> columns = w.cells.All();
 
   // The sub-step runs in one parallel region (each start of a region wakes the sleeping threads):
   // 1. the soil columns, in parallel over rows, each cell writing only its own values, and their
@@ -667,13 +663,10 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
     t.dump.day = static_cast<int>(day);
     t.dump.month = static_cast<int>(month);
     t.dump.year = static_cast<int>(year);
-#pragma omp for schedule(dynamic, 1)
-    for (long chunk = 0; chunk < ColumnChunks.Count(); ++chunk) {
-      for (std::size_t i = ColumnChunks.Begin(chunk); i < ColumnChunks.End(chunk); ++i) {
-        const ActiveCellIndex::Cell& cell = columns[i];
-        const long row = cell.row;
+#pragma omp for schedule(runtime)
+    for (long row = first_row; row <= last_row; ++row) {
+      for (const ActiveCellIndex::Cell& cell : w.cells.Row(row)) {
         const long col = cell.column;
-        ColumnChunks.Record(i, 1);
         if (MasterHruGrid && (*MasterHruGrid)[row][col] == nodata) continue;
         if (GlacierFractionOf(row, col) >= 1) {
           ZeroGlacierCell(*this, row, col);
@@ -690,7 +683,6 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
         }
         if (TracerCount > 0) GatherSolute(row, col, c);
         solver.Solve(c);
-        ColumnChunks.Record(i, 1.0 + c.iterations);
         if (c.max_passes > slow_threshold) t.slow.push_back({row, col, c.max_passes, c.last_change});
         if (!c.converged) t.unconverged.push_back({row, col, c.max_passes, c.unconverged_change});
         if (c.restored) ++t.restored;

@@ -239,6 +239,12 @@ class surfaceroutingclass : public teilmodellklasse {
   // Whether a cell sends water in any direction in the current inner sub-step (its fluxes after the
   // outflow limit): the collection of a cell none of whose neighbours sends reads no flux.
   std::vector<std::uint8_t> CellSends;
+  // Whether a cell was idle after the last collection (dry, nothing in or out, velocities and
+  // fluxes 0, weights stable), and whether this inner sub-step's flow pass left it as it was.
+  std::vector<std::uint8_t> CellIdle, CellSkipped;
+  bool NeighbourSends(long row, long column) const;
+  // An idle cell whose flow paths stand: its flow and collection would write what it holds.
+  bool IdleCellStays(long row, long column) const;
   std::size_t CellIndex(long row, long column) const {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(ncols + 2) + static_cast<std::size_t>(column);
   }

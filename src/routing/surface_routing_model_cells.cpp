@@ -148,11 +148,26 @@ bool surfaceroutingclass::NeighbourhoodMoved(long row, long column) const {
   return (above[0] | above[1] | above[2] | here[0] | here[1] | here[2] | below[0] | below[1] | below[2]) != 0;
 }
 
+bool surfaceroutingclass::NeighbourSends(long row, long column) const {
+  const std::size_t index = CellIndex(row, column);
+  const std::size_t stride = static_cast<std::size_t>(ncols + 2);
+  const std::uint8_t* above = &CellSends[index - stride - 1];
+  const std::uint8_t* below = &CellSends[index + stride - 1];
+  return (above[0] | above[1] | above[2] | CellSends[index - 1] | CellSends[index + 1] | below[0] | below[1] |
+          below[2]) != 0;
+}
+
+bool surfaceroutingclass::IdleCellStays(long row, long column) const {
+  return CellIdle[CellIndex(row, column)] && !RecomputeFlowPaths && !NeighbourhoodMoved(row, column);
+}
+
 void surfaceroutingclass::PrepareFlowPathCells() {
   const std::size_t cells = static_cast<std::size_t>(nrows + 2) * static_cast<std::size_t>(ncols + 2);
   if (FlowPathKept.size() != cells) FlowPathKept.assign(cells, FlowPathCell{});
   // Cells the flow pass does not reach (another process's) keep the fluxes they have: they may send.
   if (CellSends.size() != cells) CellSends.assign(cells, 1);
+  if (CellIdle.size() != cells) CellIdle.assign(cells, 0);
+  if (CellSkipped.size() != cells) CellSkipped.assign(cells, 0);
   if (LevelMoved.size() != cells) LevelMoved.assign(cells, 0);
   // What the flow paths are made of besides the water: while none of it changed since the last
   // call, what the cells kept stands. The grids are compared bit by bit (a grid may hold NaN).
@@ -303,11 +318,7 @@ void surfaceroutingclass::CollectCell(long row, long column, double dt_s) {
   // The flux rows above, of and below the cell ([column][direction]).
   const Matrix* rows[3] = {&Fluxes[row - 1], &Fluxes[row], &Fluxes[row + 1]};
   // Without a neighbour that sends anything the inflow is 0 (fluxes are never negative).
-  const std::size_t stride = static_cast<std::size_t>(ncols + 2);
-  const std::uint8_t* above = &CellSends[index - stride - 1];
-  const std::uint8_t* below = &CellSends[index + stride - 1];
-  const bool inflow = TracerCount > 0 || (above[0] | above[1] | above[2] | CellSends[index - 1] |
-                                          CellSends[index + 1] | below[0] | below[1] | below[2]) != 0;
+  const bool inflow = TracerCount > 0 || NeighbourSends(row, column);
   for (int j = 1; j <= 8 && inflow; ++j) {
     if (!(present >> (j - 1) & 1u)) continue;
     const long r = row + kDirectionRow[j];
@@ -352,7 +363,19 @@ void surfaceroutingclass::ApplyCollection(long row, long column) {
     t.Storage[row][column] = s_new > 0 ? t.Storage[row][column] / s_new : 0;
   }
   const double head_before = Head[row][column];
-  if (IsRiverCell(row, column)) {
+  const bool river = IsRiverCell(row, column);
+  // A land cell that held, received and sent nothing, with its velocities and fluxes 0 and its
+  // weights stable: the next inner sub-step's flow would write what it holds (see IdleCellStays).
+  bool idle = TracerCount == 0 && !river && s == 0 && s_new == 0 && q_in == 0 && q_out == 0;
+  if (idle) {
+    const double* weights = Weights[row][column];
+    const double* velocity = Velocity[row][column];
+    const double* flux = Fluxes[row][column];
+    idle = weights[0] == 8 && flux[0] == 0;
+    for (int j = 1; j <= 8 && idle; ++j) idle = velocity[j] == 0 && flux[j] == 0;
+  }
+  CellIdle[CellIndex(row, column)] = idle;
+  if (river) {
     (*DirectFlow)[row][column] += s_new;
     for (int k = 1; k <= TracerCount; ++k) {
       TracerGridState& t = TracerStates[static_cast<std::size_t>(k)];

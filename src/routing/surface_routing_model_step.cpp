@@ -201,6 +201,7 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
         DirectionValues w{}, v{};
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
           if (!IsActive(r, c)) continue;
+          CellSkipped[CellIndex(r, c)] = 0;
           CellFlow(r, c, n, forced);
           std::copy(Weights[r][c], Weights[r][c] + 9, w.begin());
           std::copy(Velocity[r][c], Velocity[r][c] + 9, v.begin());
@@ -221,6 +222,11 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
       rows([&](long r) {
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
           if (!IsActive(r, c)) continue;
+          // A dry cell that sent and received nothing in the last inner sub-step, whose flow paths
+          // stand, would write what it holds.
+          const bool skipped = IdleCellStays(r, c);
+          CellSkipped[CellIndex(r, c)] = skipped;
+          if (skipped) continue;
           CellFlow(r, c, n, forced);
           LimitCellOutflow(r, c, dt);
         }
@@ -233,6 +239,11 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
       rows([&](long r) {
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
           if (!IsActive(r, c)) continue;
+          if (CellSkipped[CellIndex(r, c)] && !NeighbourSends(r, c)) {
+            // Nothing comes in and nothing was there: the collection would leave the cell as it is.
+            LevelMoved[CellIndex(r, c)] = 0;
+            continue;
+          }
           CollectCell(r, c, dt);
           ApplyCollection(r, c);
         }

@@ -242,9 +242,21 @@ class surfaceroutingclass : public teilmodellklasse {
   // Whether a cell was idle after the last collection (dry, nothing in or out, velocities and
   // fluxes 0, weights stable), and whether this inner sub-step's flow pass left it as it was.
   std::vector<std::uint8_t> CellIdle, CellSkipped;
-  bool NeighbourSends(long row, long column) const;
+  // Inline: the passes ask these of every cell in every inner sub-step.
+  bool NeighbourSends(long row, long column) const { return AnyOfNine(CellSends, row, column, false); }
   // An idle cell whose flow paths stand: its flow and collection would write what it holds.
-  bool IdleCellStays(long row, long column) const;
+  bool IdleCellStays(long row, long column) const {
+    return CellIdle[CellIndex(row, column)] && !RecomputeFlowPaths && !NeighbourhoodMoved(row, column);
+  }
+  // Whether a byte of the cell's eight neighbours (with itself: nine) is set.
+  bool AnyOfNine(const std::vector<std::uint8_t>& flags, long row, long column, bool itself) const {
+    const std::size_t stride = static_cast<std::size_t>(ncols + 2);
+    const std::uint8_t* above = &flags[CellIndex(row - 1, column - 1)];
+    const std::uint8_t* here = above + stride;
+    const std::uint8_t* below = here + stride;
+    return (above[0] | above[1] | above[2] | here[0] | (itself ? here[1] : 0) | here[2] | below[0] | below[1] |
+            below[2]) != 0;
+  }
   std::size_t CellIndex(long row, long column) const {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(ncols + 2) + static_cast<std::size_t>(column);
   }
@@ -255,7 +267,10 @@ class surfaceroutingclass : public teilmodellklasse {
   bool FlowPathTerrainKept = false;
   bool FlowPathTerrainFresh = true;
   std::uint8_t PresentNeighbours(long row, long column) const;
-  bool NeighbourhoodMoved(long row, long column) const;
+  // Methods 1 and 2 look at the ground alone.
+  bool NeighbourhoodMoved(long row, long column) const {
+    return FlowPathMethod >= 3 && AnyOfNine(LevelMoved, row, column, true);
+  }
   // Once per call, before the input pass.
   void PrepareFlowPathCells();
   // The velocities and fluxes of a cell from its weights (the cell's neighbourhood when the caller

@@ -138,29 +138,6 @@ std::uint8_t surfaceroutingclass::PresentNeighbours(long row, long column) const
   return mask;
 }
 
-bool surfaceroutingclass::NeighbourhoodMoved(long row, long column) const {
-  // Methods 1 and 2 look at the ground alone.
-  if (FlowPathMethod < 3) return false;
-  const std::size_t stride = static_cast<std::size_t>(ncols + 2);
-  const std::uint8_t* above = &LevelMoved[CellIndex(row - 1, column - 1)];
-  const std::uint8_t* here = above + stride;
-  const std::uint8_t* below = here + stride;
-  return (above[0] | above[1] | above[2] | here[0] | here[1] | here[2] | below[0] | below[1] | below[2]) != 0;
-}
-
-bool surfaceroutingclass::NeighbourSends(long row, long column) const {
-  const std::size_t index = CellIndex(row, column);
-  const std::size_t stride = static_cast<std::size_t>(ncols + 2);
-  const std::uint8_t* above = &CellSends[index - stride - 1];
-  const std::uint8_t* below = &CellSends[index + stride - 1];
-  return (above[0] | above[1] | above[2] | CellSends[index - 1] | CellSends[index + 1] | below[0] | below[1] |
-          below[2]) != 0;
-}
-
-bool surfaceroutingclass::IdleCellStays(long row, long column) const {
-  return CellIdle[CellIndex(row, column)] && !RecomputeFlowPaths && !NeighbourhoodMoved(row, column);
-}
-
 void surfaceroutingclass::PrepareFlowPathCells() {
   const std::size_t cells = static_cast<std::size_t>(nrows + 2) * static_cast<std::size_t>(ncols + 2);
   if (FlowPathKept.size() != cells) FlowPathKept.assign(cells, FlowPathCell{});

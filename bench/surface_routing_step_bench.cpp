@@ -1,7 +1,10 @@
 // One sub-step of surface routing (surfaceroutingclass::RunStep: the input pass, the inner
 // sub-steps of the cell passes with the Courant search, the zone pass) over a 1000 x 1000 grid of
-// 100 m cells, for flow-path method 1 (cell by cell, eight directions) and method 6 (implicit
-// water-level sweeps), at one thread, at 8 (on a larger machine) and at every thread of the machine. Items are
+// 100 m cells, for flow-path method 1 (cell by cell, eight directions), method 2 (cell by cell,
+// the steepest direction: the whole-chain basin's) and method 6 (implicit water-level sweeps), on
+// a wet basin (2 mm of rain on the water of two warm-up steps) and, for methods 1 and 2, on a dry
+// one (no water at all: what most cells of a basin are on most days), at one thread, at 8 (on a
+// larger machine) and at every thread of the machine. Items are
 // cell-steps (cells times inner sub-steps). Counters: inner_steps, the number of inner sub-steps of
 // the step; step_ms, the whole step; serial_ms, the part of it on the calling thread alone (adding
 // the rows' partial sums of the water sums of method 6 and of the zone pass); cell_passes_ms = step_ms - serial_ms, the parallel
@@ -43,7 +46,7 @@
 namespace {
 
 constexpr int kSize = 1000;  // rows and columns
-constexpr double kRain_mm = 2;  // added to the surface water before every step
+constexpr double kRain_mm = 2;  // added to the surface water before every step on the wet basin
 
 std::string Section(int method) {
   std::ostringstream s;
@@ -99,8 +102,8 @@ struct World {
     SetSquareBasin(settings, kSize, 100, zones, code_map, bounds, dir);
     settings.LanduseTable = &landuse;
     settings.InitialStateDirectory = dir.string() + "/";
-    std::ofstream(dir / "control.ini") << Section(1) << Section(6);
-    for (int method : {1, 6}) {
+    std::ofstream(dir / "control.ini") << Section(1) << Section(2) << Section(6);
+    for (int method : {1, 2, 6}) {
       int code = 0;
       auto m = std::make_unique<surfaceroutingclass>(code, log.get(), &registry, OutputRegistry::kCapacity,
                                                      std::string("m").append(std::to_string(method)),
@@ -133,10 +136,10 @@ struct World {
 
   // The water left on the surface comes back as direct runoff, with rain on top (river cells
   // start empty: their water went to the routing).
-  void Rain() {
+  void Rain(double rain_mm) {
 #pragma omp parallel for schedule(static)
     for (long i = 1; i <= kSize; ++i)
-      for (long j = 1; j <= kSize; ++j) (*direct)[i][j] = (i % 100 == 0 ? 0.0 : (*surface)[i][j]) + kRain_mm;
+      for (long j = 1; j <= kSize; ++j) (*direct)[i][j] = (i % 100 == 0 ? 0.0 : (*surface)[i][j]) + rain_mm;
   }
 };
 
@@ -156,8 +159,9 @@ double ProcessCpuSeconds() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
-// Every one-thread repetition of each method: the efficiencies are taken against their median, so
-// that one repetition that ran on a slow or shared core does not set the reference.
+// Every one-thread repetition of each method and basin (method x 2 + wet): the efficiencies are
+// taken against their median, so that one repetition that ran on a slow or shared core does not
+// set the reference.
 std::map<int, std::vector<StepTimes>>& OneThreadTimes() {
   static std::map<int, std::vector<StepTimes>> times;
   return times;
@@ -186,6 +190,8 @@ void BM_SurfaceRoutingStep(benchmark::State& state) {
   World& w = TheWorld();
   const int method = static_cast<int>(state.range(0));
   const int threads = static_cast<int>(state.range(1));
+  const bool wet = state.range(2) != 0;
+  const double rain_mm = wet ? kRain_mm : 0.0;
   surfaceroutingclass& m = *w.models.at(method);
   omp_set_num_threads(threads);
   // From a dry surface, two steps of warm-up so that the water moves; every timed step then starts
@@ -193,7 +199,7 @@ void BM_SurfaceRoutingStep(benchmark::State& state) {
   // work (otherwise the water piles up from run to run and changes the number of inner steps).
   w.RestoreSurface({});
   for (int k = 0; k < 2; ++k) {
-    w.Rain();
+    w.Rain(rain_mm);
     m.RunStep(1, 15, 3, 2000);
   }
   std::vector<double> warm_mm;
@@ -205,7 +211,7 @@ void BM_SurfaceRoutingStep(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     w.RestoreSurface(warm_mm);
-    w.Rain();
+    w.Rain(rain_mm);
     state.ResumeTiming();
     const double start = omp_get_wtime();
     const double cpu_start = ProcessCpuSeconds();
@@ -218,8 +224,9 @@ void BM_SurfaceRoutingStep(benchmark::State& state) {
   }
   const double n = static_cast<double>(state.iterations());
   const StepTimes times{1000 * step_s / n, 1000 * (step_s - serial_s) / n, 1000 * cpu_s / n};
-  if (threads == 1) OneThreadTimes()[method].push_back(times);
-  const StepTimes t1 = MedianOf(OneThreadTimes()[method]);
+  const int key = method * 2 + (wet ? 1 : 0);
+  if (threads == 1) OneThreadTimes()[key].push_back(times);
+  const StepTimes t1 = MedianOf(OneThreadTimes()[key]);
   state.counters["inner_steps"] = inner_steps;
   state.counters["step_ms"] = times.step_ms;
   state.counters["serial_ms"] = 1000 * serial_s / n;
@@ -230,7 +237,7 @@ void BM_SurfaceRoutingStep(benchmark::State& state) {
   state.counters["eff_cpu"] = t1.cpu_ms / times.cpu_ms;
   state.counters["load1"] = LoadAverage();
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(inner_steps) * kSize * kSize);
-  state.SetLabel(method == 1 ? "cell by cell" : "water-level scheme");
+  state.SetLabel(std::string(method == 6 ? "water-level scheme" : "cell by cell") + (wet ? ", wet" : ", dry"));
 }
 
 void BM_SurfaceRoutingCourantSearch(benchmark::State& state) {
@@ -253,9 +260,19 @@ void Arguments(benchmark::internal::Benchmark* bench) {
     if (omp_get_num_procs() > 1) bench->Args({method, omp_get_num_procs()});
   }
 }
+// Method, threads, wet (1) or dry (0).
+void StepArguments(benchmark::internal::Benchmark* bench) {
+  for (int method : {1, 2, 6})
+    for (int wet : {1, 0}) {
+      if (method == 6 && wet == 0) continue;
+      bench->Args({method, 1, wet});
+      if (omp_get_num_procs() > 8) bench->Args({method, 8, wet});
+      if (omp_get_num_procs() > 1) bench->Args({method, omp_get_num_procs(), wet});
+    }
+}
 BENCHMARK(BM_SurfaceRoutingStep)
-    ->Apply(Arguments)
-    ->ArgNames({"method", "threads"})
+    ->Apply(StepArguments)
+    ->ArgNames({"method", "threads", "wet"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)

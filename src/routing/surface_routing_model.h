@@ -85,6 +85,9 @@ class surfaceroutingclass : public teilmodellklasse {
   // Strickler coefficient [m^(1/3)/s] of a cell from its land use (index into the land-use table).
   double FlowResistance(long row, long column, int landuse, int cultivation, double v, double h, double c,
                         double r) const;
+  // The land-use values of that coefficient for a cell and the section's settings of its iterations.
+  FlowResistanceParameters ResistanceParametersOf(long row, long column, int landuse, int cultivation) const;
+  FlowResistanceSettings ResistanceSettings() const;
   double MaxStableTimeStep() const;
   // Method 6: face conductances, one implicit sweep (largest level change [m]), face flows. They use
   // the cell classes of the last call of RunStep (made here when there are none yet). With
@@ -144,6 +147,9 @@ class surfaceroutingclass : public teilmodellklasse {
   double MinCropDepth = 0;  // m
   double ConcentrationFactor = 1.0;
   int LanduseLayers = 1;
+  // True: methods 1 to 5 compute every cell's neighbourhood, slope and weights in every inner
+  // sub-step instead of keeping what did not move (the tests compare the two).
+  bool RecomputeFlowPaths = false;
 
   // Grids of other components (not owned).
   const Matrix* Elevation = nullptr;
@@ -216,6 +222,63 @@ class surfaceroutingclass : public teilmodellklasse {
   // The 3 x 3 neighbourhood of a cell for methods 1 to 5.
   CellNeighbourhood NeighbourhoodOf(long row, long column) const;
   void CellFlow(long row, long column, int substep_count, int forced_step);
+  // What the flow of methods 1 to 5 keeps of a cell from one inner sub-step to the next: the
+  // neighbours inside the grid whose zone is not nodata (bit j - 1 for direction j; they alone send
+  // water to the cell), and the main direction and kind that went with the weights in the Weights
+  // stack.
+  struct FlowPathCell {
+    std::uint8_t present = 0;
+    std::int8_t main_direction = 0;
+    std::int8_t kind = 0;
+  };
+  std::vector<FlowPathCell> FlowPathKept;  // rows and columns 0..n + 1
+  // Whether the last collection (and, before the first inner sub-step, the input pass) changed a
+  // cell's Head: for methods 3 to 5, whose levels hold the water, a cell's weights stand while none
+  // of its nine cells moved.
+  std::vector<std::uint8_t> LevelMoved;
+  // Whether a cell sends water in any direction in the current inner sub-step (its fluxes after the
+  // outflow limit): the collection of a cell none of whose neighbours sends reads no flux.
+  std::vector<std::uint8_t> CellSends;
+  // Whether a cell was idle after the last collection (dry, nothing in or out, velocities and
+  // fluxes 0, weights stable), and whether this inner sub-step's flow pass left it as it was.
+  std::vector<std::uint8_t> CellIdle, CellSkipped;
+  // Inline: the passes ask these of every cell in every inner sub-step.
+  bool NeighbourSends(long row, long column) const { return AnyOfNine(CellSends, row, column, false); }
+  // An idle cell whose flow paths stand: its flow and collection would write what it holds.
+  bool IdleCellStays(long row, long column) const {
+    return CellIdle[CellIndex(row, column)] && !RecomputeFlowPaths && !NeighbourhoodMoved(row, column);
+  }
+  // Whether a byte of the cell's eight neighbours (with itself: nine) is set.
+  bool AnyOfNine(const std::vector<std::uint8_t>& flags, long row, long column, bool itself) const {
+    const std::size_t stride = static_cast<std::size_t>(ncols + 2);
+    const std::uint8_t* above = &flags[CellIndex(row - 1, column - 1)];
+    const std::uint8_t* here = above + stride;
+    const std::uint8_t* below = here + stride;
+    return (above[0] | above[1] | above[2] | here[0] | (itself ? here[1] : 0) | here[2] | below[0] | below[1] |
+            below[2]) != 0;
+  }
+  std::size_t CellIndex(long row, long column) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(ncols + 2) + static_cast<std::size_t>(column);
+  }
+  // The grids besides the water that the flow paths are made of (zones, ground, plan curvature,
+  // river depth and width) as the cells last took them; FlowPathTerrainFresh: they changed before
+  // this call (or there was no call yet), and its first inner sub-step takes every cell afresh.
+  std::vector<std::vector<double>> FlowPathTerrain;
+  bool FlowPathTerrainKept = false;
+  bool FlowPathTerrainFresh = true;
+  std::uint8_t PresentNeighbours(long row, long column) const;
+  // Methods 1 and 2 look at the ground alone.
+  bool NeighbourhoodMoved(long row, long column) const {
+    return FlowPathMethod >= 3 && AnyOfNine(LevelMoved, row, column, true);
+  }
+  // Once per call, before the input pass.
+  void PrepareFlowPathCells();
+  // The velocities and fluxes of a cell from its weights (the cell's neighbourhood when the caller
+  // has it), and the main direction's flux.
+  void CellVelocities(long row, long column, int substep_count, int forced_step,
+                      const CellNeighbourhood* neighbourhood);
+  // The velocity iteration of a cell with water.
+  void WetCellOutflow(long row, long column, const CellNeighbourhood& n);
   // Collection of methods 1 to 5, three passes: outflow cut to the storage, inflow and outflow
   // volumes, new storage.
   void LimitCellOutflow(long row, long column, double dt_s);

@@ -218,14 +218,15 @@ void CellOutflow(const CellNeighbourhood& n, int kind, double depth_m, const Dir
       if (h / c > d) {
         // The flow cannot be deeper than the water on the cell: iterate v at that depth.
         h = d * c;
+        const double h_power = std::pow(h, 0.66667);
         double k = resistance(it.vb, h, r);
-        v = r * k * std::pow(h, 0.66667);
+        v = r * k * h_power;
         double previous = v;
         for (int count = 0; (count == 0 || std::fabs(v - previous) > s.velocity_tolerance_ms) && count < s.velocity_limit;
              ++count) {
           previous = v;
           k = resistance(v, h, r);
-          v = r * k * std::pow(h, 0.66667);
+          v = r * k * h_power;
         }
       }
       if (h < 0.0001) {

@@ -3,6 +3,8 @@
 // and the Courant bound of the inner sub-step.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 #include "framework/diagnostics_log.h"
 #include "framework/landuse_record.h"
@@ -70,8 +72,14 @@ void surfaceroutingclass::ComputePlanCurvature(Matrix& curvature) const {
 double surfaceroutingclass::FlowResistance(long row, long column, int landuse, int cultivation, double v, double h,
                                            double c, double r) const {
   if (landuse <= 0) return 0;
-  const LanduseRecord& record = (*Landuse)[static_cast<std::size_t>(landuse)];
+  return ::FlowResistance(ResistanceParametersOf(row, column, landuse, cultivation), ResistanceSettings(), v, h, c, r);
+}
+
+FlowResistanceParameters surfaceroutingclass::ResistanceParametersOf(long row, long column, int landuse,
+                                                                     int cultivation) const {
   FlowResistanceParameters p;
+  if (landuse <= 0) return p;
+  const LanduseRecord& record = (*Landuse)[static_cast<std::size_t>(landuse)];
   p.cultivation = cultivation;
   p.k_st = record.GetSRKST();
   record.GetSRRoughCoeff1(p.coeff1[0], p.coeff1[1], p.coeff1[2]);
@@ -86,11 +94,15 @@ double surfaceroutingclass::FlowResistance(long row, long column, int landuse, i
     p.crop_dist_y_m = record.GetSRCropDistY();
     p.c_wr = record.GetSRCWR();
   }
+  return p;
+}
+
+FlowResistanceSettings surfaceroutingclass::ResistanceSettings() const {
   FlowResistanceSettings s;
   s.anl_tolerance_m = AnlTolerance;
   s.anl_limit = AnlLimit;
   s.min_crop_depth_m = MinCropDepth;
-  return ::FlowResistance(p, s, v, h, c, r);
+  return s;
 }
 
 CellNeighbourhood surfaceroutingclass::NeighbourhoodOf(long row, long column) const {
@@ -115,30 +127,111 @@ CellNeighbourhood surfaceroutingclass::NeighbourhoodOf(long row, long column) co
   return n;
 }
 
+std::uint8_t surfaceroutingclass::PresentNeighbours(long row, long column) const {
+  std::uint8_t mask = 0;
+  for (int j = 1; j <= 8; ++j) {
+    const long r = row + kDirectionRow[j];
+    const long c = column + kDirectionColumn[j];
+    if (r < 1 || r > nrows || c < 1 || c > ncols || (*ZoneGrid)[r][c] == nodata) continue;
+    mask = static_cast<std::uint8_t>(mask | 1u << (j - 1));
+  }
+  return mask;
+}
+
+void surfaceroutingclass::PrepareFlowPathCells() {
+  const std::size_t cells = static_cast<std::size_t>(nrows + 2) * static_cast<std::size_t>(ncols + 2);
+  if (FlowPathKept.size() != cells) FlowPathKept.assign(cells, FlowPathCell{});
+  // Cells the flow pass does not reach (another process's) keep the fluxes they have: they may send.
+  if (CellSends.size() != cells) CellSends.assign(cells, 1);
+  if (CellIdle.size() != cells) CellIdle.assign(cells, 0);
+  if (CellSkipped.size() != cells) CellSkipped.assign(cells, 0);
+  if (LevelMoved.size() != cells) LevelMoved.assign(cells, 0);
+  // What the flow paths are made of besides the water: while none of it changed since the last
+  // call, what the cells kept stands. The grids are compared bit by bit (a grid may hold NaN).
+  bool changed = !FlowPathTerrainKept || RecomputeFlowPaths;
+  const Matrix* grids[] = {ZoneGrid, Elevation, PlanCurvature, RiverDepth, RiverWidth};
+  if (FlowPathTerrain.size() != std::size(grids)) FlowPathTerrain.assign(std::size(grids), {});
+  for (std::size_t g = 0; g < std::size(grids); ++g) {
+    std::vector<double>& kept = FlowPathTerrain[g];
+    const Matrix* grid = grids[g];
+    const std::size_t size = grid ? grid->Size() : 0;
+    if (kept.size() == size && (size == 0 || std::memcmp(kept.data(), grid->Data(), size * sizeof(double)) == 0))
+      continue;
+    kept.assign(grid->Data(), grid->Data() + size);
+    changed = true;
+  }
+  FlowPathTerrainFresh = changed;
+  FlowPathTerrainKept = true;
+}
+
 void surfaceroutingclass::CellFlow(long row, long column, int substep_count, int forced_step) {
   double* weights = Weights[row][column];
   double* velocity = Velocity[row][column];
   double* flux = Fluxes[row][column];
+  FlowPathCell& kept = FlowPathKept[CellIndex(row, column)];
+  if (substep_count == 0 && FlowPathTerrainFresh) kept.present = PresentNeighbours(row, column);
   if (IsRiverCell(row, column)) {
     for (int j = 0; j <= 8; ++j) flux[j] = velocity[j] = 0;
     return;
   }
-  const CellNeighbourhood n = NeighbourhoodOf(row, column);
-  const SlopeAspect sa = CellSlopeAspect(n, false, cellsize);
-  DirectionValues previous{};
-  std::copy(weights, weights + 9, previous.begin());
-  const FlowPathResult fp = FlowPathWeights(n, sa, FlowPathMethod, (*PlanCurvature)[row][column], previous,
-                                            substep_count);
-  std::copy(fp.weights.begin(), fp.weights.end(), weights);
-  velocity[0] = fp.main_direction;
-  velocity[9] = (*Elevation)[row][column] + (*SurfaceStorage)[row][column] / 1000;
+  // A cell keeps its steepest descent and flow-path weights while the terrain and its nine levels
+  // stay (methods 1 and 2: the terrain alone): they are what a recomputation would give. Only the
+  // count of stable directions follows the sub-step (the weights are their own predecessors).
+  if ((substep_count == 0 && FlowPathTerrainFresh) || RecomputeFlowPaths || NeighbourhoodMoved(row, column)) {
+    const CellNeighbourhood n = NeighbourhoodOf(row, column);
+    const SlopeAspect sa = CellSlopeAspect(n, false, cellsize);
+    DirectionValues previous{};
+    std::copy(weights, weights + 9, previous.begin());
+    const FlowPathResult fp = FlowPathWeights(n, sa, FlowPathMethod, (*PlanCurvature)[row][column], previous,
+                                              substep_count);
+    std::copy(fp.weights.begin(), fp.weights.end(), weights);
+    kept.main_direction = static_cast<std::int8_t>(fp.main_direction);
+    kept.kind = static_cast<std::int8_t>(fp.kind);
+    CellVelocities(row, column, substep_count, forced_step, &n);
+    return;
+  }
+  int stable = 0;
+  if (substep_count >= 1)
+    for (int j = 1; j <= 8; ++j)
+      if (std::fabs(weights[j] - weights[j]) <= 0.01) ++stable;
+  weights[0] = stable;
+  CellVelocities(row, column, substep_count, forced_step, nullptr);
+}
 
-  DirectionValues v{}, q{};
-  std::copy(velocity, velocity + 9, v.begin());
-  std::copy(flux, flux + 9, q.begin());
+void surfaceroutingclass::CellVelocities(long row, long column, int substep_count, int forced_step,
+                                         const CellNeighbourhood* neighbourhood) {
+  const double* weights = Weights[row][column];
+  double* velocity = Velocity[row][column];
+  double* flux = Fluxes[row][column];
+  const FlowPathCell& kept = FlowPathKept[CellIndex(row, column)];
+  const int main_direction = kept.main_direction;
+  velocity[0] = main_direction;
+  velocity[9] = (*Elevation)[row][column] + (*SurfaceStorage)[row][column] / 1000;
   const bool recompute =
       weights[0] < 8 || substep_count == 0 || substep_count == forced_step || FlowPathMethod == 5;
   if (recompute) {
+    if (!(Head[row][column] > 0)) {
+      // A dry cell sends nothing in any direction.
+      for (int j = 1; j <= 8; ++j) velocity[j] = 0;
+      for (int j = 0; j <= 8; ++j) flux[j] = 0;
+      return;
+    }
+    if (neighbourhood) {
+      WetCellOutflow(row, column, *neighbourhood);
+    } else {
+      WetCellOutflow(row, column, NeighbourhoodOf(row, column));
+    }
+  }
+  if (main_direction > 0) flux[0] = flux[main_direction];
+}
+
+void surfaceroutingclass::WetCellOutflow(long row, long column, const CellNeighbourhood& n) {
+  const double* weights = Weights[row][column];
+  double* velocity = Velocity[row][column];
+  double* flux = Fluxes[row][column];
+  const FlowPathCell& kept = FlowPathKept[CellIndex(row, column)];
+  const double depth_m = Head[row][column];
+  {
     int layer = 1;
     const int landuse = LanduseOf(row, column, &layer);
     const LanduseRecord* record = landuse > 0 ? &(*Landuse)[static_cast<std::size_t>(landuse)] : nullptr;
@@ -157,17 +250,20 @@ void surfaceroutingclass::CellFlow(long row, long column, int substep_count, int
     s.velocity_tolerance_ms = VelocityTolerance;
     s.velocity_limit = VelocityLimit;
     s.concentration_factor = ConcentrationFactor;
+    // The land use's values are looked up once per cell, not once per step of the iteration.
+    const FlowResistanceParameters parameters = ResistanceParametersOf(row, column, landuse, cultivation);
+    const FlowResistanceSettings settings = ResistanceSettings();
     const auto resistance = [&](double vm, double h, double r) {
-      return FlowResistance(row, column, landuse, cultivation, vm, h, residue, r);
+      return landuse > 0 ? ::FlowResistance(parameters, settings, vm, h, residue, r) : 0.0;
     };
     const double k_st = record ? record->GetSRKST() : 0;
-    CellOutflow(n, fp.kind, Head[row][column], fp.weights, s, k_st, (*CriticalShear)[row][column],
-                resistance, v, q);
+    DirectionValues w{}, v{}, q{};
+    std::copy(weights, weights + 9, w.begin());
+    std::copy(velocity, velocity + 9, v.begin());
+    CellOutflow(n, kept.kind, depth_m, w, s, k_st, (*CriticalShear)[row][column], resistance, v, q);
     std::copy(v.begin() + 1, v.end(), velocity + 1);
     std::copy(q.begin(), q.end(), flux);
   }
-  FinishCellFluxes(fp.main_direction, q);
-  flux[0] = q[0];
 }
 
 void surfaceroutingclass::LimitCellOutflow(long row, long column, double dt_s) {
@@ -175,24 +271,36 @@ void surfaceroutingclass::LimitCellOutflow(long row, long column, double dt_s) {
   // counts them as inflow, so that no water is created.
   double* flux = Fluxes[row][column];
   double out = 0;
-  for (int j = 1; j <= 8; ++j)
+  bool sends = false;
+  for (int j = 1; j <= 8; ++j) {
     if (flux[j] > 0) out += flux[j];
+    sends = sends || flux[j] != 0;
+  }
+  // Fluxes of 0 stay 0 below, and none turns 0 unless the storage is 0 (then nothing is sent).
   const double out_mm = out * dt_s * 1000 / (cellsize * cellsize);
   const double stored_mm = std::max(0.0, (*SurfaceStorage)[row][column]);
-  if (!(out_mm > stored_mm)) return;
-  const double share = stored_mm / out_mm;
-  for (int j = 0; j <= 8; ++j)
-    if (flux[j] > 0) flux[j] *= share;
+  if (out_mm > stored_mm) {
+    const double share = stored_mm / out_mm;
+    for (int j = 0; j <= 8; ++j)
+      if (flux[j] > 0) flux[j] *= share;
+  }
+  CellSends[CellIndex(row, column)] = sends;
 }
 
 void surfaceroutingclass::CollectCell(long row, long column, double dt_s) {
   double q_in = 0;
   for (int k = 1; k <= TracerCount; ++k) TracerStates[static_cast<std::size_t>(k)].Flux[row][column] = 0;
-  for (int j = 1; j <= 8; ++j) {
+  const std::size_t index = CellIndex(row, column);
+  const unsigned present = FlowPathKept[index].present;
+  // The flux rows above, of and below the cell ([column][direction]).
+  const Matrix* rows[3] = {&Fluxes[row - 1], &Fluxes[row], &Fluxes[row + 1]};
+  // Without a neighbour that sends anything the inflow is 0 (fluxes are never negative).
+  const bool inflow = TracerCount > 0 || NeighbourSends(row, column);
+  for (int j = 1; j <= 8 && inflow; ++j) {
+    if (!(present >> (j - 1) & 1u)) continue;
     const long r = row + kDirectionRow[j];
     const long c = column + kDirectionColumn[j];
-    if (r < 1 || r > nrows || c < 1 || c > ncols || (*ZoneGrid)[r][c] == nodata) continue;
-    const double from = Fluxes[r][c][OppositeDirection(j)];
+    const double from = (*rows[kDirectionRow[j] + 1])[c][OppositeDirection(j)];
     q_in += from;
     for (int k = 1; k <= TracerCount; ++k) {
       TracerGridState& t = TracerStates[static_cast<std::size_t>(k)];
@@ -200,9 +308,11 @@ void surfaceroutingclass::CollectCell(long row, long column, double dt_s) {
     }
   }
   for (int k = 1; k <= TracerCount; ++k) TracerStates[static_cast<std::size_t>(k)].Flux[row][column] *= 1000 * dt_s;
+  const double* own = (*rows[1])[column];
   double out = 0;
-  for (int j = 1; j <= 8; ++j)
-    if (Fluxes[row][column][j] > 0) out += Fluxes[row][column][j];
+  if (CellSends[index])
+    for (int j = 1; j <= 8; ++j)
+      if (own[j] > 0) out += own[j];
   (*QIn)[row][column] = q_in * dt_s;
   (*QOut)[row][column] = out * dt_s;
 }
@@ -229,7 +339,20 @@ void surfaceroutingclass::ApplyCollection(long row, long column) {
     TracerGridState& t = TracerStates[static_cast<std::size_t>(k)];
     t.Storage[row][column] = s_new > 0 ? t.Storage[row][column] / s_new : 0;
   }
-  if (IsRiverCell(row, column)) {
+  const double head_before = Head[row][column];
+  const bool river = IsRiverCell(row, column);
+  // A land cell that held, received and sent nothing, with its velocities and fluxes 0 and its
+  // weights stable: the next inner sub-step's flow would write what it holds (see IdleCellStays).
+  bool idle = TracerCount == 0 && !river && s == 0 && s_new == 0 && q_in == 0 && q_out == 0;
+  if (idle) {
+    const double* weights = Weights[row][column];
+    const double* velocity = Velocity[row][column];
+    const double* flux = Fluxes[row][column];
+    idle = weights[0] == 8 && flux[0] == 0;
+    for (int j = 1; j <= 8 && idle; ++j) idle = velocity[j] == 0 && flux[j] == 0;
+  }
+  CellIdle[CellIndex(row, column)] = idle;
+  if (river) {
     (*DirectFlow)[row][column] += s_new;
     for (int k = 1; k <= TracerCount; ++k) {
       TracerGridState& t = TracerStates[static_cast<std::size_t>(k)];
@@ -243,6 +366,7 @@ void surfaceroutingclass::ApplyCollection(long row, long column) {
     for (int k = 1; k <= TracerCount; ++k) (*ConcQD[static_cast<std::size_t>(k)])[row][column] = 0;
     Head[row][column] = s_new / 1000;
   }
+  LevelMoved[CellIndex(row, column)] = Head[row][column] != head_before;
 }
 
 double surfaceroutingclass::MaxStableTimeStep() const {

@@ -42,7 +42,11 @@ void surfaceroutingclass::InputRows(BlockShares& shares, const std::vector<doubl
       for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
         if (!IsActive(r, c)) continue;
         const double direct_mm = (*DirectFlow)[r][c];
+        const double head_before = Head[r][c];
         Head[r][c] = direct_mm / 1000 + (level_scheme ? (*Elevation)[r][c] : 0.0);
+        // Added to what the last collection of the previous call marked: the cells' flow paths
+        // were made before it.
+        if (!level_scheme && Head[r][c] != head_before) LevelMoved[CellIndex(r, c)] = 1;
         HeadOld[r][c] = Head[r][c];
         (*SurfaceStorage)[r][c] = direct_mm;
         for (int k = 1; k <= TracerCount; ++k) {
@@ -142,6 +146,7 @@ void surfaceroutingclass::FlowPathStep() {
   // sub-step clock each for itself (the same numbers in every thread); the Courant bound is a
   // minimum, which does not depend on the order of the cells.
   const std::vector<double> decay = InputDecayFactors();
+  PrepareFlowPathCells();
   BlockShares input_shares = RowShares(1, nrows);
   zonalstatistic* storage_table = PrepareZonePass();
   BlockShares zone_shares = RowShares(1, nrows);
@@ -196,6 +201,7 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
         DirectionValues w{}, v{};
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
           if (!IsActive(r, c)) continue;
+          CellSkipped[CellIndex(r, c)] = 0;
           CellFlow(r, c, n, forced);
           std::copy(Weights[r][c], Weights[r][c] + 9, w.begin());
           std::copy(Velocity[r][c], Velocity[r][c] + 9, v.begin());
@@ -216,6 +222,11 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
       rows([&](long r) {
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
           if (!IsActive(r, c)) continue;
+          // A dry cell that sent and received nothing in the last inner sub-step, whose flow paths
+          // stand, would write what it holds.
+          const bool skipped = IdleCellStays(r, c);
+          CellSkipped[CellIndex(r, c)] = skipped;
+          if (skipped) continue;
           CellFlow(r, c, n, forced);
           LimitCellOutflow(r, c, dt);
         }
@@ -228,6 +239,11 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
       rows([&](long r) {
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
           if (!IsActive(r, c)) continue;
+          if (CellSkipped[CellIndex(r, c)] && !NeighbourSends(r, c)) {
+            // Nothing comes in and nothing was there: the collection would leave the cell as it is.
+            LevelMoved[CellIndex(r, c)] = 0;
+            continue;
+          }
           CollectCell(r, c, dt);
           ApplyCollection(r, c);
         }

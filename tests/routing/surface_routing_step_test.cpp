@@ -134,6 +134,68 @@ TEST(SurfaceRoutingStep, NoWaterNoFlow) {
   EXPECT_EQ(RiverInflow(w), 0.0);
 }
 
+// Methods 1 to 5 keep a cell's neighbourhood, slope and flow-path weights from one inner sub-step
+// and one call to the next while the terrain and its nine levels stay (methods 1 and 2 look at
+// the ground alone, 3 to 5 at the water too). Under rain that comes and goes, and after the ground
+// of the flat patch is raised between two calls, what they keep equals what recomputing every
+// cell in every inner sub-step gives, to the bit, on a flat patch, in a pit, on the grid's edge and
+// corner and on a river cell, and so do the water and the flows of every cell.
+TEST(SurfaceRoutingStep, KeptFlowPathsEqualRecomputedOnes) {
+  struct Cell {
+    const char* what;
+    long row, column;
+  };
+  const Cell cells[] = {{"flat", 5, 7}, {"pit", 3, 4}, {"edge", 4, 1}, {"corner", 1, 9}, {"river", 7, 5}};
+  struct Run {
+    SurfaceRoutingWorld world;
+    std::unique_ptr<surfaceroutingclass> sr;
+    explicit Run(const std::string& name) : world(7, 9, name) {}
+  };
+  for (int method = 1; method <= 5; ++method) {
+    SCOPED_TRACE("method " + std::to_string(method));
+    LogCapture capture;
+    ScopedTestCwd cwd("surface_routing_kept");
+    Run kept("kept_" + std::to_string(method)), recomputed("recomputed_" + std::to_string(method));
+    for (Run* run : {&kept, &recomputed}) {
+      Hills(run->world);
+      for (long r = 4; r <= 6; ++r)
+        for (long c = 6; c <= 8; ++c) run->world.elevation[r][c] = 104;  // a flat patch
+      SurfaceRoutingSection s;
+      s.method = method;
+      s.min_substep_s = 5;
+      s.max_substep_s = 120;
+      run->sr = run->world.Ready(capture, s, 2);
+      ASSERT_TRUE(run->sr);
+    }
+    recomputed.sr->RecomputeFlowPaths = true;
+    for (int call = 0; call < 8; ++call) {
+      SCOPED_TRACE("call " + std::to_string(call));
+      for (Run* run : {&kept, &recomputed}) {
+        if (call == 5) run->world.elevation[5][7] += 0.5;
+        Rain(run->world, call % 4 < 2 ? 6.0 + call : 0.0);
+        run->sr->RunStep(1, 1, 1, 2021);
+      }
+      for (const Cell& cell : cells) {
+        SCOPED_TRACE(cell.what);
+        const long r = cell.row, c = cell.column;
+        for (int k = 0; k <= 8; ++k) {
+          EXPECT_EQ(kept.sr->Weights[r][c][k], recomputed.sr->Weights[r][c][k]) << "weight " << k;
+          EXPECT_EQ(kept.sr->Fluxes[r][c][k], recomputed.sr->Fluxes[r][c][k]) << "flux " << k;
+        }
+        for (int k = 0; k <= 9; ++k)
+          EXPECT_EQ(kept.sr->Velocity[r][c][k], recomputed.sr->Velocity[r][c][k]) << "velocity " << k;
+      }
+      for (long r = 1; r <= 7; ++r)
+        for (long c = 1; c <= 9; ++c) {
+          EXPECT_EQ(kept.world.surface_storage[r][c], recomputed.world.surface_storage[r][c]) << r << " " << c;
+          EXPECT_EQ(kept.world.directflow[r][c], recomputed.world.directflow[r][c]) << r << " " << c;
+        }
+    }
+    // The water moved in every method: the comparison saw levels change.
+    EXPECT_GT(RiverInflow(kept.world), 0.0);
+  }
+}
+
 // Method 6 on a small depression fully under water: the levels settle flat, at the mean ground
 // plus the volume spread over the area, and no water is lost or made (the implicit sweeps stop at
 // a level change of 0.1 mm, hence the tolerances).
@@ -322,17 +384,21 @@ Snapshot RunWithThreads(int method, int threads, int rows = 12) {
   return out;
 }
 
-// The same sub-steps at 1 and 4 threads give identical grids and flow-time zones, for the cell-by-cell flow of
-// methods 1 to 5 and for the level sweeps of method 6 (rows of one parity at a time; the largest
-// level change is combined atomically). Method 6 also on 53 rows, so that the sweeps' row blocks
-// meet between threads.
-TEST(SurfaceRoutingStep, OneAndFourThreadsGiveIdenticalGrids) {
-  for (const auto& [method, rows] : {std::pair{1, 12}, {3, 12}, {6, 12}, {6, 53}}) {
+// The same sub-steps at 1, 4 and 8 threads give identical grids and flow-time zones, for the
+// cell-by-cell flow of methods 1 to 5 (with the flow paths kept from sub-step to sub-step and the
+// levels moved on rows of other threads) and for the level sweeps of method 6 (rows of one parity
+// at a time; the largest level change is combined atomically). Method 6 also on 53 rows, so that
+// the sweeps' row blocks meet between threads.
+TEST(SurfaceRoutingStep, OneFourAndEightThreadsGiveIdenticalGrids) {
+  for (const auto& [method, rows] : {std::pair{1, 12}, {2, 12}, {3, 12}, {6, 12}, {6, 53}}) {
     SCOPED_TRACE(std::to_string(method) + " on " + std::to_string(rows) + " rows");
     const Snapshot one = RunWithThreads(method, 1, rows);
-    const Snapshot four = RunWithThreads(method, 4, rows);
-    ASSERT_EQ(one.values.size(), four.values.size());
-    EXPECT_TRUE(one == four);
+    for (int threads : {4, 8}) {
+      SCOPED_TRACE(threads);
+      const Snapshot many = RunWithThreads(method, threads, rows);
+      ASSERT_EQ(one.values.size(), many.values.size());
+      EXPECT_TRUE(one == many);
+    }
   }
 }
 

@@ -7,18 +7,18 @@
 
 namespace {
 
-constexpr std::size_t kCurrentRow = 10;        // observed window row of the current step
 constexpr double kMillimetresPerHourToM3s = 1 / 3.6;  // 1 mm/h over 1 km2, m3/s
 
 }  // namespace
 
 void abflussmodellklasse::WarnObservedUnits() const {
-  if (outputUnit != 1 || fitSumsLinear.size() <= kCurrentRow) return;  // compared in m3/s only
+  const auto now = static_cast<std::size_t>(kCurrentRow);
+  if (outputUnit != 1 || fitSumsLinear.size() <= now) return;  // compared in m3/s only
   const ValueRange& table_row = ValueRangeOf("observed discharge", "observed mean over simulated mean");
   for (int i = 1; i <= Subbasins.count; ++i) {
     const auto u = static_cast<std::size_t>(i);
-    if (u >= gaugeColumn.size() || gaugeColumn[u] <= 0 || u >= fitSumsLinear[kCurrentRow].size()) continue;
-    const FitSums& f = fitSumsLinear[kCurrentRow][u];
+    if (u >= gaugeColumn.size() || gaugeColumn[u] <= 0 || u >= fitSumsLinear[now].size()) continue;
+    const FitSums& f = fitSumsLinear[now][u];
     if (!(f.observed_count > 0)) continue;
     const double observed = f.observed_sum / f.observed_count;
     const double simulated = (f.deviation_sum + f.observed_sum) / f.observed_count;

@@ -87,7 +87,8 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
   };
   ReadValue(file, "%d", &method, "method for ");
   // The values a unit slip would hide (thresholds in K, holding capacity in %, a degree-day
-  // factor per hour or in m) are judged by their ranges; C0 is per day in every run.
+  // factor per hour or in m, a roughness in cm) are judged by their ranges; the melt factors are
+  // per day in every run.
   const auto judged = [&](double& target, const char* label, const char* name) {
     ReadJudgedValue(file, &target, label, "[snow_model]", name, TimeInterval);
   };
@@ -95,13 +96,13 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
   judged(T0R, "T0R for ", "T0R");
   judged(T0, "T0 for ", "T0");
   judged(CWH, "CWH for ", "CWH");
-  value(CRFR, "CRFR for ");
+  judged(CRFR, "CRFR for ", "CRFR");
   judged(C0, "C0 for ", "C0");
-  value(C1, "C1 for ");
-  value(C2, "C2 for ");
-  value(z0, "z0 for ");
-  value(RMFMIN, "RMFMIN for ");
-  value(RMFMAX, "RMFMAX for ");
+  judged(C1, "C1 for ", "C1");
+  judged(C2, "C2 for ", "C2");
+  judged(z0, "z0 for ", "z0");
+  judged(RMFMIN, "RMFMIN for ", "RMFMIN");
+  judged(RMFMAX, "RMFMAX for ", "RMFMAX");
   judged(ALBsnow_min, "ALBsnow_min for ", "ALBsnow_min");
   judged(ALBsnow_max, "ALBsnow_max for ", "ALBsnow_max");
   grid(kRainFraction, "Name of the rain-grid for ", "Writegrid of rain-grid for ");

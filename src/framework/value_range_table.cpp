@@ -99,6 +99,17 @@ constexpr std::array kRanges = {
                       "rate is -0.98 degC per 100 m, the usual -0.65)",
                .slips = {UnitSlip{"degC per 100 m", 0.01}}},
 
+    // [evapotranspiration]
+    ValueRange{.section = "[evapotranspiration]", .name = "amplitude_fraction_day", .unit = "", .lowest = 0,
+               .highest = 1, .usualLow = 0, .usualHigh = 1,
+               .why = "the share of the bright day in the temperature amplitude runs from 0 to 1",
+               .slips = {kPercentSlip}},
+    ValueRange{.section = "[evapotranspiration]", .name = "fraction of diffuse radiation", .unit = "",
+               .lowest = 0.05, .highest = 0.5, .usualLow = 0.05, .usualHigh = 0.5,
+               .why = "the first coefficient of relative sunshine to relative global radiation, the share of the "
+                      "radiation that reaches the ground under a closed cloud cover, lies within 0.05 .. 0.5",
+               .slips = {kPercentSlip}},
+
     // [snow_model]
     ValueRange{.section = "[snow_model]", .name = "transzone", .unit = "degC", .lowest = 0, .highest = 20,
                .usualLow = 0, .usualHigh = 6,

@@ -19,6 +19,20 @@ constexpr UnitSlip kFahrenheitSlip{"degF", kFahrenheitFactor, kFahrenheitOffset}
 constexpr UnitSlip kPercentSlip{"%", kPercent};
 constexpr UnitSlip kCentimetreSlip{"cm", 0.01};
 
+// A degree-day factor (C0, C1, the radiation melt factors): per day in every run, so that a factor
+// per hour is named in runs of sub-daily steps; 0 switches the melt of its method off.
+constexpr ValueRange MeltFactorRange(std::string_view name, std::string_view why) {
+  return ValueRange{.section = "[snow_model]", .name = name, .unit = "mm/(degC day)", .lowest = 0, .highest = 40,
+                    .usualLow = 0.8, .usualHigh = 15, .why = why,
+                    .slips = {UnitSlip{.unit = "mm/(degC h)", .factor = 24, .subDailyOnly = true},
+                              UnitSlip{"m/(degC day)", 1000}, UnitSlip{"cm/(degC day)", 10}},
+                    .zeroUsual = true};
+}
+constexpr std::string_view kDegreeDayFactors =
+    "degree-day factors of snow are 1 .. 8, of glacier ice up to 20 mm/(degC day)";
+constexpr std::string_view kRadiationMeltFactors =
+    "radiation melt factors are degree-day factors: 1 .. 8 for snow, up to 20 for glacier ice";
+
 constexpr std::array kRanges = {
     // [coordinates]
     ValueRange{.section = "[coordinates]", .name = "latitude", .unit = "degrees north", .lowest = -90, .highest = 90,
@@ -126,12 +140,7 @@ constexpr std::array kRanges = {
                .why = "a snow pack holds liquid water of a few hundredths of its solid storage (0.1 is usual)",
                .slips = {kPercentSlip}},
     // C0 is per day in every run; melt in a step is C0 x (T - T0) x the step's share of the day.
-    ValueRange{.section = "[snow_model]", .name = "C0", .unit = "mm/(degC day)", .lowest = 0, .highest = 40,
-               .usualLow = 0.8, .usualHigh = 15,
-               .why = "degree-day factors of snow are 1 .. 8, of glacier ice up to 20 mm/(degC day)",
-               .slips = {UnitSlip{.unit = "mm/(degC h)", .factor = 24, .subDailyOnly = true},
-                         UnitSlip{"m/(degC day)", 1000}, UnitSlip{"cm/(degC day)", 10}},
-               .zeroUsual = true},
+    MeltFactorRange("C0", kDegreeDayFactors),
     ValueRange{.section = "[snow_model]", .name = "CRFR", .unit = "", .lowest = 0, .highest = kInf, .usualLow = 0,
                .usualHigh = 1,
                .why = "refreezing is a share of the radiation melt factor (0.05 .. 0.5 is usual); a negative share "
@@ -139,12 +148,7 @@ constexpr std::array kRanges = {
                .slips = {kPercentSlip}},
     // C1 + C2 x wind speed takes the place of C0 in the temperature-wind methods. C2's usual range
     // begins at 0, so none of its slips would ever be named.
-    ValueRange{.section = "[snow_model]", .name = "C1", .unit = "mm/(degC day)", .lowest = 0, .highest = 40,
-               .usualLow = 0.8, .usualHigh = 15,
-               .why = "degree-day factors of snow are 1 .. 8, of glacier ice up to 20 mm/(degC day)",
-               .slips = {UnitSlip{.unit = "mm/(degC h)", .factor = 24, .subDailyOnly = true},
-                         UnitSlip{"m/(degC day)", 1000}, UnitSlip{"cm/(degC day)", 10}},
-               .zeroUsual = true},
+    MeltFactorRange("C1", kDegreeDayFactors),
     ValueRange{.section = "[snow_model]", .name = "C2", .unit = "mm/(degC day) per m/s", .lowest = 0, .highest = 20,
                .usualLow = 0, .usualHigh = 5,
                .why = "wind adds some tenths of a mm/(degC day) per m/s to the melt factor; at 20 and a gale of "
@@ -155,18 +159,8 @@ constexpr std::array kRanges = {
                       "1 m",
                .slips = {kCentimetreSlip, UnitSlip{"mm", 0.001}}, .zeroUsual = true, .fitLow = 0.0001,
                .fitHigh = 0.05},
-    ValueRange{.section = "[snow_model]", .name = "RMFMIN", .unit = "mm/(degC day)", .lowest = 0, .highest = 40,
-               .usualLow = 0.8, .usualHigh = 15,
-               .why = "radiation melt factors are degree-day factors: 1 .. 8 for snow, up to 20 for glacier ice",
-               .slips = {UnitSlip{.unit = "mm/(degC h)", .factor = 24, .subDailyOnly = true},
-                         UnitSlip{"m/(degC day)", 1000}, UnitSlip{"cm/(degC day)", 10}},
-               .zeroUsual = true},
-    ValueRange{.section = "[snow_model]", .name = "RMFMAX", .unit = "mm/(degC day)", .lowest = 0, .highest = 40,
-               .usualLow = 0.8, .usualHigh = 15,
-               .why = "radiation melt factors are degree-day factors: 1 .. 8 for snow, up to 20 for glacier ice",
-               .slips = {UnitSlip{.unit = "mm/(degC h)", .factor = 24, .subDailyOnly = true},
-                         UnitSlip{"m/(degC day)", 1000}, UnitSlip{"cm/(degC day)", 10}},
-               .zeroUsual = true},
+    MeltFactorRange("RMFMIN", kRadiationMeltFactors),
+    MeltFactorRange("RMFMAX", kRadiationMeltFactors),
     ValueRange{.section = "[snow_model]", .name = "ALBsnow_min", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0.2, .usualHigh = 0.95, .why = "an albedo is a fraction from 0 to 1",
                .slips = {kPercentSlip}},

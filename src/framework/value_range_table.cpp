@@ -109,10 +109,10 @@ constexpr std::array kRanges = {
                .usualLow = 0, .usualHigh = kInf, .why = "an amount is never negative"},
     // The anisotropy ellipse of the interpolation: the slope of its main axis and the ratio of its
     // axes (lines of every interpolation section).
-    ValueRange{.section = "interpolation sections", .name = "anisotropy slope", .unit = "degrees", .lowest = -90,
+    ValueRange{.section = "interpolation sections", .name = "anisotropy direction", .unit = "degrees", .lowest = -90,
                .highest = 90, .usualLow = -90, .usualHigh = 90,
                .why = "the main axis of the anisotropy ellipse is a direction from -90 to 90 degrees"},
-    ValueRange{.section = "interpolation sections", .name = "anisotropy b/a", .unit = "", .lowest = 0, .highest = 1,
+    ValueRange{.section = "interpolation sections", .name = "anisotropy ratio", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0, .usualHigh = 1,
                .why = "the short axis of the anisotropy ellipse over its long axis, above 0 and up to 1 (1: none)",
                .slips = {kPercentSlip}, .lowestExcluded = true},

@@ -182,10 +182,11 @@ void StationGeometry::RotateStationCoordinates(int method, double idw_weight, st
   rotatedY.assign(files.size(), {});
   if (!UsesStations(method)) return;
   for (std::size_t k = 0; k < files.size(); ++k) {
-    // The slope is held in radians; the table and the user give degrees (rounded to a nanodegree,
+    // The direction is held in radians; the table and the user give degrees (rounded to a nanodegree,
     // so that 90 degrees written stays 90 after the round trip).
     const double slope_deg = std::round(anisotropyAngle / kDegreesToRadians * 1e9) / 1e9;
-    for (const auto& [name, value] : {std::pair{"anisotropy slope", slope_deg}, {"anisotropy b/a", anisotropyRatio}}) {
+    for (const auto& [name, value] :
+         {std::pair{"anisotropy direction", slope_deg}, {"anisotropy ratio", anisotropyRatio}}) {
       const RangeVerdict verdict = JudgeValue(ValueRangeOf("interpolation sections", name), value);
       if (verdict.level != RangeLevel::kImpossible) continue;
       *owner_.logger << "FATAL: [" << name_ << "]: " << verdict.text << "[end-entry]";

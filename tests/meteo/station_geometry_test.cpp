@@ -139,14 +139,14 @@ TEST_F(StationGeometryTest, InvalidAnisotropyStopsWith54) {
     const char* message;
   };
   const Case cases[] = {
-      {0, 0, "[temperature]: anisotropy b/a = 0 is not above 0 (the short axis of the anisotropy ellipse over its "
+      {0, 0, "[temperature]: anisotropy ratio = 0 is not above 0 (the short axis of the anisotropy ellipse over its "
              "long axis, above 0 and up to 1 (1: none))"},
-      {0, 1.5, "anisotropy b/a = 1.5 lies above 1 ("},
-      {0, 50, "anisotropy b/a = 50 lies above 1 (the short axis of the anisotropy ellipse over its long axis, above 0 "
+      {0, 1.5, "anisotropy ratio = 1.5 lies above 1 ("},
+      {0, 50, "anisotropy ratio = 50 lies above 1 (the short axis of the anisotropy ellipse over its long axis, above 0 "
               "and up to 1 (1: none)): it looks like % (50 % = 0.5)"},
-      {95, 1, "[temperature]: anisotropy slope = 95 degrees lies above 90 degrees (the main axis of the anisotropy "
+      {95, 1, "[temperature]: anisotropy direction = 95 degrees lies above 90 degrees (the main axis of the anisotropy "
               "ellipse is a direction from -90 to 90 degrees)"},
-      {-95, 0.5, "anisotropy slope = -95 degrees lies below -90 degrees"}};
+      {-95, 0.5, "anisotropy direction = -95 degrees lies below -90 degrees"}};
   const TestStations st = Square();
   const StationView files[] = {st.View()};
   for (const Case& c : cases) {

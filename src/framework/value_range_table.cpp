@@ -19,6 +19,20 @@ constexpr UnitSlip kFahrenheitSlip{"degF", kFahrenheitFactor, kFahrenheitOffset}
 constexpr UnitSlip kPercentSlip{"%", kPercent};
 constexpr UnitSlip kCentimetreSlip{"cm", 0.01};
 
+// A degree-day factor (C0, C1, the radiation melt factors): per day in every run, so that a factor
+// per hour is named in runs of sub-daily steps; 0 switches the melt of its method off.
+constexpr ValueRange MeltFactorRange(std::string_view name, std::string_view why) {
+  return ValueRange{.section = "[snow_model]", .name = name, .unit = "mm/(degC day)", .lowest = 0, .highest = 40,
+                    .usualLow = 0.8, .usualHigh = 15, .why = why,
+                    .slips = {UnitSlip{.unit = "mm/(degC h)", .factor = 24, .subDailyOnly = true},
+                              UnitSlip{"m/(degC day)", 1000}, UnitSlip{"cm/(degC day)", 10}},
+                    .zeroUsual = true};
+}
+constexpr std::string_view kDegreeDayFactors =
+    "degree-day factors of snow are 1 .. 8, of glacier ice up to 20 mm/(degC day)";
+constexpr std::string_view kRadiationMeltFactors =
+    "radiation melt factors are degree-day factors: 1 .. 8 for snow, up to 20 for glacier ice";
+
 constexpr std::array kRanges = {
     // [coordinates]
     ValueRange{.section = "[coordinates]", .name = "latitude", .unit = "degrees north", .lowest = -90, .highest = 90,
@@ -93,11 +107,31 @@ constexpr std::array kRanges = {
                .slips = {UnitSlip{"Pa", 0.01}}},
     ValueRange{.section = "station files", .name = "irrigation_amounts", .unit = "mm", .lowest = 0, .highest = kInf,
                .usualLow = 0, .usualHigh = kInf, .why = "an amount is never negative"},
+    // The anisotropy ellipse of the interpolation: the slope of its main axis and the ratio of its
+    // axes (lines of every interpolation section).
+    ValueRange{.section = "interpolation sections", .name = "anisotropy direction", .unit = "degrees", .lowest = -90,
+               .highest = 90, .usualLow = -90, .usualHigh = 90,
+               .why = "the main axis of the anisotropy ellipse is a direction from -90 to 90 degrees"},
+    ValueRange{.section = "interpolation sections", .name = "anisotropy ratio", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1,
+               .why = "the short axis of the anisotropy ellipse over its long axis, above 0 and up to 1 (1: none)",
+               .slips = {kPercentSlip}, .lowestExcluded = true},
     ValueRange{.section = "[temperature]", .name = "lapse rate", .unit = "degC per m", .lowest = -0.03,
                .highest = 0.03, .usualLow = -0.03, .usualHigh = 0.03,
                .why = "no basin's temperature changes by more than 3 degC per 100 m of elevation (the dry-adiabatic "
                       "rate is -0.98 degC per 100 m, the usual -0.65)",
                .slips = {UnitSlip{"degC per 100 m", 0.01}}},
+
+    // [evapotranspiration]
+    ValueRange{.section = "[evapotranspiration]", .name = "amplitude_fraction_day", .unit = "", .lowest = 0,
+               .highest = 1, .usualLow = 0, .usualHigh = 1,
+               .why = "the share of the bright day in the temperature amplitude runs from 0 to 1",
+               .slips = {kPercentSlip}},
+    ValueRange{.section = "[evapotranspiration]", .name = "fraction of diffuse radiation", .unit = "",
+               .lowest = 0.05, .highest = 0.5, .usualLow = 0.05, .usualHigh = 0.5,
+               .why = "the first coefficient of relative sunshine to relative global radiation, the share of the "
+                      "radiation that reaches the ground under a closed cloud cover, lies within 0.05 .. 0.5",
+               .slips = {kPercentSlip}},
 
     // [snow_model]
     ValueRange{.section = "[snow_model]", .name = "transzone", .unit = "degC", .lowest = 0, .highest = 20,
@@ -115,18 +149,53 @@ constexpr std::array kRanges = {
                .why = "a snow pack holds liquid water of a few hundredths of its solid storage (0.1 is usual)",
                .slips = {kPercentSlip}},
     // C0 is per day in every run; melt in a step is C0 x (T - T0) x the step's share of the day.
-    ValueRange{.section = "[snow_model]", .name = "C0", .unit = "mm/(degC day)", .lowest = 0, .highest = 40,
-               .usualLow = 0.8, .usualHigh = 15,
-               .why = "degree-day factors of snow are 1 .. 8, of glacier ice up to 20 mm/(degC day)",
-               .slips = {UnitSlip{.unit = "mm/(degC h)", .factor = 24, .subDailyOnly = true},
-                         UnitSlip{"m/(degC day)", 1000}, UnitSlip{"cm/(degC day)", 10}},
-               .zeroUsual = true},
+    MeltFactorRange("C0", kDegreeDayFactors),
+    ValueRange{.section = "[snow_model]", .name = "CRFR", .unit = "", .lowest = 0, .highest = kInf, .usualLow = 0,
+               .usualHigh = 1,
+               .why = "refreezing is a share of the radiation melt factor (0.05 .. 0.5 is usual); a negative share "
+                      "would melt below the threshold",
+               .slips = {kPercentSlip}},
+    // C1 + C2 x wind speed takes the place of C0 in the temperature-wind methods. C2's usual range
+    // begins at 0, so none of its slips would ever be named.
+    MeltFactorRange("C1", kDegreeDayFactors),
+    ValueRange{.section = "[snow_model]", .name = "C2", .unit = "mm/(degC day) per m/s", .lowest = 0, .highest = 20,
+               .usualLow = 0, .usualHigh = 5,
+               .why = "wind adds some tenths of a mm/(degC day) per m/s to the melt factor; at 20 and a gale of "
+                      "20 m/s the factor would exceed that of glacier ice twentyfold"},
+    ValueRange{.section = "[snow_model]", .name = "z0", .unit = "m", .lowest = 0, .highest = 10,
+               .usualLow = 0.0001, .usualHigh = 0.1,
+               .why = "the roughness length of a snow surface is 0.0001 .. 0.01 m, of a snow-covered forest up to "
+                      "1 m",
+               .slips = {kCentimetreSlip, UnitSlip{"mm", 0.001}}, .zeroUsual = true, .fitLow = 0.0001,
+               .fitHigh = 0.05},
+    MeltFactorRange("RMFMIN", kRadiationMeltFactors),
+    MeltFactorRange("RMFMAX", kRadiationMeltFactors),
     ValueRange{.section = "[snow_model]", .name = "ALBsnow_min", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0.2, .usualHigh = 0.95, .why = "an albedo is a fraction from 0 to 1",
                .slips = {kPercentSlip}},
     ValueRange{.section = "[snow_model]", .name = "ALBsnow_max", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0.2, .usualHigh = 0.95, .why = "an albedo is a fraction from 0 to 1",
                .slips = {kPercentSlip}},
+    // Snow methods above 4: deposition and slides on steep slopes, the long-wave balance
+    ValueRange{.section = "[snow_model]", .name = "maxDepositionSlope", .unit = "degrees", .lowest = 0,
+               .highest = 90, .usualLow = 0, .usualHigh = 90,
+               .why = "a slope runs from 0 (flat) to 90 degrees (a wall)"},
+    ValueRange{.section = "[snow_model]", .name = "maxDepositionFactor", .unit = "", .lowest = 0, .highest = kInf,
+               .usualLow = 0, .usualHigh = kInf, .why = "deposition multiplies the snowfall by a factor above 0",
+               .lowestExcluded = true},
+    ValueRange{.section = "[snow_model]", .name = "minSlideSlope", .unit = "degrees", .lowest = 0, .highest = 90,
+               .usualLow = 0, .usualHigh = 90, .why = "a slope runs from 0 (flat) to 90 degrees (a wall)"},
+    ValueRange{.section = "[snow_model]", .name = "slideMassFrac", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1, .why = "a slide moves a share above 0 and up to all of the snow",
+               .slips = {kPercentSlip}, .lowestExcluded = true},
+    ValueRange{.section = "[snow_model]", .name = "LWINcorr", .unit = "", .lowest = 0, .highest = 3, .usualLow = 0,
+               .usualHigh = 3,
+               .why = "the incoming long-wave radiation is corrected by a factor above 0 and up to 3",
+               .lowestExcluded = true},
+    ValueRange{.section = "[snow_model]", .name = "LWOUTcorr", .unit = "", .lowest = 0, .highest = 3, .usualLow = 0,
+               .usualHigh = 3,
+               .why = "the outgoing long-wave radiation is corrected by a factor above 0 and up to 3",
+               .lowestExcluded = true},
 
     // [landuse_table]: every value of the seasonal courses
     ValueRange{.section = "[landuse_table]", .name = "Albedo", .unit = "", .lowest = 0, .highest = 1,
@@ -141,6 +210,31 @@ constexpr std::array kRanges = {
                .usualLow = 0, .usualHigh = 10,
                .why = "the deepest roots found reach 68 m (Boscia albitrunca); few reach below 10 m",
                .slips = {kCentimetreSlip}, .fitLow = 0, .fitHigh = 5},
+    ValueRange{.section = "[landuse_table]", .name = "Z0", .unit = "m", .lowest = 0, .highest = 20, .usualLow = 0.0001,
+               .usualHigh = 5,
+               .why = "a roughness length is about a tenth of the height of the vegetation: 0.001 m for bare soil, "
+                      "2 .. 3 m for tall forest; the tallest trees (115 m) give 12 m",
+               .slips = {kCentimetreSlip, UnitSlip{"mm", 0.001}}, .fitLow = 0.0001, .fitHigh = 4},
+    // The resistances: 0 is a wet surface; a very large one switches the flux off (no upper bound).
+    ValueRange{.section = "[landuse_table]", .name = "rsc", .unit = "s/m", .lowest = 0, .highest = kInf,
+               .usualLow = 0, .usualHigh = 5000,
+               .why = "a resistance is never negative; canopies of open stomata have 30 .. 400 s/m, closed ones some "
+                      "thousands"},
+    ValueRange{.section = "[landuse_table]", .name = "rs_interception", .unit = "s/m", .lowest = 0, .highest = kInf,
+               .usualLow = 0, .usualHigh = 5000,
+               .why = "a resistance is never negative; intercepted water evaporates through a few tens of s/m"},
+    ValueRange{.section = "[landuse_table]", .name = "rs_evaporation", .unit = "s/m", .lowest = 0, .highest = kInf,
+               .usualLow = 0, .usualHigh = 5000,
+               .why = "a resistance is never negative; bare soils have 100 .. 1000 s/m, dry crusts some thousands"},
+    ValueRange{.section = "[landuse_table]", .name = "TReduWet", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1,
+               .why = "the water content above which transpiration falls is a share of the pore volume",
+               .slips = {kPercentSlip}},
+    ValueRange{.section = "[landuse_table]", .name = "IntercepCap", .unit = "mm", .lowest = 0, .highest = 100,
+               .usualLow = 0, .usualHigh = 10,
+               .why = "leaves hold 0.1 .. 0.3 mm of water per unit of leaf area; the densest canopies (LAI 15) hold "
+                      "a few mm",
+               .slips = {UnitSlip{"0.1 mm", 0.1}}},
 
     // [soil_table]: every layer as given
     ValueRange{.section = "[soil_table]", .name = "theta_sat", .unit = "", .lowest = 0, .highest = 1,

@@ -10,6 +10,7 @@
 #include "framework/grid_store.h"
 #include "framework/model_object.h"
 #include "framework/row_bounds.h"
+#include "framework/value_range.h"
 
 namespace {
 
@@ -181,14 +182,14 @@ void StationGeometry::RotateStationCoordinates(int method, double idw_weight, st
   rotatedY.assign(files.size(), {});
   if (!UsesStations(method)) return;
   for (std::size_t k = 0; k < files.size(); ++k) {
-    if (anisotropyAngle < -kHalfPi || anisotropyAngle > kHalfPi) {
-      *owner_.logger << "FATAL: anisotropy slope has to range from -90 to +90 degree \n"
-                     << "[end-entry]";
-      throw 54;
-    }
-    if (!(anisotropyRatio > 0) || anisotropyRatio > 1) {
-      *owner_.logger << "FATAL: ratio of anisotropy has to range from +1 to >0 liegen"
-                     << "[end-entry]";
+    // The direction is held in radians; the table and the user give degrees (rounded to a nanodegree,
+    // so that 90 degrees written stays 90 after the round trip).
+    const double slope_deg = std::round(anisotropyAngle / kDegreesToRadians * 1e9) / 1e9;
+    for (const auto& [name, value] :
+         {std::pair{"anisotropy direction", slope_deg}, {"anisotropy ratio", anisotropyRatio}}) {
+      const RangeVerdict verdict = JudgeValue(ValueRangeOf("interpolation sections", name), value);
+      if (verdict.level != RangeLevel::kImpossible) continue;
+      *owner_.logger << "FATAL: [" << name_ << "]: " << verdict.text << "[end-entry]";
       throw 54;
     }
     const StationView& f = files[k];

@@ -25,14 +25,23 @@ const char* BlockMethod(const std::string& line) {
   return nullptr;
 }
 
-// Judges the seasonal values a unit slip would hide (albedo and cover in %, LAI x 10, root depth
-// in cm) by their ranges: a value no vegetation has is code 29, an unusual one a WARNING. The
-// entry began at offset entry_start of the control file.
+// Judges the values a unit slip would hide (albedo and cover in %, LAI x 10, root depth and
+// roughness in cm) by their ranges: a value no vegetation has is code 29,
+// an unusual one a WARNING. The entry began at offset entry_start of the control file. The
+// suction HReduDry is not judged: tables write it with either sign.
 void JudgeCourses(modelobject& setup, long entry_start, const LanduseRecord& record) {
   const struct {
     const char* name;
     const std::vector<double>& values;
-  } courses[] = {{"Albedo", record.Albedo}, {"LAI", record.LAI}, {"VCF", record.VCF}, {"RootDepth", record.RootDepth}};
+  } courses[] = {{"Albedo", record.Albedo},
+                 {"LAI", record.LAI},
+                 {"VCF", record.VCF},
+                 {"RootDepth", record.RootDepth},
+                 {"Z0", record.Z0},
+                 {"rsc", record.rsc},
+                 {"rs_interception", record.rs_interception},
+                 {"rs_evaporation", record.rs_evaporation}};
+  // k: the position in the course, 0 for a single value.
   const auto report = [&](const char* name, std::size_t k, const RangeVerdict& verdict) {
     std::FILE* file = setup.ControlFile();
     const long position = std::ftell(file);
@@ -41,8 +50,8 @@ void JudgeCourses(modelobject& setup, long entry_start, const LanduseRecord& rec
     std::fseek(file, position, SEEK_SET);
     const bool fatal = verdict.level == RangeLevel::kImpossible;
     *setup.logger << (fatal ? "FATAL: " : "WARNING: ") << "landuse table code " << record.code << " (" << record.name
-                  << "), value " << k << " of " << name << ": " << verdict.text
-                  << " ([landuse_table], the entry beginning at " << place << ")"
+                  << "), " << (k > 0 ? "value " + std::to_string(k) + " of " : std::string()) << name << ": "
+                  << verdict.text << " ([landuse_table], the entry beginning at " << place << ")"
                   << "[end-entry]";
     if (fatal) throw 29;
   };
@@ -61,6 +70,18 @@ void JudgeCourses(modelobject& setup, long entry_start, const LanduseRecord& rec
       }
     }
     if (first_unusual > 0) report(course.name, first_unusual, unusual);
+  }
+  const struct {
+    const char* name;
+    double value;
+    bool given;
+  } singles[] = {{"TReduWet", record.TReduWet, true},
+                 // -1: not given (the interception takes its default capacity)
+                 {"IntercepCap", record.IntercepCap, record.IntercepCap != -1}};
+  for (const auto& single : singles) {
+    if (!single.given) continue;
+    const RangeVerdict verdict = JudgeValue(ValueRangeOf("[landuse_table]", single.name), single.value);
+    if (verdict.level != RangeLevel::kUsual) report(single.name, 0, verdict);
   }
 }
 

@@ -77,7 +77,6 @@ void schneemodellklasse::ReadTableLine(std::FILE* file, TableRole role, const st
 
 void schneemodellklasse::ReadSection(std::FILE* file) {
   Tables.resize(kTableCount);
-  const auto value = [&](double& target, const char* label) { ReadValue(file, "%lf", &target, label); };
   const auto grid = [&](GridRole role, const char* name_label, const char* code_label) {
     ReadValue(file, "%s", &Outputs_[role].file, name_label);
     ReadValue(file, "%d", &Outputs_[role].write_code, code_label);
@@ -87,7 +86,8 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
   };
   ReadValue(file, "%d", &method, "method for ");
   // The values a unit slip would hide (thresholds in K, holding capacity in %, a degree-day
-  // factor per hour or in m) are judged by their ranges; C0 is per day in every run.
+  // factor per hour or in m, a roughness in cm) are judged by their ranges; the melt factors are
+  // per day in every run.
   const auto judged = [&](double& target, const char* label, const char* name) {
     ReadJudgedValue(file, &target, label, "[snow_model]", name, TimeInterval);
   };
@@ -95,13 +95,13 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
   judged(T0R, "T0R for ", "T0R");
   judged(T0, "T0 for ", "T0");
   judged(CWH, "CWH for ", "CWH");
-  value(CRFR, "CRFR for ");
+  judged(CRFR, "CRFR for ", "CRFR");
   judged(C0, "C0 for ", "C0");
-  value(C1, "C1 for ");
-  value(C2, "C2 for ");
-  value(z0, "z0 for ");
-  value(RMFMIN, "RMFMIN for ");
-  value(RMFMAX, "RMFMAX for ");
+  judged(C1, "C1 for ", "C1");
+  judged(C2, "C2 for ", "C2");
+  judged(z0, "z0 for ", "z0");
+  judged(RMFMIN, "RMFMIN for ", "RMFMIN");
+  judged(RMFMAX, "RMFMAX for ", "RMFMAX");
   judged(ALBsnow_min, "ALBsnow_min for ", "ALBsnow_min");
   judged(ALBsnow_max, "ALBsnow_max for ", "ALBsnow_max");
   grid(kRainFraction, "Name of the rain-grid for ", "Writegrid of rain-grid for ");
@@ -149,44 +149,17 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
   table(kMobileMassTable, "Name of the mobile mass statistics for ");
   grid(kDeposition, "Name of the deposition grid for ", "Writegrid of the deposition grid for ");
   table(kDepositionTable, "Name of the deposition statistics for ");
-  value(maxDepositionSlope, "maximum slope for deposition for ");
-  if (maxDepositionSlope < 0 || maxDepositionSlope > 90) {
-    *logger << "FATAL: maxDepositionSlope not within parameter bounds of [0...90] Here: " << maxDepositionSlope
-            << "[end-entry]";
-    throw 405;
-  }
-  value(maxDepositionFactor, "maximum deposition factor for ");
-  if (maxDepositionFactor <= 0) {
-    *logger << "FATAL: maxDepositionFactor not within parameter bounds of (0...inf). Here: " << maxDepositionFactor
-            << "[end-entry]";
-    throw 406;
-  }
-  value(minSlideSlope, "minimum slope for slides for ");
-  if (minSlideSlope < 0 || minSlideSlope > 90) {
-    *logger << "FATAL: minSlideSlope not within parameter bounds of [0...90]. Here: " << minSlideSlope
-            << "[end-entry]";
-    throw 407;
-  }
-  value(slideMassFrac, "slide mass fraction for ");
-  if (slideMassFrac <= 0 || slideMassFrac > 1) {
-    *logger << "FATAL: slideMassFrac not within parameter bounds of (0...1.0]. Here: " << slideMassFrac
-            << "[end-entry]";
-    throw 408;
-  }
-  value(LWINcorr, "incoming long wave radiation correction factor for ");
-  if (LWINcorr <= 0 || LWINcorr > 3) {
-    *logger << "FATAL: incoming long wave radiation correction factor LWINcorr not within parameter bounds of "
-               "(0...3.0]. Here: "
-            << LWINcorr << "[end-entry]";
-    throw 408;
-  }
-  value(LWOUTcorr, "outgoing long wave radiation correction factor for ");
-  if (LWOUTcorr <= 0 || LWOUTcorr > 3) {
-    *logger << "FATAL: outgoing long wave radiation correction factor LWOUTcorr not within parameter bounds of "
-               "(0...3.0]. Here: "
-            << LWOUTcorr << "[end-entry]";
-    throw 408;
-  }
+  // Slopes, shares and factors of the deposition, the slides and the long-wave balance, judged by
+  // their ranges; each keeps the code of its own.
+  const auto judged_code = [&](double& target, const char* label, const char* name, int code) {
+    ReadJudgedValue(file, &target, label, "[snow_model]", name, TimeInterval, code);
+  };
+  judged_code(maxDepositionSlope, "maximum slope for deposition for ", "maxDepositionSlope", 405);
+  judged_code(maxDepositionFactor, "maximum deposition factor for ", "maxDepositionFactor", 406);
+  judged_code(minSlideSlope, "minimum slope for slides for ", "minSlideSlope", 407);
+  judged_code(slideMassFrac, "slide mass fraction for ", "slideMassFrac", 408);
+  judged_code(LWINcorr, "incoming long wave radiation correction factor for ", "LWINcorr", 408);
+  judged_code(LWOUTcorr, "outgoing long wave radiation correction factor for ", "LWOUTcorr", 408);
   if (std::fscanf(file, "%lf", &EnBalScaling) != 1) {
     EnBalScaling = 1.0;
     // UTF-8, so that the diagnostics file stays well-formed.

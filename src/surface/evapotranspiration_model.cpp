@@ -14,6 +14,7 @@
 #include "framework/input_places.h"
 #include "framework/row_bounds.h"
 #include "framework/set_up_guard.h"
+#include "framework/value_range.h"
 
 namespace {
 
@@ -219,21 +220,19 @@ void verdunstungsmodellklasse::ReadSection(std::FILE* f) {
 void verdunstungsmodellklasse::CheckCoefficients(const CoefficientPlaces& places) {
   const std::string head = "FATAL: error in control file, [" + ModuleName + "]: ";
   const auto at = [](const std::string& place) { return "\n(at " + place + ")"; };
-  if (method == 1 && (amplitude_fraction_day < 0 || amplitude_fraction_day > 1)) {
-    *logger << head << "the share of the bright day in the temperature amplitude must lie in 0 .. 1 "
-            << "(read: amplitude_fraction_day: " << amplitude_fraction_day << ")" << at(places.day_share)
-            << "[end-entry]";
+  // The share of the day and the diffuse fraction take their bounds from the range table; neither
+  // has a usual range narrower than its possible one, so only a refusal is worded.
+  const auto refuse = [&](const char* name, double value, const std::string& place) {
+    const RangeVerdict verdict = JudgeValue(ValueRangeOf("[evapotranspiration]", name), value);
+    if (verdict.level != RangeLevel::kImpossible) return;
+    *logger << head << verdict.text << at(place) << "[end-entry]";
     throw 10;
-  }
+  };
+  if (method == 1) refuse("amplitude_fraction_day", amplitude_fraction_day, places.day_share);
   // Hamon (2) and Haude (4) compute no radiation: these lines are read but not used.
   if (method != 1 && method != 3) return;
   const std::string radiation_line = "relative sunshine to relative global radiation";
-  if (radiationCoef[0] < 0.05 || radiationCoef[0] > 0.5) {
-    *logger << head << "fraction of diffuse radiation is too " << (radiationCoef[0] < 0.05 ? "small" : "large")
-            << ": " << radiationCoef[0] << " (should be 0.05 ... 0.5; the first coefficient of " << radiation_line
-            << ")" << at(places.radiation) << "[end-entry]";
-    throw 10;
-  }
+  refuse("fraction of diffuse radiation", radiationCoef[0], places.radiation);
   const double sum = radiationCoef[0] + radiationCoef[1] + radiationCoef[2] + radiationCoef[3];
   if (std::fabs(sum - 1) > 0.01) {
     *logger << head << "the four coefficients of " << radiation_line << " must sum to 1\n current sum: "

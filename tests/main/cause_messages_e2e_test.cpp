@@ -77,9 +77,10 @@ const CauseCase kCases[] = {
     {"HamonIgnoresRadiationCoefficients", "control.ini", HamonWithoutCoefficients, 0, "0 errors"},
     {"PenmanMonteithNamesTheCoefficientLine", "control.ini",
      [](const fs::path& dir) { return Replaced(Demo(dir), kRadiationLine, "0 0 0 0  # my coefficients"); }, 10,
-     "FATAL: error in control file, [evapotranspiration]: fraction of diffuse radiation is too small: 0 (should be "
-     "0.05 ... 0.5; the first coefficient of relative sunshine to relative global radiation)\n(at line <line> of "
-     "control.ini: \"0 0 0 0\")\n"},
+     "FATAL: error in control file, [evapotranspiration]: fraction of diffuse radiation = 0 lies below 0.05 (the "
+     "first coefficient of relative sunshine to relative global radiation, the share of the radiation that reaches "
+     "the ground under a closed cloud cover, lies within 0.05 .. 0.5)\n(at line <line> of control.ini: \"0 0 0 "
+     "0\")\n"},
 };
 
 // The case's name in test output, instead of its bytes.

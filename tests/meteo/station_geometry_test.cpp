@@ -138,10 +138,15 @@ TEST_F(StationGeometryTest, InvalidAnisotropyStopsWith54) {
     double angle, ratio;
     const char* message;
   };
-  const Case cases[] = {{0, 0, "ratio of anisotropy has to range from +1 to >0 liegen"},
-                        {0, 1.5, "ratio of anisotropy has to range from +1 to >0 liegen"},
-                        {95, 1, "anisotropy slope has to range from -90 to +90 degree \n"},
-                        {-95, 0.5, "anisotropy slope has to range from -90 to +90 degree \n"}};
+  const Case cases[] = {
+      {0, 0, "[temperature]: anisotropy ratio = 0 is not above 0 (the short axis of the anisotropy ellipse over its "
+             "long axis, above 0 and up to 1 (1: none))"},
+      {0, 1.5, "anisotropy ratio = 1.5 lies above 1 ("},
+      {0, 50, "anisotropy ratio = 50 lies above 1 (the short axis of the anisotropy ellipse over its long axis, above 0 "
+              "and up to 1 (1: none)): it looks like % (50 % = 0.5)"},
+      {95, 1, "[temperature]: anisotropy direction = 95 degrees lies above 90 degrees (the main axis of the anisotropy "
+              "ellipse is a direction from -90 to 90 degrees)"},
+      {-95, 0.5, "anisotropy direction = -95 degrees lies below -90 degrees"}};
   const TestStations st = Square();
   const StationView files[] = {st.View()};
   for (const Case& c : cases) {

@@ -136,6 +136,15 @@ TEST(LanduseTablesReader, MalformedTablesStopWithTheirCode) {
        "bound of 10000 (land-cover maps hold some dozens of classes); at line 2 of " +
            Fixture("../fuzz/multilayer_landuse_table/count_30000000.ctl") + ": \"30000000\"\n"},
       {"negative_count.ctl", false, 29, "[landuse_table]: the number of land-use types is -2, not 0 or more\n"},
+      // A value no vegetation has, judged by the table of units and ranges, names its slip.
+      {"roughness_in_cm.ctl", false, 29,
+       "landuse table code 11 (forest), value 1 of Z0: Z0 = 200 m lies above 20 m (a roughness length is about a "
+       "tenth of the height of the vegetation: 0.001 m for bare soil, 2 .. 3 m for tall forest; the tallest trees "
+       "(115 m) give 12 m): it looks like cm (200 cm = 2 m) or mm (200 mm = 0.2 m) ([landuse_table], the entry "
+       "beginning at line 3 of " +
+           Fixture("roughness_in_cm.ctl") +
+           ": \"11 forest method = VariableDayCount { RootDist = 1; TReduWet = 0.9; HReduDry = 3; JulDays = 1 "
+           "366;\")\n"},
       {"multilayer_layer_counts.ctl", true, 111,
        "\nThe numbers of landuse layers has to be equal for all multilayer-landuse types\n(here: multilayer-landuse "
        "type 2: 3 layers, but multilayer-landuse type 1: 2 layers)\n\n\n"},

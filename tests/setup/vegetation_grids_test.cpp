@@ -214,31 +214,30 @@ TEST(VegetationGrids, FirstValuesFollowTheTableAtTheStartDate) {
 }
 
 TEST(VegetationGrids, BoundsAtSetUpAndEveryDailyUpdate) {
-  // A leaf area index below 0 or a cover above 1 the table reader refuses (the table of units and
-  // ranges); the grids hold the bounds of what the table lets pass.
+  // A leaf area index below 0, a cover above 1 or a negative resistance the table reader refuses
+  // (the table of units and ranges); the grids hold the bounds of what the table lets pass.
   const std::string table =
       "1\n1 bare method = VariableDayCount { RootDist = 1; TReduWet = 1; HReduDry = 3; JulDays = 1 101 201 366; "
-      "LAI = 0 0 0 0; Albedo = 0.2 0.2 0.2 0.2; rsc = -5 -5 -5 -5; Z0 = 0 0 0 0; VCF = 1 1 1 1; "
-      "RootDepth = 0.5 0.5 0.5 0.5; AltDep = 0 0 0 0; rs_interception = -3 -3 -3 -3; "
-      "rs_evaporation = -7 -7 -7 -7; useInternalParameters = 10111111; }";
+      "LAI = 0 0 0 0; Albedo = 0.2 0.2 0.2 0.2; rsc = 0 0 0 0; Z0 = 0 0 0 0; VCF = 1 1 1 1; "
+      "RootDepth = 0.5 0.5 0.5 0.5; AltDep = 0 0 0 0; rs_interception = 0 0 0 0; "
+      "rs_evaporation = 0 0 0 0; useInternalParameters = 10111111; }";
   VegetationBench b("vegetation_bounds", table);
   b.Add("albedo", {{0, 0, 0}, {0, 0, 0}});
   b.Add("landuse1", {{1, 1, 1}, {1, 1, 1}});
   b.Add("root_depth1", {{0, 0, 0}, {0, 0, 0}});  // not filled by the table (second character 0)
   b.Setup().generateMultiLayerParameterGrids(1);
-  const auto check = [&](bool at_set_up) {
+  const auto check = [&] {
     EXPECT_DOUBLE_EQ(b.At("root_depth1", 1, 1), 0.01);
     EXPECT_EQ(b.At("leaf_area_index1", 1, 1), 0);
     EXPECT_EQ(b.At("vegetation_coverage_degree1", 1, 1), 1);
     EXPECT_EQ(b.At("SurfaceIntercepResistance1", 1, 1), 0);
     EXPECT_DOUBLE_EQ(b.At("RoughnessLength1", 1, 1), 0.01);
-    // The resistances of canopy and soil are bounded at set-up only.
-    EXPECT_EQ(b.At("SurfaceCanopyResistance1", 1, 1), at_set_up ? 0 : -5);
-    EXPECT_EQ(b.At("SurfaceEvaporationResistance", 1, 1), at_set_up ? 0 : -7);
+    EXPECT_EQ(b.At("SurfaceCanopyResistance1", 1, 1), 0);
+    EXPECT_EQ(b.At("SurfaceEvaporationResistance", 1, 1), 0);
   };
-  check(true);
+  check();
   b.Hours(24, 24, 1, 1);
-  check(false);
+  check();
 }
 
 TEST(VegetationGrids, RefreshedOncePerDayWhileTheDurationCountsSteps) {

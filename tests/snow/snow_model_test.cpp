@@ -78,19 +78,25 @@ TEST_F(SnowTest, BadSectionsStopWithTheirCodes) {
       {44, "a", 404, "cannot read additional parameters for snow model methods 5 to 11 from "},
       {44, "", 404, "cannot read additional parameters"},
       {44, "ab", 0, ""},
-      {59, "90.5", 405, "maxDepositionSlope not within parameter bounds of [0...90] Here: 90.5"},
+      {59, "90.5", 405, "maxDepositionSlope = 90.5 degrees lies above 90 degrees"},
       {59, "0", 0, ""},
-      {60, "0", 406, "maxDepositionFactor not within parameter bounds of (0...inf). Here: 0"},
-      {61, "-1", 407, "minSlideSlope not within parameter bounds of [0...90]. Here: -1"},
+      {60, "0", 406, "maxDepositionFactor = 0 is not above 0"},
+      {61, "-1", 407, "minSlideSlope = -1 degrees lies below 0 degrees"},
       {61, "0", 0, ""},
-      {62, "0", 408, "slideMassFrac not within parameter bounds of (0...1.0]. Here: 0"},
+      {62, "0", 408, "slideMassFrac = 0 is not above 0"},
       {62, "1", 0, ""},
-      {63, "0", 408, "incoming long wave radiation correction factor LWINcorr not within parameter bounds"},
-      {64, "3.5", 408, "outgoing long wave radiation correction factor LWOUTcorr not within parameter bounds of "
-                       "(0...3.0]. Here: 3.5"},
+      {62, "50", 408, "slideMassFrac = 50 lies above 1 (a slide moves a share above 0 and up to all of the snow): it "
+                      "looks like % (50 % = 0.5)"},
+      {63, "0", 408, "LWINcorr = 0 is not above 0"},
+      {64, "3.5", 408, "LWOUTcorr = 3.5 lies above 3"},
       {64, "3", 0, ""},
       {9, "x", 17, "error in control file, C0 for ; snow_modelnot found!"},
       {36, "", 17, "Name of the snow storage grids for "},
+      // The melt and refreezing values before them: refused when no snow pack has them, warned of
+      // when few have them, naming the slip.
+      {8, "-0.5", 17, "CRFR = -0.5 lies below 0"},
+      {12, "1", 0, "z0 = 1 m lies above the usual 0.1 m"},
+      {14, "0.125", 0, "looks like mm/(degC h) (0.125 mm/(degC h) = 3 mm/(degC day))"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> lines = SnowLines(5);

@@ -128,8 +128,9 @@ TEST_F(Evapotranspiration, SectionChecks) {
        "1\n current sum: 0.25 + 0.5 + 0.25 + 0.02 = 1.02\n(at line 27 of "},
       // The lines a method does not use are never refused, and a refusal names its line.
       {"Penman-Monteith, coefficients 0 0 0 0", [] { Section s; s.coefficients = "0 0 0 0"; return s; }(), 10,
-       "fraction of diffuse radiation is too small: 0 (should be 0.05 ... 0.5; the first coefficient of relative "
-       "sunshine to relative global radiation)\n(at line 27 of "},
+       "[evapotranspiration]: fraction of diffuse radiation = 0 lies below 0.05 (the first coefficient of relative "
+       "sunshine to relative global radiation, the share of the radiation that reaches the ground under a closed "
+       "cloud cover, lies within 0.05 .. 0.5)\n(at line 27 of "},
       {"Wendling, CS 0 0 0 0", [] { Section s; s.method = "3"; s.cs = "0 0 0 0"; return s; }(), 10,
        "There must be at minimum a linear relationship between radiation and sunshine duration\nCS[0]=0, CS[1]=0, "
        "CS[2]=0, CS[3]=0; use e.g. 0.072 -0.808 1.749 -0.239\n(at line 28 of "},
@@ -139,11 +140,16 @@ TEST_F(Evapotranspiration, SectionChecks) {
       {"Haude, radiation lines 0 0 0 0", [] { Section s; s.method = "4"; s.coefficients = "0 0 0 0"; s.cs = "0 0 0 0";
                                               return s; }(), 0, ""},
       {"diffuse share 0.04", [] { Section s; s.coefficients = "0.04 0.5 0.46 0.0"; return s; }(), 10,
-       "fraction of diffuse radiation is too small: 0.04 (should be 0.05 ... 0.5; "},
+       "fraction of diffuse radiation = 0.04 lies below 0.05 ("},
+      {"diffuse share in %", [] { Section s; s.coefficients = "25 0.5 0.25 0.0"; return s; }(), 10,
+       "fraction of diffuse radiation = 25 lies above 0.5 (the first coefficient of relative sunshine to relative "
+       "global radiation, the share of the radiation that reaches the ground under a closed cloud cover, lies within "
+       "0.05 .. 0.5): it looks like % (25 % = 0.25)"},
       {"no root", [] { Section s; s.cs = "0.3 1 0 0"; return s; }(), 10, "No null point (root) was found"},
       {"no relation", [] { Section s; s.cs = "0.3 0 0 0"; return s; }(), 10, "There must be at minimum a linear"},
       {"day share 1.5", [] { Section s; s.amplitude_split = "1.5 0"; return s; }(), 10,
-       "read: amplitude_fraction_day: 1.5"},
+       "amplitude_fraction_day = 1.5 lies above 1 (the share of the bright day in the temperature amplitude runs "
+       "from 0 to 1)"},
       {"one split value", [] { Section s; s.amplitude_split = "0.5 x"; return s; }(), 10,
        "error reading fraction for temperature amplitude for day/night\nor the annual variability"},
       {"method 5", [] { Section s; s.method = "5"; return s; }(), 46,

@@ -370,10 +370,9 @@ std::string OutputNameFault(const std::string& name, const std::string& output_d
   return reserved.empty() ? OutputFile::NameFault(name, output_directory.empty()) : reserved;
 }
 
-// Where name stands in the section of the object's control file: "line 57 of control.ini"; empty
-// when it is not found.
-std::string PlaceOfName(const std::string& control_file, const std::string& section, const std::string& name) {
-  const long line = LineOfName(control_file, section, name);
+// Line line of the control file at control_file as its user knows it: "line 57 of control.ini";
+// empty for line 0 (not found).
+std::string PlaceOfLine(const std::string& control_file, long line) {
   if (line <= 0) return {};
   return "line " + std::to_string(OriginalLineNumbers::Of(control_file, line)) + " of " +
          OriginalLineNumbers::FileOf(control_file);
@@ -381,9 +380,9 @@ std::string PlaceOfName(const std::string& control_file, const std::string& sect
 
 // The output that claimed a file first.
 struct OutputClaim {
-  std::string name;
-  std::string section;
-  std::string place;
+  std::string name;     // as its section gives it
+  std::string section;  // without brackets
+  std::string owner;    // a grid entry ("grid 12"): all its claims are one output; empty otherwise
 };
 
 // The files claimed by the outputs of the run in progress, under the path that names each file
@@ -408,26 +407,41 @@ std::string OneNamePerFile(const std::string& path) {
 
 void modelobject::RefuseOutputName(const std::string& name) {
   if (OutputNameFault(name, DefaultOutputDirectory).empty()) return;
-  RefuseOutputName(name, ModuleName, PlaceOfName(ControlFilePath_, ModuleName, name));
+  RefuseOutputName(name, ModuleName, PlaceOfLine(ControlFilePath_, LineOfName(ControlFilePath_, ModuleName, name)));
 }
 
 void modelobject::ClaimOutputFile(const std::string& name) {
   RefuseOutputName(name);
+  ClaimOutputFile(name, ModuleName, name, {});
+}
+
+void modelobject::ClaimOutputFile(const std::string& name, const std::string& section, const std::string& written,
+                                  const std::string& owner) {
   if (!gathering_claims) return;
-  std::string path = name;
+  std::string path = written;
   PrependPath(DefaultOutputDirectory, path);
-  OutputClaim claim{name, ModuleName, PlaceOfName(ControlFilePath_, ModuleName, name)};
-  const auto [at, claimed] = OutputClaims().emplace(OneNamePerFile(path), claim);
+  const auto [at, claimed] = OutputClaims().emplace(OneNamePerFile(path), OutputClaim{name, section, owner});
+  if (claimed) return;
   const OutputClaim& first = at->second;
-  // A component that claims its file again (the same name read in the same line) is one output.
-  if (claimed || (first.name == claim.name && first.section == claim.section && first.place == claim.place)) return;
-  // Both would write the file: the later header over the earlier rows, or one table lost.
-  *logger << "FATAL: the output \"" << name << "\" of [" << ModuleName << "]"
-          << (claim.place.empty() ? "" : " (" + claim.place + ")") << " and the output \"" << first.name << "\" of ["
-          << first.section << "]" << (first.place.empty() ? "" : " (" + first.place + ")") << " name one file, "
+  if (!owner.empty() && owner == first.owner) return;  // one grid entry registered again
+  // A component that claims its file again (the same name read in the same section) is one output.
+  if (owner.empty() && first.owner.empty() && first.name == name && first.section == section) return;
+  // The lines are looked up only now: a set-up claims hundreds of files and shares few.
+  const long first_line = LineOfName(ControlFilePath_, first.section, first.name);
+  const long line = LineOfName(ControlFilePath_, section, name);
+  const std::string place = PlaceOfLine(ControlFilePath_, line);
+  const std::string first_place = PlaceOfLine(ControlFilePath_, first_line);
+  // Both would write the file: the later header over the earlier rows, or one output lost.
+  *logger << "FATAL: the output \"" << name << "\" of [" << section << "]" << (place.empty() ? "" : " (" + place + ")")
+          << " and the output \"" << first.name << "\" of [" << first.section << "]"
+          << (first_place.empty() ? "" : " (" + first_place + ")") << " name one file, "
           << std::filesystem::path(path).lexically_normal().string()
           << ": one file cannot hold two outputs; give one of them another name" << "[end-entry]";
   throw 17;
+}
+
+void modelobject::ForgetOutputClaims(const std::string& owner) {
+  std::erase_if(OutputClaims(), [&](const auto& claim) { return claim.second.owner == owner; });
 }
 
 void modelobject::GatherOutputClaims(bool on) {

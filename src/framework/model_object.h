@@ -191,10 +191,10 @@ class modelobject : public memory_handling {
   // The same for a name read in section (without brackets) at place ("line 57 of control.ini:
   // ..."; empty when unknown), for a reader whose own module name is no section.
   void RefuseOutputName(const std::string& name, const std::string& section, const std::string& place);
-  // RefuseOutputName for the name of a statistics table or special output file this object
-  // writes, which then claims the file for the run: a second output naming the same file (the
-  // same name, "./name", or a path through a linked folder that leads to it) stops with code 17
-  // naming both sections and lines. A name claimed again by its section is one output. Claims
+  // RefuseOutputName for the name of a statistics table, special output file or point file this
+  // object writes, which then claims the file for the run: a second output naming the same file
+  // (the same name, "./name", or a path through a linked folder that leads to it) stops with code
+  // 17 naming both sections and lines. A name claimed again by its section is one output. Claims
   // count only while a run's set-up gathers them (GatherOutputClaims); else this is
   // RefuseOutputName.
   void ClaimOutputFile(const std::string& name);

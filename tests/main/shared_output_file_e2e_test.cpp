@@ -1,5 +1,5 @@
 // Two outputs that name one file (the same name, another spelling of it, or a path through a
-// linked folder; statistics tables, special output files and grids) stop the run
+// linked folder; statistics tables, special output files, grids and point files) stop the run
 // at set-up with both sections and lines named, before anything is written:
 // a table would be lost or one header end up over the other's rows.
 #include <gtest/gtest.h>
@@ -85,7 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "temperature.asc         # result grid\n0 ", "./precipitation.asc\n3 "},
         SharedCase{"grid_monthly_sum", "temperature.tab", "", 17, "the output \"precipitation.dat\" of [temperature] (line 48 of control.ini) name one file, "
                    "output/precipitation_YYMM.sum:",
-                   "temperature.asc         # result grid\n0 ", "precipitation.dat\n30"}),
+                   "temperature.asc         # result grid\n0 ", "precipitation.dat\n30"},
+        // A point file of the soil's control cell, named like a table.
+        SharedCase{"control_point_file", "temperature.tab", "", 17, "FATAL: the output \"precipitation.tab\" of [unsatzon_model] (line 302 of control.ini) and the output "
+                   "\"precipitation.tab\" of [precipitation] (line 71 of control.ini) name one file",
+                   "0 0         # no control cell\nqbottom.txt", "10 10\nprecipitation.tab"}),
     [](const testing::TestParamInfo<SharedCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -337,8 +337,20 @@ void modelobject::PrependPath(const std::string& directory, std::string& path) {
 }
 
 namespace {
-// The first line of section [section] of the control file at path that holds name; 0 when none.
-long LineOfName(const std::string& path, const std::string& section, const std::string& name) {
+// Whether line holds name as a word of its own: bounded by the line's ends, blanks, "=", ";",
+// "," or quotes, so that "x.tab" is not found in "./x.tab" or "old_x.tab".
+bool HoldsWord(const std::string& line, const std::string& name) {
+  const auto bound = [](char c) { return std::strchr(" \t\r=;,\"'", c) != nullptr; };
+  for (std::size_t at = line.find(name); at != std::string::npos; at = line.find(name, at + 1)) {
+    const std::size_t end = at + name.size();
+    if ((at == 0 || bound(line[at - 1])) && (end == line.size() || bound(line[end]))) return true;
+  }
+  return false;
+}
+
+// The first line after line after of section [section] of the control file at path that holds
+// name as a word; 0 when none.
+long LineOfName(const std::string& path, const std::string& section, const std::string& name, long after = 0) {
   std::ifstream in(path);
   bool inside = false;
   long number = 0;
@@ -347,7 +359,7 @@ long LineOfName(const std::string& path, const std::string& section, const std::
     const std::size_t first = line.find_first_not_of(" \t");
     if (first != std::string::npos && line[first] == '[') {
       inside = line.compare(first, section.size() + 2, "[" + section + "]") == 0;
-    } else if (inside && !name.empty() && line.find(name) != std::string::npos) {
+    } else if (inside && number > after && !name.empty() && HoldsWord(line, name)) {
       return number;
     }
   }
@@ -424,11 +436,15 @@ void modelobject::ClaimOutputFile(const std::string& name, const std::string& se
   if (claimed) return;
   const OutputClaim& first = at->second;
   if (!owner.empty() && owner == first.owner) return;  // one grid entry registered again
-  // A component that claims its file again (the same name read in the same section) is one output.
-  if (owner.empty() && first.owner.empty() && first.name == name && first.section == section) return;
   // The lines are looked up only now: a set-up claims hundreds of files and shares few.
   const long first_line = LineOfName(ControlFilePath_, first.section, first.name);
-  const long line = LineOfName(ControlFilePath_, section, name);
+  long line = LineOfName(ControlFilePath_, section, name);
+  if (first.name == name && first.section == section) {
+    // One name in one section: a later line naming it again is a second output; without one, the
+    // output that claimed the file claims it again.
+    line = LineOfName(ControlFilePath_, section, name, first_line);
+    if (line <= 0 && owner.empty() && first.owner.empty()) return;
+  }
   const std::string place = PlaceOfLine(ControlFilePath_, line);
   const std::string first_place = PlaceOfLine(ControlFilePath_, first_line);
   // Both would write the file: the later header over the earlier rows, or one output lost.

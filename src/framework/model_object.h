@@ -194,9 +194,9 @@ class modelobject : public memory_handling {
   // RefuseOutputName for the name of a statistics table, special output file or point file this
   // object writes, which then claims the file for the run: a second output naming the same file
   // (the same name, "./name", or a path through a linked folder that leads to it) stops with code
-  // 17 naming both sections and lines. A name claimed again by its section is one output. Claims
-  // count only while a run's set-up gathers them (GatherOutputClaims); else this is
-  // RefuseOutputName.
+  // 17 naming both sections and lines. A name claimed again from one line of one section is one
+  // output; from a later line of that section it is a second one. Claims count only while a run's
+  // set-up gathers them (GatherOutputClaims); else this is RefuseOutputName.
   void ClaimOutputFile(const std::string& name);
   // The claim of the file written under written (in the output folder) for the output name of
   // section (without brackets). Claims of one non-empty owner (a grid entry: "grid 12") are one

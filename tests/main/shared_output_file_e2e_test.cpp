@@ -1,6 +1,6 @@
 // Two outputs that name one file (the same name, another spelling of it, or a path through a
-// linked folder; statistics tables, special output files, grids and point files) stop the run
-// at set-up with both sections and lines named, before anything is written:
+// linked folder; statistics tables, special output files, grids and point files; two lines of one
+// section) stop the run at set-up with both sections and lines named, before anything is written:
 // a table would be lost or one header end up over the other's rows.
 #include <gtest/gtest.h>
 
@@ -89,7 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A point file of the soil's control cell, named like a table.
         SharedCase{"control_point_file", "temperature.tab", "", 17, "FATAL: the output \"precipitation.tab\" of [unsatzon_model] (line 302 of control.ini) and the output "
                    "\"precipitation.tab\" of [precipitation] (line 71 of control.ini) name one file",
-                   "0 0         # no control cell\nqbottom.txt", "10 10\nprecipitation.tab"}),
+                   "0 0         # no control cell\nqbottom.txt", "10 10\nprecipitation.tab"},
+        // One name on two lines of one section: two tables, and two point files.
+        SharedCase{"table_twice_in_one_section", "temperature.tab", "", 17, "FATAL: the output \"qd.tab\" of [unsatzon_model] (line 246 of control.ini) and the output \"qd.tab\" "
+                   "of [unsatzon_model] (line 245 of control.ini) name one file, output/qd.tab", "qi.tab 2001", "qd.tab 2001"},
+        SharedCase{"point_file_twice_in_one_section", "temperature.tab", "", 17, "FATAL: the output \"qbottom.txt\" of [unsatzon_model] (line 303 of control.ini) and the output "
+                   "\"qbottom.txt\" of [unsatzon_model] (line 302 of control.ini) name one file",
+                   "0 0         # no control cell\nqbottom.txt\ntheta.txt", "10 10\nqbottom.txt\nqbottom.txt"}),
     [](const testing::TestParamInfo<SharedCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

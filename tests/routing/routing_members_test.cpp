@@ -230,6 +230,8 @@ TEST(RoutingMembers, OutputFilesAreTheirOwn) {
        "[routing_model] (line 17 of control.ini) name one file, taken.txt: one file cannot hold two outputs"},
       {"reservoir_like_table", tg3 + tg5 + reservoir(1, "routed.tab"), 17, "the output \"routed.tab\" of [routing_model] (line 19 of control.ini) and the output \"routed.tab\" of "
        "[routing_model] (line 11 of control.ini) name one file"},
+      {"two_reservoirs_one_name", tg3 + reservoir(1, "res.txt") + tg5 + reservoir(2, "res.txt"), 17, "the output \"res.txt\" of [routing_model] (line 20 of control.ini) and the output \"res.txt\" of "
+       "[routing_model] (line 17 of control.ini) name one file"},
   };
   for (const Case& c : cases) {
     RoutingBench bench(c.label);

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "framework/matrix.h"
 #include "framework/memory_handling.h"
@@ -189,12 +191,23 @@ class modelobject : public memory_handling {
   // The same for a name read in section (without brackets) at place ("line 57 of control.ini:
   // ..."; empty when unknown), for a reader whose own module name is no section.
   void RefuseOutputName(const std::string& name, const std::string& section, const std::string& place);
-  // RefuseOutputName for the name of a statistics table or special output file this object
-  // writes, which then claims the file for the run: a second output naming the same file (the same name, "./name", or a
-  // path through a linked folder that leads to it) stops with code 17 naming both sections and
-  // lines. Claims of one name by the same section and line are one output. Claims count only while a run's
+  // RefuseOutputName for the name of a statistics table, special output file or point file this
+  // object writes, which then claims the file for the run: a second output naming the same file
+  // (the same name, "./name", or a path through a linked folder that leads to it) stops with code
+  // 17 naming both sections and lines. A name claimed again from one line of one section is one
+  // output; from a later line of that section it is a second one. Claims count only while a run's
   // set-up gathers them (GatherOutputClaims); else this is RefuseOutputName.
   void ClaimOutputFile(const std::string& name);
+  // The claim of the file written under written (in the output folder) for the output name of
+  // section (without brackets). Claims of one non-empty owner (a grid entry: "grid 12") are one
+  // output whatever their names.
+  void ClaimOutputFile(const std::string& name, const std::string& section, const std::string& written,
+                       const std::string& owner);
+  // The owner of the claims of grid entry index.
+  static std::string GridClaimOwner(int index) { return "grid " + std::to_string(index); }
+  // Forgets the claims of owner (a grid entry released during set-up, or one whose files another
+  // entry takes over as the same output).
+  static void ForgetOutputClaims(const std::string& owner);
   // Starts (on) or ends (off) gathering the claims of one run's set-up; both forget earlier claims.
   static void GatherOutputClaims(bool on);
   // What a grid entry's write code writes: the grid itself (units digit other than 0 and 9; a grid
@@ -202,6 +215,12 @@ class modelobject : public memory_handling {
   // hundreds or thousands digit; under the file name).
   static bool WritesGridItself(int write_code);
   static bool WritesAggregations(int write_code);
+  // The files a grid entry of write_code writes, each with the name it derives from: the grid
+  // itself under itself (and its dated or ".filled" names), its aggregations under names derived
+  // from aggregated (".min", ".max", period and vegetation-period sums and means). A date in a name
+  // stands as its pattern ("_YYYYMMDD.HHH"): such names are claimed, not written.
+  static std::vector<std::pair<std::string, std::string>> GridOutputNames(int write_code, const std::string& itself,
+                                                                          const std::string& aggregated);
 
   const std::string& ControlFilePath() const { return ControlFilePath_; }
 

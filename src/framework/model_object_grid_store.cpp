@@ -47,6 +47,10 @@ void modelobject::RegisterGrid(int index, const std::string& file_name, Matrix* 
     // (under the file name).
     if (WritesGridItself(write_code)) RefuseOutputName(stack ? file_name : *e.FirstFileName);
     if (WritesAggregations(write_code)) RefuseOutputName(file_name);
+    // Each file is this entry's alone: another entry (or a table) naming one of them stops here.
+    for (const auto& [source, written] : GridOutputNames(write_code, stack ? file_name : *e.FirstFileName, file_name)) {
+      ClaimOutputFile(source, ModuleName, written, GridClaimOwner(index));
+    }
   }
   e.DataSetName = name;
   e.Data = data;
@@ -85,6 +89,7 @@ void modelobject::RegisterGrid(int index, const std::string& file_name, Matrix* 
 void modelobject::ReleaseGrid(int index) {
   if (index < 1 || index > GridStore::kRefusedIndex || !Store) return;
   GridEntry& e = (*Store)[index];
+  ForgetOutputClaims(GridClaimOwner(index));
   e.FileName.reset();
   e.DataSetName.reset();
   e.WriteMode = 0;

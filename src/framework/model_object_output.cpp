@@ -132,6 +132,36 @@ std::string VegetationPeriodName(const modelobject& o, const std::string& source
   return WithSuffix(source, suffix);
 }
 
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> modelobject::GridOutputNames(int write_code, const std::string& itself,
+                                                                              const std::string& aggregated) {
+  // Period names by tens digit 1..8, as PeriodName writes them.
+  static constexpr const char* kPeriods[] = {"",          ".sum",      "_YY00.sum", "_YYMM.sum", "_YYMM.DDs",
+                                             ".mit",      "_YY00.mit", "_YYMM.mit", "_YYMM.DDm"};
+  std::vector<std::pair<std::string, std::string>> names;
+  const int units = write_code % 10;
+  const int tens = write_code % 100 / 10;
+  const int hundreds = write_code % 1000 / 100;
+  const int thousands = write_code % 10000 / 1000;
+  if (WritesGridItself(write_code)) {
+    names.emplace_back(itself, itself);
+    if (units == 2 || units == 5 || units == 6 || units == 7) {
+      names.emplace_back(itself, WithSuffix(itself, "_YYYYMMDD.HHH"));
+    }
+    if (units == 8) names.emplace_back(itself, itself + ".filled");
+  }
+  if (tens >= 1 && tens <= 8) names.emplace_back(aggregated, WithSuffix(aggregated, kPeriods[tens]));
+  if (hundreds == 1 || hundreds == 3) names.emplace_back(aggregated, WithSuffix(aggregated, ".min"));
+  if (hundreds == 2 || hundreds == 3) names.emplace_back(aggregated, WithSuffix(aggregated, ".max"));
+  if (thousands != 0) {
+    names.emplace_back(aggregated, WithSuffix(aggregated, thousands == 2 ? "_00YY_vegper.mit" : "_00YY_vegper.sum"));
+  }
+  return names;
+}
+
+namespace {
+
 // ---- Cells of an update ----
 
 bool HoldsCell(const Matrix* m, long row, long last_column) {

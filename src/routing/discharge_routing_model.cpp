@@ -236,6 +236,7 @@ void abflussmodellklasse::CreatePrecOnLakes() {
 }
 
 void abflussmodellklasse::CreateStatistics() {
+  if (statWriteCode > 1000) ClaimOutputFile(statFileName);
   int code = 0;
   // Six significant digits, not a fixed number of decimals: the discharge of a plot of a few hundred
   // m2 is a few 1e-6 m3/s, which five decimals would write as 0, and the tools sum these values.

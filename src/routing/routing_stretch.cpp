@@ -137,7 +137,14 @@ void routingclass::SetAblaufModus(int i, DescriptionStream& description, int k_s
   subIntervals = k_sub;
   if (a < 1 || a > nAL) return;
   abstractionNumber[static_cast<std::size_t>(a)] = number;
-  abstractions[static_cast<std::size_t>(a)].ReadModus(number, description, start, registry, hours_to_step_end);
+  AL_class& abstraction = abstractions[static_cast<std::size_t>(a)];
+  abstraction.ReadModus(number, description, start, registry, hours_to_step_end);
+  if (abstraction.WritesOutput()) ClaimMemberFile(abstraction.fileName);
+}
+
+void routingclass::ClaimMemberFile(const std::string& path) {
+  const std::string name = path.starts_with(outputDirectory) ? path.substr(outputDirectory.size()) : path;
+  ClaimOutputFile(name, "routing_model", name, {});
 }
 
 void routingclass::SetSpeicherParams(int i, DescriptionStream& description, int k_sub) {
@@ -152,6 +159,7 @@ void routingclass::SetSpeicherParams(int i, DescriptionStream& description, int 
   reservoirNumber[static_cast<std::size_t>(m)] = number;
   SP_class& reservoir = reservoirs[static_cast<std::size_t>(m)];
   reservoir.ReadParams(number, description);
+  ClaimMemberFile(reservoir.fileName);
   if (lakeSwitch != 0) {
     // With the lake model on every reservoir is a lake on the cells of its number.
     Lake::Place place;

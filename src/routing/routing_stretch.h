@@ -108,6 +108,9 @@ class routingclass : public modelobject {
   // an SP element is a lake on the cells of its number (codes 213, 224, 225, and 33 for a grid).
   virtual void SetAblaufModus(int i, DescriptionStream& description, int k_sub, const ModelDate& start);
   virtual void SetSpeicherParams(int i, DescriptionStream& description, int k_sub);
+  // Claims the output file of a reservoir or an abstraction of [routing_model] (path: the output
+  // folder in front, as the member keeps it).
+  void ClaimMemberFile(const std::string& path);
   // Rule sections of the reservoirs (then their initial outflow) and of the abstractions, read from
   // the open control file.
   virtual void InitReservoirRules(std::FILE* control_file);

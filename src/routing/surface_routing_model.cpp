@@ -376,6 +376,8 @@ TracerGridState* surfaceroutingclass::InitTracerGrids(int& out_code, int n, Trac
         }
         const std::string file = own_index > 0 ? (*Store)[own_index].FileName.value_or(name) : name;
         const int code = own_index > 0 ? (*Store)[own_index].WriteMode + 10 * (*Store)[own_index].TensDigit : 0;
+        // Its files are the own storage grid's, as the same output: the created grid claims them.
+        if (own_index > 0) ForgetOutputClaims(GridClaimOwner(own_index));
         RegisterGrid(index, file, SiltingTracerStorage[uk], nullptr, 1, name, code, 1, nrows);
         MarkAsState(index);
         CreatedTracerGrid[uk] = index;

@@ -102,6 +102,8 @@ void gwflowclass::ReadSection(std::FILE* file) {
   if (layerCount < 1) ControlFileError("number of layers in ", ModuleName);
   ReadValuePair(file, "%d%d", &controlRow, &controlColumn, "control_row/column for control point fluxes in ");
   ReadValue(file, "%s", &controlPointFile, "name of the control point file  ");
+  // Written only for a control point (row above 0).
+  if (controlRow > 0) ClaimOutputFile(controlPointFile);
   controlPointFile = OutputPath(controlPointFile);
   if (controlRow < 0 || controlRow > nrows) {
     *logger << "FATAL: in modul " << ModuleName << ":\n"

@@ -124,6 +124,8 @@ void unsatzonmodellklasse::ReadSection(std::FILE* file) {
   for (const auto& item : kPointItems) {
     std::string& name = PointFileNames[item.file];
     ReadValue(file, "%s", &name, item.label);
+    // Written only for a control point (row above 0).
+    if (ControlRow > 0) ClaimOutputFile(name);
     name = OutputPath(name);
   }
   CheckControlPoint();

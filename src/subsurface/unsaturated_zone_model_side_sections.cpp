@@ -66,6 +66,7 @@ void unsatzonmodellklasse::ReadHeatTransfer() {
       for (const auto& v : values) ReadValue(file, "%lf", v.value, v.label);
       std::string& temperature_file = PointFileNames[kPointTemperature];
       ReadValue(file, "%s", &temperature_file, "Name of the temperature-file in ");
+      if (ControlRow > 0) ClaimOutputFile(temperature_file, "heat_transfer", temperature_file, {});
       temperature_file = OutputPath(temperature_file);
       Statistic& thaw = Statistics[kStatThawDepth];
       if (!ReadWord(file, thaw.FileName, 1200) || std::fscanf(file, "%d", &thaw.StatCode) != 1) {

@@ -1,6 +1,7 @@
 // Two outputs that name one file (the same name, another spelling of it, or a path through a
-// linked folder; statistics tables and special output files) stop the run at set-up with both sections and lines named,
-// before anything is written: a table would be lost or one header end up over the other's rows.
+// linked folder; statistics tables, special output files, grids and point files; two lines of one
+// section) stop the run at set-up with both sections and lines named, before anything is written:
+// a table would be lost or one header end up over the other's rows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,6 +25,8 @@ struct SharedCase {
   const char* special_file;
   int code;
   const char* fatal;
+  const char* from = "";  // a further edit of the control file: from becomes to
+  const char* to = "";
 };
 
 void PrintTo(const SharedCase& c, std::ostream* os) { *os << c.label; }
@@ -47,6 +50,7 @@ TEST_P(SharedOutputFile, StopsAtSetUpNamingBothOutputs) {
             "[special_output]\n1\n1440\nnumfiles = 1;\n{\nheader = points;\nfilename = " + std::string(c.special_file) +
                 ";\nentity {ID = temperature; Symbol = T; Xcoords = 3500550; Ycoords = 5601050;}\n}");
   }
+  if (*c.from) Replace(text, c.from, c.to);
   WriteFile(dir / "control.ini", text);
   const FlumoRun run = RunFlumo(dir, "control.ini");
   EXPECT_EQ(run.exit_status, c.code) << run.console;
@@ -73,7 +77,25 @@ INSTANTIATE_TEST_SUITE_P(
         SharedCase{"special_output_file", "", "./precipitation.tab", 17,
                    "FATAL: the output \"./precipitation.tab\" of [special_output] (line 349 of control.ini) and the "
                    "output \"precipitation.tab\" of [precipitation] (line 71 of control.ini) name one file"},
-        SharedCase{"names_of_their_own", "tables/temperature.tab", "", 0, "exitcode 0"}),
+        SharedCase{"names_of_their_own", "tables/temperature.tab", "", 0, "exitcode 0"},
+        // Grids: the grid itself, and a monthly sum under a name derived from another grid's.
+        SharedCase{"grid_itself", "temperature.tab", "", 17, "FATAL: the output \"precipitation.asc\" of [precipitation] (line 68 of control.ini) and the output "
+                   "\"./precipitation.asc\" of [temperature] (line 48 of control.ini) name one file, "
+                   "output/precipitation.asc: one file cannot hold two outputs",
+                   "temperature.asc         # result grid\n0 ", "./precipitation.asc\n3 "},
+        SharedCase{"grid_monthly_sum", "temperature.tab", "", 17, "the output \"precipitation.dat\" of [temperature] (line 48 of control.ini) name one file, "
+                   "output/precipitation_YYMM.sum:",
+                   "temperature.asc         # result grid\n0 ", "precipitation.dat\n30"},
+        // A point file of the soil's control cell, named like a table.
+        SharedCase{"control_point_file", "temperature.tab", "", 17, "FATAL: the output \"precipitation.tab\" of [unsatzon_model] (line 302 of control.ini) and the output "
+                   "\"precipitation.tab\" of [precipitation] (line 71 of control.ini) name one file",
+                   "0 0         # no control cell\nqbottom.txt", "10 10\nprecipitation.tab"},
+        // One name on two lines of one section: two tables, and two point files.
+        SharedCase{"table_twice_in_one_section", "temperature.tab", "", 17, "FATAL: the output \"qd.tab\" of [unsatzon_model] (line 246 of control.ini) and the output \"qd.tab\" "
+                   "of [unsatzon_model] (line 245 of control.ini) name one file, output/qd.tab", "qi.tab 2001", "qd.tab 2001"},
+        SharedCase{"point_file_twice_in_one_section", "temperature.tab", "", 17, "FATAL: the output \"qbottom.txt\" of [unsatzon_model] (line 303 of control.ini) and the output "
+                   "\"qbottom.txt\" of [unsatzon_model] (line 302 of control.ini) name one file",
+                   "0 0         # no control cell\nqbottom.txt\ntheta.txt", "10 10\nqbottom.txt\nqbottom.txt"}),
     [](const testing::TestParamInfo<SharedCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -208,6 +208,46 @@ TEST(RoutingMembers, ReservoirRunSplitThroughTheStateSection) {
   std::filesystem::remove(state);
 }
 
+// The output file of every reservoir and abstraction is its own: one named like another member's
+// (in another stretch or on another line) or like the routed discharge table stops the set-up with
+// code 17 naming both lines.
+TEST(RoutingMembers, OutputFilesAreTheirOwn) {
+  const std::string tg3 = "TG 3 (AE = 0.05, f = 1)\n  OL 7" + kValues;
+  const std::string tg5 = "TG 5 (AE = 0.07, f = 1)\n  OL 3" + kValues;
+  const auto reservoir = [](int n, const std::string& file) {
+    return "  SP " + std::to_string(n) + " file = " + file + " V0 = 50 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 600\n";
+  };
+  const std::string taken = "  AL 1 = extern taken.txt 0 0.5 1000 mm\n";
+  struct Case {
+    const char* label;
+    std::string network;
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"own_names", tg3 + taken + tg5 + reservoir(1, "res_1.txt"), 0, ""},
+      {"reservoir_like_abstraction", tg3 + taken + tg5 + reservoir(1, "./taken.txt"), 17, "the output \"./taken.txt\" of [routing_model] (line 20 of control.ini) and the output \"taken.txt\" of "
+       "[routing_model] (line 17 of control.ini) name one file, taken.txt: one file cannot hold two outputs"},
+      {"reservoir_like_table", tg3 + tg5 + reservoir(1, "routed.tab"), 17, "the output \"routed.tab\" of [routing_model] (line 19 of control.ini) and the output \"routed.tab\" of "
+       "[routing_model] (line 11 of control.ini) name one file"},
+      {"two_reservoirs_one_name", tg3 + reservoir(1, "res.txt") + tg5 + reservoir(2, "res.txt"), 17, "the output \"res.txt\" of [routing_model] (line 20 of control.ini) and the output \"res.txt\" of "
+       "[routing_model] (line 17 of control.ini) name one file"},
+  };
+  for (const Case& c : cases) {
+    RoutingBench bench(c.label);
+    RoutingSection section = Network(c.network, kReservoirRule + "[abstraction_rule_reservoir_2]\n3 1 200\n0 0 0\n");
+    section.stat = "routed.tab 2001";
+    modelobject::GatherOutputClaims(true);
+    const int code = bench.Build(section);
+    modelobject::GatherOutputClaims(false);
+    EXPECT_EQ(code, c.code) << c.label << "\n" << bench.capture.Text();
+    if (c.code != 0) {
+      EXPECT_TRUE(bench.Logged(c.message)) << c.label << "\n" << bench.capture.Text();
+    }
+    if (bench.routing) bench.routing->Release();
+  }
+}
+
 }  // namespace
 
 }  // namespace routing_members_test

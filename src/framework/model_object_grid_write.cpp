@@ -24,7 +24,10 @@ namespace {
 
 constexpr long kDoubleStatisticsOffset = 48;   // bytes; header values 6..11
 constexpr long kSingleStatisticsOffset = 24;
-constexpr long kParallelTextCells = 65536;     // from this many cells a text file is written by the threads
+// From this many cells a text file is formatted by the threads: waking them costs about as much as
+// formatting a few hundred values, and a basin's grids written every step are often far smaller
+// than a million cells.
+constexpr long kParallelTextCells = 4096;
 constexpr long kTextBatchCells = 1L << 20;     // values formatted before one thread writes them
 
 // A value as "%g" (and "%lg") writes it.
@@ -137,7 +140,12 @@ void WriteTextRows(modelobject& o, std::FILE* file, const std::string& path, con
   }
   off_t next = static_cast<off_t>(header.size());
   const long batch_rows = std::clamp(kTextBatchCells / std::max(cells_per_row, 1L), 1L, nrows);
-  std::vector<std::string> texts(static_cast<std::size_t>(batch_rows));
+  // The rows' texts are kept from write to write (a step writes many grids of one shape), so that
+  // their strings keep their capacity and a write allocates nothing once the first has run.
+  // The threads of the region below share the caller's vector through this reference.
+  thread_local std::vector<std::string> kept_texts;
+  std::vector<std::string>& texts = kept_texts;
+  if (texts.size() < static_cast<std::size_t>(batch_rows)) texts.resize(static_cast<std::size_t>(batch_rows));
   int failure = 0;  // errno of the failed write
 #pragma omp parallel
   for (long first = 1; first <= nrows; first += batch_rows) {

@@ -235,8 +235,14 @@ int SoilLayerFluxes::LowestInterface(const SoilColumn& c, int kept) {
 void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int last_layer) {
   const SoilTypeRecord& soil = *c.soil;
   const int g = c.gw_level;
-  const double table_m = c.z[0] + c.gw_distance_m;
-  // Liquid fraction of the heat model enters here (factor 1 without it).
+  // Liquid fraction of the heat model enters here (factor 1 without it). The groundwater layer's
+  // head is the suction head of its content too, not the height of the table: the table comes
+  // from the content by a rule of its own (field capacity above it, saturation below), which puts
+  // it elsewhere than the suction of the same content does. In a column at hydrostatic
+  // equilibrium that difference drove water between the groundwater layer and the layer above
+  // with nothing to move it (a cold start of loam in 0.2-m layers: 2e-4 m3/m3 in 40 dry days, sand
+  // 6.4e-4), held only by the flux limit's tolerance. The table keeps its own rule for the
+  // baseflow, the recharge and the outputs.
   for (int j = 1; j <= last_layer; ++j) {
     const SoilTypeRecord::SuctionAndConductivity at =
         soil.SuctionAndRelConductivityAt(j, c.heat.liquid[j] * c.theta_relaxed[j], c.heads_bracket[j]);
@@ -248,7 +254,6 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int last_layer) {
     // groundwater layer's upper interface included.
     c.flux_coordinate[j] = j <= g ? SoilTypeRecord::MatricFluxCoordinate(psi) : 0.0;
     c.own_matric_flux[j] = soil.MatricFluxAt(j, c.flux_coordinate[j]);
-    if (j == g && table_m <= c.z[j - 1] && table_m >= c.z[j]) c.heads[j] = table_m;
     if (j > g && g >= 1 && MidHeight(c, j) < c.heads[g]) c.heads[j] = c.heads[g];
   }
 }
@@ -363,9 +368,9 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       // than a rain below Ks, which fills the layer slowly).
       // It comes in with the suction difference, as the bound into drier soil does: switched on
       // where the suctions crossed, the flux jumped there and the iteration circled. And it comes
-      // in over at least the distance between the two layers' centres: the Darcy flux above takes
-      // the groundwater layer's head from its table, this rule from the suction of its content,
-      // and the two heads of one layer differ by up to about that distance. Over a tenth of the
+      // in over at least the distance between the two layers' centres: the Darcy flux above took
+      // the groundwater layer's head from its table then, this rule from the suction of its
+      // content, and the two heads of one layer differed by up to about that distance. Over a tenth of the
       // upper suction alone (1.5 mm in wet loamy sand) the flux swung from 0.8 Ks upward to Ks
       // downward within 0.001 m3/m3 of the groundwater layer's content, a gain of 130 on it at
       // internal steps of 19 s in 0.01-m layers, and the iteration circled to its pass limit.

@@ -18,19 +18,10 @@ namespace {
 using soil_test::kLoam;
 using soil_test::MakeColumn;
 using soil_test::MakeSoil;
+using soil_test::SetLayer;
 
 // Carsel and Parrish (1988) sandy loam.
 constexpr soil_test::UniformSoil kSandyLoam{0.065, 0.41, 7.5, 1.89, 1.23e-5};
-
-void SetLayer(SoilTypeRecord& soil, int j, const soil_test::UniformSoil& p) {
-  soil.theta_res[j] = p.theta_res;
-  soil.theta_sat[j] = p.theta_sat;
-  soil.alpha[j] = p.alpha_per_m;
-  soil.Par_n[j] = p.n;
-  soil.Par_m[j] = 1.0 - 1.0 / p.n;
-  soil.ksat[j] = p.ksat_m_s;
-  soil.MakeHydraulicTables(j);
-}
 
 SoilColumnSettings Daily() {
   SoilColumnSettings s;

@@ -33,11 +33,9 @@ SoilColumnSettings Settings(double time_step_min, int method = 2) {
 }
 
 // Cold start without input, evapotranspiration or baseflow: the column above the table is in
-// hydrostatic equilibrium, so it should stay. It drifts slightly because the groundwater layer
-// takes the table height from its own content (linear between field capacity and saturation)
-// instead of the middle of the layer below, which gives its head a small offset: water rises a
-// little into the layers above. The drift stays below 0.01 m3/m3 in ten days; water is conserved to
-// rounding, since no flux crosses the closed bottom.
+// hydrostatic equilibrium, so it stays (tests/subsurface/soil_column_rest_test.cpp holds that to
+// 1e-5 over soils and layerings); water is conserved to rounding, since no flux crosses the closed
+// bottom.
 TEST(SoilColumnSolver, ColdStartColumnStaysNearEquilibriumAndConservesWater) {
   const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
   SoilColumn c;
@@ -162,9 +160,10 @@ TEST(SoilColumnSolver, InfiltrationIntoDryLoamMatchesFineGridReference) {
       for (int j = 1; j <= 20; ++j) {
         if (c.theta[j] > initial_theta + 0.01) front = j;
       }
-      std::printf("initial theta %.4f, %d h: infiltrated %.2f mm (reference %.2f), run off %.2f mm, front %.2f m "
-                  "(reference %.2f)\n",
-                  initial_theta, r.hours, infiltrated, r.infiltrated_mm, runoff_mm, 0.05 * front, r.front_m);
+      std::printf(
+          "initial theta %.4f, %d h: infiltrated %.2f mm (reference %.2f), run off %.2f mm, front %.2f m "
+          "(reference %.2f)\n",
+          initial_theta, r.hours, infiltrated, r.infiltrated_mm, runoff_mm, 0.05 * front, r.front_m);
       EXPECT_NEAR(infiltrated, r.infiltrated_mm, 0.05 * r.infiltrated_mm) << initial_theta << " " << r.hours << " h";
       if (initial_theta > 0.1) {
         EXPECT_LE(std::abs(0.05 * front - r.front_m), 0.1 + 1e-9) << r.hours << " h";

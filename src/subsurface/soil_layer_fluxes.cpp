@@ -241,8 +241,10 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int last_layer) {
   // it elsewhere than the suction of the same content does. In a column at hydrostatic
   // equilibrium that difference drove water between the groundwater layer and the layer above
   // with nothing to move it (a cold start of loam in 0.2-m layers: 2e-4 m3/m3 in 40 dry days, sand
-  // 6.4e-4), held only by the flux limit's tolerance. The table keeps its own rule for the
-  // baseflow, the recharge and the outputs.
+  // 6.4e-4), held only by the flux limit's tolerance; after a rain it held back the water draining
+  // onto the table (the layer over the groundwater layer up to 0.044 m3/m3 too wet against a
+  // Richards solution, tests/fixtures/soilwater/make_table_reference.py). The table keeps its own
+  // rule for the baseflow, the recharge and the outputs.
   for (int j = 1; j <= last_layer; ++j) {
     const SoilTypeRecord::SuctionAndConductivity at =
         soil.SuctionAndRelConductivityAt(j, c.heat.liquid[j] * c.theta_relaxed[j], c.heads_bracket[j]);
@@ -370,10 +372,11 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       // where the suctions crossed, the flux jumped there and the iteration circled. And it comes
       // in over at least the distance between the two layers' centres: the Darcy flux above took
       // the groundwater layer's head from its table then, this rule from the suction of its
-      // content, and the two heads of one layer differed by up to about that distance. Over a tenth of the
-      // upper suction alone (1.5 mm in wet loamy sand) the flux swung from 0.8 Ks upward to Ks
-      // downward within 0.001 m3/m3 of the groundwater layer's content, a gain of 130 on it at
-      // internal steps of 19 s in 0.01-m layers, and the iteration circled to its pass limit.
+      // content, and the two heads of one layer differed by up to about that distance. Over a
+      // tenth of the upper suction alone (1.5 mm in wet loamy sand) the flux swung from 0.8 Ks
+      // upward to Ks downward within 0.001 m3/m3 of the groundwater layer's content, a gain of 130
+      // on it at internal steps of 19 s in 0.01-m layers, and the iteration circled to its pass
+      // limit.
       const double ramp_width_m =
           std::max(kWetterBoundRamp * std::max(c.suction[j], kLeastWetterSuction_m), 0.5 * (c.d[j] + c.d[j + 1]));
       const double ramp = std::min(1.0, (c.suction[j + 1] - c.suction[j]) / ramp_width_m);

@@ -116,10 +116,11 @@ TEST(SoilColumnOverTable, LayersAboveTheTableFollowTheRichardsSolution) {
       const std::vector<State> model = RunModel(p, is_thin ? thin : basin, table_layer, method);
       for (std::size_t k = 1; k <= 3; ++k) {
         const Row& ref = rows[i + k];
-        std::printf("%s %s method %d day %d: recharge %.2f mm (reference %.2f), table %.3f m (%.3f), change of "
-                    "layers %d..%d:",
-                    ref.soil.c_str(), ref.layering.c_str(), method, ref.day, model[k].recharge_mm, ref.recharge_mm,
-                    model[k].table_m, ref.table_m, table_layer - 4, table_layer);
+        std::printf(
+            "%s %s method %d day %d: recharge %.2f mm (reference %.2f), table %.3f m (%.3f), change of "
+            "layers %d..%d:",
+            ref.soil.c_str(), ref.layering.c_str(), method, ref.day, model[k].recharge_mm, ref.recharge_mm,
+            model[k].table_m, ref.table_m, table_layer - 4, table_layer);
         for (std::size_t j = 0; j < ref.theta.size(); ++j) {
           std::printf(" %+.4f (%+.4f)", model[k].theta[j] - model[0].theta[j], ref.theta[j] - start.theta[j]);
         }

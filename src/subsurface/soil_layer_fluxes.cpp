@@ -88,7 +88,7 @@ double SoilLayerFluxes::LowerConductivityAt(const SoilColumn& c, int j, double s
   return soil.RelConductivityFromTheta(j + 1, theta, theta) * c.ksat[j + 1];
 }
 
-double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_saturated) {
+double SoilLayerFluxes::UnsaturatedFlux(SoilColumn& c, int j, bool upper_saturated) {
   const SoilTypeRecord& soil = *c.soil;
   const int n = c.Layers();
   const double s_upper = upper_saturated ? 0.0 : c.suction[j];
@@ -194,13 +194,32 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   // from its centre fell half a layer short (a front in a thick layer below took 12 % too much
   // water after 6 h).
   const double front_distance_m = (j == 1 ? c.d[1] : 0.5 * c.d[j]) + wetted * c.d[j + 1];
-  const double s_dry = std::max(s_lower, soil.SuctionFromTheta(j + 1, dry));
-  const double pull = potential(x_upper, SoilTypeRecord::MatricFluxCoordinate(s_dry));
+  // The driest soil below mostly lies deeper than the layers the iteration moves: its suction,
+  // coordinate and potentials are kept from the pass that last looked them up.
+  c.CheckLookups(false);
+  SoilColumn::DrySoilLookup& at_dry = c.dry_lookup[j];
+  if (!(at_dry.dry == dry)) {
+    const double suction_m = soil.SuctionFromTheta(j + 1, dry);
+    const double coordinate = SoilTypeRecord::MatricFluxCoordinate(suction_m);
+    at_dry = SoilColumn::DrySoilLookup{dry, suction_m, coordinate, soil.MatricFluxAt(j, coordinate),
+                                       one_table ? 0.0 : soil.MatricFluxAt(j + 1, coordinate)};
+  }
+  // The pull over the suctions from the upper layer's to the dry soil's (at least the lower
+  // layer's): potential(x_upper, coordinate of s_dry), each potential taken where a pass already
+  // looked it up (at x_upper the upper layer's own, at the lower layer's suction its own).
+  double pull;
+  if (at_dry.suction_m >= s_lower) {
+    const double upper = at_dry.upper_flux - (upper_saturated ? 0.0 : c.own_matric_flux[j]);
+    const double lower = one_table ? upper : at_dry.lower_flux - soil.MatricFluxAt(j + 1, x_upper);
+    pull = 0.5 * (upper * c.ksat[j] + lower * c.ksat[j + 1]);
+  } else {
+    pull = potential(x_upper, c.flux_coordinate[j + 1]);
+  }
   const double front_flux = pull > 0 ? -k_wet * ParlangeInfiltration::Rate(front_distance_m * k_wet / pull) : -k_wet;
   return weight * front_flux + (1 - weight) * mean_flux;
 }
 
-double SoilLayerFluxes::SurfaceCapacity(const SoilColumn& c, double input_rate, double tau) {
+double SoilLayerFluxes::SurfaceCapacity(SoilColumn& c, double input_rate, double tau) {
   // While the wetting front is inside the top layer, the surface takes water like a uniform soil
   // of the top layer's kind over the driest soil below, after Parlange's equation: the water the
   // step takes from what the top layer has gained at its start, the rain entering in full until
@@ -213,15 +232,27 @@ double SoilLayerFluxes::SurfaceCapacity(const SoilColumn& c, double input_rate, 
   const double wet = soil.theta_sat[1] * c.heat.liquid[1];
   const double ksat = c.ksat[1];
   if (!(wet > dry) || !(tau > 0) || !(ksat > 0)) return std::numeric_limits<double>::infinity();
+  // Within an internal step only the driest soil below changes, and mostly not at all (it lies
+  // deeper than the layers the iteration moves): the capacity of the last pass is kept with what
+  // it was computed from.
+  c.CheckLookups(false);
+  SoilColumn::CapacityLookup& kept = c.capacity_lookup;
+  const double start_content = StartContent(c, 1);
+  if (kept.dry == dry && kept.wet == wet && kept.ksat == ksat && kept.start_content == start_content &&
+      kept.thickness_m == c.d[1] && kept.input_rate == input_rate && kept.tau == tau) {
+    return kept.capacity;
+  }
+  kept = SoilColumn::CapacityLookup{dry, wet, ksat, start_content, c.d[1], input_rate, tau, ksat};
   const double s_dry = soil.SuctionFromTheta(1, dry);
   if (!(s_dry > kSameSuction_m)) return ksat;
   const double capillary_length_m = soil.MatricFluxPotential(1, s_dry);
   if (!(capillary_length_m > 0)) return ksat;
   const double water_per_scaled_m = (wet - dry) * capillary_length_m;
-  const double taken_m = std::clamp(StartContent(c, 1) - dry, 0.0, wet - dry) * c.d[1];
+  const double taken_m = std::clamp(start_content - dry, 0.0, wet - dry) * c.d[1];
   const double scaled_step = ksat * tau / water_per_scaled_m;
   const double taken = ParlangeInfiltration::Step(taken_m / water_per_scaled_m, input_rate / ksat, scaled_step);
-  return taken * water_per_scaled_m / tau;
+  kept.capacity = taken * water_per_scaled_m / tau;
+  return kept.capacity;
 }
 
 int SoilLayerFluxes::LowestInterface(const SoilColumn& c, int kept) {
@@ -236,18 +267,35 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int last_layer) {
   const SoilTypeRecord& soil = *c.soil;
   const int g = c.gw_level;
   const double table_m = c.z[0] + c.gw_distance_m;
+  c.CheckLookups(false);
   // Liquid fraction of the heat model enters here (factor 1 without it).
   for (int j = 1; j <= last_layer; ++j) {
-    const SoilTypeRecord::SuctionAndConductivity at =
-        soil.SuctionAndRelConductivityAt(j, c.heat.liquid[j] * c.theta_relaxed[j], c.heads_bracket[j]);
+    // A content the last pass looked up (a layer the step leaves as it is) keeps its numbers.
+    const double content = c.heat.liquid[j] * c.theta_relaxed[j];
+    SoilColumn::ContentLookup& at = c.content_lookup[j];
+    if (!(at.content == content)) {
+      const SoilTypeRecord::SuctionAndConductivity found =
+          soil.SuctionAndRelConductivityAt(j, content, c.heads_bracket[j]);
+      at = SoilColumn::ContentLookup{content, found.suction_m, found.krel,
+                                     std::numeric_limits<double>::quiet_NaN(), 0.0};
+    }
     const double psi = at.suction_m;
     c.heads[j] = MidHeight(c, j) - psi;
     c.suction[j] = psi;
     c.step_krel[j] = at.krel;
     // The matric flux potential serves the interfaces between unsaturated layers only, the
-    // groundwater layer's upper interface included.
-    c.flux_coordinate[j] = j <= g ? SoilTypeRecord::MatricFluxCoordinate(psi) : 0.0;
-    c.own_matric_flux[j] = soil.MatricFluxAt(j, c.flux_coordinate[j]);
+    // groundwater layer's upper interface included (deeper layers: coordinate 0, potential 0).
+    if (j <= g) {
+      if (std::isnan(at.coordinate)) {
+        at.coordinate = SoilTypeRecord::MatricFluxCoordinate(psi);
+        at.matric_flux = soil.MatricFluxAt(j, at.coordinate);
+      }
+      c.flux_coordinate[j] = at.coordinate;
+      c.own_matric_flux[j] = at.matric_flux;
+    } else {
+      c.flux_coordinate[j] = 0.0;
+      c.own_matric_flux[j] = 0.0;
+    }
     if (j == g && table_m <= c.z[j - 1] && table_m >= c.z[j]) c.heads[j] = table_m;
     if (j > g && g >= 1 && MidHeight(c, j) < c.heads[g]) c.heads[j] = c.heads[g];
   }

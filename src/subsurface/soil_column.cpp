@@ -45,6 +45,7 @@ void SoilColumn::Resize(int n, int nl) {
   limiter_bracket.resize(size, 0);
   content_lookup.assign(size, ContentLookup{});
   dry_lookup.assign(size, DrySoilLookup{});
+  same_suction_lookup.assign(size, SameSuctionLookup{});
   capacity_lookup = CapacityLookup{};
   heat.Resize(n);
   landuse.resize(static_cast<std::size_t>(nl));
@@ -57,6 +58,7 @@ void SoilColumn::CheckLookups(bool forget) {
   lookup_soil = soil;
   for (ContentLookup& l : content_lookup) l = ContentLookup{};
   for (DrySoilLookup& l : dry_lookup) l = DrySoilLookup{};
+  for (SameSuctionLookup& l : same_suction_lookup) l = SameSuctionLookup{};
   capacity_lookup = CapacityLookup{};
 }
 

@@ -160,15 +160,25 @@ class alignas(64) SoilColumn {
     double coordinate = 0;
     double upper_flux = 0;
     double lower_flux = 0;
+    int bracket = 0;  // of the dry content in layer j + 1's content table: the next lookup's guess
+  };
+  // Per interface j, suctions closer than the width the integral mean is then taken over: the
+  // suction it starts from (m) and the table coordinates of the range's two ends.
+  struct SameSuctionLookup {
+    double from_m = std::numeric_limits<double>::quiet_NaN();
+    double from_coordinate = 0;
+    double to_coordinate = 0;
   };
   // The surface's infiltration capacity (m/s) with everything it is computed from.
   struct CapacityLookup {
     double dry = std::numeric_limits<double>::quiet_NaN();
     double wet = 0, ksat = 0, start_content = 0, thickness_m = 0, input_rate = 0, tau = 0;
     double capacity = 0;
+    int bracket = 0;  // of the dry content in the top layer's content table: the next lookup's guess
   };
   std::vector<ContentLookup> content_lookup;
   std::vector<DrySoilLookup> dry_lookup;
+  std::vector<SameSuctionLookup> same_suction_lookup;
   CapacityLookup capacity_lookup;
   const SoilTypeRecord* lookup_soil = nullptr;
   // Forgets the kept lookups where they are not those of the column's soil (always with forget).

@@ -120,9 +120,14 @@ double SoilLayerFluxes::UnsaturatedFlux(SoilColumn& c, int j, bool upper_saturat
   double k_integral;
   if (std::fabs(difference) < kSameSuction_m) {
     const double from = std::max(0.0, 0.5 * (s_upper + s_lower - kSameSuction_m));
-    k_integral = potential(SoilTypeRecord::MatricFluxCoordinate(from),
-                           SoilTypeRecord::MatricFluxCoordinate(from + kSameSuction_m)) /
-                 kSameSuction_m;
+    // Two layers at theta_r (or saturated) meet at the same suctions pass after pass.
+    c.CheckLookups(false);
+    SoilColumn::SameSuctionLookup& range = c.same_suction_lookup[j];
+    if (!(range.from_m == from)) {
+      range = SoilColumn::SameSuctionLookup{from, SoilTypeRecord::MatricFluxCoordinate(from),
+                                            SoilTypeRecord::MatricFluxCoordinate(from + kSameSuction_m)};
+    }
+    k_integral = potential(range.from_coordinate, range.to_coordinate) / kSameSuction_m;
   } else {
     // potential(x_upper, x_lower), each layer's potential at its own coordinate taken from the pass.
     // (At coordinate 0, that of a saturated upper layer, every table holds 0.)
@@ -199,10 +204,15 @@ double SoilLayerFluxes::UnsaturatedFlux(SoilColumn& c, int j, bool upper_saturat
   c.CheckLookups(false);
   SoilColumn::DrySoilLookup& at_dry = c.dry_lookup[j];
   if (!(at_dry.dry == dry)) {
-    const double suction_m = soil.SuctionFromTheta(j + 1, dry);
+    int bracket = at_dry.bracket;
+    const double suction_m = soil.SuctionFromTheta(j + 1, dry, bracket);
     const double coordinate = SoilTypeRecord::MatricFluxCoordinate(suction_m);
-    at_dry = SoilColumn::DrySoilLookup{dry, suction_m, coordinate, soil.MatricFluxAt(j, coordinate),
-                                       one_table ? 0.0 : soil.MatricFluxAt(j + 1, coordinate)};
+    at_dry = SoilColumn::DrySoilLookup{dry,
+                                       suction_m,
+                                       coordinate,
+                                       soil.MatricFluxAt(j, coordinate),
+                                       one_table ? 0.0 : soil.MatricFluxAt(j + 1, coordinate),
+                                       bracket};
   }
   // The pull over the suctions from the upper layer's to the dry soil's (at least the lower
   // layer's): potential(x_upper, coordinate of s_dry), each potential taken where a pass already
@@ -242,8 +252,8 @@ double SoilLayerFluxes::SurfaceCapacity(SoilColumn& c, double input_rate, double
       kept.thickness_m == c.d[1] && kept.input_rate == input_rate && kept.tau == tau) {
     return kept.capacity;
   }
-  kept = SoilColumn::CapacityLookup{dry, wet, ksat, start_content, c.d[1], input_rate, tau, ksat};
-  const double s_dry = soil.SuctionFromTheta(1, dry);
+  kept = SoilColumn::CapacityLookup{dry, wet, ksat, start_content, c.d[1], input_rate, tau, ksat, kept.bracket};
+  const double s_dry = soil.SuctionFromTheta(1, dry, kept.bracket);
   if (!(s_dry > kSameSuction_m)) return ksat;
   const double capillary_length_m = soil.MatricFluxPotential(1, s_dry);
   if (!(capillary_length_m > 0)) return ksat;

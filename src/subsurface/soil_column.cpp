@@ -43,23 +43,11 @@ void SoilColumn::Resize(int n, int nl) {
   }
   heads_bracket.resize(size, 0);
   limiter_bracket.resize(size, 0);
-  content_lookup.assign(size, ContentLookup{});
-  dry_lookup.assign(size, DrySoilLookup{});
-  same_suction_lookup.assign(size, SameSuctionLookup{});
-  capacity_lookup = CapacityLookup{};
+  dry_bracket.resize(size, 0);
   heat.Resize(n);
   landuse.resize(static_cast<std::size_t>(nl));
   pot_tr_step_mm.resize(static_cast<std::size_t>(nl), 0.0);
   real_tr_mm.resize(static_cast<std::size_t>(nl), 0.0);
-}
-
-void SoilColumn::CheckLookups(bool forget) {
-  if (!forget && lookup_soil == soil) return;
-  lookup_soil = soil;
-  for (ContentLookup& l : content_lookup) l = ContentLookup{};
-  for (DrySoilLookup& l : dry_lookup) l = DrySoilLookup{};
-  for (SameSuctionLookup& l : same_suction_lookup) l = SameSuctionLookup{};
-  capacity_lookup = CapacityLookup{};
 }
 
 double SoilColumn::StoredWater_mm() const {

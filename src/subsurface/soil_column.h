@@ -1,6 +1,5 @@
 #pragma once
 
-#include <limits>
 #include <vector>
 
 #include "subsurface/soil_column_dump.h"
@@ -137,52 +136,10 @@ class alignas(64) SoilColumn {
   // pass's heads and of the limiter found, the guess of the next one (contents move little from
   // pass to pass).
   std::vector<int> heads_bracket, limiter_bracket;
-  // Lookups a pass makes again with the same arguments in the next pass or internal step, kept
-  // with those arguments so that the numbers are reused bit for bit instead of computed again
-  // (a content is only looked up afresh where it changed). They hold for lookup_soil alone; Solve
-  // forgets them (the thread's column serves another cell next), and so does a change of soil.
-  // Per layer j, InterfaceHeads: the liquid content looked up, its suction (m) and relative
-  // conductivity, and the matric flux table coordinate of that suction with the layer's own
-  // potential there (NaN coordinate: not yet taken).
-  struct ContentLookup {
-    double content = std::numeric_limits<double>::quiet_NaN();
-    double suction_m = 0;
-    double krel = 0;
-    double coordinate = std::numeric_limits<double>::quiet_NaN();
-    double matric_flux = 0;
-  };
-  // Per interface j, the sharp front into layer j + 1: the driest content below it, that
-  // content's suction in layer j + 1's soil (m), its table coordinate and both layers' matric
-  // flux potentials there.
-  struct DrySoilLookup {
-    double dry = std::numeric_limits<double>::quiet_NaN();
-    double suction_m = 0;
-    double coordinate = 0;
-    double upper_flux = 0;
-    double lower_flux = 0;
-    int bracket = 0;  // of the dry content in layer j + 1's content table: the next lookup's guess
-  };
-  // Per interface j, suctions closer than the width the integral mean is then taken over: the
-  // suction it starts from (m) and the table coordinates of the range's two ends.
-  struct SameSuctionLookup {
-    double from_m = std::numeric_limits<double>::quiet_NaN();
-    double from_coordinate = 0;
-    double to_coordinate = 0;
-  };
-  // The surface's infiltration capacity (m/s) with everything it is computed from.
-  struct CapacityLookup {
-    double dry = std::numeric_limits<double>::quiet_NaN();
-    double wet = 0, ksat = 0, start_content = 0, thickness_m = 0, input_rate = 0, tau = 0;
-    double capacity = 0;
-    int bracket = 0;  // of the dry content in the top layer's content table: the next lookup's guess
-  };
-  std::vector<ContentLookup> content_lookup;
-  std::vector<DrySoilLookup> dry_lookup;
-  std::vector<SameSuctionLookup> same_suction_lookup;
-  CapacityLookup capacity_lookup;
-  const SoilTypeRecord* lookup_soil = nullptr;
-  // Forgets the kept lookups where they are not those of the column's soil (always with forget).
-  void CheckLookups(bool forget);
+  // Per layer, the bracket of the driest content below a wetting front into it in its content
+  // table (layer 1: below the surface's front), the guess of the next lookup: that content mostly
+  // lies deeper than the layers a pass moves and changes little or not at all.
+  std::vector<int> dry_bracket;
   // Water content (m3/m3) of layers 1..dry_stress_layers at the suction where dry stress begins,
   // for the soil and the suction it was computed for: the same in every internal step of a
   // sub-step (Solve starts it afresh).

@@ -112,7 +112,6 @@ void SoilColumnSolver::RestoreState(SoilColumn& c) const {
 void SoilColumnSolver::Solve(SoilColumn& c) const {
   c.ClearOutputs();
   c.dry_stress_soil = nullptr;  // the thread's column served another cell before
-  c.CheckLookups(true);
   const SoilTypeRecord& soil = *c.soil;
   const int n = c.Layers();
   double depth = 0;

@@ -120,14 +120,9 @@ double SoilLayerFluxes::UnsaturatedFlux(SoilColumn& c, int j, bool upper_saturat
   double k_integral;
   if (std::fabs(difference) < kSameSuction_m) {
     const double from = std::max(0.0, 0.5 * (s_upper + s_lower - kSameSuction_m));
-    // Two layers at theta_r (or saturated) meet at the same suctions pass after pass.
-    c.CheckLookups(false);
-    SoilColumn::SameSuctionLookup& range = c.same_suction_lookup[j];
-    if (!(range.from_m == from)) {
-      range = SoilColumn::SameSuctionLookup{from, SoilTypeRecord::MatricFluxCoordinate(from),
-                                            SoilTypeRecord::MatricFluxCoordinate(from + kSameSuction_m)};
-    }
-    k_integral = potential(range.from_coordinate, range.to_coordinate) / kSameSuction_m;
+    k_integral = potential(SoilTypeRecord::MatricFluxCoordinate(from),
+                           SoilTypeRecord::MatricFluxCoordinate(from + kSameSuction_m)) /
+                 kSameSuction_m;
   } else {
     // potential(x_upper, x_lower), each layer's potential at its own coordinate taken from the pass.
     // (At coordinate 0, that of a saturated upper layer, every table holds 0.)
@@ -199,32 +194,8 @@ double SoilLayerFluxes::UnsaturatedFlux(SoilColumn& c, int j, bool upper_saturat
   // from its centre fell half a layer short (a front in a thick layer below took 12 % too much
   // water after 6 h).
   const double front_distance_m = (j == 1 ? c.d[1] : 0.5 * c.d[j]) + wetted * c.d[j + 1];
-  // The driest soil below mostly lies deeper than the layers the iteration moves: its suction,
-  // coordinate and potentials are kept from the pass that last looked them up.
-  c.CheckLookups(false);
-  SoilColumn::DrySoilLookup& at_dry = c.dry_lookup[j];
-  if (!(at_dry.dry == dry)) {
-    int bracket = at_dry.bracket;
-    const double suction_m = soil.SuctionFromTheta(j + 1, dry, bracket);
-    const double coordinate = SoilTypeRecord::MatricFluxCoordinate(suction_m);
-    at_dry = SoilColumn::DrySoilLookup{dry,
-                                       suction_m,
-                                       coordinate,
-                                       soil.MatricFluxAt(j, coordinate),
-                                       one_table ? 0.0 : soil.MatricFluxAt(j + 1, coordinate),
-                                       bracket};
-  }
-  // The pull over the suctions from the upper layer's to the dry soil's (at least the lower
-  // layer's): potential(x_upper, coordinate of s_dry), each potential taken where a pass already
-  // looked it up (at x_upper the upper layer's own, at the lower layer's suction its own).
-  double pull;
-  if (at_dry.suction_m >= s_lower) {
-    const double upper = at_dry.upper_flux - (upper_saturated ? 0.0 : c.own_matric_flux[j]);
-    const double lower = one_table ? upper : at_dry.lower_flux - soil.MatricFluxAt(j + 1, x_upper);
-    pull = 0.5 * (upper * c.ksat[j] + lower * c.ksat[j + 1]);
-  } else {
-    pull = potential(x_upper, c.flux_coordinate[j + 1]);
-  }
+  const double s_dry = std::max(s_lower, soil.SuctionFromTheta(j + 1, dry, c.dry_bracket[j + 1]));
+  const double pull = potential(x_upper, SoilTypeRecord::MatricFluxCoordinate(s_dry));
   const double front_flux = pull > 0 ? -k_wet * ParlangeInfiltration::Rate(front_distance_m * k_wet / pull) : -k_wet;
   return weight * front_flux + (1 - weight) * mean_flux;
 }
@@ -242,27 +213,15 @@ double SoilLayerFluxes::SurfaceCapacity(SoilColumn& c, double input_rate, double
   const double wet = soil.theta_sat[1] * c.heat.liquid[1];
   const double ksat = c.ksat[1];
   if (!(wet > dry) || !(tau > 0) || !(ksat > 0)) return std::numeric_limits<double>::infinity();
-  // Within an internal step only the driest soil below changes, and mostly not at all (it lies
-  // deeper than the layers the iteration moves): the capacity of the last pass is kept with what
-  // it was computed from.
-  c.CheckLookups(false);
-  SoilColumn::CapacityLookup& kept = c.capacity_lookup;
-  const double start_content = StartContent(c, 1);
-  if (kept.dry == dry && kept.wet == wet && kept.ksat == ksat && kept.start_content == start_content &&
-      kept.thickness_m == c.d[1] && kept.input_rate == input_rate && kept.tau == tau) {
-    return kept.capacity;
-  }
-  kept = SoilColumn::CapacityLookup{dry, wet, ksat, start_content, c.d[1], input_rate, tau, ksat, kept.bracket};
-  const double s_dry = soil.SuctionFromTheta(1, dry, kept.bracket);
+  const double s_dry = soil.SuctionFromTheta(1, dry, c.dry_bracket[1]);
   if (!(s_dry > kSameSuction_m)) return ksat;
   const double capillary_length_m = soil.MatricFluxPotential(1, s_dry);
   if (!(capillary_length_m > 0)) return ksat;
   const double water_per_scaled_m = (wet - dry) * capillary_length_m;
-  const double taken_m = std::clamp(start_content - dry, 0.0, wet - dry) * c.d[1];
+  const double taken_m = std::clamp(StartContent(c, 1) - dry, 0.0, wet - dry) * c.d[1];
   const double scaled_step = ksat * tau / water_per_scaled_m;
   const double taken = ParlangeInfiltration::Step(taken_m / water_per_scaled_m, input_rate / ksat, scaled_step);
-  kept.capacity = taken * water_per_scaled_m / tau;
-  return kept.capacity;
+  return taken * water_per_scaled_m / tau;
 }
 
 int SoilLayerFluxes::LowestInterface(const SoilColumn& c, int kept) {
@@ -277,35 +236,18 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int last_layer) {
   const SoilTypeRecord& soil = *c.soil;
   const int g = c.gw_level;
   const double table_m = c.z[0] + c.gw_distance_m;
-  c.CheckLookups(false);
   // Liquid fraction of the heat model enters here (factor 1 without it).
   for (int j = 1; j <= last_layer; ++j) {
-    // A content the last pass looked up (a layer the step leaves as it is) keeps its numbers.
-    const double content = c.heat.liquid[j] * c.theta_relaxed[j];
-    SoilColumn::ContentLookup& at = c.content_lookup[j];
-    if (!(at.content == content)) {
-      const SoilTypeRecord::SuctionAndConductivity found =
-          soil.SuctionAndRelConductivityAt(j, content, c.heads_bracket[j]);
-      at = SoilColumn::ContentLookup{content, found.suction_m, found.krel,
-                                     std::numeric_limits<double>::quiet_NaN(), 0.0};
-    }
+    const SoilTypeRecord::SuctionAndConductivity at =
+        soil.SuctionAndRelConductivityAt(j, c.heat.liquid[j] * c.theta_relaxed[j], c.heads_bracket[j]);
     const double psi = at.suction_m;
     c.heads[j] = MidHeight(c, j) - psi;
     c.suction[j] = psi;
     c.step_krel[j] = at.krel;
     // The matric flux potential serves the interfaces between unsaturated layers only, the
-    // groundwater layer's upper interface included (deeper layers: coordinate 0, potential 0).
-    if (j <= g) {
-      if (std::isnan(at.coordinate)) {
-        at.coordinate = SoilTypeRecord::MatricFluxCoordinate(psi);
-        at.matric_flux = soil.MatricFluxAt(j, at.coordinate);
-      }
-      c.flux_coordinate[j] = at.coordinate;
-      c.own_matric_flux[j] = at.matric_flux;
-    } else {
-      c.flux_coordinate[j] = 0.0;
-      c.own_matric_flux[j] = 0.0;
-    }
+    // groundwater layer's upper interface included.
+    c.flux_coordinate[j] = j <= g ? SoilTypeRecord::MatricFluxCoordinate(psi) : 0.0;
+    c.own_matric_flux[j] = soil.MatricFluxAt(j, c.flux_coordinate[j]);
     if (j == g && table_m <= c.z[j - 1] && table_m >= c.z[j]) c.heads[j] = table_m;
     if (j > g && g >= 1 && MidHeight(c, j) < c.heads[g]) c.heads[j] = c.heads[g];
   }
@@ -449,12 +391,15 @@ double SoilLayerFluxes::LimitLayerFlux(SoilColumn& c, int j, double tau) {
   const SoilTypeRecord& soil = *c.soil;
   double qj = c.q[j];
   double interflow_j = c.interflow[j];
+  // What the contents after the step are computed from, other than the share taken: read once
+  // (the bisection below asks for the contents of up to fifty shares).
+  const double start_upper = c.theta_start[j], inflow_upper = c.q[j - 1], d_upper = c.d[j];
+  const double start_lower = c.theta_start[j + 1], outflow_lower = c.q[j + 1], lateral_lower = c.interflow[j + 1],
+               d_lower = c.d[j + 1];
   auto upper_after = [&](double flux, double lateral) {
-    return c.theta_start[j] + (flux - c.q[j - 1] - lateral) * tau / c.d[j];
+    return start_upper + (flux - inflow_upper - lateral) * tau / d_upper;
   };
-  auto lower_after = [&](double flux) {
-    return c.theta_start[j + 1] + (c.q[j + 1] - c.interflow[j + 1] - flux) * tau / c.d[j + 1];
-  };
+  auto lower_after = [&](double flux) { return start_lower + (outflow_lower - lateral_lower - flux) * tau / d_lower; };
   double upper = upper_after(qj, interflow_j);
   if (upper > soil.theta_sat[j] && qj > 0) {
     qj = std::max(0.0, qj - (upper - soil.theta_sat[j]) * c.d[j] / tau);

@@ -22,16 +22,6 @@ using soil_test::MakeSoil;
 // Carsel and Parrish (1988) sandy loam.
 constexpr soil_test::UniformSoil kSandyLoam{0.065, 0.41, 7.5, 1.89, 1.23e-5};
 
-void SetLayer(SoilTypeRecord& soil, int j, const soil_test::UniformSoil& p) {
-  soil.theta_res[j] = p.theta_res;
-  soil.theta_sat[j] = p.theta_sat;
-  soil.alpha[j] = p.alpha_per_m;
-  soil.Par_n[j] = p.n;
-  soil.Par_m[j] = 1.0 - 1.0 / p.n;
-  soil.ksat[j] = p.ksat_m_s;
-  soil.MakeHydraulicTables(j);
-}
-
 SoilColumnSettings Daily() {
   SoilColumnSettings s;
   s.time_step_min = 1440;
@@ -123,7 +113,7 @@ class DrainedColumn : public ::testing::TestWithParam<DrainedColumnCase> {};
 TEST_P(DrainedColumn, RecoversItsTableUnderSteadyInfiltration) {
   SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
   if (GetParam().sand_on_top) {
-    for (int j = 1; j <= 5; ++j) SetLayer(soil, j, kSandyLoam);
+    for (int j = 1; j <= 5; ++j) soil_test::SetLayer(soil, j, kSandyLoam);
   }
   SoilColumn c;
   MakeColumn(c, soil, 0.2);

@@ -28,15 +28,7 @@ constexpr double kTau_s = 3600;
 // the layers no longer share their tables there).
 SoilTypeRecord TwoClassSoil(const UniformSoil& top, const UniformSoil& sub, int from) {
   SoilTypeRecord soil = MakeSoil(top, kLayers, 0.05);
-  for (int j = from; j <= kLayers; ++j) {
-    soil.theta_res[j] = sub.theta_res;
-    soil.theta_sat[j] = sub.theta_sat;
-    soil.alpha[j] = sub.alpha_per_m;
-    soil.Par_n[j] = sub.n;
-    soil.Par_m[j] = 1.0 - 1.0 / sub.n;
-    soil.ksat[j] = sub.ksat_m_s;
-  }
-  for (int j = 0; j <= kLayers; ++j) soil.MakeHydraulicTables(j);
+  for (int j = from; j <= kLayers; ++j) soil_test::SetLayer(soil, j, sub);
   return soil;
 }
 
@@ -65,24 +57,25 @@ void Pass(SoilColumn& c, const SoilTypeRecord& soil, const std::vector<double>& 
   SoilLayerFluxes::LayerConductivities(c, SoilColumnSettings{}, kLayers - 1, 0, 3 * soil.ksat[1], kTau_s);
 }
 
-void ExpectSamePass(const SoilColumn& kept, const SoilColumn& fresh, const std::string& what) {
+void ExpectSamePass(const SoilColumn& warm, const SoilColumn& fresh, const std::string& what) {
   for (int j = 1; j <= kLayers; ++j) {
-    EXPECT_EQ(kept.suction[j], fresh.suction[j]) << what << " layer " << j;
-    EXPECT_EQ(kept.step_krel[j], fresh.step_krel[j]) << what << " layer " << j;
-    EXPECT_EQ(kept.heads[j], fresh.heads[j]) << what << " layer " << j;
-    EXPECT_EQ(kept.flux_coordinate[j], fresh.flux_coordinate[j]) << what << " layer " << j;
-    EXPECT_EQ(kept.own_matric_flux[j], fresh.own_matric_flux[j]) << what << " layer " << j;
-    EXPECT_EQ(kept.interflow[j], fresh.interflow[j]) << what << " layer " << j;
+    EXPECT_EQ(warm.suction[j], fresh.suction[j]) << what << " layer " << j;
+    EXPECT_EQ(warm.step_krel[j], fresh.step_krel[j]) << what << " layer " << j;
+    EXPECT_EQ(warm.heads[j], fresh.heads[j]) << what << " layer " << j;
+    EXPECT_EQ(warm.flux_coordinate[j], fresh.flux_coordinate[j]) << what << " layer " << j;
+    EXPECT_EQ(warm.own_matric_flux[j], fresh.own_matric_flux[j]) << what << " layer " << j;
+    EXPECT_EQ(warm.interflow[j], fresh.interflow[j]) << what << " layer " << j;
   }
-  for (int j = 0; j < kLayers; ++j) EXPECT_EQ(kept.q[j], fresh.q[j]) << what << " interface " << j;
+  for (int j = 0; j < kLayers; ++j) EXPECT_EQ(warm.q[j], fresh.q[j]) << what << " interface " << j;
 }
 
-// The numbers a pass keeps for the next one (a layer's suction, conductivity and potential, the
-// driest soil's potentials below a front, the surface's capacity) are those a column without them
-// computes, bit for bit: a column that ran a pass on other contents, on the same ones, and with a
-// groundwater layer higher up (whose layers below take no potential), against a fresh column. Soils
-// of one class and across a horizon boundary; contents at and next to theta_r and theta_s.
-TEST(SoilColumnLookups, KeptNumbersEqualTheRecomputedOnes) {
+// A pass's lookups start from the brackets the last ones found (a layer's content, the limiter's
+// contents after the step, the driest soil below a front and below the surface) and skip tanh
+// where it is 1: the numbers are those of a column without brackets, bit for bit. A column that
+// ran a pass on other contents, on the same ones, and with a groundwater layer higher up, against
+// a fresh column; soils of one class and across a horizon boundary; contents at and next to
+// theta_r and theta_s.
+TEST(SoilColumnLookups, GuessedBracketsGiveTheNumbersOfAFreshColumn) {
   const struct {
     const char* name;
     SoilTypeRecord soil;
@@ -111,23 +104,23 @@ TEST(SoilColumnLookups, KeptNumbersEqualTheRecomputedOnes) {
                                      std::to_string(a) + " then " + std::to_string(b) + ", g " + std::to_string(g);
             const std::vector<double> before = Contents(s.soil, profiles[a], nudge);
             const std::vector<double> after = Contents(s.soil, profiles[b], nudge);
-            SoilColumn kept;
-            MakeColumn(kept, s.soil, 0.2);
-            Pass(kept, s.soil, before);
-            kept.gw_level = g;
-            Pass(kept, s.soil, after);
+            SoilColumn warm;
+            MakeColumn(warm, s.soil, 0.2);
+            Pass(warm, s.soil, before);
+            warm.gw_level = g;
+            Pass(warm, s.soil, after);
             SoilColumn fresh;
             MakeColumn(fresh, s.soil, 0.2);
             fresh.gw_level = g;
             Pass(fresh, s.soil, after);
-            ExpectSamePass(kept, fresh, what);
-            EXPECT_EQ(SoilLayerFluxes::SurfaceCapacity(kept, 3 * s.soil.ksat[1], kTau_s),
+            ExpectSamePass(warm, fresh, what);
+            EXPECT_EQ(SoilLayerFluxes::SurfaceCapacity(warm, 3 * s.soil.ksat[1], kTau_s),
                       SoilLayerFluxes::SurfaceCapacity(fresh, 3 * s.soil.ksat[1], kTau_s))
                 << what;
             for (int j = 1; j + 1 < g; ++j) {
-              EXPECT_EQ(SoilLayerFluxes::UnsaturatedFlux(kept, j, false), SoilLayerFluxes::UnsaturatedFlux(fresh, j, false))
+              EXPECT_EQ(SoilLayerFluxes::UnsaturatedFlux(warm, j, false), SoilLayerFluxes::UnsaturatedFlux(fresh, j, false))
                   << what << " interface " << j;
-              EXPECT_EQ(SoilLayerFluxes::UnsaturatedFlux(kept, j, true), SoilLayerFluxes::UnsaturatedFlux(fresh, j, true))
+              EXPECT_EQ(SoilLayerFluxes::UnsaturatedFlux(warm, j, true), SoilLayerFluxes::UnsaturatedFlux(fresh, j, true))
                   << what << " interface " << j << " saturated";
             }
           }
@@ -137,22 +130,22 @@ TEST(SoilColumnLookups, KeptNumbersEqualTheRecomputedOnes) {
   }
 }
 
-// A column that serves another soil after this one (the thread's column goes from cell to cell)
-// forgets what it kept: its pass is that of a fresh column of the new soil.
-TEST(SoilColumnLookups, AnotherSoilForgetsTheKeptNumbers) {
+// The thread's column goes from cell to cell: brackets found in another soil's tables are only
+// guesses in this one's, and its pass is that of a fresh column of this soil.
+TEST(SoilColumnLookups, BracketsOfAnotherSoilAreOnlyGuesses) {
   const SoilTypeRecord loam = MakeSoil(kLoam, kLayers, 0.05);
   const SoilTypeRecord sand = MakeSoil(kSand, kLayers, 0.05);
   const std::vector<double> shares = {1.0, 0.9, 0.5, 0.0, 0.0, 0.0, 0.0, 0.0};
-  SoilColumn kept;
-  MakeColumn(kept, loam, 0.2);
-  Pass(kept, loam, Contents(loam, shares, 0.0));
-  // The same contents in the other soil: every lookup has the key of the loam's.
-  kept.soil = &sand;
-  Pass(kept, sand, Contents(loam, shares, 0.0));
+  SoilColumn warm;
+  MakeColumn(warm, loam, 0.2);
+  Pass(warm, loam, Contents(loam, shares, 0.0));
+  // The same contents in the other soil: every bracket is the loam's.
+  warm.soil = &sand;
+  Pass(warm, sand, Contents(loam, shares, 0.0));
   SoilColumn fresh;
   MakeColumn(fresh, sand, 0.2);
   Pass(fresh, sand, Contents(loam, shares, 0.0));
-  ExpectSamePass(kept, fresh, "loam, then sand");
+  ExpectSamePass(warm, fresh, "loam, then sand");
 }
 
 }  // namespace

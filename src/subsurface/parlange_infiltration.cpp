@@ -6,6 +6,8 @@
 
 double ParlangeInfiltration::Rate(double j) {
   if (!(j > 0)) return std::numeric_limits<double>::infinity();
+  // Far behind the front tanh is 1 in double: no call.
+  if (j >= kTanhIsOne) return 1.0;
   return 1.0 / std::tanh(j);
 }
 

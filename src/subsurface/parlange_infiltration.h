@@ -12,6 +12,9 @@
 // J(T) = acosh(exp T).
 class ParlangeInfiltration {
  public:
+  // Scaled water from which tanh is 1 in double (it is from 19.0615...; 2 / exp(2 j) is then
+  // below half an ulp of 1), so that the capacity is Ks without the call.
+  static constexpr double kTanhIsOne = 19.1;
   // Capacity over Ks at the scaled water taken j (infinite at 0).
   static double Rate(double j);
   // Scaled time a ponded soil takes to take j.

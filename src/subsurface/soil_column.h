@@ -136,6 +136,10 @@ class alignas(64) SoilColumn {
   // pass's heads and of the limiter found, the guess of the next one (contents move little from
   // pass to pass).
   std::vector<int> heads_bracket, limiter_bracket;
+  // Per layer, the bracket of the driest content below a wetting front into it in its content
+  // table (layer 1: below the surface's front), the guess of the next lookup: that content mostly
+  // lies deeper than the layers a pass moves and changes little or not at all.
+  std::vector<int> dry_bracket;
   // Water content (m3/m3) of layers 1..dry_stress_layers at the suction where dry stress begins,
   // for the soil and the suction it was computed for: the same in every internal step of a
   // sub-step (Solve starts it afresh).

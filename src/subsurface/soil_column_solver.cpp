@@ -18,6 +18,8 @@
 namespace {
 
 constexpr double kFieldCapacitySuction_m = 3.45;
+// Its bracket among the suction steps (2.6 m < 3.45 m <= 3.45 m): the lookup's guess.
+constexpr int kFieldCapacityBracket = 21;
 constexpr double kSnowForDirectRunoff_mm = 10;
 // Internal steps under infiltration excess: the share of the top layer's free pore space a step
 // takes beyond what the layer passes on at its saturated conductivity, the least free space
@@ -115,7 +117,7 @@ void SoilColumnSolver::Solve(SoilColumn& c) const {
   double depth = 0;
   for (int j = 1; j <= n; ++j) {
     c.d[j] = c.z[j - 1] - c.z[j];
-    c.theta_fc[j] = soil.ThetaFromSuction(j, kFieldCapacitySuction_m);
+    c.theta_fc[j] = soil.ThetaFromSuction(j, kFieldCapacitySuction_m, kFieldCapacityBracket);
     depth += c.d[j];
     // Below the permafrost thaw depth the soil conducts only the reduced saturated conductivity.
     c.ksat[j] = c.thaw_depth_m >= 0 && depth > c.thaw_depth_m ? s_.reduced_ksat_m_s : soil.ksat[j];

@@ -26,9 +26,9 @@ void SoilGroundwaterTable::LayerInterflow(SoilColumn& c, const SoilColumnSetting
   c.drain[j] = 0;
   if (c.z[j] - c.heads[j] >= kFieldCapacitySuction_m) return;
   const SoilTypeRecord& soil = *c.soil;
-  const double drainable = std::max(0.0, (c.theta_relaxed[j] - c.theta_fc[j]) * c.d[j] / tau);
   const bool tile_drain = c.drainage_layer == j && c.drainage_distance_m > 0;
   if (j >= c.gw_level && !tile_drain) return;
+  const double drainable = std::max(0.0, (c.theta_relaxed[j] - c.theta_fc[j]) * c.d[j] / tau);
   // The conductivity of the whole content, ice included; without ice that is the pass's own.
   const double krel = c.heat.liquid[j] == 1.0 ? c.step_krel[j]
                                               : soil.RelConductivityFromTheta(j, c.theta_relaxed[j], c.theta_relaxed[j]);

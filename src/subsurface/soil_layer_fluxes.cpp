@@ -88,7 +88,7 @@ double SoilLayerFluxes::LowerConductivityAt(const SoilColumn& c, int j, double s
   return soil.RelConductivityFromTheta(j + 1, theta, theta) * c.ksat[j + 1];
 }
 
-double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_saturated) {
+double SoilLayerFluxes::UnsaturatedFlux(SoilColumn& c, int j, bool upper_saturated) {
   const SoilTypeRecord& soil = *c.soil;
   const int n = c.Layers();
   const double s_upper = upper_saturated ? 0.0 : c.suction[j];
@@ -194,13 +194,13 @@ double SoilLayerFluxes::UnsaturatedFlux(const SoilColumn& c, int j, bool upper_s
   // from its centre fell half a layer short (a front in a thick layer below took 12 % too much
   // water after 6 h).
   const double front_distance_m = (j == 1 ? c.d[1] : 0.5 * c.d[j]) + wetted * c.d[j + 1];
-  const double s_dry = std::max(s_lower, soil.SuctionFromTheta(j + 1, dry));
+  const double s_dry = std::max(s_lower, soil.SuctionFromTheta(j + 1, dry, c.dry_bracket[j + 1]));
   const double pull = potential(x_upper, SoilTypeRecord::MatricFluxCoordinate(s_dry));
   const double front_flux = pull > 0 ? -k_wet * ParlangeInfiltration::Rate(front_distance_m * k_wet / pull) : -k_wet;
   return weight * front_flux + (1 - weight) * mean_flux;
 }
 
-double SoilLayerFluxes::SurfaceCapacity(const SoilColumn& c, double input_rate, double tau) {
+double SoilLayerFluxes::SurfaceCapacity(SoilColumn& c, double input_rate, double tau) {
   // While the wetting front is inside the top layer, the surface takes water like a uniform soil
   // of the top layer's kind over the driest soil below, after Parlange's equation: the water the
   // step takes from what the top layer has gained at its start, the rain entering in full until
@@ -213,7 +213,7 @@ double SoilLayerFluxes::SurfaceCapacity(const SoilColumn& c, double input_rate, 
   const double wet = soil.theta_sat[1] * c.heat.liquid[1];
   const double ksat = c.ksat[1];
   if (!(wet > dry) || !(tau > 0) || !(ksat > 0)) return std::numeric_limits<double>::infinity();
-  const double s_dry = soil.SuctionFromTheta(1, dry);
+  const double s_dry = soil.SuctionFromTheta(1, dry, c.dry_bracket[1]);
   if (!(s_dry > kSameSuction_m)) return ksat;
   const double capillary_length_m = soil.MatricFluxPotential(1, s_dry);
   if (!(capillary_length_m > 0)) return ksat;
@@ -399,12 +399,15 @@ double SoilLayerFluxes::LimitLayerFlux(SoilColumn& c, int j, double tau) {
   const SoilTypeRecord& soil = *c.soil;
   double qj = c.q[j];
   double interflow_j = c.interflow[j];
+  // What the contents after the step are computed from, other than the share taken: read once
+  // (the bisection below asks for the contents of up to fifty shares).
+  const double start_upper = c.theta_start[j], inflow_upper = c.q[j - 1], d_upper = c.d[j];
+  const double start_lower = c.theta_start[j + 1], outflow_lower = c.q[j + 1], lateral_lower = c.interflow[j + 1],
+               d_lower = c.d[j + 1];
   auto upper_after = [&](double flux, double lateral) {
-    return c.theta_start[j] + (flux - c.q[j - 1] - lateral) * tau / c.d[j];
+    return start_upper + (flux - inflow_upper - lateral) * tau / d_upper;
   };
-  auto lower_after = [&](double flux) {
-    return c.theta_start[j + 1] + (c.q[j + 1] - c.interflow[j + 1] - flux) * tau / c.d[j + 1];
-  };
+  auto lower_after = [&](double flux) { return start_lower + (outflow_lower - lateral_lower - flux) * tau / d_lower; };
   double upper = upper_after(qj, interflow_j);
   if (upper > soil.theta_sat[j] && qj > 0) {
     qj = std::max(0.0, qj - (upper - soil.theta_sat[j]) * c.d[j] / tau);

@@ -17,7 +17,7 @@ class SoilLayerFluxes {
   // Flux (m/s, positive upward) across interface j between two unsaturated layers above the
   // groundwater layer, from the suctions and contents of the pass (InterfaceHeads); with
   // upper_saturated, the flux if layer j were saturated.
-  static double UnsaturatedFlux(const SoilColumn& c, int j, bool upper_saturated);
+  static double UnsaturatedFlux(SoilColumn& c, int j, bool upper_saturated);
   // Share (0..1) of the sharp-front flux into a layer of thickness_m whose soil has the capillary
   // length capillary_length_m (m): 0 where the layers resolve a wetting front, 1 where a layer is
   // too thick to hold it other than as a sharp front.
@@ -29,7 +29,7 @@ class SoilLayerFluxes {
   // of input_rate m/s, while the wetting front is inside the top layer: the mean rate at which it
   // takes water over the step from its content at the start (the input in full while the soil
   // takes more).
-  static double SurfaceCapacity(const SoilColumn& c, double input_rate, double tau);
+  static double SurfaceCapacity(SoilColumn& c, double input_rate, double tau);
   // Lowest interface of a pass: below the groundwater layer g (or the lowest layer kept), at most n-1.
   static int LowestInterface(const SoilColumn& c, int kept);
   // Hydraulic heads, suctions, flux-table coordinates, own matric flux potentials and relative

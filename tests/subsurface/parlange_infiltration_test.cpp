@@ -39,6 +39,20 @@ TEST(ParlangeInfiltration, PondedTimeAndWaterMatchTheQuadrature) {
   EXPECT_NEAR(ParlangeInfiltration::Time(800.0), 800.0 - std::log(2.0), 1e-9);
 }
 
+// The capacity skips tanh from kTanhIsOne on: there the call gives 1 exactly, so the number kept
+// is the one computed (just below it tanh is still computed, and differs from 1).
+TEST(ParlangeInfiltration, RateWithoutTanhEqualsTheComputedOne) {
+  const double from = ParlangeInfiltration::kTanhIsOne;
+  for (double j : {from, std::nextafter(from, 100.0), 19.5, 20.0, 22.0, 25.0, 50.0, 1e3, 1e300}) {
+    EXPECT_EQ(std::tanh(j), 1.0) << "J " << j;
+    EXPECT_EQ(ParlangeInfiltration::Rate(j), 1.0 / std::tanh(j)) << "J " << j;
+  }
+  for (double j : {1e-3, 0.5, 3.0, 18.0, 19.0, std::nextafter(from, 0.0)}) {
+    EXPECT_EQ(ParlangeInfiltration::Rate(j), 1.0 / std::tanh(j)) << "J " << j;
+  }
+  EXPECT_LT(std::tanh(19.0), 1.0);
+}
+
 // A step under rain: below Ks all of it enters; above, in full until the capacity falls to the
 // rain, then along the ponded curve (time compression); from a soil that has taken water already.
 TEST(ParlangeInfiltration, StepUnderRainMatchesTheQuadrature) {

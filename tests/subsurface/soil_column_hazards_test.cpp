@@ -114,7 +114,7 @@ class DrainedColumn : public ::testing::TestWithParam<DrainedColumnCase> {};
 TEST_P(DrainedColumn, RecoversItsTableUnderSteadyInfiltration) {
   SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.2);
   if (GetParam().sand_on_top) {
-    for (int j = 1; j <= 5; ++j) SetLayer(soil, j, kSandyLoam);
+    for (int j = 1; j <= 5; ++j) soil_test::SetLayer(soil, j, kSandyLoam);
   }
   SoilColumn c;
   MakeColumn(c, soil, 0.2);

@@ -53,6 +53,17 @@ inline SoilTypeRecord MakeSoil(const UniformSoil& p, int layers, double thicknes
   return r;
 }
 
+// Layer j of the soil made of the soil class p, its tables rebuilt (a horizon of another class).
+inline void SetLayer(SoilTypeRecord& soil, int j, const UniformSoil& p) {
+  soil.theta_res[j] = p.theta_res;
+  soil.theta_sat[j] = p.theta_sat;
+  soil.alpha[j] = p.alpha_per_m;
+  soil.Par_n[j] = p.n;
+  soil.Par_m[j] = 1.0 - 1.0 / p.n;
+  soil.ksat[j] = p.ksat_m_s;
+  soil.MakeHydraulicTables(j);
+}
+
 // The soil with the heat model's properties: dry density 1500 kg/m3, dry heat capacity 800
 // J/(kg K), dry thermal conductivity 2 W/(m K), freezing tables of every layer.
 inline SoilTypeRecord MakeHeatSoil(const UniformSoil& p, int layers, double thickness_m) {

@@ -29,6 +29,17 @@ class SoilColumnSolver {
   // before (m3/m3).
   static double Relax(SoilColumn& c, int pass, int last_layer, double tau);
 
+  // What an internal step's iteration was computed from, handed to a probe after it ended.
+  struct IterationEnd {
+    int kept = 0, clay_layer = 0, passes = 0;
+    double input_rate = 0, tau_s = 0;
+    bool converged = false;
+  };
+  // A measuring harness's view of every internal step's iteration (tests/probes); null in the
+  // program. It is called from the threads that solve the columns, so it must be thread-safe.
+  using IterationProbe = void (*)(const SoilColumn& c, const SoilColumnSettings& s, const IterationEnd& end);
+  static inline IterationProbe iteration_probe = nullptr;
+
   explicit SoilColumnSolver(const SoilColumnSettings& settings) : s_(settings) {}
 
   // Number of internal steps V of the sub-step for this column (method 2: 1, more where the water

@@ -78,6 +78,7 @@ void SoilColumnSolver::Iterate(SoilColumn& c, int kept, int clay_layer, double i
     c.converged = false;
     c.unconverged_change = std::max(c.unconverged_change, change);
   }
+  if (iteration_probe) iteration_probe(c, s_, IterationEnd{kept, clay_layer, pass, input_rate, tau, c.step_converged});
 }
 
 bool SoilColumnSolver::StepThrough(SoilColumn& c, int steps, int kept, int clay_layer, int& computed,

@@ -109,18 +109,6 @@ inline void MakeEquilibriumColumn(SoilColumn& c, const SoilTypeRecord& soil, int
   (void)n;
 }
 
-// Layer j of the soil takes the class p (its tables built anew).
-inline void SetLayer(SoilTypeRecord& soil, int j, const UniformSoil& p) {
-  const auto k = static_cast<std::size_t>(j);
-  soil.theta_res[k] = p.theta_res;
-  soil.theta_sat[k] = p.theta_sat;
-  soil.alpha[k] = p.alpha_per_m;
-  soil.Par_n[k] = p.n;
-  soil.Par_m[k] = 1.0 - 1.0 / p.n;
-  soil.ksat[k] = p.ksat_m_s;
-  soil.MakeHydraulicTables(j);
-}
-
 // A soil of one class in layers of the given thicknesses (m).
 inline SoilTypeRecord LayeredSoil(const UniformSoil& p, const std::vector<double>& thickness_m) {
   SoilTypeRecord soil = MakeSoil(p, static_cast<int>(thickness_m.size()), thickness_m[0]);

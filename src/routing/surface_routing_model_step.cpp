@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "framework/row_bounds.h"
 #include "framework/tracer_decay.h"
@@ -203,8 +204,8 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
           if (!IsActive(r, c)) continue;
           CellSkipped[CellIndex(r, c)] = 0;
           CellFlow(r, c, n, forced);
-          std::copy(Weights[r][c], Weights[r][c] + 9, w.begin());
-          std::copy(Velocity[r][c], Velocity[r][c] + 9, v.begin());
+          std::memcpy(w.data(), Weights[r][c], sizeof w);
+          std::memcpy(v.data(), Velocity[r][c], sizeof v);
           thread_stable_s = std::min(thread_stable_s, CellStableTimeStep(w, v, cellsize, false));
         }
       });

@@ -196,6 +196,57 @@ TEST(SurfaceRoutingStep, KeptFlowPathsEqualRecomputedOnes) {
   }
 }
 
+// The velocity iteration of a cell whose flow paths stand reads only part of its neighbourhood:
+// the levels of the directions with a share of the outflow and of their opposites, and the cell's
+// own ground and level. Those equal the whole neighbourhood's after the water moved and after a
+// change of the ground, for every method's weights (a flat patch, a pit, a grid edge and corner,
+// a river cell).
+TEST(SurfaceRoutingStep, OutflowNeighbourhoodEqualsTheWholeOne) {
+  struct Cell {
+    const char* what;
+    long row, column;
+  };
+  const Cell cells[] = {{"flat", 5, 7}, {"pit", 3, 4}, {"edge", 4, 1}, {"corner", 1, 9}, {"river", 7, 5}};
+  for (int method = 1; method <= 5; ++method) {
+    SCOPED_TRACE("method " + std::to_string(method));
+    LogCapture capture;
+    ScopedTestCwd cwd("surface_routing_outflow_neighbourhood");
+    SurfaceRoutingWorld world(7, 9, "outflow_" + std::to_string(method));
+    Hills(world);
+    for (long r = 4; r <= 6; ++r)
+      for (long c = 6; c <= 8; ++c) world.elevation[r][c] = 104;
+    SurfaceRoutingSection s;
+    s.method = method;
+    s.min_substep_s = 5;
+    s.max_substep_s = 120;
+    auto sr = world.Ready(capture, s, 2);
+    ASSERT_TRUE(sr);
+    int compared = 0;
+    for (int call = 0; call < 3; ++call) {
+      SCOPED_TRACE("call " + std::to_string(call));
+      if (call == 2) world.elevation[3][4] -= 0.5;  // the pit deepens
+      Rain(world, 8.0);
+      sr->RunStep(1, 1, 1, 2021);
+      for (const Cell& cell : cells) {
+        SCOPED_TRACE(cell.what);
+        const long r = cell.row, c = cell.column;
+        const double* weights = sr->Weights[r][c];
+        const CellNeighbourhood whole = sr->NeighbourhoodOf(r, c);
+        const CellNeighbourhood part = sr->OutflowNeighbourhoodOf(r, c, weights);
+        EXPECT_EQ(part.ground[0], whole.ground[0]);
+        EXPECT_EQ(part.level[0], whole.level[0]);
+        for (int j = 1; j <= 8; ++j) {
+          if (!(weights[j] > 0)) continue;
+          EXPECT_EQ(part.level[j], whole.level[j]) << "direction " << j;
+          EXPECT_EQ(part.level[OppositeDirection(j)], whole.level[OppositeDirection(j)]) << "opposite of " << j;
+          ++compared;
+        }
+      }
+    }
+    EXPECT_GT(compared, 0);
+  }
+}
+
 // Method 6 on a small depression fully under water: the levels settle flat, at the mean ground
 // plus the volume spread over the area, and no water is lost or made (the implicit sweeps stop at
 // a level change of 0.1 mm, hence the tolerances).

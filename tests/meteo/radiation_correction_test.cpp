@@ -96,6 +96,36 @@ TEST_F(RadiationCorrection, DayStepGivesOneOnFlatCellsAndOrdersTheSlopes) {
   EXPECT_EQ(world_.store.IndexOf("radiation_correction"), 0);
 }
 
+// The cells' slope terms are taken at the start of each computing step: after the slope and
+// aspect grids change, the factors equal those of a correction that starts on the changed grids
+// (a flat cell turned into a slope, a south slope turned north, a north slope made flat, and a
+// cell left as it was).
+TEST_F(RadiationCorrection, SlopeTermsFollowAChangedTerrain) {
+  int code = -1;
+  auto rc = Make(1, 1440, 1, 1, 24, code);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  rc->RunStep(24, 21, 3, 2021);
+  slope_[2][3] = 20;
+  aspect_[2][3] = 135;
+  aspect_[1][1] = 0;
+  slope_[1][2] = 0;
+  rc->RunStep(24, 22, 3, 2021);
+  const Matrix kept = Grid("radiation_correction");
+  rc->Release();
+  auto fresh = Make(1, 1440, 1, 1, 24, code);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  fresh->RunStep(24, 22, 3, 2021);
+  const Matrix& recomputed = Grid("radiation_correction");
+  const struct {
+    const char* what;
+    long row, column;
+  } cells[] = {{"flat made a slope", 2, 3}, {"south made north", 1, 1}, {"north made flat", 1, 2}, {"flat", 3, 1}};
+  for (const auto& cell : cells)
+    EXPECT_EQ(kept[cell.row][cell.column], recomputed[cell.row][cell.column]) << cell.what;
+  EXPECT_NE(kept[2][3], 1.0) << "the new slope counts";
+  EXPECT_EQ(kept[1][2], kept[3][1]) << "a slope made flat is flat";
+}
+
 TEST_F(RadiationCorrection, NightStepGivesZeroAndKeepsTheTemperature) {
   WithTemperature();
   int code = -1;

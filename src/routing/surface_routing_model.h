@@ -252,6 +252,10 @@ class surfaceroutingclass : public teilmodellklasse {
   // Whether a cell was idle after the last collection (dry, nothing in or out, velocities and
   // fluxes 0, weights stable), and whether this inner sub-step's flow pass left it as it was.
   std::vector<std::uint8_t> CellIdle, CellSkipped;
+  // IsActive and IsRiverCell of every cell as the input pass of the call found them (the grids
+  // they read stay within a call): the inner sub-steps' passes read a byte instead of the zone,
+  // process and river grids.
+  std::vector<std::uint8_t> CellActive, CellRiver;
   // Inline: the passes ask these of every cell in every inner sub-step.
   bool NeighbourSends(long row, long column) const { return AnyOfNine(CellSends, row, column, false); }
   // An idle cell whose flow paths stand: its flow and collection would write what it holds.

@@ -167,6 +167,8 @@ void surfaceroutingclass::PrepareFlowPathCells() {
   if (CellIdle.size() != cells) CellIdle.assign(cells, 0);
   if (CellSkipped.size() != cells) CellSkipped.assign(cells, 0);
   if (LevelMoved.size() != cells) LevelMoved.assign(cells, 0);
+  if (CellActive.size() != cells) CellActive.assign(cells, 0);
+  if (CellRiver.size() != cells) CellRiver.assign(cells, 0);
   // What the flow paths are made of besides the water: while none of it changed since the last
   // call, what the cells kept stands. The grids are compared bit by bit (a grid may hold NaN).
   bool changed = !FlowPathTerrainKept || RecomputeFlowPaths;
@@ -191,7 +193,7 @@ void surfaceroutingclass::CellFlow(long row, long column, int substep_count, int
   double* flux = Fluxes[row][column];
   FlowPathCell& kept = FlowPathKept[CellIndex(row, column)];
   if (substep_count == 0 && FlowPathTerrainFresh) kept.present = PresentNeighbours(row, column);
-  if (IsRiverCell(row, column)) {
+  if (CellRiver[CellIndex(row, column)]) {
     for (int j = 0; j <= 8; ++j) flux[j] = velocity[j] = 0;
     return;
   }
@@ -362,7 +364,7 @@ void surfaceroutingclass::ApplyCollection(long row, long column) {
     t.Storage[row][column] = s_new > 0 ? t.Storage[row][column] / s_new : 0;
   }
   const double head_before = Head[row][column];
-  const bool river = IsRiverCell(row, column);
+  const bool river = CellRiver[CellIndex(row, column)];
   // A land cell that held, received and sent nothing, with its velocities and fluxes 0 and its
   // weights stable: the next inner sub-step's flow would write what it holds (see IdleCellStays).
   bool idle = TracerCount == 0 && !river && s == 0 && s_new == 0 && q_in == 0 && q_out == 0;

@@ -291,11 +291,15 @@ std::vector<double> HillDaysWithThreads(int threads, const std::string& dir_name
 
 // The whole step runs in one parallel region: the shadow of every sub-interval, its irradiation
 // and the clearing for the next one, shared among threads, give the grids of one thread.
-TEST(RadiationCorrectionThreads, OneAndFourThreadsGiveIdenticalGrids) {
+TEST(RadiationCorrectionThreads, OneFourAndEightThreadsGiveIdenticalGrids) {
   const std::vector<double> one = HillDaysWithThreads(1, "radiation_correction_threads_1");
-  const std::vector<double> four = HillDaysWithThreads(4, "radiation_correction_threads_4");
-  ASSERT_EQ(one.size(), four.size());
-  EXPECT_TRUE(one == four);
+  for (int threads : {4, 8}) {
+    SCOPED_TRACE(threads);
+    const std::vector<double> many =
+        HillDaysWithThreads(threads, "radiation_correction_threads_" + std::to_string(threads));
+    ASSERT_EQ(one.size(), many.size());
+    EXPECT_TRUE(one == many);
+  }
   // The hills shade some cells (1 in the shadow grid) in the last sub-interval.
   EXPECT_NE(std::find(one.begin(), one.end(), 1.0), one.end());
   // A shadow grid that goes to an output is handed over after every sub-interval, each in a

@@ -298,23 +298,6 @@ void zonalstatistic::ClearRowSums(long row) {
   std::fill_n(RowSumsOf(row), (static_cast<std::size_t>(zone_count_) + 1) * 3, 0.0);
 }
 
-void zonalstatistic::AddRowValue(long row, int column, int zone, double value, double weight) {
-  if (IsOff() || zone < 0 || zone > zone_count_ || row < row_sums_first_ || row > row_sums_last_) return;
-  double* z = RowSumsOf(row) + static_cast<std::size_t>(zone) * 3;
-  // The same sums as AddValue: z[0] weight count, z[1] weighted sum, z[2] weight sum.
-  z[0] += weight;
-  if (weight_grid_ && row >= 1 && column >= 1 && row <= weight_rows_ && column <= weight_columns_) {
-    const double a = (*weight_grid_)[row][column];
-    if (a > kWeightThreshold) {
-      z[2] += a * weight;
-      z[1] += value * a * weight;
-      return;
-    }
-  }
-  z[2] += weight;
-  z[1] += value * weight;
-}
-
 void zonalstatistic::CombineRowSums() {
   if (IsOff()) return;
   for (long row = row_sums_first_; row <= row_sums_last_; ++row) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/matrix.h"
 #include "framework/zone_record.h"
 
 class DiagnosticsLog;
@@ -79,7 +80,23 @@ class zonalstatistic {
   // BeginStep and EndStep): the table is then the same at every thread count.
   void PrepareRowSums(long first_row, long last_row);
   void ClearRowSums(long row);
-  void AddRowValue(long row, int column, int zone, double value, double weight);
+  // Inline: the owners call it for every cell of every step.
+  void AddRowValue(long row, int column, int zone, double value, double weight) {
+    if (IsOff() || zone < 0 || zone > zone_count_ || row < row_sums_first_ || row > row_sums_last_) return;
+    double* z = RowSumsOf(row) + static_cast<std::size_t>(zone) * 3;
+    // The same sums as AddValue: z[0] weight count, z[1] weighted sum, z[2] weight sum.
+    z[0] += weight;
+    if (weight_grid_ && row >= 1 && column >= 1 && row <= weight_rows_ && column <= weight_columns_) {
+      const double a = (*weight_grid_)[row][column];
+      if (a > kWeightThreshold) {
+        z[2] += a * weight;
+        z[1] += value * a * weight;
+        return;
+      }
+    }
+    z[2] += weight;
+    z[1] += value * weight;
+  }
   void CombineRowSums();
   // Ends a model step; completes and buffers a row after every steps-per-row steps.
   virtual void EndStep(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour);

@@ -141,5 +141,6 @@ void expokorrklasse::Release() {
     *index = 0;
   }
   for (Matrix* grid : {&ResultGrid, &ShadowGrid, &IeffMax, &CorrTemperature, &NightTemperature}) free_matrix(*grid);
+  SlopeRows.clear();
   teilmodellklasse::Release();
 }

@@ -18,6 +18,20 @@ double SubIntervalNightFraction(double start_h, double end_h, double sunrise_h, 
 double SlopeIrradianceFactor(bool night, bool shaded, double aspect_rad, double slope_rad, double azimuth_rad,
                              double zenith_rad, bool dull);
 
+// The same from the terms that stay over a step (the cell's slope) and over a sub-interval (the
+// sun), each computed once: the cosine of the incidence is then the one cosine a cell needs.
+struct SlopeAngles {
+  double cos_slope = 1;
+  double sin_slope = 0;
+  double aspect_rad = 0;  // from north over east
+};
+struct SunAngles {
+  double azimuth_rad = 0;
+  double cos_zenith = 1;
+  double sin_zenith = 0;
+};
+double SlopeIrradianceFactor(bool night, bool shaded, const SlopeAngles& slope, const SunAngles& sun, bool dull);
+
 // Exposure-corrected temperature (degC) for the correction factor f, the horizontal sum of the
 // step (0: night), the scaling k and the sunshine value a.
 double ExposureCorrectedTemperature(double t_degc, double f, double horizontal_sum, double k, double a);
@@ -72,6 +86,9 @@ class expokorrklasse : public teilmodellklasse {
   Matrix IeffMax;
   Matrix CorrTemperature;
   Matrix NightTemperature;
+  // The cells' slope terms of the computing step (from the slope and aspect grids at its start),
+  // which every sub-interval of the step reads.
+  std::vector<std::vector<SlopeAngles>> SlopeRows;
   int resultIndex = 0, shadowIndex = 0, ieffIndex = 0, corrTemperatureIndex = 0, nightIndex = 0;
 
  private:

@@ -40,11 +40,17 @@ double SubIntervalNightFraction(double start_h, double end_h, double sunrise_h, 
 
 double SlopeIrradianceFactor(bool night, bool shaded, double aspect_rad, double slope_rad, double azimuth_rad,
                              double zenith_rad, bool dull) {
-  const double cos_z = night ? 1.0 : std::cos(zenith_rad);
+  const SlopeAngles slope{std::cos(slope_rad), std::sin(slope_rad), aspect_rad};
+  const SunAngles sun{azimuth_rad, std::cos(zenith_rad), std::sin(zenith_rad)};
+  return SlopeIrradianceFactor(night, shaded, slope, sun, dull);
+}
+
+double SlopeIrradianceFactor(bool night, bool shaded, const SlopeAngles& slope, const SunAngles& sun, bool dull) {
+  const double cos_z = night ? 1.0 : sun.cos_zenith;
   double c = 0;
   if (!night && !shaded) {
-    c = std::cos(slope_rad) * std::cos(zenith_rad) +
-        std::sin(slope_rad) * std::sin(zenith_rad) * std::cos(azimuth_rad - aspect_rad);
+    c = slope.cos_slope * sun.cos_zenith +
+        slope.sin_slope * sun.sin_zenith * std::cos(sun.azimuth_rad - slope.aspect_rad);
     if (c <= 0) {
       c = 0;
     } else if (dull) {

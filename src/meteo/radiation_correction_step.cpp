@@ -65,6 +65,10 @@ void expokorrklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t m
   // on many machines. A shadow grid that goes to an output is handed over after every sub-interval,
   // and the output pass has regions of its own: then each sub-interval has its region.
   const bool shadow_output = compute && ShadowGridOutput();
+  if (compute && SlopeRows.size() != static_cast<std::size_t>(last + 1)) {
+    SlopeRows.assign(static_cast<std::size_t>(last + 1), {});
+    for (long i = first; i <= last; ++i) SlopeRows[static_cast<std::size_t>(i)].resize(static_cast<std::size_t>(ncols + 1));
+  }
 #pragma omp parallel if (parallel)
   {
     StartPass(first, last, compute);
@@ -175,6 +179,9 @@ void expokorrklasse::StartPass(long first, long last, bool compute) {
       if (!compute) continue;
       if (corr_temperature) CorrTemperature[i][j] = active ? (*temperature_)[i][j] : nodata;
       if (active) {
+        SlopeAngles& slope = SlopeRows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+        const double slope_rad = (*slope_)[i][j] * kPi / 180;
+        slope = {std::cos(slope_rad), std::sin(slope_rad), (*aspect_)[i][j] * kPi / 180};
         ResultGrid[i][j] = 0;
         IeffMax[i][j] = 0;
         // The shadow grid is cleared before the rays start: a ray writes cells of many rows.
@@ -200,20 +207,19 @@ void expokorrklasse::SubIntervalPass(long first, long last, std::size_t k, bool 
     SweepTerrainShadow(*elevation_, *ZoneGrid, nodata, nrows, ncols, cellsize, sub.azimuth, 0.5 * kPi - sub.zenith,
                        ShadowGrid);
   }
+  const SunAngles sun{sub.azimuth, std::cos(sub.zenith), std::sin(sub.zenith)};
   // A row's shadow is read and then cleared for the next sub-interval by the same thread; the
   // loop's closing barrier keeps the next rays out until every row is done.
 #pragma omp for schedule(runtime)
   for (long i = first; i <= last; ++i) {
-    const double* aspect = (*aspect_)[i];
-    const double* slope = (*slope_)[i];
+    const SlopeAngles* slope = SlopeRows[static_cast<std::size_t>(i)].data();
     double* shadow = ShadowGrid[i];
     const double* sunshine = sunshine_ ? (*sunshine_)[i] : nullptr;
     double* result = ResultGrid[i];
     for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
       if (!Active(i, j)) continue;
       const bool dull = sunshine && sunshine[j] < 0.1;
-      const double c = SlopeIrradianceFactor(sub.night, shadow[j] >= 0.5, aspect[j] * kPi / 180,
-                                             slope[j] * kPi / 180, sub.azimuth, sub.zenith, dull);
+      const double c = SlopeIrradianceFactor(sub.night, shadow[j] >= 0.5, slope[j], sun, dull);
       result[j] += c * sub.beam;
       if (clear_after) shadow[j] = 0;
     }

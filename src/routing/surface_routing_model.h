@@ -212,6 +212,18 @@ class surfaceroutingclass : public teilmodellklasse {
   // entered the river cells of an inner sub-step, and the fallback concentration of the subbasin.
   std::vector<double> RiverTracerLoad, RiverTracerWater, SubbasinTracerMean;
 
+  // The 3 x 3 neighbourhood of a cell for methods 1 to 5.
+  CellNeighbourhood NeighbourhoodOf(long row, long column) const;
+  // Water level [m] of a cell inside the grid as the flow of methods 1 to 5 sees it: the ground,
+  // plus the depth for methods 3 to 5 where with_depth (the depth of an invalid neighbour counts
+  // as 0).
+  double LevelOf(long r, long c, bool with_depth) const {
+    return (*Elevation)[r][c] + (FlowPathMethod >= 3 && with_depth ? Head[r][c] : 0.0);
+  }
+  // The part of a cell's neighbourhood that the velocity iteration reads for the given weights
+  // (levels 1..8 of a direction with a weight > 0 and of its opposite; the rest 0).
+  CellNeighbourhood OutflowNeighbourhoodOf(long row, long column, const double* weights) const;
+
  private:
   void ReadSection(std::FILE* file);
   void LinkGrids();
@@ -219,8 +231,6 @@ class surfaceroutingclass : public teilmodellklasse {
   void MakeStatistics();
   int NextFreeEntry();
   Matrix NewGrid(double active_value, double other_value) const;
-  // The 3 x 3 neighbourhood of a cell for methods 1 to 5.
-  CellNeighbourhood NeighbourhoodOf(long row, long column) const;
   void CellFlow(long row, long column, int substep_count, int forced_step);
   // What the flow of methods 1 to 5 keeps of a cell from one inner sub-step to the next: the
   // neighbours inside the grid whose zone is not nodata (bit j - 1 for direction j; they alone send
@@ -242,6 +252,10 @@ class surfaceroutingclass : public teilmodellklasse {
   // Whether a cell was idle after the last collection (dry, nothing in or out, velocities and
   // fluxes 0, weights stable), and whether this inner sub-step's flow pass left it as it was.
   std::vector<std::uint8_t> CellIdle, CellSkipped;
+  // IsActive and IsRiverCell of every cell as the input pass of the call found them (the grids
+  // they read stay within a call): the inner sub-steps' passes read a byte instead of the zone,
+  // process and river grids.
+  std::vector<std::uint8_t> CellActive, CellRiver;
   // Inline: the passes ask these of every cell in every inner sub-step.
   bool NeighbourSends(long row, long column) const { return AnyOfNine(CellSends, row, column, false); }
   // An idle cell whose flow paths stand: its flow and collection would write what it holds.

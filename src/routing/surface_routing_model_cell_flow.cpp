@@ -154,6 +154,12 @@ struct VelocityIteration {
   double vb = 0, vm = 0, h = 0, k = 0;
 };
 
+// Shear stress [N/m2] of flow h [m] deep on a slope r * r under a resistance ratio k / k_st; the
+// ratio of a land use without crops or tillage is 1, whose power is 1.
+double ShearStress(double h, double r, double ratio) {
+  return 9815 * h * r * r * (ratio == 1.0 ? 1.0 : std::pow(ratio, 1.5));
+}
+
 VelocityIteration IterateVelocity(double start, double qmax, double lj, double depth_factor, double r,
                                   const CellOutflowSettings& s, const ResistanceOfCell& resistance) {
   VelocityIteration it;
@@ -182,6 +188,8 @@ void CellOutflow(const CellNeighbourhood& n, int kind, double depth_m, const Dir
   const double d = depth_m;
   fluxes[0] = 0;
   double last_head_limit = 0;
+  // Method 5's power of the depth is the same in every direction.
+  const double depth_power = s.method == 5 && d > 0 ? std::pow(d, 0.66667) : 0.0;
   for (int j = 1; j <= 8; ++j) {
     if (!(weights[j] > 0 && d > 0)) {
       velocities[j] = 0;
@@ -202,13 +210,13 @@ void CellOutflow(const CellNeighbourhood& n, int kind, double depth_m, const Dir
     double v = 0;
     double flux = 0;
     if (s.method == 5) {
-      v = std::min(lj / (20 * s.dt_min_s), 10 * std::pow(d, 0.66667) * r);
+      v = std::min(lj / (20 * s.dt_min_s), 10 * depth_power * r);
       flux = v * lj * d;
     } else {
       VelocityIteration it = IterateVelocity(velocities[j], qmax, lj, 1.0, r, s, resistance);
       double c = s.concentration_factor;
-      const double tau = 9815 * it.h * r * r * std::pow(it.k / k_st, 1.5);
-      if (tau >= critical_shear && c > 1) {
+      // The shear stress decides only where the flow may concentrate (c > 1).
+      if (c > 1 && ShearStress(it.h, r, it.k / k_st) >= critical_shear) {
         it = IterateVelocity(it.vb, qmax, lj, c, r, s, resistance);
       } else {
         c = 1;

@@ -82,8 +82,11 @@ FlowResistanceParameters surfaceroutingclass::ResistanceParametersOf(long row, l
   const LanduseRecord& record = (*Landuse)[static_cast<std::size_t>(landuse)];
   p.cultivation = cultivation;
   p.k_st = record.GetSRKST();
-  record.GetSRRoughCoeff1(p.coeff1[0], p.coeff1[1], p.coeff1[2]);
-  record.GetSRRoughCoeff2(p.coeff2[0], p.coeff2[1], p.coeff2[2]);
+  // Only the tilled soil's resistance reads the roughness coefficients.
+  if (cultivation == 1) {
+    record.GetSRRoughCoeff1(p.coeff1[0], p.coeff1[1], p.coeff1[2]);
+    record.GetSRRoughCoeff2(p.coeff2[0], p.coeff2[1], p.coeff2[2]);
+  }
   if (cultivation == 2) {
     int layer = 1;
     LanduseOf(row, column, &layer);
@@ -107,7 +110,6 @@ FlowResistanceSettings surfaceroutingclass::ResistanceSettings() const {
 
 CellNeighbourhood surfaceroutingclass::NeighbourhoodOf(long row, long column) const {
   CellNeighbourhood n;
-  const bool with_depth = FlowPathMethod >= 3;
   n.interior = row > 1 && row < nrows && column > 1 && column < ncols;
   for (int j = 0; j <= 8; ++j) {
     const long r = row + kDirectionRow[j];
@@ -121,8 +123,27 @@ CellNeighbourhood surfaceroutingclass::NeighbourhoodOf(long row, long column) co
     n.valid[j] = zone > 0;
     if (j > 0 && !n.valid[j]) n.interior = false;
     n.ground[j] = (*Elevation)[r][c];
-    // The depth of an invalid neighbour counts as 0.
-    n.level[j] = n.ground[j] + (with_depth && (j == 0 || n.valid[j]) ? Head[r][c] : 0.0);
+    n.level[j] = LevelOf(r, c, j == 0 || n.valid[j]);
+  }
+  return n;
+}
+
+CellNeighbourhood surfaceroutingclass::OutflowNeighbourhoodOf(long row, long column, const double* weights) const {
+  // What the velocity iteration reads: the cell's ground and level, and the levels of every
+  // direction with a share of the outflow and of its opposite direction. The rest stays 0.
+  CellNeighbourhood n;
+  n.ground[0] = (*Elevation)[row][column];
+  n.level[0] = LevelOf(row, column, true);
+  const auto take = [&](int j) {
+    const long r = row + kDirectionRow[j];
+    const long c = column + kDirectionColumn[j];
+    if (r < 1 || r > nrows || c < 1 || c > ncols) return;
+    n.level[j] = LevelOf(r, c, (*ZoneGrid)[r][c] > 0);
+  };
+  for (int j = 1; j <= 8; ++j) {
+    if (!(weights[j] > 0)) continue;
+    take(j);
+    take(OppositeDirection(j));
   }
   return n;
 }
@@ -146,6 +167,8 @@ void surfaceroutingclass::PrepareFlowPathCells() {
   if (CellIdle.size() != cells) CellIdle.assign(cells, 0);
   if (CellSkipped.size() != cells) CellSkipped.assign(cells, 0);
   if (LevelMoved.size() != cells) LevelMoved.assign(cells, 0);
+  if (CellActive.size() != cells) CellActive.assign(cells, 0);
+  if (CellRiver.size() != cells) CellRiver.assign(cells, 0);
   // What the flow paths are made of besides the water: while none of it changed since the last
   // call, what the cells kept stands. The grids are compared bit by bit (a grid may hold NaN).
   bool changed = !FlowPathTerrainKept || RecomputeFlowPaths;
@@ -170,7 +193,7 @@ void surfaceroutingclass::CellFlow(long row, long column, int substep_count, int
   double* flux = Fluxes[row][column];
   FlowPathCell& kept = FlowPathKept[CellIndex(row, column)];
   if (substep_count == 0 && FlowPathTerrainFresh) kept.present = PresentNeighbours(row, column);
-  if (IsRiverCell(row, column)) {
+  if (CellRiver[CellIndex(row, column)]) {
     for (int j = 0; j <= 8; ++j) flux[j] = velocity[j] = 0;
     return;
   }
@@ -219,7 +242,7 @@ void surfaceroutingclass::CellVelocities(long row, long column, int substep_coun
     if (neighbourhood) {
       WetCellOutflow(row, column, *neighbourhood);
     } else {
-      WetCellOutflow(row, column, NeighbourhoodOf(row, column));
+      WetCellOutflow(row, column, OutflowNeighbourhoodOf(row, column, weights));
     }
   }
   if (main_direction > 0) flux[0] = flux[main_direction];
@@ -257,12 +280,13 @@ void surfaceroutingclass::WetCellOutflow(long row, long column, const CellNeighb
       return landuse > 0 ? ::FlowResistance(parameters, settings, vm, h, residue, r) : 0.0;
     };
     const double k_st = record ? record->GetSRKST() : 0;
-    DirectionValues w{}, v{}, q{};
-    std::copy(weights, weights + 9, w.begin());
-    std::copy(velocity, velocity + 9, v.begin());
+    DirectionValues w, v, q;
+    // Copies of a known size, which the compiler keeps inline.
+    std::memcpy(w.data(), weights, sizeof w);
+    std::memcpy(v.data(), velocity, sizeof v);
     CellOutflow(n, kept.kind, depth_m, w, s, k_st, (*CriticalShear)[row][column], resistance, v, q);
-    std::copy(v.begin() + 1, v.end(), velocity + 1);
-    std::copy(q.begin(), q.end(), flux);
+    std::memcpy(velocity + 1, v.data() + 1, sizeof v - sizeof v[0]);
+    std::memcpy(flux, q.data(), sizeof q);
   }
 }
 
@@ -340,7 +364,7 @@ void surfaceroutingclass::ApplyCollection(long row, long column) {
     t.Storage[row][column] = s_new > 0 ? t.Storage[row][column] / s_new : 0;
   }
   const double head_before = Head[row][column];
-  const bool river = IsRiverCell(row, column);
+  const bool river = CellRiver[CellIndex(row, column)];
   // A land cell that held, received and sent nothing, with its velocities and fluxes 0 and its
   // weights stable: the next inner sub-step's flow would write what it holds (see IdleCellStays).
   bool idle = TracerCount == 0 && !river && s == 0 && s_new == 0 && q_in == 0 && q_out == 0;

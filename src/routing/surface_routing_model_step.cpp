@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "framework/row_bounds.h"
 #include "framework/tracer_decay.h"
@@ -40,7 +41,12 @@ void surfaceroutingclass::InputRows(BlockShares& shares, const std::vector<doubl
   for (long b = shares.Next(); b >= 0; b = shares.Next()) {
     for (long r = shares.Top(b); r <= shares.Bottom(b); ++r) {
       for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-        if (!IsActive(r, c)) continue;
+        const bool active = IsActive(r, c);
+        if (!level_scheme) {
+          CellActive[CellIndex(r, c)] = active;
+          CellRiver[CellIndex(r, c)] = active && IsRiverCell(r, c);
+        }
+        if (!active) continue;
         const double direct_mm = (*DirectFlow)[r][c];
         const double head_before = Head[r][c];
         Head[r][c] = direct_mm / 1000 + (level_scheme ? (*Elevation)[r][c] : 0.0);
@@ -179,6 +185,7 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
   // take turns: while the threads work through one, the master restores the other, which the
   // pass before has finished (the barrier at its end).
   int pass = 0;
+  const auto active = [this](long r, long c) { return CellActive[CellIndex(r, c)] != 0; };
   const auto rows = [&](const auto& row_work) {
     BlockShares& shares = pass_shares[pass & 1];
 #pragma omp master
@@ -200,11 +207,11 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
       rows([&](long r) {
         DirectionValues w{}, v{};
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-          if (!IsActive(r, c)) continue;
+          if (!active(r, c)) continue;
           CellSkipped[CellIndex(r, c)] = 0;
           CellFlow(r, c, n, forced);
-          std::copy(Weights[r][c], Weights[r][c] + 9, w.begin());
-          std::copy(Velocity[r][c], Velocity[r][c] + 9, v.begin());
+          std::memcpy(w.data(), Weights[r][c], sizeof w);
+          std::memcpy(v.data(), Velocity[r][c], sizeof v);
           thread_stable_s = std::min(thread_stable_s, CellStableTimeStep(w, v, cellsize, false));
         }
       });
@@ -216,12 +223,12 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
       fit = chosen.fit;
       rows([&](long r) {
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-          if (IsActive(r, c)) LimitCellOutflow(r, c, dt);
+          if (active(r, c)) LimitCellOutflow(r, c, dt);
       });
     } else {
       rows([&](long r) {
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-          if (!IsActive(r, c)) continue;
+          if (!active(r, c)) continue;
           // A dry cell that sent and received nothing in the last inner sub-step, whose flow paths
           // stand, would write what it holds.
           const bool skipped = IdleCellStays(r, c);
@@ -238,7 +245,7 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
     if (TracerCount == 0) {
       rows([&](long r) {
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
-          if (!IsActive(r, c)) continue;
+          if (!active(r, c)) continue;
           if (CellSkipped[CellIndex(r, c)] && !NeighbourSends(r, c)) {
             // Nothing comes in and nothing was there: the collection would leave the cell as it is.
             LevelMoved[CellIndex(r, c)] = 0;
@@ -251,12 +258,12 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
     } else {
       rows([&](long r) {
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-          if (IsActive(r, c)) CollectCell(r, c, dt);
+          if (active(r, c)) CollectCell(r, c, dt);
       });
 #pragma omp barrier
       rows([&](long r) {
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c)
-          if (IsActive(r, c)) ApplyCollection(r, c);
+          if (active(r, c)) ApplyCollection(r, c);
       });
     }
 #pragma omp barrier

@@ -96,6 +96,36 @@ TEST_F(RadiationCorrection, DayStepGivesOneOnFlatCellsAndOrdersTheSlopes) {
   EXPECT_EQ(world_.store.IndexOf("radiation_correction"), 0);
 }
 
+// The cells' slope terms are taken at the start of each computing step: after the slope and
+// aspect grids change, the factors equal those of a correction that starts on the changed grids
+// (a flat cell turned into a slope, a south slope turned north, a north slope made flat, and a
+// cell left as it was).
+TEST_F(RadiationCorrection, SlopeTermsFollowAChangedTerrain) {
+  int code = -1;
+  auto rc = Make(1, 1440, 1, 1, 24, code);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  rc->RunStep(24, 21, 3, 2021);
+  slope_[2][3] = 20;
+  aspect_[2][3] = 135;
+  aspect_[1][1] = 0;
+  slope_[1][2] = 0;
+  rc->RunStep(24, 22, 3, 2021);
+  const Matrix kept = Grid("radiation_correction");
+  rc->Release();
+  auto fresh = Make(1, 1440, 1, 1, 24, code);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  fresh->RunStep(24, 22, 3, 2021);
+  const Matrix& recomputed = Grid("radiation_correction");
+  const struct {
+    const char* what;
+    long row, column;
+  } cells[] = {{"flat made a slope", 2, 3}, {"south made north", 1, 1}, {"north made flat", 1, 2}, {"flat", 3, 1}};
+  for (const auto& cell : cells)
+    EXPECT_EQ(kept[cell.row][cell.column], recomputed[cell.row][cell.column]) << cell.what;
+  EXPECT_NE(kept[2][3], 1.0) << "the new slope counts";
+  EXPECT_EQ(kept[1][2], kept[3][1]) << "a slope made flat is flat";
+}
+
 TEST_F(RadiationCorrection, NightStepGivesZeroAndKeepsTheTemperature) {
   WithTemperature();
   int code = -1;
@@ -261,11 +291,15 @@ std::vector<double> HillDaysWithThreads(int threads, const std::string& dir_name
 
 // The whole step runs in one parallel region: the shadow of every sub-interval, its irradiation
 // and the clearing for the next one, shared among threads, give the grids of one thread.
-TEST(RadiationCorrectionThreads, OneAndFourThreadsGiveIdenticalGrids) {
+TEST(RadiationCorrectionThreads, OneFourAndEightThreadsGiveIdenticalGrids) {
   const std::vector<double> one = HillDaysWithThreads(1, "radiation_correction_threads_1");
-  const std::vector<double> four = HillDaysWithThreads(4, "radiation_correction_threads_4");
-  ASSERT_EQ(one.size(), four.size());
-  EXPECT_TRUE(one == four);
+  for (int threads : {4, 8}) {
+    SCOPED_TRACE(threads);
+    const std::vector<double> many =
+        HillDaysWithThreads(threads, "radiation_correction_threads_" + std::to_string(threads));
+    ASSERT_EQ(one.size(), many.size());
+    EXPECT_TRUE(one == many);
+  }
   // The hills shade some cells (1 in the shadow grid) in the last sub-interval.
   EXPECT_NE(std::find(one.begin(), one.end(), 1.0), one.end());
   // A shadow grid that goes to an output is handed over after every sub-interval, each in a

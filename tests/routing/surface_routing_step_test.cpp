@@ -140,12 +140,30 @@ TEST(SurfaceRoutingStep, NoWaterNoFlow) {
 // of the flat patch is raised between two calls, what they keep equals what recomputing every
 // cell in every inner sub-step gives, to the bit, on a flat patch, in a pit, on the grid's edge and
 // corner and on a river cell, and so do the water and the flows of every cell.
+// Cells of the hills with a flat patch that the comparisons of kept and recomputed quantities
+// look at.
+struct TerrainCell {
+  const char* what;
+  long row, column;
+};
+constexpr TerrainCell kTerrainCells[] = {
+    {"flat", 5, 7}, {"pit", 3, 4}, {"edge", 4, 1}, {"corner", 1, 9}, {"river", 7, 5}};
+
+// The hills with a flat patch, surface routing of the given method ready on them (two sub-steps,
+// inner sub-steps of 5 to 120 s).
+std::unique_ptr<surfaceroutingclass> ReadyHillsWithFlatPatch(SurfaceRoutingWorld& w, LogCapture& capture,
+                                                             int method) {
+  Hills(w);
+  for (long r = 4; r <= 6; ++r)
+    for (long c = 6; c <= 8; ++c) w.elevation[r][c] = 104;  // a flat patch
+  SurfaceRoutingSection s;
+  s.method = method;
+  s.min_substep_s = 5;
+  s.max_substep_s = 120;
+  return w.Ready(capture, s, 2);
+}
+
 TEST(SurfaceRoutingStep, KeptFlowPathsEqualRecomputedOnes) {
-  struct Cell {
-    const char* what;
-    long row, column;
-  };
-  const Cell cells[] = {{"flat", 5, 7}, {"pit", 3, 4}, {"edge", 4, 1}, {"corner", 1, 9}, {"river", 7, 5}};
   struct Run {
     SurfaceRoutingWorld world;
     std::unique_ptr<surfaceroutingclass> sr;
@@ -157,14 +175,7 @@ TEST(SurfaceRoutingStep, KeptFlowPathsEqualRecomputedOnes) {
     ScopedTestCwd cwd("surface_routing_kept");
     Run kept("kept_" + std::to_string(method)), recomputed("recomputed_" + std::to_string(method));
     for (Run* run : {&kept, &recomputed}) {
-      Hills(run->world);
-      for (long r = 4; r <= 6; ++r)
-        for (long c = 6; c <= 8; ++c) run->world.elevation[r][c] = 104;  // a flat patch
-      SurfaceRoutingSection s;
-      s.method = method;
-      s.min_substep_s = 5;
-      s.max_substep_s = 120;
-      run->sr = run->world.Ready(capture, s, 2);
+      run->sr = ReadyHillsWithFlatPatch(run->world, capture, method);
       ASSERT_TRUE(run->sr);
     }
     recomputed.sr->RecomputeFlowPaths = true;
@@ -175,7 +186,7 @@ TEST(SurfaceRoutingStep, KeptFlowPathsEqualRecomputedOnes) {
         Rain(run->world, call % 4 < 2 ? 6.0 + call : 0.0);
         run->sr->RunStep(1, 1, 1, 2021);
       }
-      for (const Cell& cell : cells) {
+      for (const TerrainCell& cell : kTerrainCells) {
         SCOPED_TRACE(cell.what);
         const long r = cell.row, c = cell.column;
         for (int k = 0; k <= 8; ++k) {
@@ -193,6 +204,45 @@ TEST(SurfaceRoutingStep, KeptFlowPathsEqualRecomputedOnes) {
     }
     // The water moved in every method: the comparison saw levels change.
     EXPECT_GT(RiverInflow(kept.world), 0.0);
+  }
+}
+
+// The velocity iteration of a cell whose flow paths stand reads only part of its neighbourhood:
+// the levels of the directions with a share of the outflow and of their opposites, and the cell's
+// own ground and level. Those equal the whole neighbourhood's after the water moved and after a
+// change of the ground, for every method's weights (a flat patch, a pit, a grid edge and corner,
+// a river cell).
+TEST(SurfaceRoutingStep, OutflowNeighbourhoodEqualsTheWholeOne) {
+  for (int method = 1; method <= 5; ++method) {
+    SCOPED_TRACE("method " + std::to_string(method));
+    LogCapture capture;
+    ScopedTestCwd cwd("surface_routing_outflow_neighbourhood");
+    SurfaceRoutingWorld world(7, 9, "outflow_" + std::to_string(method));
+    auto sr = ReadyHillsWithFlatPatch(world, capture, method);
+    ASSERT_TRUE(sr);
+    int compared = 0;
+    for (int call = 0; call < 3; ++call) {
+      SCOPED_TRACE("call " + std::to_string(call));
+      if (call == 2) world.elevation[3][4] -= 0.5;  // the pit deepens
+      Rain(world, 8.0);
+      sr->RunStep(1, 1, 1, 2021);
+      for (const TerrainCell& cell : kTerrainCells) {
+        SCOPED_TRACE(cell.what);
+        const long r = cell.row, c = cell.column;
+        const double* weights = sr->Weights[r][c];
+        const CellNeighbourhood whole = sr->NeighbourhoodOf(r, c);
+        const CellNeighbourhood part = sr->OutflowNeighbourhoodOf(r, c, weights);
+        EXPECT_EQ(part.ground[0], whole.ground[0]);
+        EXPECT_EQ(part.level[0], whole.level[0]);
+        for (int j = 1; j <= 8; ++j) {
+          if (!(weights[j] > 0)) continue;
+          EXPECT_EQ(part.level[j], whole.level[j]) << "direction " << j;
+          EXPECT_EQ(part.level[OppositeDirection(j)], whole.level[OppositeDirection(j)]) << "opposite of " << j;
+          ++compared;
+        }
+      }
+    }
+    EXPECT_GT(compared, 0);
   }
 }
 

@@ -323,7 +323,8 @@ class surfaceroutingclass : public teilmodellklasse {
   std::vector<double> InputDecayFactors() const;
   void InputRows(BlockShares& shares, const std::vector<double>& decay);
   void FlowPathStep();
-  void FlowPathSubSteps(double& stable_s, BlockShares (&pass_shares)[2]);
+  // flowing_cells: two counts shared by the threads, 0 on entry (see the source).
+  void FlowPathSubSteps(double& stable_s, BlockShares (&pass_shares)[2], int (&flowing_cells)[2]);
   zonalstatistic* PrepareZonePass();
   void ZoneRows(BlockShares& shares, zonalstatistic* storage_table);
   void CombineZoneRows(zonalstatistic* storage_table);

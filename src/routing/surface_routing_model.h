@@ -185,6 +185,7 @@ class surfaceroutingclass : public teilmodellklasse {
   std::vector<double> RiverCells;     // river cells per subbasin
   std::vector<double> ZoneWaterLoss;  // mm summed over cells
   double SubStepLength = 0;           // s, the current inner sub-step
+  int InnerSubStepsRun = 0;           // inner sub-steps of the last call (methods 1 to 5)
   double SerialSeconds = 0;           // wall time of the last call's serial passes (adding the rows' partial sums) [s] (benchmarks)
 
   // Runoff concentration: [tracer 0..n][subbasin 0..N], mm per step (tracers: concentrations).

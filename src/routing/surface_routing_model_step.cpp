@@ -286,9 +286,10 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
     t += dt;
     if (nothing_moves) break;
   }
-  if (n > 0) {
 #pragma omp master
-    SubStepLength = dt;
+  {
+    if (n > 0) SubStepLength = dt;
+    InnerSubStepsRun = n;
   }
 }
 

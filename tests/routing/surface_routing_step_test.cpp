@@ -207,6 +207,79 @@ TEST(SurfaceRoutingStep, KeptFlowPathsEqualRecomputedOnes) {
   }
 }
 
+// Once an inner sub-step finds every land cell idle (dry, nothing in or out), the call's inner
+// sub-steps end after its collection: the ones left would repeat it. The grids equal those of a
+// run that recomputes every cell in every inner sub-step (it never ends early), at 1 and 8
+// threads, methods 2 and 3, on the slope: dry calls (the first, and after wet ones whose water
+// the soil took back) end early, wet calls with water moving run to their end.
+TEST(SurfaceRoutingStep, InnerSubStepsEndWhenNothingMoves) {
+  struct Run {
+    SurfaceRoutingWorld world;
+    std::unique_ptr<surfaceroutingclass> sr;
+    explicit Run(const std::string& name) : world(9, 8, name) {}
+  };
+  // Rain of each call [mm], the land's water left over coming back with it; kDry: no rain, and
+  // what was left went into the soil.
+  constexpr double kDry = -1;
+  const std::vector<double> rain_mm = {kDry, 0.2, 6.0, kDry, 0.0, kDry};
+  for (int threads : {1, 8}) {
+    for (int method : {2, 3}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, method " + std::to_string(method));
+      omp_set_num_threads(threads);
+      LogCapture capture;
+      ScopedTestCwd cwd("surface_routing_idle");
+      Run ending("ending_" + std::to_string(method)), recomputed("recomputed_" + std::to_string(method));
+      for (Run* run : {&ending, &recomputed}) {
+        Slope(run->world);
+        SurfaceRoutingSection s;
+        s.method = method;
+        s.min_substep_s = 60;
+        s.max_substep_s = 600;
+        run->sr = run->world.Ready(capture, s);
+        ASSERT_TRUE(run->sr);
+      }
+      recomputed.sr->RecomputeFlowPaths = true;
+      int ended_early = 0, ran_through = 0;
+      double river_inflow_mm = 0;
+      for (std::size_t call = 0; call < rain_mm.size(); ++call) {
+        SCOPED_TRACE("call " + std::to_string(call));
+        for (Run* run : {&ending, &recomputed}) {
+          if (rain_mm[call] == kDry) {
+            run->world.directflow.Fill(0);
+          } else {
+            Rain(run->world, rain_mm[call]);
+          }
+          run->sr->RunStep(1, 1, 1, 2021);
+        }
+        if (rain_mm[call] == kDry) {
+          EXPECT_LT(ending.sr->InnerSubStepsRun, recomputed.sr->InnerSubStepsRun);
+        }
+        river_inflow_mm += RiverInflow(ending.world);
+        const int full = recomputed.sr->InnerSubStepsRun;
+        EXPECT_LE(ending.sr->InnerSubStepsRun, full);
+        if (ending.sr->InnerSubStepsRun < full) ++ended_early;
+        if (ending.sr->InnerSubStepsRun == full) ++ran_through;
+        EXPECT_EQ(ending.sr->SubStepLength, recomputed.sr->SubStepLength);
+        for (long r = 1; r <= 9; ++r)
+          for (long c = 1; c <= 8; ++c) {
+            EXPECT_EQ(ending.world.surface_storage[r][c], recomputed.world.surface_storage[r][c]) << r << " " << c;
+            EXPECT_EQ(ending.world.directflow[r][c], recomputed.world.directflow[r][c]) << r << " " << c;
+            EXPECT_EQ(ending.sr->Head[r][c], recomputed.sr->Head[r][c]) << r << " " << c;
+            for (int k = 0; k <= 8; ++k) {
+              EXPECT_EQ(ending.sr->Fluxes[r][c][k], recomputed.sr->Fluxes[r][c][k]) << "flux " << k;
+              EXPECT_EQ(ending.sr->Velocity[r][c][k], recomputed.sr->Velocity[r][c][k]) << "velocity " << k;
+            }
+          }
+      }
+      EXPECT_GT(ended_early, 0);
+      EXPECT_GT(ran_through, 0);
+      // Water moved: the comparison saw levels change.
+      EXPECT_GT(river_inflow_mm, 0.0);
+    }
+  }
+  omp_set_num_threads(omp_get_num_procs());
+}
+
 // The velocity iteration of a cell whose flow paths stand reads only part of its neighbourhood:
 // the levels of the directions with a share of the outflow and of their opposites, and the cell's
 // own ground and level. Those equal the whole neighbourhood's after the water moved and after a

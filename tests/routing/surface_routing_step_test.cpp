@@ -163,25 +163,27 @@ std::unique_ptr<surfaceroutingclass> ReadyHillsWithFlatPatch(SurfaceRoutingWorld
   return w.Ready(capture, s, 2);
 }
 
+// A world and its surface routing, for tests that run two side by side.
+struct RoutingRun {
+  SurfaceRoutingWorld world;
+  std::unique_ptr<surfaceroutingclass> sr;
+  RoutingRun(int rows, int columns, const std::string& name) : world(rows, columns, name) {}
+};
+
 TEST(SurfaceRoutingStep, KeptFlowPathsEqualRecomputedOnes) {
-  struct Run {
-    SurfaceRoutingWorld world;
-    std::unique_ptr<surfaceroutingclass> sr;
-    explicit Run(const std::string& name) : world(7, 9, name) {}
-  };
   for (int method = 1; method <= 5; ++method) {
     SCOPED_TRACE("method " + std::to_string(method));
     LogCapture capture;
     ScopedTestCwd cwd("surface_routing_kept");
-    Run kept("kept_" + std::to_string(method)), recomputed("recomputed_" + std::to_string(method));
-    for (Run* run : {&kept, &recomputed}) {
+    RoutingRun kept(7, 9, "kept_" + std::to_string(method)), recomputed(7, 9, "recomputed_" + std::to_string(method));
+    for (RoutingRun* run : {&kept, &recomputed}) {
       run->sr = ReadyHillsWithFlatPatch(run->world, capture, method);
       ASSERT_TRUE(run->sr);
     }
     recomputed.sr->RecomputeFlowPaths = true;
     for (int call = 0; call < 8; ++call) {
       SCOPED_TRACE("call " + std::to_string(call));
-      for (Run* run : {&kept, &recomputed}) {
+      for (RoutingRun* run : {&kept, &recomputed}) {
         if (call == 5) run->world.elevation[5][7] += 0.5;
         Rain(run->world, call % 4 < 2 ? 6.0 + call : 0.0);
         run->sr->RunStep(1, 1, 1, 2021);
@@ -213,11 +215,6 @@ TEST(SurfaceRoutingStep, KeptFlowPathsEqualRecomputedOnes) {
 // threads, methods 2 and 3, on the slope: dry calls (the first, and after wet ones whose water
 // the soil took back) end early, wet calls with water moving run to their end.
 TEST(SurfaceRoutingStep, InnerSubStepsEndWhenNothingMoves) {
-  struct Run {
-    SurfaceRoutingWorld world;
-    std::unique_ptr<surfaceroutingclass> sr;
-    explicit Run(const std::string& name) : world(9, 8, name) {}
-  };
   // Rain of each call [mm], the land's water left over coming back with it; kDry: no rain, and
   // what was left went into the soil.
   constexpr double kDry = -1;
@@ -228,8 +225,9 @@ TEST(SurfaceRoutingStep, InnerSubStepsEndWhenNothingMoves) {
       omp_set_num_threads(threads);
       LogCapture capture;
       ScopedTestCwd cwd("surface_routing_idle");
-      Run ending("ending_" + std::to_string(method)), recomputed("recomputed_" + std::to_string(method));
-      for (Run* run : {&ending, &recomputed}) {
+      RoutingRun ending(9, 8, "ending_" + std::to_string(method)),
+          recomputed(9, 8, "recomputed_" + std::to_string(method));
+      for (RoutingRun* run : {&ending, &recomputed}) {
         Slope(run->world);
         SurfaceRoutingSection s;
         s.method = method;
@@ -243,7 +241,7 @@ TEST(SurfaceRoutingStep, InnerSubStepsEndWhenNothingMoves) {
       double river_inflow_mm = 0;
       for (std::size_t call = 0; call < rain_mm.size(); ++call) {
         SCOPED_TRACE("call " + std::to_string(call));
-        for (Run* run : {&ending, &recomputed}) {
+        for (RoutingRun* run : {&ending, &recomputed}) {
           if (rain_mm[call] == kDry) {
             run->world.directflow.Fill(0);
           } else {

@@ -185,6 +185,7 @@ class surfaceroutingclass : public teilmodellklasse {
   std::vector<double> RiverCells;     // river cells per subbasin
   std::vector<double> ZoneWaterLoss;  // mm summed over cells
   double SubStepLength = 0;           // s, the current inner sub-step
+  int InnerSubStepsRun = 0;           // inner sub-steps of the last call (methods 1 to 5)
   double SerialSeconds = 0;           // wall time of the last call's serial passes (adding the rows' partial sums) [s] (benchmarks)
 
   // Runoff concentration: [tracer 0..n][subbasin 0..N], mm per step (tracers: concentrations).
@@ -323,7 +324,8 @@ class surfaceroutingclass : public teilmodellklasse {
   std::vector<double> InputDecayFactors() const;
   void InputRows(BlockShares& shares, const std::vector<double>& decay);
   void FlowPathStep();
-  void FlowPathSubSteps(double& stable_s, BlockShares (&pass_shares)[2]);
+  // flowing_cells: two counts shared by the threads, 0 on entry (see the source).
+  void FlowPathSubSteps(double& stable_s, BlockShares (&pass_shares)[2], int (&flowing_cells)[2]);
   zonalstatistic* PrepareZonePass();
   void ZoneRows(BlockShares& shares, zonalstatistic* storage_table);
   void CombineZoneRows(zonalstatistic* storage_table);

@@ -161,17 +161,18 @@ void surfaceroutingclass::FlowPathStep() {
   // threads waiting at the end of every pass.
   BlockShares pass_shares[2] = {BlockShares(1, nrows, 1, omp_get_max_threads()),
                                 BlockShares(1, nrows, 1, omp_get_max_threads())};
+  int flowing_cells[2] = {0, 0};
 #pragma omp parallel
   {
     InputRows(input_shares, decay);
 #pragma omp barrier
-    FlowPathSubSteps(stable_s, pass_shares);
+    FlowPathSubSteps(stable_s, pass_shares, flowing_cells);
     ZoneRows(zone_shares, storage_table);
   }
   CombineZoneRows(storage_table);
 }
 
-void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_shares)[2]) {
+void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_shares)[2], int (&flowing_cells)[2]) {
   const double T = TimeInterval / Substeps * 60;
   double t = 0;
   double dt = MinSubStep;
@@ -226,6 +227,7 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
           if (active(r, c)) LimitCellOutflow(r, c, dt);
       });
     } else {
+      int thread_flowing = 0;
       rows([&](long r) {
         for (long c = std::max(Bounds->First(r), 1); c <= Bounds->Last(r); ++c) {
           if (!active(r, c)) continue;
@@ -234,12 +236,26 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
           const bool skipped = IdleCellStays(r, c);
           CellSkipped[CellIndex(r, c)] = skipped;
           if (skipped) continue;
+          if (!CellRiver[CellIndex(r, c)]) ++thread_flowing;
           CellFlow(r, c, n, forced);
           LimitCellOutflow(r, c, dt);
         }
       });
+      if (thread_flowing > 0) {
+#pragma omp atomic update
+        flowing_cells[n & 1] += thread_flowing;
+      }
     }
 #pragma omp barrier
+    // Every land cell skipped: none sent in the last inner sub-step (a sender is not idle after
+    // its collection), so the river cells, which never send, receive nothing in this one, and its
+    // collection leaves every level, storage and flux as it was. The next inner sub-steps would
+    // find the same cells idle and repeat it: after this collection the call's routing is done.
+    // Each thread reads the count here, between the barriers; the master then clears the other
+    // count, which every thread read before the last barrier of the sub-step before.
+    const bool nothing_moves = n >= 1 && flowing_cells[n & 1] == 0;
+#pragma omp master
+    flowing_cells[(n + 1) & 1] = 0;
     if (n == forced) forced = static_cast<int>(std::floor(n + fit / (T / MaxSubStep)));
     ++n;
     if (TracerCount == 0) {
@@ -268,10 +284,12 @@ void surfaceroutingclass::FlowPathSubSteps(double& stable_s, BlockShares (&pass_
     }
 #pragma omp barrier
     t += dt;
+    if (nothing_moves) break;
   }
-  if (n > 0) {
 #pragma omp master
-    SubStepLength = dt;
+  {
+    if (n > 0) SubStepLength = dt;
+    InnerSubStepsRun = n;
   }
 }
 

@@ -163,25 +163,27 @@ std::unique_ptr<surfaceroutingclass> ReadyHillsWithFlatPatch(SurfaceRoutingWorld
   return w.Ready(capture, s, 2);
 }
 
+// A world and its surface routing, for tests that run two side by side.
+struct RoutingRun {
+  SurfaceRoutingWorld world;
+  std::unique_ptr<surfaceroutingclass> sr;
+  RoutingRun(int rows, int columns, const std::string& name) : world(rows, columns, name) {}
+};
+
 TEST(SurfaceRoutingStep, KeptFlowPathsEqualRecomputedOnes) {
-  struct Run {
-    SurfaceRoutingWorld world;
-    std::unique_ptr<surfaceroutingclass> sr;
-    explicit Run(const std::string& name) : world(7, 9, name) {}
-  };
   for (int method = 1; method <= 5; ++method) {
     SCOPED_TRACE("method " + std::to_string(method));
     LogCapture capture;
     ScopedTestCwd cwd("surface_routing_kept");
-    Run kept("kept_" + std::to_string(method)), recomputed("recomputed_" + std::to_string(method));
-    for (Run* run : {&kept, &recomputed}) {
+    RoutingRun kept(7, 9, "kept_" + std::to_string(method)), recomputed(7, 9, "recomputed_" + std::to_string(method));
+    for (RoutingRun* run : {&kept, &recomputed}) {
       run->sr = ReadyHillsWithFlatPatch(run->world, capture, method);
       ASSERT_TRUE(run->sr);
     }
     recomputed.sr->RecomputeFlowPaths = true;
     for (int call = 0; call < 8; ++call) {
       SCOPED_TRACE("call " + std::to_string(call));
-      for (Run* run : {&kept, &recomputed}) {
+      for (RoutingRun* run : {&kept, &recomputed}) {
         if (call == 5) run->world.elevation[5][7] += 0.5;
         Rain(run->world, call % 4 < 2 ? 6.0 + call : 0.0);
         run->sr->RunStep(1, 1, 1, 2021);
@@ -205,6 +207,75 @@ TEST(SurfaceRoutingStep, KeptFlowPathsEqualRecomputedOnes) {
     // The water moved in every method: the comparison saw levels change.
     EXPECT_GT(RiverInflow(kept.world), 0.0);
   }
+}
+
+// Once an inner sub-step finds every land cell idle (dry, nothing in or out), the call's inner
+// sub-steps end after its collection: the ones left would repeat it. The grids equal those of a
+// run that recomputes every cell in every inner sub-step (it never ends early), at 1 and 8
+// threads, methods 2 and 3, on the slope: dry calls (the first, and after wet ones whose water
+// the soil took back) end early, wet calls with water moving run to their end.
+TEST(SurfaceRoutingStep, InnerSubStepsEndWhenNothingMoves) {
+  // Rain of each call [mm], the land's water left over coming back with it; kDry: no rain, and
+  // what was left went into the soil.
+  constexpr double kDry = -1;
+  const std::vector<double> rain_mm = {kDry, 0.2, 6.0, kDry, 0.0, kDry};
+  for (int threads : {1, 8}) {
+    for (int method : {2, 3}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, method " + std::to_string(method));
+      omp_set_num_threads(threads);
+      LogCapture capture;
+      ScopedTestCwd cwd("surface_routing_idle");
+      RoutingRun ending(9, 8, "ending_" + std::to_string(method)),
+          recomputed(9, 8, "recomputed_" + std::to_string(method));
+      for (RoutingRun* run : {&ending, &recomputed}) {
+        Slope(run->world);
+        SurfaceRoutingSection s;
+        s.method = method;
+        s.min_substep_s = 60;
+        s.max_substep_s = 600;
+        run->sr = run->world.Ready(capture, s);
+        ASSERT_TRUE(run->sr);
+      }
+      recomputed.sr->RecomputeFlowPaths = true;
+      int ended_early = 0, ran_through = 0;
+      double river_inflow_mm = 0;
+      for (std::size_t call = 0; call < rain_mm.size(); ++call) {
+        SCOPED_TRACE("call " + std::to_string(call));
+        for (RoutingRun* run : {&ending, &recomputed}) {
+          if (rain_mm[call] == kDry) {
+            run->world.directflow.Fill(0);
+          } else {
+            Rain(run->world, rain_mm[call]);
+          }
+          run->sr->RunStep(1, 1, 1, 2021);
+        }
+        if (rain_mm[call] == kDry) {
+          EXPECT_LT(ending.sr->InnerSubStepsRun, recomputed.sr->InnerSubStepsRun);
+        }
+        river_inflow_mm += RiverInflow(ending.world);
+        const int full = recomputed.sr->InnerSubStepsRun;
+        EXPECT_LE(ending.sr->InnerSubStepsRun, full);
+        if (ending.sr->InnerSubStepsRun < full) ++ended_early;
+        if (ending.sr->InnerSubStepsRun == full) ++ran_through;
+        EXPECT_EQ(ending.sr->SubStepLength, recomputed.sr->SubStepLength);
+        for (long r = 1; r <= 9; ++r)
+          for (long c = 1; c <= 8; ++c) {
+            EXPECT_EQ(ending.world.surface_storage[r][c], recomputed.world.surface_storage[r][c]) << r << " " << c;
+            EXPECT_EQ(ending.world.directflow[r][c], recomputed.world.directflow[r][c]) << r << " " << c;
+            EXPECT_EQ(ending.sr->Head[r][c], recomputed.sr->Head[r][c]) << r << " " << c;
+            for (int k = 0; k <= 8; ++k) {
+              EXPECT_EQ(ending.sr->Fluxes[r][c][k], recomputed.sr->Fluxes[r][c][k]) << "flux " << k;
+              EXPECT_EQ(ending.sr->Velocity[r][c][k], recomputed.sr->Velocity[r][c][k]) << "velocity " << k;
+            }
+          }
+      }
+      EXPECT_GT(ended_early, 0);
+      EXPECT_GT(ran_through, 0);
+      // Water moved: the comparison saw levels change.
+      EXPECT_GT(river_inflow_mm, 0.0);
+    }
+  }
+  omp_set_num_threads(omp_get_num_procs());
 }
 
 // The velocity iteration of a cell whose flow paths stand reads only part of its neighbourhood:

@@ -15,68 +15,45 @@ enum class Weighting {
   Power,          // d^-p
 };
 
-// Weight of the station at (sx, sy) seen from (x, y); 0 beyond the radius.
+// Weighted mean of the valid station values; missing when no station has a weight.
 template <Weighting W, bool Stretch>
-double StationWeight(double sx, double sy, double x, double y, double ratio, double radius, double power) {
-  double dx = sx - x;
-  if constexpr (Stretch) dx *= ratio;
-  const double dy = sy - y;
-  double d2 = dx * dx + dy * dy;
-  if constexpr (W == Weighting::InverseSquare) {
-    // A station on the point counts as one at distance 1.
-    if (d2 == 0) d2 = 1;
-    if (d2 > radius) return 0;
-    return 1 / d2;
-  } else if constexpr (W == Weighting::Inverse) {
-    if (d2 == 0) d2 = 1;
-    const double d = std::sqrt(d2);
-    if (d > radius) return 0;
-    return 1 / d;
-  } else {
-    if (!(d2 > 0)) d2 = 1;
-    const double d = std::sqrt(d2);
-    if (!(d <= radius)) return 0;
-    return std::pow(d, -power);
-  }
-}
-
-// Weighted mean of the valid station values with the weight weight(i) of station i (only
-// positive weights count); missing when no station has a weight.
-template <typename WeightOf>
-double WeightedStationMean(const StationView& s, double bound, double missing, WeightOf weight) {
+double InverseDistanceMean(const StationView& s, std::span<const double> xs, std::span<const double> ys, double x,
+                           double y, double ratio, double radius, double power, double bound, double missing) {
   double sum_w = 0;
   double sum_wv = 0;
+  const double* sx = xs.data();
+  const double* sy = ys.data();
   const double* values = s.value.data();
   for (int i = 1; i <= s.count; ++i) {
     const double v = values[i];
     if (v < -bound) continue;
-    const double w = weight(i);
+    double dx = sx[i] - x;
+    if constexpr (Stretch) dx *= ratio;
+    const double dy = sy[i] - y;
+    double d2 = dx * dx + dy * dy;
+    double w;
+    if constexpr (W == Weighting::InverseSquare) {
+      // A station on the point counts as one at distance 1.
+      if (d2 == 0) d2 = 1;
+      if (d2 > radius) continue;
+      w = 1 / d2;
+    } else if constexpr (W == Weighting::Inverse) {
+      if (d2 == 0) d2 = 1;
+      const double d = std::sqrt(d2);
+      if (d > radius) continue;
+      w = 1 / d;
+    } else {
+      if (!(d2 > 0)) d2 = 1;
+      const double d = std::sqrt(d2);
+      if (!(d <= radius)) continue;
+      w = std::pow(d, -power);
+    }
     if (w > 0) {
       sum_w += w;
       sum_wv += w * v;
     }
   }
   return sum_w > 0 ? sum_wv / sum_w : missing;
-}
-
-template <Weighting W, bool Stretch>
-double InverseDistanceMean(const StationView& s, std::span<const double> xs, std::span<const double> ys, double x,
-                           double y, double ratio, double radius, double power, double bound, double missing) {
-  const double* sx = xs.data();
-  const double* sy = ys.data();
-  return WeightedStationMean(s, bound, missing, [&](int i) {
-    return StationWeight<W, Stretch>(sx[i], sy[i], x, y, ratio, radius, power);
-  });
-}
-
-// The weights of StationWeight for stations 1..count into weights[0..count-1].
-template <Weighting W, bool Stretch>
-void FillStationWeights(int count, std::span<const double> xs, std::span<const double> ys, double x, double y,
-                        double ratio, double radius, double power, std::span<double> weights) {
-  for (int i = 1; i <= count; ++i)
-    weights[static_cast<std::size_t>(i - 1)] = StationWeight<W, Stretch>(xs[static_cast<std::size_t>(i)],
-                                                                          ys[static_cast<std::size_t>(i)], x, y,
-                                                                          ratio, radius, power);
 }
 
 template <bool Stretch>
@@ -117,41 +94,6 @@ double InterpolationMethods::IdwIsotropic(const StationView& stations, double x,
 double InterpolationMethods::IdwAnisotropic(const StationView& stations, double x, double y) const {
   return InverseDistance<true>(weightCode, stations, stations.rotatedX, stations.rotatedY, x, y, settings_,
                                missing_);
-}
-
-void InterpolationMethods::IdwWeights(const StationView& stations, double x, double y,
-                                      std::span<double> weights) const {
-  const Settings& p = settings_;
-  const int n = stations.count;
-  if (p.anisotropyRatio < 1) {
-    const auto xs = stations.rotatedX;
-    const auto ys = stations.rotatedY;
-    if (weightCode == 2000) {
-      FillStationWeights<Weighting::InverseSquare, true>(n, xs, ys, x, y, p.anisotropyRatio, p.maxDistance,
-                                                         p.idwWeight, weights);
-    } else if (weightCode == 1000) {
-      FillStationWeights<Weighting::Inverse, true>(n, xs, ys, x, y, p.anisotropyRatio, p.maxDistance, p.idwWeight,
-                                                   weights);
-    } else {
-      FillStationWeights<Weighting::Power, true>(n, xs, ys, x, y, p.anisotropyRatio, p.maxDistance, p.idwWeight,
-                                                 weights);
-    }
-    return;
-  }
-  if (weightCode == 2000) {
-    FillStationWeights<Weighting::InverseSquare, false>(n, stations.x, stations.y, x, y, p.anisotropyRatio,
-                                                        p.maxDistance, p.idwWeight, weights);
-  } else if (weightCode == 1000) {
-    FillStationWeights<Weighting::Inverse, false>(n, stations.x, stations.y, x, y, p.anisotropyRatio, p.maxDistance,
-                                                  p.idwWeight, weights);
-  } else {
-    FillStationWeights<Weighting::Power, false>(n, stations.x, stations.y, x, y, p.anisotropyRatio, p.maxDistance,
-                                                p.idwWeight, weights);
-  }
-}
-
-double InterpolationMethods::IdwOfWeights(const StationView& stations, const double* weights) const {
-  return WeightedStationMean(stations, settings_.nodata, missing_, [&](int i) { return weights[i - 1]; });
 }
 
 double InterpolationMethods::Idw(const StationView& stations, double x, double y) const {
@@ -258,7 +200,7 @@ InterpolationMethods::CellResult InterpolationMethods::CellValue(const Cell& cel
   const double g = settings_.gridNodata;
   switch (settings_.method) {
     case 1:
-      r.value = cell.idwWeights ? IdwOfWeights(first, cell.idwWeights) : Idw(first, cell.frameX, cell.frameY);
+      r.value = Idw(first, cell.frameX, cell.frameY);
       r.noStationInRadius = !IsValid(r.value);
       break;
     case 2:
@@ -272,7 +214,7 @@ InterpolationMethods::CellResult InterpolationMethods::CellValue(const Cell& cel
       break;
     case 3:
     case 11: {
-      const double idw = cell.idwWeights ? IdwOfWeights(first, cell.idwWeights) : Idw(first, cell.frameX, cell.frameY);
+      const double idw = Idw(first, cell.frameX, cell.frameY);
       r.noStationInRadius = !IsValid(idw);
       r.value = regression.a[1] < -settings_.nodata
                     ? idw

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <span>
-
 #include "framework/matrix.h"
 #include "meteo/lookup_stations.h"
 #include "meteo/regression_coefficients.h"
@@ -46,8 +44,6 @@ class InterpolationMethods {
     LookupStations lookup{0, 0, 0, 0};  // methods 5 and 6
     double current = 0;       // result grid value before the step: spline value (7, 8), grid read (9)
     double secondSpline = 0;  // method 8: value of the second spline grid
-    // Methods 1, 3 and 11: the cell's kept station weights (IdwWeights at frameX, frameY), or none.
-    const double* idwWeights = nullptr;
   };
 
   struct CellResult {
@@ -73,11 +69,6 @@ class InterpolationMethods {
   double IdwAnisotropic(const StationView& stations, double x, double y) const;
   // IdwAnisotropic below a ratio of 1, else IdwIsotropic; (x, y) in the frame of the method.
   double Idw(const StationView& stations, double x, double y) const;
-  // The weights Idw gives stations 1..count at (x, y), into weights[0..count-1]; 0 for a station
-  // beyond the search radius. They depend on the positions only, not on the values.
-  void IdwWeights(const StationView& stations, double x, double y, std::span<double> weights) const;
-  // Idw with the weights of IdwWeights: the same number, bit for bit.
-  double IdwOfWeights(const StationView& stations, const double* weights) const;
   // Value of the nearest valid station (the higher index of equally near ones).
   double ThiessenValue(const StationView& stations, double x, double y) const;
   // Nearest valid station (the lower index of equally near ones) moved to elevation z (m) with

@@ -11,7 +11,6 @@
 #include "framework/model_date.h"
 #include "framework/model_object.h"
 #include "framework/zone_record.h"
-#include "meteo/idw_weight_table.h"
 #include "meteo/interpolation_methods.h"
 #include "meteo/interpolator_inputs.h"
 #include "meteo/regression_coefficients.h"
@@ -221,7 +220,6 @@ class meteointerpol : public modelobject {
   std::unique_ptr<InterpolatorInputs> inputs_;
   std::unique_ptr<StationGeometry> geometry_;
   std::unique_ptr<InterpolationMethods> methods_;
-  IdwWeightTable idwWeights_;  // methods 1, 3 and 11
   std::unique_ptr<StationMesh> mesh_;  // methods 7 and 8
   std::unique_ptr<TSplines> splines_;
   std::unique_ptr<zonalstatistic> statistics_;

@@ -42,8 +42,6 @@ struct meteointerpol::StepContext {
   double allEqualValue = 0;
   // The step's zone sums are made row by row.
   bool statistics = false;
-  // Methods 1, 3 and 11: the kept station weights of every cell, or none (then computed per cell).
-  const IdwWeightTable* idwWeights = nullptr;
 };
 
 void meteointerpol::CheckStepDate(const ModelDate& step) const {
@@ -242,12 +240,6 @@ meteointerpol::StepContext meteointerpol::PrepareStep() {
     }
     context.first = geometry_->FrameView(1, ViewOf(first));
     if (inputs_->StationFiles().size() > 1) context.second = geometry_->FrameView(2, ViewOf(inputs_->StationFiles()[1]));
-    const bool idw_everywhere = Method == 1 || Method == 3 || Method == 11;
-    if (idw_everywhere && geometry_ &&
-        idwWeights_.Refresh(*methods_, context.first, geometry_->CoordX(), geometry_->CoordY(), domainFirstRow_,
-                            domainLastRow_, ncols)) {
-      context.idwWeights = &idwWeights_;
-    }
   }
   context.regression = &StepRegression();
   context.keepCells = (Method == 2 || Method == 10) && context.regression->a[1] < -StationNodata;
@@ -339,7 +331,6 @@ meteointerpol::CellCounts meteointerpol::InterpolateRow(long row, const StepCont
       if (lookups) cell.lookup = geometry_->Lookup(1, row, j);
       cell.current = result[j];
       if (Method == 8) cell.secondSpline = secondSplineGrid_[row][j];
-      if (context.idwWeights) cell.idwWeights = context.idwWeights->CellWeights(row, j);
       const InterpolationMethods::CellResult r =
           methods_->CellValue(cell, context.first, context.second, *context.regression);
       value = r.value;

@@ -142,5 +142,6 @@ void expokorrklasse::Release() {
   }
   for (Matrix* grid : {&ResultGrid, &ShadowGrid, &IeffMax, &CorrTemperature, &NightTemperature}) free_matrix(*grid);
   SlopeRows.clear();
+  ActiveRows.clear();
   teilmodellklasse::Release();
 }

@@ -89,6 +89,9 @@ class expokorrklasse : public teilmodellklasse {
   // The cells' slope terms of the computing step (from the slope and aspect grids at its start),
   // which every sub-interval of the step reads.
   std::vector<std::vector<SlopeAngles>> SlopeRows;
+  // Whether a cell is active (Active), 1 or 0, set at the start of the computing step and read by
+  // its sub-intervals instead of the zone, region and response-unit grids.
+  std::vector<std::vector<std::uint8_t>> ActiveRows;
   int resultIndex = 0, shadowIndex = 0, ieffIndex = 0, corrTemperatureIndex = 0, nightIndex = 0;
 
  private:

@@ -67,7 +67,11 @@ void expokorrklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t m
   const bool shadow_output = compute && ShadowGridOutput();
   if (compute && SlopeRows.size() != static_cast<std::size_t>(last + 1)) {
     SlopeRows.assign(static_cast<std::size_t>(last + 1), {});
-    for (long i = first; i <= last; ++i) SlopeRows[static_cast<std::size_t>(i)].resize(static_cast<std::size_t>(ncols + 1));
+    ActiveRows.assign(static_cast<std::size_t>(last + 1), {});
+    for (long i = first; i <= last; ++i) {
+      SlopeRows[static_cast<std::size_t>(i)].resize(static_cast<std::size_t>(ncols + 1));
+      ActiveRows[static_cast<std::size_t>(i)].resize(static_cast<std::size_t>(ncols + 1));
+    }
   }
 #pragma omp parallel if (parallel)
   {
@@ -177,6 +181,7 @@ void expokorrklasse::StartPass(long first, long last, bool compute) {
       const bool active = Active(i, j);
       if (night_copy && active) NightTemperature[i][j] = (*temperature_)[i][j];
       if (!compute) continue;
+      ActiveRows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = active ? 1 : 0;
       if (corr_temperature) CorrTemperature[i][j] = active ? (*temperature_)[i][j] : nodata;
       if (active) {
         SlopeAngles& slope = SlopeRows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
@@ -194,8 +199,9 @@ void expokorrklasse::StartPass(long first, long last, bool compute) {
 void expokorrklasse::ClearShadow(long first, long last) {
 #pragma omp for schedule(runtime)
   for (long i = first; i <= last; ++i) {
+    const std::uint8_t* active = ActiveRows[static_cast<std::size_t>(i)].data();
     for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
-      if (Active(i, j)) ShadowGrid[i][j] = 0;
+      if (active[j] != 0) ShadowGrid[i][j] = 0;
     }
   }
 }
@@ -216,8 +222,9 @@ void expokorrklasse::SubIntervalPass(long first, long last, std::size_t k, bool 
     double* shadow = ShadowGrid[i];
     const double* sunshine = sunshine_ ? (*sunshine_)[i] : nullptr;
     double* result = ResultGrid[i];
+    const std::uint8_t* active = ActiveRows[static_cast<std::size_t>(i)].data();
     for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
-      if (!Active(i, j)) continue;
+      if (active[j] == 0) continue;
       const bool dull = sunshine && sunshine[j] < 0.1;
       const double c = SlopeIrradianceFactor(sub.night, shadow[j] >= 0.5, slope[j], sun, dull);
       result[j] += c * sub.beam;
@@ -232,8 +239,9 @@ void expokorrklasse::ApplyCorrection(long first, long last) {
   for (long i = first; i <= last; ++i) {
     double* result = ResultGrid[i];
     double* ieff = IeffMax[i];
+    const std::uint8_t* active = ActiveRows[static_cast<std::size_t>(i)].data();
     for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
-      if (!Active(i, j)) continue;
+      if (active[j] == 0) continue;
       const double sum = result[j];
       ieff[j] = sum;
       const double f = horizontalSum > 0 ? sum / horizontalSum : 0;

@@ -221,6 +221,7 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   int sliceCount = 0;
   double sliceHours = 0;
   double transmissivity = 0;
+  double logTransmissivity = 0;  // log(transmissivity) of the step
   double dayAmplitude = 0;  // K
   double annualShift = 0;
   bool inDaylight = false;

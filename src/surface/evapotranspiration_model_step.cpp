@@ -74,6 +74,7 @@ void verdunstungsmodellklasse::RunPotentialEvaporation(std::int64_t hour, std::i
     transmissivity = transmissivityMean +
                      transmissivityAmplitude * std::cos(((m - 1) * 30.5 + 10 + static_cast<double>(day)) * 2 *
                                                         3.14159265359 / 365);
+    logTransmissivity = std::log(transmissivity);
   } else {
     sliceCount = 0;
   }
@@ -231,11 +232,14 @@ void verdunstungsmodellklasse::CellPotential(long i, long j) {
       }
     } else {
       const double p = airPressure_ ? (*airPressure_)[i][j] : AirPressureAt(z, t);
+      const double relative_pressure = p / kStandardPressure;
       for (int k = 1; k <= sliceCount; ++k) {
         const double sine = sinElevation[static_cast<std::size_t>(k)];
         // A slice with the sun below the horizon has no direct light.
         if (sine <= 0) continue;
-        clear_sky += std::pow(transmissivity, p / kStandardPressure / sine) * kSolarConstant * sliceHours * sine;
+        // The transmissivity to the power of the air mass, as exp of its logarithm of the step:
+        // one exp per slice instead of a pow (the last binary digit may differ).
+        clear_sky += std::exp(logTransmissivity * (relative_pressure / sine)) * kSolarConstant * sliceHours * sine;
       }
       if (hasSunshine) {
         s = (*sunshine_)[i][j];

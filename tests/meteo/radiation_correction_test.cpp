@@ -126,6 +126,60 @@ TEST_F(RadiationCorrection, SlopeTermsFollowAChangedTerrain) {
   EXPECT_EQ(kept[1][2], kept[3][1]) << "a slope made flat is flat";
 }
 
+// Which cells are active is taken at the start of each computing step: a cell taken out of the
+// zone grid keeps the factor it had and the others go on as in a correction that starts on the
+// changed grid; put back, every cell equals that of a correction that starts afresh (a south slope
+// and a flat cell taken out and put back, a north slope and a flat cell left in).
+TEST_F(RadiationCorrection, ActiveCellsFollowAChangedZoneGrid) {
+  const struct {
+    const char* what;
+    long row, column;
+    bool out;  // taken out of the zone grid for the second step
+  } cells[] = {{"south slope taken out", 1, 1, true},
+               {"flat taken out", 2, 3, true},
+               {"north slope left in", 1, 2, false},
+               {"flat left in", 3, 1, false}};
+  int code = -1;
+  auto rc = Make(1, 1440, 1, 1, 24, code);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  rc->RunStep(24, 21, 3, 2021);
+  const Matrix first = Grid("radiation_correction");
+  const Matrix zones = world_.zone_grid;
+  for (const auto& cell : cells)
+    if (cell.out) world_.zone_grid[cell.row][cell.column] = N;
+  rc->RunStep(24, 22, 6, 2021);
+  const Matrix kept_out = Grid("radiation_correction");
+  world_.zone_grid = zones;
+  rc->RunStep(24, 23, 9, 2021);
+  const Matrix kept_back = Grid("radiation_correction");
+  rc->Release();
+
+  for (const auto& cell : cells)
+    if (cell.out) world_.zone_grid[cell.row][cell.column] = N;
+  auto fresh = Make(1, 1440, 1, 1, 24, code);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  fresh->RunStep(24, 22, 6, 2021);
+  const Matrix fresh_out = Grid("radiation_correction");
+  fresh->Release();
+  world_.zone_grid = zones;
+  fresh = Make(1, 1440, 1, 1, 24, code);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  fresh->RunStep(24, 23, 9, 2021);
+  const Matrix& fresh_back = Grid("radiation_correction");
+
+  for (const auto& cell : cells) {
+    const long i = cell.row;
+    const long j = cell.column;
+    if (cell.out) {
+      EXPECT_EQ(kept_out[i][j], first[i][j]) << cell.what;
+    } else {
+      EXPECT_EQ(kept_out[i][j], fresh_out[i][j]) << cell.what;
+    }
+    EXPECT_EQ(kept_back[i][j], fresh_back[i][j]) << cell.what;
+  }
+  EXPECT_NE(first[1][1], kept_back[1][1]) << "the dates differ enough to move the factors";
+}
+
 TEST_F(RadiationCorrection, NightStepGivesZeroAndKeepsTheTemperature) {
   WithTemperature();
   int code = -1;

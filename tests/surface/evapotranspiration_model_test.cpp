@@ -301,6 +301,52 @@ TEST_F(Evapotranspiration, PenmanMonteithWithTwoLayersAndAnAbsentOne) {
   et->Release();
 }
 
+// The clear-sky radiation takes the logarithm of the step's transmissivity (which follows the day of
+// the year) once per step: after a winter day, a summer day's radiation and rates equal those of a
+// run that starts on the summer day, on cells whose air pressure (elevation) differs.
+TEST_F(Evapotranspiration, ClearSkyFollowsTheStepsTransmissivity) {
+  Inputs();
+  const struct {
+    const char* what;
+    long row, column;
+    double elevation;  // m
+  } cells[] = {{"valley", 1, 1, 200}, {"hill", 2, 3, 1500}, {"summit", 3, 1, 3000}, {"plain", 2, 2, 500}};
+  for (const auto& cell : cells) grids_["[elevation_model]"][cell.row][cell.column] = cell.elevation;
+  const auto reset_temperatures = [&] {
+    // Daily steps shift the day and night temperatures in place.
+    for (const char* name : {"temperature", "temperature_night"}) {
+      Matrix& t = grids_[name];
+      for (long i = 1; i <= 3; ++i)
+        for (long j = 1; j <= 4; ++j)
+          if (world_.zone_grid[i][j] != N) t[i][j] = 15;
+    }
+  };
+  int code = -1;
+  auto et = Make(Section{}, code);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  et->RunPotentialEvaporation(24, 15, 1, 2021);
+  const Matrix winter = Grid("AspectCorrectedGlobalRadiation");
+  reset_temperatures();
+  et->RunPotentialEvaporation(24, 15, 7, 2021);
+  const Matrix kept_radiation = Grid("AspectCorrectedGlobalRadiation");
+  const Matrix kept_rates = Grid("pot_transpiration0");
+  et->Release();
+
+  reset_temperatures();
+  auto fresh = Make(Section{}, code);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  fresh->RunPotentialEvaporation(24, 15, 7, 2021);
+  for (const auto& cell : cells) {
+    const long i = cell.row;
+    const long j = cell.column;
+    EXPECT_EQ(kept_radiation[i][j], Grid("AspectCorrectedGlobalRadiation")[i][j]) << cell.what;
+    EXPECT_EQ(kept_rates[i][j], Grid("pot_transpiration0")[i][j]) << cell.what;
+    EXPECT_GT(kept_radiation[i][j], winter[i][j]) << cell.what;
+  }
+  EXPECT_GT(kept_radiation[3][1], kept_radiation[1][1]) << "thinner air above lets more through";
+  fresh->Release();
+}
+
 TEST_F(Evapotranspiration, LakeSettings) {
   Inputs();
   const std::string lake_on = "\n[lake_model]\n1   flow control\n1   init method\n0.08  albedo\n0.001  z0\n";

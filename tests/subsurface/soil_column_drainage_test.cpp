@@ -49,12 +49,8 @@ struct Reference {
 };
 
 std::vector<Reference> ReadReference() {
-  std::ifstream file(std::string(FLUMO_FIXTURES) + "/soilwater/drainage_reference.txt");
   std::vector<Reference> rows;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
+  for (std::istringstream& in : soil_test::ReferenceLines("drainage_reference.txt")) {
     Reference r;
     in >> r.name >> r.depth_m >> r.hours >> r.drainage_mm;
     if (in) rows.push_back(r);

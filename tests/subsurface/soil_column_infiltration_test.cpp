@@ -53,12 +53,8 @@ struct ReferenceCase {
 };
 
 std::vector<ReferenceCase> ReadReference() {
-  std::ifstream file(std::string(FLUMO_FIXTURES) + "/soilwater/infiltration_reference.txt");
   std::vector<ReferenceCase> cases;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
+  for (std::istringstream& in : soil_test::ReferenceLines("infiltration_reference.txt")) {
     ReferenceCase r;
     in >> r.soil >> r.initial >> r.rain_per_ks;
     for (double& mm : r.infiltrated_mm) in >> mm;

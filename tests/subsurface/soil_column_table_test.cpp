@@ -45,12 +45,8 @@ struct Row {
 };
 
 std::vector<Row> ReadReference() {
-  std::ifstream file(std::string(FLUMO_FIXTURES) + "/soilwater/table_reference.txt");
   std::vector<Row> rows;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
+  for (std::istringstream& in : soil_test::ReferenceLines("table_reference.txt")) {
     Row r;
     in >> r.kind;
     if (r.kind != "start" && r.kind != "rain") continue;

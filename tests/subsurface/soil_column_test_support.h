@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cmath>
+#include <fstream>
 #include <span>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "framework/soil_type_record.h"
@@ -169,6 +172,18 @@ void FillClosedColumn(const UniformSoil& p, int layers, double layer_m, double s
     solver.Solve(c);
     if (!check(static_cast<const SoilColumn&>(c), step, rain_mm, before_mm)) return;
   }
+}
+
+// The data lines of a reference file of tests/fixtures/soilwater (blank and '#' lines left out),
+// each ready to be read.
+inline std::vector<std::istringstream> ReferenceLines(const std::string& name) {
+  std::ifstream file(std::string(FLUMO_FIXTURES) + "/soilwater/" + name);
+  std::vector<std::istringstream> lines;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line[0] != '#') lines.emplace_back(line);
+  }
+  return lines;
 }
 
 }  // namespace soil_test

@@ -170,9 +170,13 @@ VelocityIteration IterateVelocity(double start, double qmax, double lj, double d
   it.k = resistance(it.vm, it.h, r);
   for (int count = 0; (count == 0 || std::fabs(va - it.vb) > s.velocity_tolerance_ms) && count < s.velocity_limit;
        ++count) {
-    it.vm = (va + it.vb) / 2;
-    it.h = qmax / (it.vm * lj) * depth_factor;
-    it.k = resistance(it.vm, it.h, r);
+    // The first step is taken at the start itself ((start + start) / 2 is start): its depth and
+    // resistance are those held.
+    if (count > 0) {
+      it.vm = (va + it.vb) / 2;
+      it.h = qmax / (it.vm * lj) * depth_factor;
+      it.k = resistance(it.vm, it.h, r);
+    }
     va = it.vb;
     it.vb = r * it.k * std::pow(it.h, 0.66667);
   }

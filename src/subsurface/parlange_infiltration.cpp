@@ -8,7 +8,16 @@ double ParlangeInfiltration::Rate(double j) {
   if (!(j > 0)) return std::numeric_limits<double>::infinity();
   // Far behind the front tanh is 1 in double: no call.
   if (j >= kTanhIsOne) return 1.0;
-  return 1.0 / std::tanh(j);
+  // 1 / tanh j, with tanh j formed from expm1 as glibc's tanh forms it (there the same number bit
+  // for bit), without the call's dispatch on the argument: j is positive and below kTanhIsOne
+  // here. Tiny j keeps the call.
+  if (j >= 1.0) {
+    const double t = std::expm1(2.0 * j);
+    return 1.0 / (1.0 - 2.0 / (t + 2.0));
+  }
+  if (j < kTanhIsLinear) return 1.0 / std::tanh(j);
+  const double t = std::expm1(-2.0 * j);
+  return 1.0 / (-t / (t + 2.0));
 }
 
 double ParlangeInfiltration::Time(double j) {

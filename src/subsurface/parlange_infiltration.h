@@ -15,6 +15,8 @@ class ParlangeInfiltration {
   // Scaled water from which tanh is 1 in double (it is from 19.0615...; 2 / exp(2 j) is then
   // below half an ulp of 1), so that the capacity is Ks without the call.
   static constexpr double kTanhIsOne = 19.1;
+  // Scaled water below which tanh j is j (1 + j) in the libm formula (2^-55), not formed from expm1.
+  static constexpr double kTanhIsLinear = 0x1p-55;
   // Capacity over Ks at the scaled water taken j (infinite at 0).
   static double Rate(double j);
   // Scaled time a ponded soil takes to take j.

@@ -44,6 +44,7 @@ void SoilColumn::Resize(int n, int nl) {
   heads_bracket.resize(size, 0);
   limiter_bracket.resize(size, 0);
   dry_bracket.resize(size, 0);
+  driest_layer.resize(size, 0);
   heat.Resize(n);
   landuse.resize(static_cast<std::size_t>(nl));
   pot_tr_step_mm.resize(static_cast<std::size_t>(nl), 0.0);

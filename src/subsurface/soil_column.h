@@ -110,8 +110,16 @@ class alignas(64) SoilColumn {
   // fluxes are computed from; the interfaces above and below a layer and its interflow all read it.
   std::vector<double> step_krel;
   // Smallest liquid water content (m3/m3) of layers j..n in the pass: the dry soil ahead of a
-  // wetting front.
+  // wetting front; and the layer that holds it (of equal contents the deepest; 0 where none was
+  // found in the pass). Its suction, coordinate and own potential are the dry soil's wherever it
+  // reads the same tables, so that a front takes them from the pass instead of the tables.
   std::vector<double> driest_below;
+  std::vector<int> driest_layer;
+  // Layers 1..heads_layers have the suction and relative conductivity of the pass's contents,
+  // layers 1..flux_coordinate_layers also their matric flux coordinate and own potential (both
+  // set by the pass's heads).
+  int heads_layers = 0;
+  int flux_coordinate_layers = 0;
   int gw_level = 0;           // layer holding the groundwater table
   double theta_in_gw = 0;     // water content of that layer
   double gw_distance_m = 0;   // table height relative to the surface, m (negative below)

@@ -50,6 +50,14 @@ double StepContent(const SoilColumn& c, int j) { return c.theta_relaxed[j] * c.h
 // Liquid water content of layer j at the start of the internal step.
 double StartContent(const SoilColumn& c, int j) { return c.theta_start[j] * c.heat.liquid[j]; }
 
+// The layer that holds the pass's driest soil from layer `from` down, where the pass's heads have
+// its suction and it reads the tables of layer table_layer: the lookups of that content in those
+// tables are that layer's own, bit for bit. 0 where they have to be looked up.
+int DryLayerOfPass(const SoilColumn& c, int from, int table_layer) {
+  const int k = c.driest_layer[from];
+  return k >= 1 && k <= c.heads_layers && c.soil->SharesHydraulicTables(table_layer, k) ? k : 0;
+}
+
 }  // namespace
 
 double SoilLayerFluxes::LayerFlux(double k, double h_upper, double h_lower, double d_upper, double d_lower) {
@@ -194,8 +202,18 @@ double SoilLayerFluxes::UnsaturatedFlux(SoilColumn& c, int j, bool upper_saturat
   // from its centre fell half a layer short (a front in a thick layer below took 12 % too much
   // water after 6 h).
   const double front_distance_m = (j == 1 ? c.d[1] : 0.5 * c.d[j]) + wetted * c.d[j + 1];
-  const double s_dry = std::max(s_lower, soil.SuctionFromTheta(j + 1, dry, c.dry_bracket[j + 1]));
-  const double pull = potential(x_upper, SoilTypeRecord::MatricFluxCoordinate(s_dry));
+  // The dry soil's suction: that the pass's heads found for its layer where it reads these tables
+  // (one deep dry layer mostly serves every interface above it), else a lookup.
+  const int dry_layer = DryLayerOfPass(c, j + 2, j + 1);
+  const double s_dry_layer =
+      dry_layer > 0 ? c.suction[dry_layer] : soil.SuctionFromTheta(j + 1, dry, c.dry_bracket[j + 1]);
+  // The larger suction, with its table coordinate from the pass where the pass has it.
+  const int s_dry_of = s_lower < s_dry_layer ? dry_layer : j + 1;
+  const double s_dry = std::max(s_lower, s_dry_layer);
+  const double x_dry = s_dry_of > 0 && s_dry_of <= c.flux_coordinate_layers
+                           ? c.flux_coordinate[s_dry_of]
+                           : SoilTypeRecord::MatricFluxCoordinate(s_dry);
+  const double pull = potential(x_upper, x_dry);
   const double front_flux = pull > 0 ? -k_wet * ParlangeInfiltration::Rate(front_distance_m * k_wet / pull) : -k_wet;
   return weight * front_flux + (1 - weight) * mean_flux;
 }
@@ -213,9 +231,12 @@ double SoilLayerFluxes::SurfaceCapacity(SoilColumn& c, double input_rate, double
   const double wet = soil.theta_sat[1] * c.heat.liquid[1];
   const double ksat = c.ksat[1];
   if (!(wet > dry) || !(tau > 0) || !(ksat > 0)) return std::numeric_limits<double>::infinity();
-  const double s_dry = soil.SuctionFromTheta(1, dry, c.dry_bracket[1]);
+  const int dry_layer = DryLayerOfPass(c, 2, 1);
+  const double s_dry = dry_layer > 0 ? c.suction[dry_layer] : soil.SuctionFromTheta(1, dry, c.dry_bracket[1]);
   if (!(s_dry > kSameSuction_m)) return ksat;
-  const double capillary_length_m = soil.MatricFluxPotential(1, s_dry);
+  const double capillary_length_m = dry_layer > 0 && dry_layer <= c.flux_coordinate_layers
+                                        ? c.own_matric_flux[dry_layer]
+                                        : soil.MatricFluxPotential(1, s_dry);
   if (!(capillary_length_m > 0)) return ksat;
   const double water_per_scaled_m = (wet - dry) * capillary_length_m;
   const double taken_m = std::clamp(StartContent(c, 1) - dry, 0.0, wet - dry) * c.d[1];
@@ -235,6 +256,8 @@ int SoilLayerFluxes::LowestInterface(const SoilColumn& c, int kept) {
 void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int last_layer) {
   const SoilTypeRecord& soil = *c.soil;
   const int g = c.gw_level;
+  c.heads_layers = last_layer;
+  c.flux_coordinate_layers = std::max(0, std::min(last_layer, g));
   // Liquid fraction of the heat model enters here (factor 1 without it). The groundwater layer's
   // head is the suction head of its content too, not the height of the table: the table comes
   // from the content by a rule of its own (field capacity above it, saturation below), which puts
@@ -266,7 +289,14 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
   const int n = c.Layers();
   const int g = c.gw_level;
   c.driest_below[n + 1] = std::numeric_limits<double>::infinity();
-  for (int j = n; j >= 1; --j) c.driest_below[j] = std::min(c.driest_below[j + 1], StepContent(c, j));
+  c.driest_layer[n + 1] = 0;
+  for (int j = n; j >= 1; --j) {
+    // As std::min(below, content): of equal contents the deeper layer's.
+    const double content = StepContent(c, j);
+    const bool drier = content < c.driest_below[j + 1];
+    c.driest_below[j] = drier ? content : c.driest_below[j + 1];
+    c.driest_layer[j] = drier ? j : c.driest_layer[j + 1];
+  }
   c.q[0] = -input_rate;
   if (input_rate > 0 && g >= 2 && n >= 2) c.q[0] = std::max(c.q[0], -SurfaceCapacity(c, input_rate, tau));
   // Permafrost below the thaw depth also limits the surface flux.

@@ -263,6 +263,35 @@ TEST(SurfaceRoutingCellOutflow, EdgeCases) {
   EXPECT_GT(q[3], 0.0);
 }
 
+// The velocity iteration starts from the velocity the cell holds: with no step allowed it keeps
+// that velocity and the depth h0 that carries the limited flux q = L^2 d / dt_max at it; one step
+// gives the Strickler velocity at h0 with the resistance at the held velocity. A resistance that
+// grows with the velocity (10 + 100 v) tells the start from the steps. East on a plane of slope
+// 0.02, 0.01 m deep, held velocity 0.3 m/s. Expected values from python3: h0 = q / (0.3 * 50),
+// v1 = sqrt(0.02) (10 + 100 * 0.3) h0^0.66667, flux v L h0.
+TEST(SurfaceRoutingCellOutflow, VelocityIterationStartsAtTheHeldVelocity) {
+  const CellNeighbourhood plane = Plane(0.02, 50, 0, 1);
+  DirectionValues east{};
+  east[3] = 1;
+  const auto growing = [](double v, double, double) { return 10 + 100 * v; };
+  const struct {
+    int limit;
+    double velocity, flux;
+  } cases[] = {
+      {0, 0.3, 0.041666666666666664},
+      {1, 0.11178017905980699, 0.015525024869417635},
+  };
+  for (const auto& c : cases) {
+    CellOutflowSettings s = OutflowSettings(2);
+    s.velocity_limit = c.limit;
+    DirectionValues v{}, q{};
+    v[3] = 0.3;
+    CellOutflow(plane, kInteriorCell, 0.01, east, s, 20, 0.9, growing, v, q);
+    EXPECT_NEAR(v[3], c.velocity, 1e-14 * c.velocity) << "limit " << c.limit;
+    EXPECT_NEAR(q[3], c.flux, 1e-14 * c.flux) << "limit " << c.limit;
+  }
+}
+
 // Courant bound and the rounding of the sub-step to whole fractions of the step.
 TEST(SurfaceRoutingSubSteps, CourantBoundAndWholeFractions) {
   DirectionValues w{}, v{};

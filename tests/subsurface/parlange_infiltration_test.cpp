@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "subsurface/parlange_infiltration.h"
 
@@ -40,17 +41,33 @@ TEST(ParlangeInfiltration, PondedTimeAndWaterMatchTheQuadrature) {
 }
 
 // The capacity skips tanh from kTanhIsOne on: there the call gives 1 exactly, so the number kept
-// is the one computed (just below it tanh is still computed, and differs from 1).
+// is the one computed (just below it tanh is still computed, and differs from 1; see the next test).
 TEST(ParlangeInfiltration, RateWithoutTanhEqualsTheComputedOne) {
   const double from = ParlangeInfiltration::kTanhIsOne;
   for (double j : {from, std::nextafter(from, 100.0), 19.5, 20.0, 22.0, 25.0, 50.0, 1e3, 1e300}) {
     EXPECT_EQ(std::tanh(j), 1.0) << "J " << j;
     EXPECT_EQ(ParlangeInfiltration::Rate(j), 1.0 / std::tanh(j)) << "J " << j;
   }
-  for (double j : {1e-3, 0.5, 3.0, 18.0, 19.0, std::nextafter(from, 0.0)}) {
-    EXPECT_EQ(ParlangeInfiltration::Rate(j), 1.0 / std::tanh(j)) << "J " << j;
-  }
   EXPECT_LT(std::tanh(19.0), 1.0);
+  EXPECT_GT(ParlangeInfiltration::Rate(19.0), 1.0);
+}
+
+// Below kTanhIsOne the capacity is 1 / tanh formed from expm1: the library's tanh to within
+// 4e-16 (relative; the same number bit for bit where the library forms tanh the same way, as
+// glibc does). Both sides of the switch of formula at 1 and of the tiny-argument end at 2^-55,
+// points across the range, and a sweep of 1 % steps from 1e-20 to kTanhIsOne.
+TEST(ParlangeInfiltration, RateThroughExpm1IsOneOverTanh) {
+  constexpr double kRelative = 4e-16;
+  const double from = ParlangeInfiltration::kTanhIsOne;
+  const double tiny = ParlangeInfiltration::kTanhIsLinear;
+  std::vector<double> points = {1e-300, std::nextafter(tiny, 0.0), tiny, std::nextafter(tiny, 1.0), 1e-8, 1e-3,
+                                0.5,    std::nextafter(1.0, 0.0),  1.0,  std::nextafter(1.0, 2.0),  3.0,  18.0,
+                                19.0,   std::nextafter(from, 0.0)};
+  for (double j = 1e-20; j < from; j *= 1.01) points.push_back(j);
+  for (double j : points) {
+    const double expected = 1.0 / std::tanh(j);
+    EXPECT_NEAR(ParlangeInfiltration::Rate(j), expected, kRelative * expected) << "J " << j;
+  }
 }
 
 // A step under rain: below Ks all of it enters; above, in full until the capacity falls to the

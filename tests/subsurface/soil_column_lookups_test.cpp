@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -146,6 +147,98 @@ TEST(SoilColumnLookups, BracketsOfAnotherSoilAreOnlyGuesses) {
   MakeColumn(fresh, sand, 0.2);
   Pass(fresh, sand, Contents(loam, shares, 0.0));
   ExpectSamePass(warm, fresh, "loam, then sand");
+}
+
+// One pass whose heads cover layers 1..heads (the layers below keep what an earlier pass left),
+// fluxes down to interface heads - 1, under a rain of 3 Ks of the top layer.
+void PassOver(SoilColumn& c, const SoilTypeRecord& soil, const std::vector<double>& theta, int heads) {
+  for (int j = 1; j <= kLayers; ++j) {
+    c.theta[j] = c.theta_start[j] = c.theta_relaxed[j] = theta[static_cast<std::size_t>(j)];
+    c.theta_fc[j] = soil.ThetaFromSuction(j, 3.45);
+    c.ksat[j] = soil.ksat[j];
+  }
+  SoilLayerFluxes::InterfaceHeads(c, heads);
+  SoilLayerFluxes::LayerConductivities(c, SoilColumnSettings{}, heads - 1, 0, 3 * soil.ksat[1], kTau_s);
+}
+
+// The dry soil ahead of a wetting front (below an interface, and below the surface) is the pass's
+// driest layer from there down. Where that layer has its heads in the pass and reads the tables
+// of the layer the front enters, the front takes its suction, coordinate and own potential from
+// the pass; they are the numbers a lookup of its content gives, bit for bit. Each column is run
+// after a pass on other contents (so that layers outside the pass hold stale numbers), then its
+// front fluxes and surface capacity are compared with those of the same column that looks the dry
+// soil up, and the pass's numbers of the driest layer are spoiled to show whether they are the
+// ones taken. Layers of 0.4 m: a front in every soil here.
+TEST(SoilColumnLookups, DrySoilTakenFromThePassGivesTheNumbersOfItsLookup) {
+  constexpr double kThick_m = 0.4;
+  auto two_class = [&](const UniformSoil& top, const UniformSoil& sub, int from) {
+    SoilTypeRecord soil = MakeSoil(top, kLayers, kThick_m);
+    for (int j = from; j <= kLayers; ++j) soil_test::SetLayer(soil, j, sub);
+    return soil;
+  };
+  const struct {
+    const char* name;
+    SoilTypeRecord soil;
+    std::vector<double> shares;  // of the pore space, layers 1..8
+    int g;                       // groundwater layer
+    int heads;                   // layers of the pass's heads
+    bool from_pass;              // some front takes the dry soil from the pass
+  } columns[] = {
+      {"loam, wet top over dry soil", MakeSoil(kLoam, kLayers, kThick_m), {1.0, 0.9, 0.5, 0.2, 0.1, 0.15, 0.3, 0.4}, 8,
+       8, true},
+      {"clay at theta_r below", MakeSoil(kClay, kLayers, kThick_m), {1.0, 0.8, 0.3, 0.0, 0.0, 0.0, 0.0, 0.0}, 8, 8, true},
+      {"sand, two layers equally dry", MakeSoil(kSand, kLayers, kThick_m), {0.9, 0.6, 0.3, 0.1, 0.2, 0.1, 0.5, 0.6}, 8,
+       8, true},
+      {"loam, driest below the groundwater layer", MakeSoil(kLoam, kLayers, kThick_m),
+       {1.0, 0.9, 0.5, 0.4, 0.5, 0.6, 0.05, 0.8}, 5, 8, true},
+      {"loam, driest below the pass", MakeSoil(kLoam, kLayers, kThick_m), {1.0, 0.9, 0.5, 0.4, 0.5, 0.6, 0.7, 0.05}, 5,
+       6, false},
+      {"loam over sand, the dry soil in the sand", two_class(kLoam, kSand, 4), {1.0, 0.9, 0.5, 0.3, 0.05, 0.2, 0.4, 0.5},
+       4, 8, false},
+      {"loam over sand, fronts in the sand", two_class(kLoam, kSand, 4), {1.0, 0.5, 0.1, 0.9, 0.8, 0.05, 0.4, 0.5}, 8, 8,
+       true},
+      {"Celia's soil over clay", two_class(kCelia, kClay, 3), {1.0, 0.7, 0.9, 0.6, 0.2, 0.1, 0.3, 0.5}, 8, 8, true},
+  };
+  const std::vector<double> earlier(kLayers, 0.7);
+  for (const auto& c : columns) {
+    SoilColumn pass;
+    MakeColumn(pass, c.soil, 0.2);
+    PassOver(pass, c.soil, Contents(c.soil, earlier, 0.0), kLayers);
+    pass.gw_level = c.g;
+    PassOver(pass, c.soil, Contents(c.soil, c.shares, 0.0), c.heads);
+    // The driest layer of the pass holds the driest content from each layer down.
+    for (int j = 1; j <= kLayers; ++j) {
+      const int k = pass.driest_layer[j];
+      ASSERT_GE(k, j) << c.name << " layer " << j;
+      EXPECT_EQ(pass.theta_relaxed[k] * pass.heat.liquid[k], pass.driest_below[j]) << c.name << " layer " << j;
+    }
+    SoilColumn lookup = pass;
+    std::fill(lookup.driest_layer.begin(), lookup.driest_layer.end(), 0);
+    // The pass's numbers of the layer k spoiled.
+    auto spoiled = [&](int k) {
+      SoilColumn s = pass;
+      s.suction[k] += 0.5;
+      s.flux_coordinate[k] += 0.5;
+      s.own_matric_flux[k] *= 2;
+      return s;
+    };
+    bool taken = false;
+    const double rain = 3 * c.soil.ksat[1];
+    const double capacity = SoilLayerFluxes::SurfaceCapacity(pass, rain, kTau_s);
+    EXPECT_EQ(capacity, SoilLayerFluxes::SurfaceCapacity(lookup, rain, kTau_s)) << c.name << " surface";
+    SoilColumn spoiled_surface = spoiled(pass.driest_layer[2]);
+    taken = taken || SoilLayerFluxes::SurfaceCapacity(spoiled_surface, rain, kTau_s) != capacity;
+    for (int j = 1; j + 1 < c.g; ++j) {
+      SoilColumn spoiled_front = spoiled(pass.driest_layer[j + 2]);
+      for (bool saturated : {false, true}) {
+        const double flux = SoilLayerFluxes::UnsaturatedFlux(pass, j, saturated);
+        EXPECT_EQ(flux, SoilLayerFluxes::UnsaturatedFlux(lookup, j, saturated))
+            << c.name << " interface " << j << (saturated ? " saturated" : "");
+        taken = taken || SoilLayerFluxes::UnsaturatedFlux(spoiled_front, j, saturated) != flux;
+      }
+    }
+    EXPECT_EQ(taken, c.from_pass) << c.name;
+  }
 }
 
 }  // namespace

@@ -110,6 +110,16 @@ int LanduseRecord::CorrectedJulDay(int i, int dynamic_day, double altitude) cons
   return static_cast<int>(CorrectedDay(*this, i, dynamic_day, altitude));
 }
 
+bool LanduseRecord::SameCourseEverywhere(const std::vector<double>& list) const {
+  if (method >= kDynamicPhenology1 && method <= kDynamicPhenology4) return false;
+  const auto size = static_cast<std::size_t>(FixPointCount) + 1;
+  if (FixPointCount < 1 || JulDays.size() != size || AltDep.size() != size || list.size() != size) return false;
+  for (std::size_t i = 1; i < size; ++i) {
+    if (AltDep[i] != 0 || JulDays[i] < -1 || JulDays[i] > 366) return false;
+  }
+  return true;
+}
+
 int LanduseRecord::FindFixPoint(DiagnosticsLog& log, int julian_day, int dynamic_day, double altitude) const {
   return SegmentAtDay(log, julian_day, dynamic_day, altitude).next;
 }

@@ -136,6 +136,10 @@ struct LanduseRecord {
   void CorrectFixPoints(DiagnosticsLog& log, int dynamic_day, double altitude) const;
   // Fix-point day i (0..N) corrected for altitude and dynamic day; call CorrectFixPoints first.
   int CorrectedJulDay(int i, int dynamic_day, double altitude) const;
+  // Whether the course of list (one of the fix-point lists) gives one value a day for every cell
+  // at every finite altitude, and its lookups of a valid date cannot fail: fix points whose days
+  // lie in -1..366, with neither an altitude shift nor a dynamic phenology of the cell.
+  bool SameCourseEverywhere(const std::vector<double>& list) const;
   // Index 1..N+1 of the fix point that ends julian_day's segment: the first fix point at or after
   // the day (N+1: after the last one). Checks every corrected fix-point day as CorrectFixPoints does.
   int FindFixPoint(DiagnosticsLog& log, int julian_day, int dynamic_day, double altitude) const;

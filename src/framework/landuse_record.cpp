@@ -110,33 +110,69 @@ int LanduseRecord::CorrectedJulDay(int i, int dynamic_day, double altitude) cons
   return static_cast<int>(CorrectedDay(*this, i, dynamic_day, altitude));
 }
 
+bool LanduseRecord::SameCourseEverywhere(const std::vector<double>& list) const {
+  if (method >= kDynamicPhenology1 && method <= kDynamicPhenology4) return false;
+  const auto size = static_cast<std::size_t>(FixPointCount) + 1;
+  if (FixPointCount < 1 || JulDays.size() != size || AltDep.size() != size || list.size() != size) return false;
+  for (std::size_t i = 1; i < size; ++i) {
+    if (AltDep[i] != 0 || JulDays[i] < -1 || JulDays[i] > 366) return false;
+  }
+  return true;
+}
+
 int LanduseRecord::FindFixPoint(DiagnosticsLog& log, int julian_day, int dynamic_day, double altitude) const {
+  return SegmentAtDay(log, julian_day, dynamic_day, altitude).next;
+}
+
+LanduseRecord::FixPointSegment LanduseRecord::SegmentAtDay(DiagnosticsLog& log, int julian_day, int dynamic_day,
+                                                           double altitude) const {
   const int n = FixPointCount;
   const auto size = static_cast<std::size_t>(n) + 1;
   if (n >= 1 && (JulDays.size() != size || AltDep.size() != size)) NoCourse(log);
-  CorrectFixPoints(log, dynamic_day, altitude);
-  int result = 1;
-  if (n >= 1) {
-    const int first = CorrectedJulDay(1, dynamic_day, altitude);
-    if (julian_day > first && first >= 0) {
-      result = n + 1;
-      for (int i = 1; i <= n; ++i) {
-        const int d = CorrectedJulDay(i, dynamic_day, altitude);
-        if (d >= julian_day || d < 0) {
-          result = i;
-          break;
-        }
-      }
+  FixPointSegment segment;
+  segment.day = julian_day;
+  if (n < 1) return segment;
+  // One pass: each fix point's corrected day is computed once, checked (every one, also past the
+  // segment: a day out of range fails wherever it lies) and compared with the day. After the first
+  // fix point the segment ends at the first fix point on or after the day, or at one the cell has
+  // not reached (a negative day).
+  int first = 0;
+  int previous = 0;
+  bool after_first = false;
+  bool out_of_range = false;
+  segment.next = 0;  // not found yet
+  for (int i = 1; i <= n; ++i) {
+    const double corrected = CorrectedDay(*this, i, dynamic_day, altitude);
+    if (!(corrected >= -1 && corrected <= 366)) {
+      out_of_range = true;
+      continue;
     }
+    const int d = static_cast<int>(corrected);
+    if (i == 1) {
+      first = d;
+      after_first = julian_day > first && first >= 0;
+    } else if (after_first && segment.next == 0 && (d >= julian_day || d < 0)) {
+      segment.next = i;
+      segment.lo = i - 1;
+      segment.hi = i;
+      segment.lo_day = previous;
+      segment.hi_day = d;
+    }
+    previous = d;
   }
-  if (result > n + 1) {
-    LogSerialised([&] {
-      log << "FATAL: Julian-day-fixpoint at " << result << " is outside of the allowed range of " << 1 << " to "
-          << n + 1 << "[end-entry]";
-    });
-    throw 151;
-  }
-  return result;
+  // (CorrectFixPoints names the first fix point out of range and throws 152.)
+  if (out_of_range) CorrectFixPoints(log, dynamic_day, altitude);
+  if (segment.next != 0) return segment;
+  // On or before the first fix point, and after the last one: the segment from the last fix point
+  // of the year before (fix point 0) to the first; after the last one the day counts from the
+  // start of the year after.
+  segment.next = after_first ? n + 1 : 1;
+  segment.lo = 0;
+  segment.hi = 1;
+  segment.lo_day = CorrectedJulDay(0, dynamic_day, altitude);
+  segment.hi_day = first;
+  if (after_first) segment.day = julian_day - 366;
+  return segment;
 }
 
 int LanduseRecord::DynamicDay(int layer, int row, int column) const {
@@ -191,20 +227,12 @@ double LanduseRecord::CourseAtDay(DiagnosticsLog& log, const std::vector<double>
     }
     return Between(v(lo), v(hi), s_lo, s_hi, julian_day);
   }
-  const int dynamic_day = DynamicDay(layer, row, column);
-  int hi = FindFixPoint(log, julian_day, dynamic_day, altitude);
-  int lo = hi - 1;
-  int day = julian_day;
-  if (hi == FixPointCount + 1) {
-    // After the last fix point: the segment from the last fix point of the year before to the first.
-    day = julian_day - 366;
-    lo = 0;
-    hi = 1;
-  }
+  const FixPointSegment segment = SegmentAtDay(log, julian_day, DynamicDay(layer, row, column), altitude);
   // The course holds before the dynamic fix point until the cell has reached it.
-  if ((method == kDynamicPhenology1 || method == kDynamicPhenology2) && hi == DynamicFixPoint) return v(lo);
-  return Between(v(lo), v(hi), CorrectedJulDay(lo, dynamic_day, altitude), CorrectedJulDay(hi, dynamic_day, altitude),
-                 day);
+  if ((method == kDynamicPhenology1 || method == kDynamicPhenology2) && segment.hi == DynamicFixPoint) {
+    return v(segment.lo);
+  }
+  return Between(v(segment.lo), v(segment.hi), segment.lo_day, segment.hi_day, segment.day);
 }
 
 double LanduseRecord::MonthlyAt(const std::vector<double>& list, int day, int month, int year) const {
@@ -356,16 +384,10 @@ double LanduseRecord::VegetationStartTestAtDay(DiagnosticsLog& log, int julian_d
     StartTimeSegment(*stack, row, column, julian_day, lo, hi, n);
     return in_period(lo) && julian_day >= (*stack)[row][column][lo] ? julian_day : -1;
   }
-  const int dynamic_day = DynamicDay(layer, row, column);
-  int idx = FindFixPoint(log, julian_day, dynamic_day, altitude);
-  int day = julian_day;
-  if (idx == FixPointCount + 1) {
-    idx = 1;
-    day = julian_day - 366;
-  }
-  if (!in_period(idx) || idx > FixPointCount) return -1;
-  const int fix_day = CorrectedJulDay(idx, dynamic_day, altitude);
-  return day >= fix_day && fix_day > 0 ? day : -1;
+  const FixPointSegment segment = SegmentAtDay(log, julian_day, DynamicDay(layer, row, column), altitude);
+  if (!in_period(segment.hi) || segment.hi > FixPointCount) return -1;
+  const int fix_day = segment.hi_day;
+  return segment.day >= fix_day && fix_day > 0 ? segment.day : -1;
 }
 
 double LanduseRecord::VegetationStopTestAtDay(DiagnosticsLog& log, int julian_day, int layer, int row, int column,
@@ -379,15 +401,9 @@ double LanduseRecord::VegetationStopTestAtDay(DiagnosticsLog& log, int julian_da
     if (n <= 1 || julian_day < s[1] || s[1] <= 0) return -1;
     return lo == stop && stop <= n && julian_day == s[stop] ? julian_day : -1;
   }
-  const int dynamic_day = DynamicDay(layer, row, column);
-  int idx = FindFixPoint(log, julian_day, dynamic_day, altitude);
-  int day = julian_day;
-  if (idx == FixPointCount + 1) {
-    idx = 1;
-    day = julian_day - 366;
-  }
-  if (idx != stop || idx > FixPointCount) return -1;
-  return CorrectedJulDay(stop, dynamic_day, altitude) == day ? day : -1;
+  const FixPointSegment segment = SegmentAtDay(log, julian_day, DynamicDay(layer, row, column), altitude);
+  if (segment.hi != stop || segment.hi > FixPointCount) return -1;
+  return segment.hi_day == segment.day ? segment.day : -1;
 }
 
 double LanduseRecord::VegetationStartTest(DiagnosticsLog& log, int day, int month, int year, int layer, double altitude,

@@ -136,7 +136,12 @@ struct LanduseRecord {
   void CorrectFixPoints(DiagnosticsLog& log, int dynamic_day, double altitude) const;
   // Fix-point day i (0..N) corrected for altitude and dynamic day; call CorrectFixPoints first.
   int CorrectedJulDay(int i, int dynamic_day, double altitude) const;
-  // Index 1..N+1 of the first fix point at or after julian_day (N+1: after the last one).
+  // Whether the course of list (one of the fix-point lists) gives one value a day for every cell
+  // at every finite altitude, and its lookups of a valid date cannot fail: fix points whose days
+  // lie in -1..366, with neither an altitude shift nor a dynamic phenology of the cell.
+  bool SameCourseEverywhere(const std::vector<double>& list) const;
+  // Index 1..N+1 of the fix point that ends julian_day's segment: the first fix point at or after
+  // the day (N+1: after the last one). Checks every corrected fix-point day as CorrectFixPoints does.
   int FindFixPoint(DiagnosticsLog& log, int julian_day, int dynamic_day, double altitude) const;
 
   // Julian-day forms: the value for a Julian day in cell (row, column) of land-use layer; altitude in m.
@@ -234,6 +239,18 @@ struct LanduseRecord {
     return i >= 0 && i <= FixPointCount && static_cast<std::size_t>(i) < list.size();
   }
   static void RoughCoefficients(const std::vector<double>& list, double& c1, double& c2, double& c3);
+
+  // The segment of the fix-point course that holds a Julian day, from fix point lo to hi.
+  struct FixPointSegment {
+    int next = 1;  // what FindFixPoint returns
+    int lo = 0;    // next - 1 and next; 0 and 1 on or before the first fix point and after the last
+    int hi = 1;
+    int lo_day = 0;  // the corrected days of lo and hi (fix point 0: the last one's day - 366)
+    int hi_day = 0;
+    int day = 0;  // the Julian day; after the last fix point counted from the year after (day - 366)
+  };
+  // FindFixPoint's search, which also gives the segment's fix points and their corrected days.
+  FixPointSegment SegmentAtDay(DiagnosticsLog& log, int julian_day, int dynamic_day, double altitude) const;
 
   // The course of one list at a Julian day in a cell (fix points, start-time stacks, forcing sum).
   double CourseAtDay(DiagnosticsLog& log, const std::vector<double>& list, int julian_day, int layer, int row,

@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <charconv>
 #include <string>
 #include <vector>
 
 #include "framework/diagnostics_log.h"
+#include "framework/general_value_text.h"
 #include "framework/grid_file_helpers.h"
 #include "framework/model_object.h"
 #include "framework/output_file.h"
@@ -29,13 +29,6 @@ constexpr long kSingleStatisticsOffset = 24;
 // than a million cells.
 constexpr long kParallelTextCells = 4096;
 constexpr long kTextBatchCells = 1L << 20;     // values formatted before one thread writes them
-
-// A value as "%g" (and "%lg") writes it.
-void AppendG(std::string& out, double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-  out.append(buffer, result.ptr);
-}
 
 bool StackRowPresent(const Matrix3D& stack, long row, int ncols, int levels) {
   if (stack.Empty() || row < stack.FirstLevel() || row > stack.LastLevel()) return false;
@@ -197,11 +190,11 @@ void WriteGridFile(modelobject& o, const std::string& file_name, const Matrix& g
     line += "\ncellsize\t";
     AppendExact(line, o.cellsize);
     line += "\nnodata_value\t";
-    AppendG(line, o.nodata);
+    GeneralValueText::Append(line, o.nodata);
     line += "\n";
     std::string absent_value;
     if (absent_as_nodata) {
-      AppendG(absent_value, o.nodata);
+      GeneralValueText::Append(absent_value, o.nodata);
     } else {
       absent_value = "-9999";
     }
@@ -214,7 +207,7 @@ void WriteGridFile(modelobject& o, const std::string& file_name, const Matrix& g
           if (o.ExactTextValues) {
             AppendExact(text, row[j]);
           } else {
-            AppendG(text, row[j]);
+            GeneralValueText::Append(text, row[j]);
           }
         } else {
           text += absent_value;
@@ -313,7 +306,7 @@ void modelobject::WriteStack(const std::string& file_name, const Matrix3D& stack
       if (n >= 2 && n <= 4) {
         AppendExact(out, GridHeader[n]);
       } else {
-        AppendG(out, GridHeader[n]);
+        GeneralValueText::Append(out, GridHeader[n]);
       }
       out += '\n';
     }
@@ -327,7 +320,7 @@ void modelobject::WriteStack(const std::string& file_name, const Matrix3D& stack
                         if (present && ExactTextValues) {
                           AppendExact(text, cell[l]);
                         } else {
-                          AppendG(text, present ? cell[l] : absent);
+                          GeneralValueText::Append(text, present ? cell[l] : absent);
                         }
                         text += '\n';
                       }

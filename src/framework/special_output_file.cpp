@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/diagnostics_log.h"
+#include "framework/general_value_text.h"
 #include "framework/model_object.h"
 #include "framework/output_file.h"
 #include "framework/output_registry.h"
@@ -140,7 +141,10 @@ void SpecialOutputFile::WriteRows() {
       std::fprintf(f.get(), "%ld\t%ld\t%ld\t%ld", static_cast<long>(d.year), static_cast<long>(d.month),
                    static_cast<long>(d.day), static_cast<long>(d.hour));
       const double* values = RowValues(r);
-      for (int p = 1; p <= point_count_; ++p) std::fprintf(f.get(), "\t%g", values[p]);
+      for (int p = 1; p <= point_count_; ++p) {
+        char text[1 + GeneralValueText::kMaxLength] = {'\t'};  // "\t%g"
+        std::fwrite(text, 1, static_cast<std::size_t>(GeneralValueText::Write(text + 1, values[p]) - text), f.get());
+      }
       std::fputc('\n', f.get());
     }
     // Rows that did not reach the disk are an error, not a silent loss.

@@ -14,6 +14,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/flush_announcement.h"
+#include "framework/general_value_text.h"
 #include "framework/matrix.h"
 #include "framework/model_object.h"
 #include "framework/output_file.h"
@@ -230,7 +231,9 @@ void zonalstatistic::PrintValue(std::FILE* file, double value) const {
   if (precision_ < kSignificantDigits) {
     std::fprintf(file, "\t%.*f", precision_, value);
   } else {
-    std::fprintf(file, "\t%.6g", value);
+    // ("\t%.6g" as fprintf writes it; tables of many zones write a value per zone and step)
+    char text[1 + GeneralValueText::kMaxLength] = {'\t'};
+    std::fwrite(text, 1, static_cast<std::size_t>(GeneralValueText::Write(text + 1, value) - text), file);
   }
 }
 

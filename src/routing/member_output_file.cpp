@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/diagnostics_log.h"
+#include "framework/general_value_text.h"
 #include "framework/output_file.h"
 #include "framework/output_registry.h"
 #include "framework/signal_control.h"
@@ -53,7 +54,11 @@ void MemberOutputFile::Flush(int flag, DiagnosticsLog& log) {
   for (std::int64_t r = 1; r <= rowsUsed; ++r) {
     const std::vector<double>& row = rows[static_cast<std::size_t>(r)];
     std::fprintf(f, "%2.0lf\t%2.0lf\t%2.0lf\t%2.0lf", row[0], row[1], row[2], row[3]);
-    for (std::int64_t v = 0; v < valueColumns; ++v) std::fprintf(f, "\t%lg", row[static_cast<std::size_t>(v + 4)]);
+    for (std::int64_t v = 0; v < valueColumns; ++v) {
+      char text[1 + GeneralValueText::kMaxLength] = {'\t'};  // "\t%lg"
+      const char* end = GeneralValueText::Write(text + 1, row[static_cast<std::size_t>(v + 4)]);
+      std::fwrite(text, 1, static_cast<std::size_t>(end - text), f);
+    }
     std::fprintf(f, "\n");
   }
   if (!OutputFile::Close(f, reason)) {

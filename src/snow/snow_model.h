@@ -232,7 +232,10 @@ class schneemodellklasse : public teilmodellklasse {
   bool Active(long row, long col) const;
   snow::SnowParameters StepParameters() const;
   snow::SnowCellInputs CellInputs(long row, long col) const;
+  // The albedo of a cell without snow: its land use's of the day (ActDate).
   double LanduseAlbedo(long row, long col) const;
+  // Fills landuse_albedo_of_day_ for the step's day.
+  void LanduseAlbedoOfTheDay();
 
   OutputName Outputs_[kRoleCount];
 
@@ -275,6 +278,9 @@ class schneemodellklasse : public teilmodellklasse {
   std::vector<const Matrix*> tracer_inputs_;  // 1..TracerCount
 
   const std::vector<LanduseRecord>* landuse_table_ = nullptr;
+  // Per land-use entry, its albedo of the step's day where that is the same in every cell; NaN where
+  // it is not (the cell's own lookup gives it).
+  std::vector<double> landuse_albedo_of_day_;
   int layer_count_ = 1;
 
   // Subbasins of "zonegrid_soilmodel" (the glacier part's zones and the state section's count).

@@ -49,6 +49,23 @@ bool schneemodellklasse::Active(long row, long col) const {
   return !hru_master_ || (*hru_master_)[row][col] != nodata;
 }
 
+void schneemodellklasse::LanduseAlbedoOfTheDay() {
+  landuse_albedo_of_day_.assign(landuse_table_ ? landuse_table_->size() : 0, std::nan(""));
+  try {
+    for (std::size_t entry = 1; entry < landuse_albedo_of_day_.size(); ++entry) {
+      const LanduseRecord& record = (*landuse_table_)[entry];
+      // Such a lookup logs nothing, and neither the cell nor a finite altitude changes its value.
+      if (!record.SameCourseEverywhere(record.Albedo)) continue;
+      landuse_albedo_of_day_[entry] =
+          record.AlbedoAt(*logger, static_cast<int>(ActDate.day), static_cast<int>(ActDate.month),
+                          static_cast<int>(ActDate.year), 1, LanduseRecord::kReferenceAltitude, 0, 0);
+    }
+  } catch (int) {
+    // A date without a Julian day: the cells' own lookups fail where a cell needs one.
+    std::fill(landuse_albedo_of_day_.begin(), landuse_albedo_of_day_.end(), std::nan(""));
+  }
+}
+
 double schneemodellklasse::LanduseAlbedo(long row, long col) const {
   const double value = (*landuse_layers_[1])[row][col];
   const long entry = static_cast<long>(value);
@@ -56,9 +73,14 @@ double schneemodellklasse::LanduseAlbedo(long row, long col) const {
   if (!landuse_table_ || value == nodata || entry < 1 || entry >= static_cast<long>(landuse_table_->size())) {
     return (*albedo_)[row][col];
   }
-  return (*landuse_table_)[static_cast<std::size_t>(entry)].AlbedoAt(
-      *logger, static_cast<int>(ActDate.day), static_cast<int>(ActDate.month), static_cast<int>(ActDate.year), 1,
-      (*elevation_)[row][col], static_cast<int>(row), static_cast<int>(col));
+  const auto e = static_cast<std::size_t>(entry);
+  const double altitude = (*elevation_)[row][col];
+  if (e < landuse_albedo_of_day_.size() && !std::isnan(landuse_albedo_of_day_[e]) && std::isfinite(altitude)) {
+    return landuse_albedo_of_day_[e];
+  }
+  return (*landuse_table_)[e].AlbedoAt(*logger, static_cast<int>(ActDate.day), static_cast<int>(ActDate.month),
+                                       static_cast<int>(ActDate.year), 1, altitude, static_cast<int>(row),
+                                       static_cast<int>(col));
 }
 
 namespace {
@@ -201,6 +223,7 @@ void schneemodellklasse::SnowCellLoop() {
     const double a = t_air > 0 ? -0.05 : -0.12;
     return ALBsnow_min + (ALBsnow_max - ALBsnow_min) * std::exp(a * age);
   };
+  LanduseAlbedoOfTheDay();
 
 #pragma omp parallel for schedule(runtime)
   for (long i = first; i <= last; ++i) {

@@ -89,6 +89,48 @@ TEST(LanduseSeasonal, InterpolatesBetweenFixPointsAcrossTheTurnOfTheYear) {
   EXPECT_TRUE(cap.Text().empty());
 }
 
+TEST(LanduseSeasonal, FindsTheFixPointThatEndsTheDaysSegment) {
+  LogCapture cap;
+  const LanduseRecord r = Course(*cap.log, "VariableDayCount", "10 100 200 350", "1 3 5 7", "0 0 0 0");
+  // Fix point 0 is day 350 - 366 = -16: the segment 0..1 runs from -16 to 10.
+  const struct {
+    int day, fix_point;
+    double value;
+  } cases[] = {
+      {1, 1, (7 * 9 + 1 * 17) / 26.0},    // the first day of the year, before the first fix point
+      {10, 1, 1},                         // on the first fix point
+      {11, 2, 1 + 2 / 90.0},              // the day after it
+      {100, 2, 3},                        // on a fix point: it ends the segment
+      {101, 3, 3 + 2 / 100.0},            //
+      {350, 4, 7},                        // on the last fix point
+      {351, 5, (7 * 25 + 1 * 1) / 26.0},  // after it: toward the first fix point of the year after
+      {365, 5, (7 * 11 + 1 * 15) / 26.0},
+      {366, 5, (7 * 10 + 1 * 16) / 26.0},  // the last day of a leap year
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(r.FindFixPoint(*cap.log, c.day, -1, 400), c.fix_point) << c.day;
+    EXPECT_DOUBLE_EQ(r.LAIAtDay(*cap.log, c.day, 1, 0, 0, 400), c.value) << c.day;
+  }
+  // Dates of a leap year and of a common year.
+  EXPECT_DOUBLE_EQ(r.AlbedoAt(*cap.log, 31, 12, 2004, 1, 400, 0, 0), (7 * 10 + 1 * 16) / 26.0);
+  EXPECT_DOUBLE_EQ(r.AlbedoAt(*cap.log, 31, 12, 2001, 1, 400, 0, 0), (7 * 11 + 1 * 15) / 26.0);
+  EXPECT_DOUBLE_EQ(r.AlbedoAt(*cap.log, 1, 3, 2004, 1, 400, 0, 0), 1 + 2 * 51 / 90.0);  // day 61
+  EXPECT_DOUBLE_EQ(r.AlbedoAt(*cap.log, 1, 3, 2001, 1, 400, 0, 0), 1 + 2 * 50 / 90.0);  // day 60
+
+  // A fix point the cell has not reached (the dynamic one without a start day: day -1) ends the
+  // segment too.
+  const LanduseRecord dynamic = Course(*cap.log, "DynamicPhenology_1", "1 -1 60 366", "1 1 5 1", "0 0 0 0", kPhenology1);
+  EXPECT_EQ(dynamic.FindFixPoint(*cap.log, 50, -1, 400), 2);
+  EXPECT_EQ(dynamic.FindFixPoint(*cap.log, 50, 30, 400), 3);  // started on day 30: fix point 3 on day 90
+  EXPECT_TRUE(cap.Text().empty());
+
+  // Every fix point is checked, also one after the segment: at -2000 m the third lies on day 420.
+  const LanduseRecord shifted = Course(*cap.log, "VariableDayCount", "100 200 300", "1 3 5", "0 0 -0.05");
+  EXPECT_EQ(CodeThrown([&] { (void)shifted.FindFixPoint(*cap.log, 150, -1, -2000); }), 152);
+  EXPECT_EQ(CodeThrown([&] { (void)shifted.LAIAtDay(*cap.log, 150, 1, 0, 0, -2000); }), 152);
+  EXPECT_NE(cap.Text().find("Julian day of 420 for fix point 3"), std::string::npos);
+}
+
 TEST(LanduseSeasonal, AltitudeShiftsTheFixPointDaysTowardZero) {
   LogCapture cap;
   const LanduseRecord r = Course(*cap.log, "VariableDayCount", "100 200 300", "1 3 5", "0.003 0.003 -0.05");

@@ -7,6 +7,7 @@
 
 #include "framework/grid_store.h"
 #include "framework/hru_list.h"
+#include "framework/landuse_record.h"
 #include "snow_test_support.h"
 
 namespace snow_model_test {
@@ -462,6 +463,66 @@ TEST_F(SnowTest, StepOfTheCells) {
   EXPECT_EQ(world_.Data("snowcover_outflow")[1][1], 0);
   EXPECT_NEAR(world_.Data("snow_age")[1][1], 1.0 / 24, 1e-12);
   EXPECT_EQ(qg[0][1], 7.0) << "no glacier runoff without glaciers";
+  snow->Release();
+}
+
+// Cells without snow take their land use's albedo of the day, at their altitude; a cell without
+// a land-use entry keeps the albedo it has.
+TEST_F(SnowTest, CellsWithoutSnowTakeTheLanduseAlbedoOfTheDay) {
+  const auto course = [&](const std::string& albedo, const std::string& altdep) {
+    LanduseRecord r;
+    r.ParseBlockEntry(*capture_.log,
+                      "1 test method = VariableDayCount { RootDist = 1; TReduWet = 1; HReduDry = 1; "
+                      "JulDays = 100 200; Albedo = " +
+                          albedo + "; rsc = 50 50; LAI = 1 1; Z0 = 0.1 0.1; VCF = 1 1; RootDepth = 1 1; AltDep = " +
+                          altdep + "; }",
+                      "VariableDayCount");
+    return r;
+  };
+  // Entry 1 the same at every altitude; entry 2's fix points 10 days later at 1400 m.
+  std::vector<LanduseRecord> table(3);
+  table[1] = course("0.1 0.3", "0 0");
+  table[2] = course("0.2 0.4", "0.01 0.01");
+  world_.settings.LanduseTable = &table;
+  Matrix elevation(1, 3, 4);
+  const double e[3][4] = {{400, 1400, 400, N}, {N, 1400, 800, 800}, {400, N, N, N}};
+  Matrix& landuse = world_.Data("landuse1");
+  const double codes[3][4] = {{1, 1, 2, N}, {N, 2, 0, 9}, {1, N, N, N}};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      elevation[r + 1][c + 1] = e[r][c];
+      landuse[r + 1][c + 1] = codes[r][c];
+    }
+  }
+  world_.Publish(2, "[elevation_model]", "dem.asc", &elevation);
+  world_.Publish(world_.store.FirstFreeIndex(), "zonegrid_soilmodel", "soilzones.asc", &world_.zone_grid);
+  auto snow = Make(SnowLines(1));
+  snow->SetPrecipitationSource(false);
+  world_.Data("albedo").Fill(0.5);
+  world_.Data("temperature").Fill(10);
+  world_.Data("precipitation").Fill(0);
+  world_.Data("snowstorage_solid")[3][1] = 30;  // stays snow-covered
+
+  const Matrix& albedo = world_.Data("albedo");
+  const struct {
+    int day, month;
+    double class1, class2_400m, class2_1400m;
+  } days[] = {
+      {30, 5, 0.2, 0.3, 0.2 * 0.6 + 0.4 * 0.4},   // day 150
+      {29, 6, 0.26, 0.36, 0.2 * 0.3 + 0.4 * 0.7},  // day 180
+  };
+  for (const auto& d : days) {
+    snow->RunStep(1, d.day, d.month, 2021);
+    SCOPED_TRACE(d.day);
+    EXPECT_DOUBLE_EQ(albedo[1][1], d.class1);
+    EXPECT_DOUBLE_EQ(albedo[1][2], d.class1) << "1400 m";
+    EXPECT_DOUBLE_EQ(albedo[1][3], d.class2_400m);
+    EXPECT_DOUBLE_EQ(albedo[2][2], d.class2_1400m);
+    EXPECT_EQ(albedo[2][3], 0.5) << "no land-use entry (code 0)";
+    EXPECT_EQ(albedo[2][4], 0.5) << "a code beyond the table";
+    EXPECT_GT(albedo[3][1], 0.85) << "snow";
+  }
+  EXPECT_EQ(capture_.Text().find("FATAL"), std::string::npos) << capture_.Text();
   snow->Release();
 }
 

@@ -17,14 +17,15 @@ import datetime
 import math
 import os
 import random
-import sys
 
+from script_usage import positional_arguments
 from station_file_header import station_header
 
-folder = sys.argv[1]
-size = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
-day_count = int(sys.argv[3]) if len(sys.argv) > 3 else 365
-check = len(sys.argv) > 4 and sys.argv[4] == "check"
+positional = positional_arguments(__doc__, "usage: make_bench_basin.py FOLDER [SIZE] [DAYS] [check]", 4)
+folder = positional[0]
+size = int(positional[1]) if len(positional) > 1 else 1000
+day_count = int(positional[2]) if len(positional) > 2 else 365
+check = len(positional) > 3 and positional[3] == "check"
 CELL = 100.0
 X0, Y0 = 3400000.0, 5400000.0
 NODATA = -9999

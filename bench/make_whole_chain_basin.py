@@ -30,10 +30,12 @@ import random
 import re
 import sys
 
+from script_usage import positional_arguments
 from station_file_header import station_header
 
 real_soils = "--real-soils" in sys.argv[1:]
-positional = [a for a in sys.argv[1:] if a != "--real-soils"]
+positional = positional_arguments(__doc__, "usage: make_whole_chain_basin.py FOLDER [SIZE] [DAYS] [--real-soils]", 3,
+                                  ("--real-soils",))
 folder = positional[0]
 size = int(positional[1]) if len(positional) > 1 else 500
 day_count = int(positional[2]) if len(positional) > 2 else (365 if real_soils else 40)

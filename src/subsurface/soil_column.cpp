@@ -4,6 +4,7 @@
 
 void SoilColumn::Resize(int n, int nl) {
   n_ = n;
+  mixing.Resize(n);
   const std::size_t size = static_cast<std::size_t>(n) + 2;
   for (std::vector<double>* v : {&theta,
                                  &heads,
@@ -19,6 +20,7 @@ void SoilColumn::Resize(int n, int nl) {
                                  &ksat,
                                  &theta_start,
                                  &theta_relaxed,
+                                 &step_iterate,
                                  &theta_fc,
                                  &psi_start,
                                  &interflow,

@@ -23,11 +23,22 @@ class SoilColumnSolver {
   // kLooseTolerancePass on the loose one, else max_error.
   static double FinalTolerance(double max_error, double max_iterations);
 
-  // New contents of layers 1..last_layer from the fluxes of pass `pass` (1, 2, ...) after the
-  // layer balance, and the next iterate: passes 1 to 3 the mean of the last two contents, later
-  // the running mean of the contents. Returns the largest change of a content against the pass
-  // before (m3/m3).
-  static double Relax(SoilColumn& c, int pass, int last_layer, double tau);
+  // Passes of an internal step whose next iterate comes from Anderson mixing; later passes take
+  // the running mean of the contents.
+  static constexpr int kMixingPasses = 12;
+
+  // What the pass just made says about the step's equations (m3/m3): the residual, the largest
+  // |G(x) - x| of the contents G(x) the fluxes give against the iterate x they were computed from,
+  // and the change, the largest difference of those contents from the pass before's.
+  struct PassChange {
+    double residual = 0;
+    double change = 0;
+  };
+  // The new contents of layers 1..last_layer from the fluxes of the pass after the layer balance
+  // (into c.theta); the iterate (c.theta_relaxed) stays as it was.
+  static PassChange UpdateContents(SoilColumn& c, int last_layer, double tau);
+  // The next iterate as the running mean of the contents, the k-th (k >= 1) of the later passes.
+  static void RunningMean(SoilColumn& c, int k, int last_layer);
 
   // What an internal step's iteration was computed from, handed to a probe after it ended.
   struct IterationEnd {

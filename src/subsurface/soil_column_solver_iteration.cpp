@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "framework/soil_type_record.h"
 #include "subsurface/river_exchange.h"
 #include "subsurface/soil_column.h"
 #include "subsurface/soil_column_solver.h"
@@ -32,22 +33,21 @@ double SoilColumnSolver::FinalTolerance(double max_error, double max_iterations)
   return max_iterations >= kLooseTolerancePass ? kLooseToleranceFactor * max_error : max_error;
 }
 
-double SoilColumnSolver::Relax(SoilColumn& c, int pass, int last_layer, double tau) {
-  double largest = 0;
+SoilColumnSolver::PassChange SoilColumnSolver::UpdateContents(SoilColumn& c, int last_layer, double tau) {
+  PassChange p;
   for (int j = 1; j <= last_layer; ++j) {
     const double updated =
         c.theta_start[j] + (c.q[j] - c.q[j - 1] - c.interflow[j] - c.river_sink[j] + c.river_source[j]) * tau / c.d[j];
-    const double previous = c.theta[j];
-    largest = std::max(largest, std::fabs(updated - previous));
+    p.change = std::max(p.change, std::fabs(updated - c.theta[j]));
+    p.residual = std::max(p.residual, std::fabs(updated - c.theta_relaxed[j]));
     c.theta[j] = updated;
-    if (pass <= 3) {
-      c.theta_relaxed[j] = 0.5 * (previous + updated);
-    } else {
-      const double k = pass - 3;
-      c.theta_relaxed[j] = (k * c.theta_relaxed[j] + updated) / (k + 1);
-    }
   }
-  return largest;
+  return p;
+}
+
+void SoilColumnSolver::RunningMean(SoilColumn& c, int k, int last_layer) {
+  const double weight = k;
+  for (int j = 1; j <= last_layer; ++j) c.theta_relaxed[j] = (weight * c.theta_relaxed[j] + c.theta[j]) / (weight + 1);
 }
 
 void SoilColumnSolver::Iterate(SoilColumn& c, int kept, int clay_layer, double input_rate, double tau) const {
@@ -56,8 +56,22 @@ void SoilColumnSolver::Iterate(SoilColumn& c, int kept, int clay_layer, double i
   const int last_layer = std::min(n, lowest_interface + 1);
   double tolerance = s_.max_error;
   const int sweeps = std::max(kBalanceSweeps, 2 * last_layer + 2);
-  // The stop test: no content changed by more than the tolerance from the pass before.
+  // The iteration solves the step's layer balances for the contents the fluxes are computed from:
+  // x = G(x), G the contents that the balance gives with the fluxes at x. For the first passes
+  // the next iterate comes from Anderson mixing of the last iterates (the first step, and each
+  // one after the residual grew, half-way to G(x)); it converges in a few passes where the map is
+  // smooth. Where the layer rules have kinks and plateaus (flux limits, a layer at saturation) it
+  // can circle: from pass kMixingPasses on the running mean of the contents takes over, which
+  // settles whatever G does.
+  // The stop test: the residual max|G(x) - x| within the tolerance, or the change of the contents
+  // from the pass before: on a plateau of G the residual never settles, but the change does and
+  // the contents kept are G's value there. In the mixing passes the change counts only where the
+  // iterate moved by more than the tolerance; under the running mean it always counts, though
+  // there it falls like 1/k whether or not the equations hold.
+  c.mixing.Restart();
+  PassChange last;
   double change = 0;
+  double moved = 0;  // largest move of a content between the iterates of the last two passes
   int pass = 0;
   do {
     SoilLayerFluxes::InterfaceHeads(c, last_layer);
@@ -65,8 +79,31 @@ void SoilColumnSolver::Iterate(SoilColumn& c, int kept, int clay_layer, double i
     SoilLayerFluxes::UpdateLayerBalance(c, sweeps, last_layer, lowest_interface, tau);
     ++pass;
     if (pass == kLooseTolerancePass) tolerance = kLooseToleranceFactor * s_.max_error;
-    change = Relax(c, pass, last_layer, tau);
-  } while (change > tolerance && pass < s_.max_iterations);
+    const PassChange now = UpdateContents(c, last_layer, tau);
+    // The change says something only where the iterate moved: the contents of two passes from
+    // one iterate agree whatever the equations do (a mixing step that cancels itself).
+    change = moved > tolerance || pass > kMixingPasses ? std::min(now.residual, now.change) : now.residual;
+    if (change <= tolerance || pass >= s_.max_iterations) break;
+    if (pass < kMixingPasses) {
+      if (pass > 1 && now.residual > 2 * last.residual) c.mixing.Restart();
+      moved = 0;
+      for (int j = 1; j <= last_layer; ++j) c.step_iterate[j] = c.theta_relaxed[j];
+      c.mixing.Next(c.theta_relaxed, c.theta, last_layer);
+      for (int j = 1; j <= last_layer; ++j) {
+        // An iterate stays a content the layer can hold.
+        c.theta_relaxed[j] = std::clamp(c.theta_relaxed[j], 0.0, c.soil->theta_sat[j]);
+        moved = std::max(moved, std::fabs(c.theta_relaxed[j] - c.step_iterate[j]));
+      }
+    } else if (pass == kMixingPasses) {
+      for (int j = 1; j <= last_layer; ++j) {
+        c.theta_relaxed[j] = std::clamp(c.theta_relaxed[j] + 0.5 * (c.theta[j] - c.theta_relaxed[j]), 0.0,
+                                        c.soil->theta_sat[j]);
+      }
+    } else {
+      RunningMean(c, pass - kMixingPasses, last_layer);
+    }
+    last = now;
+  } while (true);
   c.iterations += pass;
   c.step_passes = pass;
   c.step_converged = change <= tolerance;

@@ -6,7 +6,7 @@ class SoilColumn;
 // One pass of the iteration of the soil-column solver: heads from water contents, interface
 // conductivities and fluxes with their limits, and the balance of every layer that keeps its content
 // between residual and saturated content (the new contents and the next iterate are the solver's,
-// SoilColumnSolver::Relax). Also the integration of water over a depth range. Every function reads and writes only the column it is given.
+// SoilColumnSolver::Iterate). Also the integration of water over a depth range. Every function reads and writes only the column it is given.
 //
 // Layers 1..last_layer take part in a pass; interfaces 1..lowest_interface carry a flux (the
 // deeper ones stay 0, so the column is closed at its bottom).

@@ -207,7 +207,9 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& w
 // steps and sub-steps had them: nothing on the console while the run goes on. With the default
 // 100 passes at most, no slow-iteration line is written.
 TEST_F(UnsatzonStep, SlowAndUnconvergedColumnsAreReportedInOrder) {
-  auto strict = Build(40.0, "\n[unsatzon_tuning]\nmax_error = 1e-300\nmax_iterations = 120\n\n");
+  // A tolerance below 0, which no pass meets: the iteration's mixing solves these columns' steps
+  // exactly within a few passes, so even 1e-300 is met.
+  auto strict = Build(40.0, "\n[unsatzon_tuning]\nmax_error = -1e-300\nmax_iterations = 120\n\n");
   ASSERT_EQ(strict->max_iterations, 120);
   strict->PrepareStep(6, 2, 3, 2021);
   strict->RunStep(6, 2, 3, 2021);
@@ -240,11 +242,11 @@ TEST_F(UnsatzonStep, SlowAndUnconvergedColumnsAreReportedInOrder) {
 
   // The WARNING states both tolerances of the test and counts the column-steps computed again in
   // shorter internal steps (every one of them here).
-  EXPECT_NE(text.find("from pass 21 on 5e-300"), std::string::npos) << text;
+  EXPECT_NE(text.find("from pass 21 on -5e-300"), std::string::npos) << text;
   EXPECT_NE(text.find(" column-steps were computed again in shorter internal steps"), std::string::npos) << text;
 
   fs::remove(cwd_.Dir() / "modell_0.log");
-  auto usual = Build(40.0, "\n[unsatzon_tuning]\nmax_error = 1e-300\n\n");
+  auto usual = Build(40.0, "\n[unsatzon_tuning]\nmax_error = -1e-300\n\n");
   usual->PrepareStep(6, 2, 3, 2021);
   usual->RunStep(6, 2, 3, 2021);
   usual->RunStep(6, 2, 3, 2021);

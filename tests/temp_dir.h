@@ -8,6 +8,37 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
+
+// Removes the directories the tests of a test program made once the program has run them all
+// without a failure; after a failure they all stay for a look. Some tests share a directory that
+// an earlier test of the program filled (a run made once), so none goes before the end. Each build
+// checked out elsewhere (every clean clone) keys its directories anew: without this every run of
+// the suite left thousands of them in the system's temporary folder.
+class TestDirCleaner : public ::testing::EmptyTestEventListener {
+ public:
+  static void Track(const std::filesystem::path& dir) {
+    // The runner owns and deletes its listeners.
+    static TestDirCleaner* const cleaner = [] {
+      auto* made = new TestDirCleaner;
+      ::testing::UnitTest::GetInstance()->listeners().Append(made);
+      return made;
+    }();
+    cleaner->dirs_.push_back(dir);
+  }
+
+  void OnTestProgramEnd(const ::testing::UnitTest& tests) override {
+    if (tests.Failed()) return;
+    for (const std::filesystem::path& dir : dirs_) {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  }
+
+ private:
+  std::vector<std::filesystem::path> dirs_;
+};
 
 // A fresh, empty directory for one test. Its name is keyed to the build (the program path) and to
 // the running test, so the normal and the sanitizer build, other checkouts, and the test programs
@@ -17,9 +48,15 @@ inline std::filesystem::path TestDir(const std::string& name) {
   if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
     owner += std::string("|") + info->test_suite_name() + "." + info->name();
   const std::string key = std::to_string(std::hash<std::string>{}(owner) % 1000000007);
-  auto dir = std::filesystem::temp_directory_path() / ("flumo_test_" + key + "_" + name);
+  const std::filesystem::path relative = "flumo_test_" + key + "_" + name;
+  auto dir = std::filesystem::temp_directory_path() / relative;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  // A directory made outside a test has no test in its key: other test programs may share it.
+  if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr) {
+    // A name with a slash (a parameterised test's) makes the directory below one of its own.
+    TestDirCleaner::Track(std::filesystem::temp_directory_path() / *relative.begin());
+  }
   return dir;
 }
 

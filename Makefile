@@ -81,7 +81,9 @@ bench: bench-build
 # the interpolation basin; BENCH_WAIT_POLICY=passive|active sets what idle OpenMP threads do in the
 # whole-chain runs (default: the runtime's own, spin briefly then sleep); BENCH_CAPACITY=1 runs
 # as many one-thread runs at once as the largest thread count, one per core, and prints what share
-# of the bound they set each program reached (on a virtual machine cores slow down when all work).
+# of the bound they set each program reached (on a virtual machine cores slow down when all work);
+# BENCH_REGIONS=N adds one run of each program at N threads with the region timer (bench/omp_regions),
+# which splits the threads' time into work, the serial part, barrier waits and wake-ups per region.
 # Last the whole-chain basin of real soils (whole_chain_bench.py --real-soils: Carsel-Parrish soils in
 # 14 layers, soil method 3, a year with a wet winter, 40 x 40 cells), where the soil column's
 # iteration is the weak part, with the column-steps each program left unconverged; BENCH_REAL_SOILS=
@@ -92,13 +94,14 @@ BENCH_BEFORE ?=
 BENCH_CHAIN_ONLY ?=
 BENCH_WAIT_POLICY ?= default
 BENCH_CAPACITY ?=
+BENCH_REGIONS ?=
 BENCH_REAL_SOILS ?= 1
 BENCH_REAL_SOILS_ONLY ?=
 bench-run: bench-build
 	$(if $(BENCH_CHAIN_ONLY)$(BENCH_REAL_SOILS_ONLY),,OMP_WAIT_POLICY=passive bench/whole_run_bench.sh build-bench/src/main/flumo $(BENCH_THREADS))
 	$(if $(BENCH_REAL_SOILS_ONLY),,python3 bench/whole_chain_bench.py build-bench/src/main/flumo --threads $(BENCH_THREADS) \
 	  --repeats $(BENCH_REPEATS) --wait-policy $(BENCH_WAIT_POLICY) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE)) \
-	  $(if $(BENCH_CAPACITY),--capacity))
+	  $(if $(BENCH_CAPACITY),--capacity) $(if $(BENCH_REGIONS),--regions $(BENCH_REGIONS)))
 	$(if $(BENCH_REAL_SOILS)$(BENCH_REAL_SOILS_ONLY),python3 bench/whole_chain_bench.py build-bench/src/main/flumo \
 	  --real-soils --threads $(BENCH_THREADS) --repeats $(BENCH_REPEATS) --wait-policy $(BENCH_WAIT_POLICY) \
 	  $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE)))

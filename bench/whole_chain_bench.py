@@ -7,6 +7,7 @@ usage: whole_chain_bench.py FLUMO [--before FLUMO_BEFORE] [--threads 1 2 4 8] [-
                             [--size 500] [--days 40] [--dir build-bench/whole_chain]
                             [--profile-threads 1] [--no-profile] [--profile-only]
                             [--wait-policy default|passive|active] [--capacity] [--real-soils]
+                            [--regions THREADS] [--regions-library LIB]
 
 --real-soils times the basin of real soils instead (make_whole_chain_basin.py --real-soils: four
 two-horizon soils of Carsel-Parrish classes in 14 layers, soil method 3, a year from 1 September with
@@ -47,6 +48,15 @@ one-thread wall over C, so the script prints beside the parallel efficiency (one
 times the wall at N threads) the share of that bound the run reached (one-thread wall over C times
 the wall at N threads). On a virtual machine some cores slow down when all are busy (host
 contention, shared caches, clock): there the capacity, not the core count, bounds the efficiency.
+
+--regions THREADS runs each program once more at THREADS threads with the region timer preloaded
+(bench/omp_regions: a library that wraps the GNU OpenMP runtime's region entry and barriers; built
+by `make bench-build`, found beside FLUMO's build or named by --regions-library) and splits the
+threads' time, threads x wall, into the serial part (the master thread outside every region, the
+others idle), the work inside regions (their CPU time), the waits in barriers and at the end of
+loops, and the rest: waking up at a region's entry and waiting at its join. It lists the regions
+that lose the most, by name (addr2line). This says what the code leaves on the table at that many
+threads; --capacity says what the machine does.
 """
 import argparse
 import collections
@@ -348,6 +358,9 @@ def main():
     parser.add_argument("--wait-policy", choices=["default", "passive", "active"], default="default")
     parser.add_argument("--capacity", action="store_true",
                         help="one-thread runs on every core at once: the bound the machine sets")
+    parser.add_argument("--regions", type=int, metavar="THREADS",
+                        help="one run per program at THREADS threads with the region timer")
+    parser.add_argument("--regions-library", help="the region timer (default: beside FLUMO's build)")
     args = parser.parse_args()
     if args.size is None:
         args.size = 40 if args.real_soils else 500
@@ -395,6 +408,8 @@ def main():
             print("%-6s soil-water iteration: %d column-steps did not converge (last run)" % (tag, unconverged[tag]))
         if args.capacity:
             capacity(args, programs, runs, results)
+    if args.regions:
+        regions(args, programs, runs)
     if not args.no_profile:
         if shutil.which("perf") is None:
             print("no perf: no profile")
@@ -404,6 +419,106 @@ def main():
             if p:
                 print_profile(tag, p)
         print("load average after the profiles: %s" % load())
+
+
+def region_library(args, program):
+    if args.regions_library:
+        return os.path.abspath(args.regions_library)
+    build = os.path.dirname(os.path.dirname(os.path.dirname(program)))  # build-bench/src/main/flumo
+    return os.path.join(build, "bench", "omp_regions", "libomp_region_times.so")
+
+
+def symbol_names(obj, offsets):
+    """Demangled function names of OFFSETS in OBJECT, through addr2line; the offset where it fails."""
+    names = {o: o for o in offsets}
+    if not offsets or shutil.which("addr2line") is None:
+        return names
+    result = subprocess.run(["addr2line", "-f", "-C", "-e", obj] + list(offsets), capture_output=True, text=True)
+    lines = result.stdout.splitlines()
+    for k, o in enumerate(offsets):
+        if 2 * k < len(lines) and lines[2 * k] != "??":
+            names[o] = short_name(lines[2 * k])
+    return names
+
+
+def short_name(name):
+    """A demangled name without its return type, namespaces of no name and parameters; the region's
+    number within its function kept (#N)."""
+    region = re.search(r"\._omp_fn\.(\d+)", name)
+    name = re.sub(r" \[clone [^]]*\]", "", name.replace("(anonymous namespace)::", ""))
+    depth = 0
+    for k, ch in enumerate(name):
+        if ch == "<":
+            depth += 1
+        elif ch == ">":
+            depth -= 1
+        elif ch == "(" and depth == 0:
+            name = name[:k]
+            break
+        elif ch == " " and depth == 0:  # a return type before the name
+            name, depth = name[k + 1:], 0
+            return short_name(name + ("._omp_fn.%s" % region.group(1) if region else ""))
+    return name + (" #%s" % region.group(1) if region else "")
+
+
+def regions(args, programs, runs):
+    threads = args.regions
+    for tag, program in programs:
+        library = region_library(args, program)
+        if not os.path.exists(library):
+            print("\nno region timer at %s (make bench-build builds it): no region times" % library)
+            return
+        table = os.path.join(args.dir, "regions_%s.txt" % tag)
+        if os.path.exists(table):
+            os.remove(table)
+        fresh_output(run := runs[tag])
+        env = environment(threads)
+        env["LD_PRELOAD"] = library
+        env["OMP_REGION_TIMES"] = table
+        start = time.monotonic()
+        with open(os.path.join(run, "console.txt"), "w") as console:
+            status = subprocess.run([program, "control.ini", "-diagfile:bench_diag.xml"], cwd=run, stdout=console,
+                                    stderr=subprocess.STDOUT, env=env).returncode
+        wall = time.monotonic() - start
+        if status != 0 or not os.path.exists(table):
+            print("\n%s: the run with the region timer failed or wrote no table (see %s/console.txt)" % (tag, run))
+            continue
+        total = 0.0
+        rows = []
+        with open(table) as f:
+            for line in f:
+                t = line.split()
+                if t[0] == "total":
+                    total = float(t[1])
+                elif t[0] == "region":
+                    v = dict(zip(t[3::2], (float(x) for x in t[4::2])))
+                    rows.append((t[1], t[2], v))
+        names = {}
+        for obj in {r[1] for r in rows}:
+            names.update({(obj, o): n for o, n in symbol_names(obj, [r[0] for r in rows if r[1] == obj]).items()})
+        in_regions = sum(r[2]["wall"] for r in rows)
+        cpu = sum(r[2]["cpu"] for r in rows)
+        barrier = sum(r[2]["barrier"] for r in rows)
+        serial = total - in_regions
+        available = threads * total
+        rest = threads * in_regions - cpu - barrier
+        print("\nregions of %s at %d threads: one run, %.2f s wall (%.2f s in the program), load %s" % (
+            tag, threads, wall, total, load()))
+        print("  of the threads' time (%d x %.2f s): work in regions %.1f %%, serial part %.1f %% (%.2f s on one"
+              " thread), waits in barriers and at loop ends %.1f %%, waking up and joining %.1f %%" % (
+                  threads, total, 100 * cpu / available, 100 * threads * serial / available, serial,
+                  100 * barrier / available, 100 * rest / available))
+        print("  %-62s %6s %8s %6s %9s %9s %8s" % ("region (outlined function)", "calls", "wall_s", "busy",
+                                                     "barrier_s", "wake+join", "gap_s"))
+        lost = lambda r: threads * r[2]["wall"] - r[2]["cpu"] + threads * r[2]["gap"]
+        for r in sorted(rows, key=lost, reverse=True)[:15]:
+            v = r[2]
+            idle = threads * v["wall"] - v["cpu"] - v["barrier"]
+            print("  %-62s %6d %8.3f %5.0f%% %9.3f %9.3f %8.3f" % (
+                names[(r[1], r[0])][:62], v["calls"], v["wall"], 100 * v["cpu"] / max(threads * v["wall"], 1e-12),
+                v["barrier"], idle, v["gap"]))
+        print("  (busy: CPU time outside the waits over threads x wall; barrier_s and wake+join in thread-seconds;"
+              " gap_s: the serial time before the region's entries; sorted by thread-seconds lost)")
 
 
 def capacity(args, programs, runs, results):

@@ -20,7 +20,6 @@ void SoilColumn::Resize(int n, int nl) {
                                  &ksat,
                                  &theta_start,
                                  &theta_relaxed,
-                                 &step_iterate,
                                  &theta_fc,
                                  &psi_start,
                                  &interflow,

@@ -141,10 +141,8 @@ class alignas(64) SoilColumn {
     double suction_m = 0;
   };
   LimiterSuction limiter_suction;
-  // The iteration's history of iterates and residuals, and the iterate of the pass before
-  // (SoilColumnSolver::Iterate).
+  // The iteration's history of iterates and residuals (SoilColumnSolver::Iterate).
   AndersonMixing mixing;
-  std::vector<double> step_iterate;
   // Per layer: the bracket of its content in its soil's content table that the last lookup of the
   // pass's heads and of the limiter found, the guess of the next one (contents move little from
   // pass to pass).

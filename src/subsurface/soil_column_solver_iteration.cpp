@@ -63,15 +63,15 @@ void SoilColumnSolver::Iterate(SoilColumn& c, int kept, int clay_layer, double i
   // smooth. Where the layer rules have kinks and plateaus (flux limits, a layer at saturation) it
   // can circle: from pass kMixingPasses on the running mean of the contents takes over, which
   // settles whatever G does.
-  // The stop test: the residual max|G(x) - x| within the tolerance, or the change of the contents
-  // from the pass before: on a plateau of G the residual never settles, but the change does and
-  // the contents kept are G's value there. In the mixing passes the change counts only where the
-  // iterate moved by more than the tolerance; under the running mean it always counts, though
-  // there it falls like 1/k whether or not the equations hold.
+  // The stop test: the residual max|G(x) - x| within the tolerance; under the running mean also
+  // the change of the contents from the pass before, though there it falls like 1/k whether or not
+  // the equations hold: where the rules jump the residual never settles, and the running mean
+  // ends such a step at G's value there. In the mixing passes the change says nothing: two
+  // iterates on a flat part of G (a layer kept at theta_s, whatever its iterate) give the same
+  // contents, and a step that cancels itself gives the same iterate twice.
   c.mixing.Restart();
   PassChange last;
   double change = 0;
-  double moved = 0;  // largest move of a content between the iterates of the last two passes
   int pass = 0;
   do {
     SoilLayerFluxes::InterfaceHeads(c, last_layer);
@@ -80,19 +80,14 @@ void SoilColumnSolver::Iterate(SoilColumn& c, int kept, int clay_layer, double i
     ++pass;
     if (pass == kLooseTolerancePass) tolerance = kLooseToleranceFactor * s_.max_error;
     const PassChange now = UpdateContents(c, last_layer, tau);
-    // The change says something only where the iterate moved: the contents of two passes from
-    // one iterate agree whatever the equations do (a mixing step that cancels itself).
-    change = moved > tolerance || pass > kMixingPasses ? std::min(now.residual, now.change) : now.residual;
+    change = pass > kMixingPasses ? std::min(now.residual, now.change) : now.residual;
     if (change <= tolerance || pass >= s_.max_iterations) break;
     if (pass < kMixingPasses) {
       if (pass > 1 && now.residual > 2 * last.residual) c.mixing.Restart();
-      moved = 0;
-      for (int j = 1; j <= last_layer; ++j) c.step_iterate[j] = c.theta_relaxed[j];
       c.mixing.Next(c.theta_relaxed, c.theta, last_layer);
+      // An iterate stays a content the layer can hold.
       for (int j = 1; j <= last_layer; ++j) {
-        // An iterate stays a content the layer can hold.
         c.theta_relaxed[j] = std::clamp(c.theta_relaxed[j], 0.0, c.soil->theta_sat[j]);
-        moved = std::max(moved, std::fabs(c.theta_relaxed[j] - c.step_iterate[j]));
       }
     } else if (pass == kMixingPasses) {
       for (int j = 1; j <= last_layer; ++j) {

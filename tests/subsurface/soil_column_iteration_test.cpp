@@ -202,4 +202,39 @@ TEST(SoilColumnIteration, ThinDryTopLayersEndWhereTheirBalanceHolds) {
   SoilColumnSolver::iteration_probe = nullptr;
 }
 
+// A sand column whose table stands 0.5 to 0.6 m down takes days of heavy rain in one internal step
+// each. Its top layer fills: for every iterate below some content the layer balance keeps it at
+// theta_s, so two passes on that flat part give the same contents. The mixing passes stopped there
+// on the unchanged contents, with the fluxes of an iterate far below saturation: one more pass from
+// the contents kept drained the layer by 0.385 m3/m3. The mixing passes stop on the residual
+// alone. (Elsewhere such columns still end steps well above max_error at their kept contents: the
+// sand's conductivity falls so steeply below theta_s that contents within max_error of their
+// iterate give fluxes that move them far; hence the loose bound.)
+TEST(SoilColumnIteration, HeavyRainOnSandDoesNotStopOnTheFlatPartOfASaturatedLayer) {
+  // Carsel and Parrish's sand in fourteen layers of 0.1 m, a cold start with the table in layer 6.
+  constexpr soil_test::UniformSoil kSand{0.045, 0.43, 14.5, 2.68, 8.25e-5};
+  const SoilTypeRecord soil = soil_test::LayeredSoil(kSand, std::vector<double>(14, 0.1));
+  SoilColumnSolver::iteration_probe = KeptResidual;
+  for (const double rain_mm : {60.0, 120.0}) {
+    SoilColumn c;
+    soil_test::MakeColdStartColumn(c, soil, 6);
+    SoilColumnSettings s;
+    s.time_step_min = 1440;
+    s.method = 3;
+    s.min_dynamic_step_s = 86400;
+    const SoilColumnSolver solver(s);
+    worst_kept_residual = 0;
+    for (int day = 0; day < 20; ++day) {
+      c.water_input_mm = day % 5 < 3 ? rain_mm : 0.0;
+      const double before_mm = soil_test::StoredWithPond(c);
+      solver.Solve(c);
+      ASSERT_FALSE(c.restored);
+      EXPECT_TRUE(c.converged) << rain_mm << " mm, day " << day;
+      EXPECT_NEAR(soil_test::StoredWithPond(c) - before_mm, c.water_input_mm - soil_test::Outflows(c), 1e-9);
+    }
+    EXPECT_LE(worst_kept_residual, 1e-2) << rain_mm << " mm a day on three days of five";
+  }
+  SoilColumnSolver::iteration_probe = nullptr;
+}
+
 }  // namespace soil_column_iteration_test

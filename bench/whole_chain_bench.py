@@ -51,7 +51,8 @@ contention, shared caches, clock): there the capacity, not the core count, bound
 
 --regions THREADS runs each program once more at THREADS threads with the region timer preloaded
 (bench/omp_regions: a library that wraps the GNU OpenMP runtime's region entry and barriers; built
-by `make bench-build`, found beside FLUMO's build or named by --regions-library) and splits the
+by `make bench-build`, found beside FLUMO's build, which times the program before as well, or
+named by --regions-library) and splits the
 threads' time, threads x wall, into the serial part (the master thread outside every region, the
 others idle), the work inside regions (their CPU time), the waits in barriers and at the end of
 loops, and the rest: waking up at a region's entry and waiting at its join. It lists the regions
@@ -422,9 +423,11 @@ def main():
 
 
 def region_library(args, program):
+    """The region timer: named, or beside PROGRAM's build (build-bench/src/main/flumo). It times any
+    program of the project, so the one built with FLUMO serves the program before as well."""
     if args.regions_library:
         return os.path.abspath(args.regions_library)
-    build = os.path.dirname(os.path.dirname(os.path.dirname(program)))  # build-bench/src/main/flumo
+    build = os.path.dirname(os.path.dirname(os.path.dirname(program)))
     return os.path.join(build, "bench", "omp_regions", "libomp_region_times.so")
 
 
@@ -463,8 +466,8 @@ def short_name(name):
 
 def regions(args, programs, runs):
     threads = args.regions
+    library = region_library(args, programs[0][1])
     for tag, program in programs:
-        library = region_library(args, program)
         if not os.path.exists(library):
             print("\nno region timer at %s (make bench-build builds it): no region times" % library)
             return

@@ -1,13 +1,16 @@
 // Writing grid and stack files: ASCII grids, binary double and single grids with their
 // statistics in the header, and ASCII and binary stacks.
+#include <omp.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/diagnostics_log.h"
@@ -22,13 +25,16 @@ using namespace grid_files;
 
 namespace {
 
-constexpr long kDoubleStatisticsOffset = 48;   // bytes; header values 6..11
+constexpr long kDoubleStatisticsOffset = 48;  // bytes; header values 6..11
 constexpr long kSingleStatisticsOffset = 24;
 // From this many cells a text file is formatted by the threads: waking them costs about as much as
 // formatting a few hundred values, and a basin's grids written every step are often far smaller
 // than a million cells.
 constexpr long kParallelTextCells = 4096;
-constexpr long kTextBatchCells = 1L << 20;     // values formatted before one thread writes them
+constexpr long kTextBatchCells = 1L << 20;  // values formatted before the texts are used again
+// Pieces of a batch per thread: the master writes what the threads formatted in between pieces of
+// its own, so the write of the last pieces is what it adds to the formatting.
+constexpr long kPiecesPerThread = 8;
 
 bool StackRowPresent(const Matrix3D& stack, long row, int ncols, int levels) {
   if (stack.Empty() || row < stack.FirstLevel() || row > stack.LastLevel()) return false;
@@ -72,7 +78,7 @@ bool WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
 
 // Writes rows[0..count) one after the other at offset, advancing it; 0, or the errno of the
 // write the system refused (a full disk, a file size limit) or that wrote nothing.
-int WriteRowsAt(int fd, const std::vector<std::string>& rows, long count, off_t& offset) {
+int WriteRowsAt(int fd, const std::string* rows, long count, off_t& offset) {
   std::vector<iovec> pieces;
   pieces.reserve(static_cast<std::size_t>(std::min<long>(count, IOV_MAX)));
   long next = 0;
@@ -107,11 +113,13 @@ int WriteRowsAt(int fd, const std::vector<std::string>& rows, long count, off_t&
 // Writes the header and then rows 1..nrows of a text grid or stack; format_row(i, text) appends
 // row i's text. Small files and files that cannot be written at offsets (a pipe) are written
 // through the stream, a row at a time. In a large file the threads format the rows of a batch
-// (about a million values), and one thread writes the batch with one system call per thousand
-// rows. Handing each row's offset from thread to thread in row order instead (an ordered loop)
-// costs a wake-up of a sleeping thread per row: on a virtual machine that took longer than
-// formatting the whole file. The bytes are the same at any thread count. A failed write ends as
-// code 18 once the threads are done; nothing after it is written.
+// (about a million values) in pieces they take in turn, and the master thread writes the pieces
+// formatted so far in row order, with one system call per thousand rows, between pieces of its
+// own: the write goes on while the others format, not after them. Waiting at a barrier for each
+// part of a batch instead costs a wake-up of every sleeping thread per part, and handing each
+// row's offset from thread to thread in row order (an ordered loop) one per row: on a virtual
+// machine either took longer than the write. The bytes are the same at any thread count. A failed
+// write ends as code 18 once the threads are done; nothing after it is written.
 template <typename FormatRow>
 void WriteTextRows(modelobject& o, std::FILE* file, const std::string& path, const std::string& header, long nrows,
                    long cells_per_row, const FormatRow& format_row) {
@@ -133,25 +141,62 @@ void WriteTextRows(modelobject& o, std::FILE* file, const std::string& path, con
   }
   off_t next = static_cast<off_t>(header.size());
   const long batch_rows = std::clamp(kTextBatchCells / std::max(cells_per_row, 1L), 1L, nrows);
+  const long piece_rows = std::max(1L, batch_rows / (kPiecesPerThread * std::max(omp_get_max_threads(), 1)));
+  const long most_pieces = (batch_rows + piece_rows - 1) / piece_rows;
   // The rows' texts are kept from write to write (a step writes many grids of one shape), so that
   // their strings keep their capacity and a write allocates nothing once the first has run.
-  // The threads of the region below share the caller's vector through this reference.
+  // The threads of the region below share the caller's vectors through these references.
   thread_local std::vector<std::string> kept_texts;
+  thread_local std::vector<int> kept_formatted;
   std::vector<std::string>& texts = kept_texts;
+  std::vector<int>& formatted = kept_formatted;  // per piece of the batch: 1 once its rows are formatted
   if (texts.size() < static_cast<std::size_t>(batch_rows)) texts.resize(static_cast<std::size_t>(batch_rows));
+  if (formatted.size() < static_cast<std::size_t>(most_pieces)) formatted.resize(static_cast<std::size_t>(most_pieces));
+  long taken = 0;   // pieces of the batch a thread has taken
   int failure = 0;  // errno of the failed write
 #pragma omp parallel
   for (long first = 1; first <= nrows; first += batch_rows) {
     const long count = std::min(batch_rows, nrows - first + 1);
-    // Every row costs about the same: equal shares, no hand-out per row.
-#pragma omp for schedule(static)
-    for (long k = 0; k < count; ++k) {
-      std::string& text = texts[static_cast<std::size_t>(k)];
-      text.clear();
-      format_row(first + k, text);
-    }
+    const long pieces = (count + piece_rows - 1) / piece_rows;
 #pragma omp single
-    if (failure == 0) failure = WriteRowsAt(fd, texts, count, next);
+    {
+      taken = 0;
+      std::fill(formatted.begin(), formatted.begin() + pieces, 0);
+    }
+    const auto format_piece = [&](long p) {
+      const long last = std::min(count, (p + 1) * piece_rows);
+      for (long k = p * piece_rows; k < last; ++k) {
+        std::string& text = texts[static_cast<std::size_t>(k)];
+        text.clear();
+        format_row(first + k, text);
+      }
+      std::atomic_ref<int>(formatted[static_cast<std::size_t>(p)]).store(1, std::memory_order_release);
+    };
+    const auto take = [&] { return std::atomic_ref<long>(taken).fetch_add(1, std::memory_order_relaxed); };
+    if (omp_get_thread_num() == 0) {
+      long written = 0;  // pieces written
+      while (written < pieces) {
+        long ready = written;
+        while (ready < pieces &&
+               std::atomic_ref<int>(formatted[static_cast<std::size_t>(ready)]).load(std::memory_order_acquire) != 0) {
+          ++ready;
+        }
+        if (ready > written) {
+          const long from = written * piece_rows;
+          const long to = std::min(count, ready * piece_rows);
+          if (failure == 0) failure = WriteRowsAt(fd, texts.data() + from, to - from, next);
+          written = ready;
+        } else if (const long p = take(); p < pieces) {
+          format_piece(p);
+        } else {
+          std::this_thread::yield();  // the last pieces are another thread's
+        }
+      }
+    } else {
+      for (long p = take(); p < pieces; p = take()) format_piece(p);
+    }
+    // The batch is written before its texts are formatted again.
+#pragma omp barrier
   }
   if (failure != 0) o.WriteError(path, 18, failure);
 }

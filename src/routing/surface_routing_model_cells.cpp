@@ -173,17 +173,38 @@ void surfaceroutingclass::PrepareFlowPathCells() {
   // call, what the cells kept stands. The grids are compared bit by bit (a grid may hold NaN).
   bool changed = !FlowPathTerrainKept || RecomputeFlowPaths;
   const Matrix* grids[] = {ZoneGrid, Elevation, PlanCurvature, RiverDepth, RiverWidth};
+  constexpr long kGrids = static_cast<long>(std::size(grids));
   if (FlowPathTerrain.size() != std::size(grids)) FlowPathTerrain.assign(std::size(grids), {});
+  // A grid of another size is taken whole; the others are compared by the threads in blocks, each
+  // block that differs taken again (the comparison alone, every step, was the larger part of the
+  // routing's serial time).
   for (std::size_t g = 0; g < std::size(grids); ++g) {
     std::vector<double>& kept = FlowPathTerrain[g];
-    const Matrix* grid = grids[g];
-    const std::size_t size = grid ? grid->Size() : 0;
-    if (kept.size() == size && (size == 0 || std::memcmp(kept.data(), grid->Data(), size * sizeof(double)) == 0))
-      continue;
-    kept.assign(grid->Data(), grid->Data() + size);
+    const std::size_t size = grids[g] ? grids[g]->Size() : 0;
+    if (kept.size() == size) continue;
+    kept.assign(grids[g]->Data(), grids[g]->Data() + size);
     changed = true;
   }
-  FlowPathTerrainFresh = changed;
+  constexpr long kBlockValues = 1L << 15;
+  long blocks_per_grid = 0;
+  for (const Matrix* grid : grids) {
+    if (grid)
+      blocks_per_grid = std::max(blocks_per_grid, static_cast<long>((grid->Size() + kBlockValues - 1) / kBlockValues));
+  }
+  bool differs = false;
+#pragma omp parallel for schedule(static) reduction(|| : differs) if (blocks_per_grid > 1)
+  for (long b = 0; b < kGrids * blocks_per_grid; ++b) {
+    const Matrix* grid = grids[b / blocks_per_grid];
+    if (!grid) continue;
+    const std::size_t begin = static_cast<std::size_t>(b % blocks_per_grid * kBlockValues);
+    const std::size_t end = std::min(grid->Size(), begin + static_cast<std::size_t>(kBlockValues));
+    if (begin >= end) continue;
+    double* kept = FlowPathTerrain[static_cast<std::size_t>(b / blocks_per_grid)].data();
+    if (std::memcmp(kept + begin, grid->Data() + begin, (end - begin) * sizeof(double)) == 0) continue;
+    std::copy(grid->Data() + begin, grid->Data() + end, kept + begin);
+    differs = true;
+  }
+  FlowPathTerrainFresh = changed || differs;
   FlowPathTerrainKept = true;
 }
 
@@ -205,8 +226,8 @@ void surfaceroutingclass::CellFlow(long row, long column, int substep_count, int
     const SlopeAspect sa = CellSlopeAspect(n, false, cellsize);
     DirectionValues previous{};
     std::copy(weights, weights + 9, previous.begin());
-    const FlowPathResult fp = FlowPathWeights(n, sa, FlowPathMethod, (*PlanCurvature)[row][column], previous,
-                                              substep_count);
+    const FlowPathResult fp =
+        FlowPathWeights(n, sa, FlowPathMethod, (*PlanCurvature)[row][column], previous, substep_count);
     std::copy(fp.weights.begin(), fp.weights.end(), weights);
     kept.main_direction = static_cast<std::int8_t>(fp.main_direction);
     kept.kind = static_cast<std::int8_t>(fp.kind);
@@ -230,8 +251,7 @@ void surfaceroutingclass::CellVelocities(long row, long column, int substep_coun
   const int main_direction = kept.main_direction;
   velocity[0] = main_direction;
   velocity[9] = (*Elevation)[row][column] + (*SurfaceStorage)[row][column] / 1000;
-  const bool recompute =
-      weights[0] < 8 || substep_count == 0 || substep_count == forced_step || FlowPathMethod == 5;
+  const bool recompute = weights[0] < 8 || substep_count == 0 || substep_count == forced_step || FlowPathMethod == 5;
   if (recompute) {
     if (!(Head[row][column] > 0)) {
       // A dry cell sends nothing in any direction.

@@ -209,6 +209,47 @@ TEST(SurfaceRoutingStep, KeptFlowPathsEqualRecomputedOnes) {
   }
 }
 
+// The ground is compared with what the cells kept in blocks of the grid, by the threads: a cell
+// raised in the second block of a long grid (7 x 5000: row 6, column 3000) is seen there as well,
+// at four threads, and its flows and the water of every cell equal those of a run that recomputes
+// every cell.
+TEST(SurfaceRoutingStep, RaisedGroundFarDownALongGridIsSeen) {
+  const int threads_before = omp_get_max_threads();
+  omp_set_num_threads(4);
+  LogCapture capture;
+  ScopedTestCwd cwd("surface_routing_long");
+  RoutingRun kept(7, 5000, "long_kept"), recomputed(7, 5000, "long_recomputed");
+  for (RoutingRun* run : {&kept, &recomputed}) {
+    Hills(run->world);
+    SurfaceRoutingSection s;
+    s.method = 1;
+    s.min_substep_s = 30;
+    s.max_substep_s = 600;
+    run->sr = run->world.Ready(capture, s);
+    ASSERT_TRUE(run->sr);
+  }
+  recomputed.sr->RecomputeFlowPaths = true;
+  constexpr long kRow = 6, kColumn = 3000;
+  for (int call = 0; call < 3; ++call) {
+    SCOPED_TRACE("call " + std::to_string(call));
+    for (RoutingRun* run : {&kept, &recomputed}) {
+      if (call == 1) run->world.elevation[kRow][kColumn] += 3;
+      Rain(run->world, 5.0);
+      run->sr->RunStep(1, 1, 1, 2021);
+    }
+    for (long c = kColumn - 1; c <= kColumn + 1; ++c) {
+      for (int k = 0; k <= 8; ++k) {
+        ASSERT_EQ(kept.sr->Weights[kRow][c][k], recomputed.sr->Weights[kRow][c][k]) << c << ", weight " << k;
+        ASSERT_EQ(kept.sr->Fluxes[kRow][c][k], recomputed.sr->Fluxes[kRow][c][k]) << c << ", flux " << k;
+      }
+    }
+    for (long r = 1; r <= 7; ++r)
+      for (long c = 1; c <= 5000; ++c)
+        ASSERT_EQ(kept.world.surface_storage[r][c], recomputed.world.surface_storage[r][c]) << r << " " << c;
+  }
+  omp_set_num_threads(threads_before);
+}
+
 // Once an inner sub-step finds every land cell idle (dry, nothing in or out), the call's inner
 // sub-steps end after its collection: the ones left would repeat it. The grids equal those of a
 // run that recomputes every cell in every inner sub-step (it never ends early), at 1 and 8

@@ -769,6 +769,7 @@ int OutputTransaction::OpenStaged(const std::string& path, int flags, bool trunc
   const int folder = t->folders_[staged.folder]->Fd();
   flags |= O_NOFOLLOW | O_CLOEXEC;
   int fd = -1;
+  bool anew = !staged.created;
   if (staged.created) {
     fd = ::openat(folder, staged.name.c_str(), flags);
     if (fd < 0 && errno == ENOENT && !truncate) {
@@ -787,8 +788,18 @@ int OutputTransaction::OpenStaged(const std::string& path, int flags, bool trunc
                " was replaced by another file (another run or program put it there)";
       return -1;
     }
+    anew = fd < 0 && errno == ENOENT;
+    // A file written afresh is made anew rather than cut to nothing: the file system starts
+    // writing a file cut to nothing back to the disk when it is closed (its guard for files
+    // replaced by truncation), and cutting it at the next step then waits for that write. A grid
+    // written every step cost the demo's year 0.2 s of serial time in the two system calls.
+    if (fd >= 0 && truncate) {
+      ::close(fd);
+      fd = -1;
+      anew = true;
+    }
   }
-  if (fd < 0 && (!staged.created || errno == ENOENT)) {
+  if (anew) {
     // Made anew: what a killed run left at the name does not count.
     ::unlinkat(folder, staged.name.c_str(), 0);
     fd = ::openat(folder, staged.name.c_str(), flags | O_CREAT | O_EXCL, 0666);
@@ -796,11 +807,6 @@ int OutputTransaction::OpenStaged(const std::string& path, int flags, bool trunc
   }
   if (fd < 0) {
     reason = std::strerror(errno);
-    return -1;
-  }
-  if (truncate && ::ftruncate(fd, 0) != 0) {
-    reason = std::strerror(errno);
-    ::close(fd);
     return -1;
   }
   return fd;

@@ -117,7 +117,8 @@ class OutputTransaction {
   // Opens the staged file of path (named by WrittenName before) inside its held staging folder with
   // the open(2) flags (O_WRONLY or O_RDWR, perhaps O_APPEND; never O_TRUNC: truncate says so). The
   // first open of the run makes the file anew and keeps its identity; a later one opens only that
-  // file (a "w" open makes it again when it is gone). -1 with the reason in reason.
+  // file, and one with truncate, once it found that file, makes it anew in its place (also when it
+  // is gone) and keeps the new identity. -1 with the reason in reason.
   static int OpenStaged(const std::string& path, int flags, bool truncate, std::string& reason);
   // The folder (a descriptor) and the name in it that path is written under now, for files made
   // beside a staged one: the held staging folder and the staged name once WrittenName has taken

@@ -131,6 +131,36 @@ TEST(OutputTransaction, StagedUntilCommittedAndRemovedWhenTheRunFails) {
   EXPECT_EQ(OutputTransaction::Active(), nullptr);
 }
 
+// A file written afresh again and again (a grid of every step) is made anew in the staging folder
+// each time: the commit puts the last text in place, whole, also where it is shorter than the
+// one before. A staged file that another program put in the run's place before the next write is
+// still refused, not replaced.
+TEST(OutputTransaction, FileWrittenAfreshEveryStepIsTheLastOneAndStillChecked) {
+  const fs::path dir = TestDir("output_transaction_afresh");
+  const fs::path staging = dir / OutputTransaction::kStagingFolder;
+  std::string reason;
+  {
+    OutputTransaction run;
+    run.Begin(dir.string() + "/");
+    for (const char* text : {"step 1\n", "step 2, a longer text\n", "3\n"}) {
+      ASSERT_TRUE(Write(dir / "grid.asc", "w", text, reason)) << reason;
+      EXPECT_EQ(Text(staging / "1.grid.asc"), text);
+    }
+    OutputTransaction::Failure failure;
+    ASSERT_TRUE(run.Commit(failure)) << failure.target << ": " << failure.reason;
+    EXPECT_EQ(Text(dir / "grid.asc"), "3\n");
+  }
+  OutputTransaction run;
+  run.Begin(dir.string() + "/");
+  ASSERT_TRUE(Write(dir / "grid.asc", "w", "step 1\n", reason)) << reason;
+  fs::remove(staging / "1.grid.asc");
+  Put(staging / "1.grid.asc", "another program's\n");
+  EXPECT_FALSE(Write(dir / "grid.asc", "w", "step 2\n", reason));
+  EXPECT_NE(reason.find("was replaced by another file"), std::string::npos) << reason;
+  EXPECT_EQ(Text(staging / "1.grid.asc"), "another program's\n");
+  EXPECT_EQ(Text(dir / "grid.asc"), "3\n");
+}
+
 // A staging folder is held by one transaction: under another name of the same folder ("./") the
 // holder stages on, and a second transaction (another run) cannot take it, with a reason naming
 // it; a staging folder that is a symbolic link is never written through.

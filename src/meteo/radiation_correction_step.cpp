@@ -65,13 +65,11 @@ void expokorrklasse::RunStep(std::int64_t hour, std::int64_t day, std::int64_t m
   // on many machines. A shadow grid that goes to an output is handed over after every sub-interval,
   // and the output pass has regions of its own: then each sub-interval has its region.
   const bool shadow_output = compute && ShadowGridOutput();
+  // The rows themselves are sized by the threads that fill them (StartPass): 12 MB on a 500 x 500
+  // grid, whose fresh pages took the first step's master a while.
   if (compute && SlopeRows.size() != static_cast<std::size_t>(last + 1)) {
     SlopeRows.assign(static_cast<std::size_t>(last + 1), {});
     ActiveRows.assign(static_cast<std::size_t>(last + 1), {});
-    for (long i = first; i <= last; ++i) {
-      SlopeRows[static_cast<std::size_t>(i)].resize(static_cast<std::size_t>(ncols + 1));
-      ActiveRows[static_cast<std::size_t>(i)].resize(static_cast<std::size_t>(ncols + 1));
-    }
   }
 #pragma omp parallel if (parallel)
   {
@@ -177,6 +175,10 @@ void expokorrklasse::StartPass(long first, long last, bool compute) {
   const bool corr_temperature = compute && corrTemperatureIndex > 0;
 #pragma omp for schedule(runtime)
   for (long i = first; i <= last; ++i) {
+    if (compute && SlopeRows[static_cast<std::size_t>(i)].size() != static_cast<std::size_t>(ncols + 1)) {
+      SlopeRows[static_cast<std::size_t>(i)].resize(static_cast<std::size_t>(ncols + 1));
+      ActiveRows[static_cast<std::size_t>(i)].resize(static_cast<std::size_t>(ncols + 1));
+    }
     for (long j = std::max(Bounds->First(i), 1); j <= std::min(Bounds->Last(i), ncols); ++j) {
       const bool active = Active(i, j);
       if (night_copy && active) NightTemperature[i][j] = (*temperature_)[i][j];

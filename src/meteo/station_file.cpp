@@ -110,7 +110,8 @@ void StationFile::FindStartDate(const ModelDate& start_date) {
   capacity_ = CacheCapacity(stationCount, cacheBytes_);
   cacheDates_.assign(static_cast<std::size_t>(capacity_) + 1, ModelDate{0, 0, 0, 0});
   cacheLines_.assign(static_cast<std::size_t>(capacity_) + 1, 0);
-  cacheValues_.assign(static_cast<std::size_t>(capacity_ + 1) * (static_cast<std::size_t>(stationCount) + 1), 0.0);
+  cacheValues_ = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(capacity_ + 1) *
+                                                         (static_cast<std::size_t>(stationCount) + 1));
   blockCount_ = 0;
   cacheIndex_ = 1;
 }

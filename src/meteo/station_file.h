@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,7 +85,7 @@ class StationFile {
   // field is absent or no number (that value is then missing).
   bool ParseValues(const std::vector<std::string_view>& fields, double* values) const;
   double* CachedValues(std::int64_t record) {
-    return cacheValues_.data() + record * (static_cast<std::int64_t>(stationCount) + 1);
+    return cacheValues_.get() + record * (static_cast<std::int64_t>(stationCount) + 1);
   }
 
   DiagnosticsLog* log_;
@@ -100,5 +101,7 @@ class StationFile {
   std::vector<ModelDate> cacheDates_;
   std::vector<std::int64_t> cacheLines_;  // line number of each cached record, from 1
   RecordStepCheck stepCheck_;
-  std::vector<double> cacheValues_;  // (capacity + 1) x (stationCount + 1)
+  // (capacity + 1) x (stationCount + 1), written record by record as a block is read: left
+  // unwritten until then, so a short run touches only the pages its records take.
+  std::unique_ptr<double[]> cacheValues_;
 };

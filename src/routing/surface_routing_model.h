@@ -278,7 +278,7 @@ class surfaceroutingclass : public teilmodellklasse {
   // The grids besides the water that the flow paths are made of (zones, ground, plan curvature,
   // river depth and width) as the cells last took them; FlowPathTerrainFresh: they changed before
   // this call (or there was no call yet), and its first inner sub-step takes every cell afresh.
-  std::vector<std::vector<double>> FlowPathTerrain;
+  std::vector<Matrix> FlowPathTerrain;
   bool FlowPathTerrainKept = false;
   bool FlowPathTerrainFresh = true;
   std::uint8_t PresentNeighbours(long row, long column) const;

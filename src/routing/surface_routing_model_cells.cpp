@@ -175,14 +175,15 @@ void surfaceroutingclass::PrepareFlowPathCells() {
   const Matrix* grids[] = {ZoneGrid, Elevation, PlanCurvature, RiverDepth, RiverWidth};
   constexpr long kGrids = static_cast<long>(std::size(grids));
   if (FlowPathTerrain.size() != std::size(grids)) FlowPathTerrain.assign(std::size(grids), {});
-  // A grid of another size is taken whole; the others are compared by the threads in blocks, each
-  // block that differs taken again (the comparison alone, every step, was the larger part of the
-  // routing's serial time).
+  // A grid of another size is taken whole (a matrix's copy is made by the threads: the first call
+  // takes 10 MB of fresh pages on a 500 x 500 grid); the others are compared by the threads in
+  // blocks, each block that differs taken again (the comparison alone, every step, was the larger
+  // part of the routing's serial time).
   for (std::size_t g = 0; g < std::size(grids); ++g) {
-    std::vector<double>& kept = FlowPathTerrain[g];
+    Matrix& kept = FlowPathTerrain[g];
     const std::size_t size = grids[g] ? grids[g]->Size() : 0;
-    if (kept.size() == size) continue;
-    kept.assign(grids[g]->Data(), grids[g]->Data() + size);
+    if (kept.Size() == size) continue;
+    kept = grids[g] ? Matrix(*grids[g]) : Matrix();
     changed = true;
   }
   constexpr long kBlockValues = 1L << 15;
@@ -199,7 +200,7 @@ void surfaceroutingclass::PrepareFlowPathCells() {
     const std::size_t begin = static_cast<std::size_t>(b % blocks_per_grid * kBlockValues);
     const std::size_t end = std::min(grid->Size(), begin + static_cast<std::size_t>(kBlockValues));
     if (begin >= end) continue;
-    double* kept = FlowPathTerrain[static_cast<std::size_t>(b / blocks_per_grid)].data();
+    double* kept = FlowPathTerrain[static_cast<std::size_t>(b / blocks_per_grid)].Data();
     if (std::memcmp(kept + begin, grid->Data() + begin, (end - begin) * sizeof(double)) == 0) continue;
     std::copy(grid->Data() + begin, grid->Data() + end, kept + begin);
     differs = true;

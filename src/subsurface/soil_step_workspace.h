@@ -23,6 +23,14 @@ class SoilStepWorkspace {
     int passes = 0;
     double change = 0;  // largest change of the last pass
   };
+  // A cell whose river can give it water: the river's record index and the cell. The cells of
+  // one river take its water in row order, after the other cells.
+  struct RiverCell {
+    int river = 0;
+    long row = 0;
+    long column = 0;
+    int subbasin = 0;
+  };
   // One cache line at least per thread (its column is aligned to one), so that the records of
   // two threads never share a line.
   struct alignas(64) ThreadRecord {
@@ -44,6 +52,8 @@ class SoilStepWorkspace {
     double fpe_values[5] = {0, 0, 0, 0, 0};
     // The tracers' baseflow records of the subbasin the thread hands over (0..T).
     std::vector<ZoneRecord> tracer_records;
+    // Cells of rivers that infiltrate, met in the thread's rows and left for their river's turn.
+    std::vector<RiverCell> river_cells;
   };
 
   SoilColumnSettings settings;
@@ -51,6 +61,11 @@ class SoilStepWorkspace {
   std::vector<ThreadRecord> threads;
   // The active cells by row and by subbasin, built on the first sub-step.
   ActiveCellIndex cells;
+  // The cells of the infiltrating rivers of the sub-step by river, each river's in row order, and
+  // where each river's cells begin (one more entry: the end), the largest river first.
+  std::vector<RiverCell> river_cells;
+  std::vector<std::size_t> river_starts;
+  std::vector<int> river_turns;  // indexes into river_starts, the river with the most cells first
   // Columns whose iteration ended above the tolerance over the run, reported once at its end:
   // column-steps, time steps with any, the largest change left with its cell and date, and the
   // columns that kept their state after a non-finite result.

@@ -555,6 +555,32 @@ void unsatzonmodellklasse::PrepareStep(std::int64_t hour, std::int64_t day, std:
   }
 }
 
+// The cells the threads left for their rivers' turns, by river and in row order, and the rivers
+// with the most cells first.
+static void GatherRiverCells(SoilStepWorkspace& w) {
+  using RiverCell = SoilStepWorkspace::RiverCell;
+  w.river_cells.clear();
+  for (SoilStepWorkspace::ThreadRecord& t : w.threads) {
+    w.river_cells.insert(w.river_cells.end(), t.river_cells.begin(), t.river_cells.end());
+    t.river_cells.clear();
+  }
+  std::sort(w.river_cells.begin(), w.river_cells.end(), [](const RiverCell& a, const RiverCell& b) {
+    return a.river != b.river ? a.river < b.river : a.row != b.row ? a.row < b.row : a.column < b.column;
+  });
+  w.river_starts.clear();
+  for (std::size_t i = 0; i < w.river_cells.size(); ++i) {
+    if (i == 0 || w.river_cells[i].river != w.river_cells[i - 1].river) w.river_starts.push_back(i);
+  }
+  w.river_starts.push_back(w.river_cells.size());
+  const std::size_t rivers = w.river_starts.size() - 1;
+  w.river_turns.resize(rivers);
+  for (std::size_t k = 0; k < rivers; ++k) w.river_turns[k] = static_cast<int>(k);
+  const auto size = [&](int k) {
+    return w.river_starts[static_cast<std::size_t>(k) + 1] - w.river_starts[static_cast<std::size_t>(k)];
+  };
+  std::stable_sort(w.river_turns.begin(), w.river_turns.end(), [&](int a, int b) { return size(a) > size(b); });
+}
+
 // The active cells of the rows the step computes, with their subbasins (0: none).
 static void BuildCellIndex(const unsatzonmodellklasse& m, SoilStepWorkspace& w, long first_row, long last_row) {
   const auto columns = [&](long row) {
@@ -664,6 +690,9 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
   }
   const std::vector<int>& subbasins = w.cells.SubbasinsBySize();
   const long subbasin_count = static_cast<long>(subbasins.size());
+  // Cells that rivers give water to take it in a fixed order (below).
+  const bool rivers_in_turn = w.settings.groundwater_model && w.settings.surface_water_interaction > 1 &&
+                              RiverDepth != nullptr && !Riverflow.empty();
   std::exception_ptr fault;
 #pragma omp parallel
   {
@@ -674,6 +703,44 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
     t.dump.day = static_cast<int>(day);
     t.dump.month = static_cast<int>(month);
     t.dump.year = static_cast<int>(year);
+    // One cell's column: gathered, solved and written back, its reports in the thread's record. A
+    // cell of an infiltrating river is only noted, while defer_rivers, for its river's turn.
+    const auto compute_cell = [&](long row, long col, int subbasin, bool defer_rivers) {
+      SoilColumn& c = t.column;
+      if (!GatherColumn(*this, w, row, col, subbasin, c)) return;
+      // The infiltration a cell takes is reserved in its river's record inside the solver, in
+      // the one unnamed critical section.
+      if (const int bad = GatherRiver(*this, w, row, col, c); bad != 0 && t.bad_river_link == 0) {
+        t.bad_river_link = bad;
+      }
+      if (defer_rivers && c.river) {
+        t.river_cells.push_back({static_cast<int>(c.river - Riverflow.data()), row, col, subbasin});
+        return;
+      }
+      if (w.settings.dump) PlaceDump(*this, t, row, col, c);
+      if (TracerCount > 0) GatherSolute(row, col, c);
+      solver.Solve(c);
+      if (c.max_passes > slow_threshold) t.slow.push_back({row, col, c.max_passes, c.last_change});
+      if (!c.converged) t.unconverged.push_back({row, col, c.max_passes, c.unconverged_change});
+      if (c.restored) ++t.restored;
+      if (c.refinements > 0) ++t.refined;
+      if (c.heat.blown_up && t.heat_blown_up++ == 0) t.first_blown_up = {row, col, 0, 0};
+      if (!t.fpe_seen && FpeFlag == 1) {
+        t.fpe_seen = true;
+        t.fpe_row = row;
+        t.fpe_column = col;
+        t.fpe_steps = c.internal_steps;
+        t.fpe_level = c.gw_level;
+        const double values[5] = {c.directflow, c.interflow_total, c.recharge, c.real_evaporation, c.baseflow_mm};
+        std::copy(values, values + 5, t.fpe_values);
+      }
+      if (row == w.detail_row && col == w.detail_column) {
+        std::copy(c.uptake_mm.begin(), c.uptake_mm.begin() + c.Layers() + 1, w.detail_uptake_mm.begin());
+        std::copy(c.interflow_mm.begin(), c.interflow_mm.begin() + c.Layers() + 1, w.detail_interflow_mm.begin());
+      }
+      ScatterColumn(*this, row, col, c);
+      if (TracerCount > 0) ScatterSolute(row, col, c);
+    };
 #pragma omp for schedule(runtime)
     for (long row = first_row; row <= last_row; ++row) {
       for (const ActiveCellIndex::Cell& cell : w.cells.Row(row)) {
@@ -683,37 +750,26 @@ void unsatzonmodellklasse::RunStep(std::int64_t hour, std::int64_t day, std::int
           ZeroGlacierCell(*this, row, col);
           continue;
         }
-        const int subbasin = cell.subbasin;
-        SoilColumn& c = t.column;
-        if (!GatherColumn(*this, w, row, col, subbasin, c)) continue;
-        if (w.settings.dump) PlaceDump(*this, t, row, col, c);
-        // The infiltration a cell takes is reserved in its subbasin's river-flow record inside the
-        // solver, in the one unnamed critical section.
-        if (const int bad = GatherRiver(*this, w, row, col, c); bad != 0 && t.bad_river_link == 0) {
-          t.bad_river_link = bad;
+        compute_cell(row, col, cell.subbasin, rivers_in_turn);
+      }
+    }
+    if (rivers_in_turn) {
+      // A river that runs short gives its water first come, first served: to the cells of its
+      // subbasin in row order, as one thread computes them. Taken in the threads' order, what each
+      // cell got, and so the soil, the tables and the discharge, changed with the thread count.
+      // So each river's cells come after the others, on one thread in row order; the rivers share
+      // the threads, as no cell takes water from another's river.
+#pragma omp master
+      GatherRiverCells(w);
+#pragma omp barrier
+      const long turns = static_cast<long>(w.river_turns.size());
+#pragma omp for schedule(dynamic, 1)
+      for (long k = 0; k < turns; ++k) {
+        const std::size_t river = static_cast<std::size_t>(w.river_turns[static_cast<std::size_t>(k)]);
+        for (std::size_t i = w.river_starts[river]; i < w.river_starts[river + 1]; ++i) {
+          const SoilStepWorkspace::RiverCell& cell = w.river_cells[i];
+          compute_cell(cell.row, cell.column, cell.subbasin, false);
         }
-        if (TracerCount > 0) GatherSolute(row, col, c);
-        solver.Solve(c);
-        if (c.max_passes > slow_threshold) t.slow.push_back({row, col, c.max_passes, c.last_change});
-        if (!c.converged) t.unconverged.push_back({row, col, c.max_passes, c.unconverged_change});
-        if (c.restored) ++t.restored;
-        if (c.refinements > 0) ++t.refined;
-        if (c.heat.blown_up && t.heat_blown_up++ == 0) t.first_blown_up = {row, col, 0, 0};
-        if (!t.fpe_seen && FpeFlag == 1) {
-          t.fpe_seen = true;
-          t.fpe_row = row;
-          t.fpe_column = col;
-          t.fpe_steps = c.internal_steps;
-          t.fpe_level = c.gw_level;
-          const double values[5] = {c.directflow, c.interflow_total, c.recharge, c.real_evaporation, c.baseflow_mm};
-          std::copy(values, values + 5, t.fpe_values);
-        }
-        if (row == w.detail_row && col == w.detail_column) {
-          std::copy(c.uptake_mm.begin(), c.uptake_mm.begin() + c.Layers() + 1, w.detail_uptake_mm.begin());
-          std::copy(c.interflow_mm.begin(), c.interflow_mm.begin() + c.Layers() + 1, w.detail_interflow_mm.begin());
-        }
-        ScatterColumn(*this, row, col, c);
-        if (TracerCount > 0) ScatterSolute(row, col, c);
       }
     }
     // The reports of the columns, on the driver's thread; a stop they raise ends the sub-step here.

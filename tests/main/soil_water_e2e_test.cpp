@@ -23,14 +23,15 @@ namespace {
 namespace fs = std::filesystem;
 using split_run::Day;
 
-// The demo with the groundwater model and river exchange parameter interaction, over start..end.
-std::string Control(int interaction, Day start, Day end) {
+// The demo with the groundwater model and river exchange parameter interaction, over start..end,
+// with the river bed's leakage coefficient leakage (1/s).
+std::string Control(int interaction, Day start, Day end, const char* leakage = "1e-6") {
   std::string text = split_run::WithGroundwater(split_run::DemoOver(start, end), false);
   text = Replaced(text, "0                      # surface water interaction: off",
                   std::to_string(interaction) + "                      # surface water interaction");
   text = Replaced(text, "gwex.asc\n0\n", "gwex.asc\n3\n");
-  // The river bed's leakage coefficient, 1/s.
-  text = WithStandardGrids(text, "kolmation.asc  kolmation  fillcode = 0  readcode = 0  defaultValue = 1e-6  writecode = 0\n");
+  text = WithStandardGrids(text, std::string("kolmation.asc  kolmation  fillcode = 0  readcode = 0  defaultValue = ") +
+                                     leakage + "  writecode = 0\n");
   return text;
 }
 
@@ -152,6 +153,41 @@ TEST(RiverExchangeEndToEnd, ResponseUnitsCopyEveryGridOfTheirMaster) {
   int exfiltrating = 0;
   for (const std::vector<double>& v : gwex) exfiltrating += v[0] > 0 ? 1 : 0;
   EXPECT_GT(exfiltrating, 1) << "more than the master cells of the river rows exfiltrate";
+}
+
+// Interaction 2 (the rivers also infiltrate) with rivers 0.2 m deep, their beds above the demo's
+// tables, and a bed that leaks so much that the rivers run short: the cells of one river take its
+// water in turn, and what each is granted must not depend on which thread came first. The same run
+// at one and at four threads writes the same files. A bed leaking ten times more takes hardly more
+// water: the rivers, not their beds, set what infiltrates.
+TEST(RiverExchangeEndToEnd, RiversRunningShortGiveTheSameFilesAtOneAndFourThreads) {
+  const auto run = [](const std::string& name, const char* leakage, const char* threads) {
+    std::string control = Control(2, Day{2, 1, 2000}, Day{11, 1, 2000}, leakage);
+    control = Replaced(control, "gwin.asc\n0\n", "gwin.asc\n3\n");
+    const fs::path dir = split_run::DemoFolder("short_rivers_" + name, control);
+    std::string depth = ReadFile(dir / "grids" / "river_depth.asc");
+    for (std::size_t at = 0; (at = depth.find("\t1.5", at)) != std::string::npos; at += 4)
+      depth.replace(at, 4, "\t0.2");
+    WriteFile(dir / "grids" / "river_depth.asc", depth);
+    return split_run::RunIn(dir, threads);
+  };
+  const FlumoRun one = run("1", "1e-2", "1");
+  const FlumoRun four = run("4", "1e-2", "4");
+  const FlumoRun leakier = run("leakier", "1e-1", "1");
+  for (const FlumoRun* r : {&one, &four, &leakier}) ASSERT_EQ(r->exit_status, 0) << r->console;
+  const double taken = BasinSum(one, "gwin.tab"), leakier_taken = BasinSum(leakier, "gwin.tab");
+  std::printf("GWIN %.4f mm, %.4f mm with a bed leaking ten times more\n", taken, leakier_taken);
+  ASSERT_GT(taken, 0.5) << "the rivers infiltrate";
+  ASSERT_LT(leakier_taken, 1.2 * taken) << "the rivers run short";
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(one.dir / "output")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = "output/" + entry.path().filename().string();
+    ASSERT_TRUE(four.Has(name)) << name;
+    EXPECT_TRUE(one.File(name) == four.File(name)) << name << " differs between one and four threads";
+    ++files;
+  }
+  EXPECT_GT(files, 20);
 }
 
 // The demo's first five days (daily steps): the soil evaporates and the roots take water from the

@@ -4,7 +4,8 @@
 // content file equal those of one long run from 23 June to 8 July. With the grids in binary
 // doubles the state hands over every bit and the numbers must be equal; with ASCII grids too (the
 // state grids are written with every digit). Variants with irrigation (on 2 July, from the river
-// water of the continued routing), the groundwater model and a tracer (or two, one of them
+// water of the continued routing), the groundwater model (also with rivers that infiltrate and run
+// short) and a tracer (or two, one of them
 // radioactive and not evaporating); the same files at 1 and 4
 // threads; and the initial-state directory in front of every relative grid name read.
 #include <gtest/gtest.h>
@@ -41,6 +42,9 @@ struct Variant {
   // The second part reads the first part's output folder through "InitialStateDirectory" (with
   // the static grids named absolutely) instead of copies of its files.
   bool state_directory = false;
+  // With the groundwater model: the rivers infiltrate too (interaction 2), 0.2 m deep over a bed
+  // leaking 1e-2 1/s, so that they run short and their cells take the water in turn.
+  bool rivers_infiltrate = false;
 };
 
 std::string Control(const Variant& v, Day start, Day end, bool continuing) {
@@ -48,6 +52,14 @@ std::string Control(const Variant& v, Day start, Day end, bool continuing) {
   if (!v.text_grids) text = split_run::WithDoubleGrids(text);
   if (!v.irrigation_on_the_first_day) text = Replaced(text, "\n7 1 15\n", "\n7 2 15\n");
   if (v.groundwater) text = split_run::WithGroundwater(text, continuing);
+  if (v.rivers_infiltrate) {
+    text = Replaced(text, "0                      # surface water interaction: off",
+                    "2                      # surface water interaction");
+    text = Replaced(text, "grids/river_depth.asc  river_depth  fillcode = 0  writecode = 0",
+                    "river_depth.asc  river_depth  fillcode = 0  readcode = 0  defaultValue = 0.2  writecode = 0");
+    text = WithStandardGrids(text,
+                             "kolmation.asc  kolmation  fillcode = 0  readcode = 0  defaultValue = 1e-2  writecode = 0\n");
+  }
   if (v.tracer) text = v.two_tracers ? split_run::WithTwoTracers(text) : split_run::WithTracer(text);
   if (!v.surface_routing) text = Replaced(text, "[SurfaceRoutingModel]\n1 ", "[SurfaceRoutingModel]\n0 ");
   if (!v.silting_up) text = Replaced(text, "[SiltingUpModel]\n1 ", "[SiltingUpModel]\n0 ");
@@ -128,6 +140,14 @@ TEST(SplitRun, ContinuedRunEqualsTheLongRun) {
                            tracer_alone_in_surface_routing, two_tracers}) {
     ExpectContinues(v, split_run::Tolerance{});
   }
+}
+
+// Rivers that run short: the cells of each river take its water in row order, in the long run
+// and in both parts alike.
+TEST(SplitRun, RiversRunningShortContinueExactly) {
+  Variant v{"rivers_running_short", true};
+  v.rivers_infiltrate = true;
+  ExpectContinues(v, split_run::Tolerance{});
 }
 
 // The demo's own irrigation date of 1 July is the first step of the second part.

@@ -5,9 +5,8 @@
 // doubles the state hands over every bit and the numbers must be equal; with ASCII grids too (the
 // state grids are written with every digit). Variants with irrigation (on 2 July, from the river
 // water of the continued routing), the groundwater model (also with rivers that infiltrate and run
-// short) and a tracer (or two, one of them
-// radioactive and not evaporating); the same files at 1 and 4
-// threads; and the initial-state directory in front of every relative grid name read.
+// short) and a tracer (or two, one of them radioactive and not evaporating); the same files at 1
+// and 4 threads; and the initial-state directory in front of every relative grid name read.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -127,6 +127,8 @@ bool SoilColumnSolver::StepThrough(SoilColumn& c, int steps, int kept, int clay_
   const double substep_ms = 60000.0 * s_.time_step_min / s_.substeps;
   const long finest = static_cast<long>(steps) << kMostRefinements;  // the sub-step in the shortest steps
   long done = 0;
+  // The first internal step starts from the sub-step's contents (InternalStep).
+  std::fill(c.theta_trend.begin(), c.theta_trend.end(), 0.0);
   int halvings = 0;
   bool halving = true;
   while (done < finest) {

@@ -301,6 +301,32 @@ TEST(SoilColumnSolver, DynamicStepsFollowTravelTime) {
   EXPECT_EQ(SoilColumnSolver(Settings(60, 2)).InternalSteps(c), 1);
 }
 
+// Each internal step after the first of a sub-step starts its iteration from the last step's trend;
+// the first starts from the sub-step's contents, whatever a column object reused for another cell
+// or an earlier sub-step still holds, so the sub-step's result does not depend on it (a continued
+// run equals the long run, and the thread that solves a cell does not matter). The rain makes
+// several internal steps; the dry day has one.
+TEST(SoilColumnSolver, EachSubStepStartsFromItsOwnContents) {
+  const SoilTypeRecord soil = MakeSoil(kLoam, 10, 0.1);
+  SoilColumnSettings s = Settings(1440, 3);
+  s.min_dynamic_step_s = 300;
+  const SoilColumnSolver solver(s);
+  for (const double rain_mm : {0.0, 30.0}) {
+    SoilColumn fresh;
+    MakeEquilibriumColumn(fresh, soil, 8);
+    fresh.water_input_mm = rain_mm;
+    SoilColumn reused = fresh;
+    for (double& trend : reused.theta_trend) trend = 1e-6;  // m3/m3 per s: 0.0864 a day
+    solver.Solve(fresh);
+    solver.Solve(reused);
+    if (rain_mm > 0) {
+      EXPECT_GT(fresh.internal_steps, 1);
+    }
+    for (int j = 1; j <= 10; ++j) EXPECT_EQ(reused.theta[j], fresh.theta[j]) << rain_mm << " mm, layer " << j;
+    EXPECT_EQ(reused.iterations, fresh.iterations) << rain_mm;
+  }
+}
+
 // An iteration cut short by max_iterations keeps its last iterate, is flagged as not converged
 // and still conserves water.
 TEST(SoilColumnSolver, NonConvergenceIsFlaggedAndConservesWater) {

@@ -16,6 +16,7 @@ void SoilColumn::Resize(int n, int nl) {
                                  &step_krel,
                                  &dry_stress_theta,
                                  &driest_below,
+                                 &perched_share,
                                  &d,
                                  &ksat,
                                  &theta_start,

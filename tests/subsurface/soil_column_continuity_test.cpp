@@ -11,6 +11,7 @@
 #include "soil_column_test_support.h"
 #include "subsurface/soil_column.h"
 #include "subsurface/soil_column_solver.h"
+#include "subsurface/soil_groundwater_table.h"
 
 namespace soil_column_continuity_test {
 
@@ -127,6 +128,60 @@ TEST(SoilColumnContinuity, ColumnAtResidualContentContinuesLikeOneJustAbove) {
       EXPECT_EQ(above.unconverged_steps, 0) << soil.name << " +" << offset;
     }
   }
+}
+
+// Three days of daily steps (soil method 3, no water input, a little baseflow) of a column of three
+// sand layers over seven of loam, every layer saturated but layer 4, the loam's top, at `share`
+// times theta_sat. Returns its interflow and its soil water at the end, mm.
+struct Drained {
+  double interflow_mm = 0, stored_mm = 0;
+  int unconverged_steps = 0;
+};
+Drained ThreeDaysOfAFullColumn(double share) {
+  const UniformSoil sand{0.045, 0.43, 14.5, 2.68, 8.25e-5};
+  SoilTypeRecord soil = MakeSoil(soil_test::kLoam, 10, 0.1);
+  for (int j = 1; j <= 3; ++j) {
+    soil_test::SetLayer(soil, j, sand);
+    soil.ksat[j] = sand.ksat_m_s * (1 - 0.1 * j);  // interflow from every sand layer
+  }
+  SoilColumn c;
+  soil_test::MakeColumn(c, soil, soil.theta_sat[1]);
+  c.theta[4] = share * soil.theta_sat[4];
+  c.gw_level = SoilGroundwaterTable::GroundwaterLayer(c);
+  c.gw_distance_m = SoilGroundwaterTable::TableHeight(c) - c.z[0];
+  c.theta_in_gw = c.theta[c.gw_level];
+  c.q0_mm = 0.5;
+  c.kelsqlat = 0.5;
+  c.drainage_density = 0.1;
+  c.tan_beta = 0.3;
+  SoilColumnSettings s;
+  s.time_step_min = 1440;
+  s.method = 3;
+  s.max_error = 1e-8;
+  s.max_iterations = 1000;
+  const SoilColumnSolver solver(s);
+  Drained d;
+  for (int day = 0; day < 3; ++day) {
+    solver.Solve(c);
+    d.interflow_mm += c.interflow_total;
+    if (!c.converged) ++d.unconverged_steps;
+  }
+  d.stored_mm = c.StoredWater_mm();
+  return d;
+}
+
+// Water drains laterally as far as a layer below holds it up: a full column whose loam top lies a
+// hair below the saturation threshold drains as one a hair above it. Counted as the groundwater
+// layer from the step's start, the loam top let the sand above it drain laterally in the day's
+// first internal steps, until it filled: 0.59 mm against none, and as much less soil water.
+TEST(SoilColumnContinuity, FullColumnDrainsLaterallyAsItsLayersHoldTheWaterUp) {
+  const double threshold = SoilGroundwaterTable::kSaturated;
+  const Drained above = ThreeDaysOfAFullColumn(threshold + 1e-7);
+  const Drained below = ThreeDaysOfAFullColumn(threshold - 1e-7);
+  EXPECT_EQ(above.unconverged_steps, 0);
+  EXPECT_EQ(below.unconverged_steps, 0);
+  EXPECT_NEAR(above.interflow_mm, below.interflow_mm, 0.02);
+  EXPECT_NEAR(above.stored_mm, below.stored_mm, 0.02);
 }
 
 }  // namespace

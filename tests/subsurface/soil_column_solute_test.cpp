@@ -170,7 +170,7 @@ TEST(SoilColumnSolute, TracerOfTheWatersConcentrationStaysAtItAtDailySteps) {
     double largest = 0, direct = 0, direct_load = 0, lateral = 0, lateral_load = 0;
     for (int day = 0; day < 40; ++day) {
       c.water_input_mm = day % 10 < 4 ? 60.0 : 0.0;
-      c.gw_baseflow_m_s = day % 10 < 5 ? 2e-8 : -2e-8;
+      c.gw_baseflow_m_s = day % 10 < 5 ? 5e-8 : -2e-8;
       solver.Solve(c);
       ASSERT_FALSE(c.restored) << k.name;
       const SoilColumnSolute& x = c.solute;

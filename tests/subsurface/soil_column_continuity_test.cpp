@@ -33,6 +33,19 @@ const SoilCase kSoils[] = {
     {"celia", soil_test::kCelia},
 };
 
+// Settings of soil method `method` at steps of step_min minutes, iterated to 1e-8. The iteration
+// ends within its tolerance of the solution, at a pass that a change of 1e-8 in a content can move;
+// with the default 1e-5 that noise (up to 1e-4 in a layer after a rain, 0.005 mm of recharge in a
+// step) hides the continuity of the rules these tests are about.
+SoilColumnSettings TightSettings(double step_min, int method) {
+  SoilColumnSettings s;
+  s.time_step_min = step_min;
+  s.method = method;
+  s.max_error = 1e-8;
+  s.max_iterations = 1000;
+  return s;
+}
+
 // Outputs of the column summed over the run, mm.
 struct Totals {
   double directflow = 0, interflow = 0, baseflow = 0, recharge = 0, evaporation = 0, transpiration = 0,
@@ -56,15 +69,7 @@ Totals TenDays(const UniformSoil& p, double offset) {
   c.drainage_density = 0.002;
   c.tan_beta = 0.2;
   c.landuse[0] = LanduseLayerInput{true, 1.0, 3.45, 0.95, 0.2, 0.5, 0.8, 0.0};
-  SoilColumnSettings s;
-  s.time_step_min = 60;
-  s.method = 2;
-  // The iteration ends within its tolerance of the solution, at a pass that a change of 1e-8 in a
-  // content can move; with the default 1e-5 that noise (up to 1e-4 in a layer after a rain,
-  // 0.005 mm of recharge in a step) hides the continuity of the rules this test is about.
-  s.max_error = 1e-8;
-  s.max_iterations = 1000;
-  const SoilColumnSolver solver(s);
+  const SoilColumnSolver solver(TightSettings(60, 2));
   Totals t;
   for (int hour = 0; hour < 240; ++hour) {
     const int of_day = hour % 24;
@@ -154,12 +159,7 @@ Drained ThreeDaysOfAFullColumn(double share) {
   c.kelsqlat = 0.5;
   c.drainage_density = 0.1;
   c.tan_beta = 0.3;
-  SoilColumnSettings s;
-  s.time_step_min = 1440;
-  s.method = 3;
-  s.max_error = 1e-8;
-  s.max_iterations = 1000;
-  const SoilColumnSolver solver(s);
+  const SoilColumnSolver solver(TightSettings(1440, 3));
   Drained d;
   for (int day = 0; day < 3; ++day) {
     solver.Solve(c);

@@ -21,7 +21,6 @@ void SoilColumn::Resize(int n, int nl) {
                                  &ksat,
                                  &theta_start,
                                  &theta_relaxed,
-                                 &theta_trend,
                                  &theta_fc,
                                  &psi_start,
                                  &interflow,

@@ -136,9 +136,6 @@ class alignas(64) SoilColumn {
   std::vector<double> theta_start, theta_relaxed, theta_fc, psi_start, interflow, drain, macro, uptake, evap, upflow,
       baseflow_layer, river_source, river_sink, rooted_share, root_weight, step_uptake, step_evap;
   std::vector<double> saved_theta, saved_heads, saved_q;  // state at the start of the sub-step
-  // Per layer: the change of content per second of the last internal step of the sub-step, m3/m3/s
-  // (0 before its first); the next step's iteration starts from its extrapolation.
-  std::vector<double> theta_trend;
   // The suction (m) the flux limiter last computed for a content after the step: the limiter of
   // the next interface down asks for that of the same layer, mostly for the same content.
   struct LimiterSuction {

@@ -289,16 +289,7 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, dou
   }
   double taken_rate = SoilGroundwaterTable::ApplyBaseflow(c, baseflow_rate, tau);
 
-  // The iteration starts from the contents the last internal step's change, extrapolated over this
-  // one, gives: under a steady change of the contents the first pass then lands near the step's
-  // solution. On real layered soils at daily steps (method 3) five in six internal steps then end
-  // within three passes against seven in ten to three in four from the contents at the step's
-  // start, and the passes fall by 21 to 26 %. The first internal step of a sub-step starts from its
-  // contents.
   for (int j = 0; j <= n; ++j) c.theta_start[j] = c.theta_relaxed[j] = c.theta[j];
-  for (int j = 1; j <= n; ++j) {
-    c.theta_relaxed[j] = std::clamp(c.theta[j] + c.theta_trend[j] * tau, 0.0, c.soil->theta_sat[j]);
-  }
   if (c.dump_place) {
     // The dump shows the suctions at the start of the internal step; nothing else needs them.
     for (int j = 1; j <= n; ++j) {
@@ -308,7 +299,6 @@ bool SoilColumnSolver::InternalStep(SoilColumn& c, int kept, int clay_layer, dou
   }
 
   Iterate(c, kept, clay_layer, input_rate, tau);
-  for (int j = 1; j <= n; ++j) c.theta_trend[j] = (c.theta[j] - c.theta_start[j]) / tau;
   for (int j = 1; j <= n; ++j) {
     if (!std::isfinite(c.theta[j]) || !std::isfinite(c.q[j - 1])) return false;
   }

@@ -27,6 +27,12 @@ constexpr int kMostRefinements = 8;
 // converged in at most this many passes, as the step of a column run with an adaptive time step is
 // lengthened after a step that took few iterations.
 constexpr int kPassesToLengthen = 3;
+// Under the running mean a step may end on the change between two passes only where its residual
+// is within this many times max_error: two passes on a flat part of the layer balance (a layer
+// held at theta_s or theta_r whatever its iterate) give the same contents however far the iterate
+// lies from the solution, and a sand column under a day of heavy rain ended there with its top
+// layers at theta_r and the layers below saturated, the balance wanting the reverse.
+constexpr double kChangeStopResidual = 100;
 }  // namespace
 
 double SoilColumnSolver::FinalTolerance(double max_error, double max_iterations) {
@@ -80,7 +86,9 @@ void SoilColumnSolver::Iterate(SoilColumn& c, int kept, int clay_layer, double i
     ++pass;
     if (pass == kLooseTolerancePass) tolerance = kLooseToleranceFactor * s_.max_error;
     const PassChange now = UpdateContents(c, last_layer, tau);
-    change = pass > kMixingPasses ? std::min(now.residual, now.change) : now.residual;
+    change = pass > kMixingPasses && now.residual <= kChangeStopResidual * s_.max_error
+                 ? std::min(now.residual, now.change)
+                 : now.residual;
     if (change <= tolerance || pass >= s_.max_iterations) break;
     if (pass < kMixingPasses) {
       if (pass > 1 && now.residual > 2 * last.residual) c.mixing.Restart();
@@ -127,8 +135,6 @@ bool SoilColumnSolver::StepThrough(SoilColumn& c, int steps, int kept, int clay_
   const double substep_ms = 60000.0 * s_.time_step_min / s_.substeps;
   const long finest = static_cast<long>(steps) << kMostRefinements;  // the sub-step in the shortest steps
   long done = 0;
-  // The first internal step starts from the sub-step's contents (InternalStep).
-  std::fill(c.theta_trend.begin(), c.theta_trend.end(), 0.0);
   int halvings = 0;
   bool halving = true;
   while (done < finest) {

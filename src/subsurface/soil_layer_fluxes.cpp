@@ -259,15 +259,12 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int last_layer) {
   c.heads_layers = last_layer;
   c.flux_coordinate_layers = std::max(0, std::min(last_layer, g));
   // Liquid fraction of the heat model enters here (factor 1 without it). The groundwater layer's
-  // head is the suction head of its content too, not the height of the table: the table comes
-  // from the content by a rule of its own (field capacity above it, saturation below), which puts
-  // it elsewhere than the suction of the same content does. In a column at hydrostatic
-  // equilibrium that difference drove water between the groundwater layer and the layer above
-  // with nothing to move it (a cold start of loam in 0.2-m layers: 2e-4 m3/m3 in 40 dry days, sand
-  // 6.4e-4), held only by the flux limit's tolerance; after a rain it held back the water draining
-  // onto the table (the layer over the groundwater layer up to 0.044 m3/m3 too wet against a
-  // Richards solution, tests/fixtures/soilwater/make_table_reference.py). The table keeps its own
-  // rule for the baseflow, the recharge and the outputs.
+  // head is the height of the table where the table lies inside it: the water below the table is
+  // at rest against it, whatever suction the layer's mean content would give. Taken from the
+  // suction of the content instead, the head of a layer the table crosses depended on how much of
+  // the layer lay above the table, and with it the flux into the layer and the interflow above it
+  // on the step length (daily steps drained 40 % less laterally than five-minute ones).
+  const double table_m = c.z[0] + c.gw_distance_m;
   for (int j = 1; j <= last_layer; ++j) {
     const SoilTypeRecord::SuctionAndConductivity at =
         soil.SuctionAndRelConductivityAt(j, c.heat.liquid[j] * c.theta_relaxed[j], c.heads_bracket[j]);
@@ -279,6 +276,7 @@ void SoilLayerFluxes::InterfaceHeads(SoilColumn& c, int last_layer) {
     // groundwater layer's upper interface included.
     c.flux_coordinate[j] = j <= g ? SoilTypeRecord::MatricFluxCoordinate(psi) : 0.0;
     c.own_matric_flux[j] = soil.MatricFluxAt(j, c.flux_coordinate[j]);
+    if (j == g && table_m <= c.z[j - 1] && table_m >= c.z[j]) c.heads[j] = table_m;
     if (j > g && g >= 1 && MidHeight(c, j) < c.heads[g]) c.heads[j] = c.heads[g];
   }
 }
@@ -401,9 +399,9 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
       // than a rain below Ks, which fills the layer slowly).
       // It comes in with the suction difference, as the bound into drier soil does: switched on
       // where the suctions crossed, the flux jumped there and the iteration circled. And it comes
-      // in over at least the distance between the two layers' centres: the Darcy flux above took
-      // the groundwater layer's head from its table then, this rule from the suction of its
-      // content, and the two heads of one layer differed by up to about that distance. Over a
+      // in over at least the distance between the two layers' centres: the Darcy flux above takes
+      // the groundwater layer's head from its table, this rule from the suction of its content,
+      // and the two heads of one layer differ by up to about that distance. Over a
       // tenth of the upper suction alone (1.5 mm in wet loamy sand) the flux swung from 0.8 Ks
       // upward to Ks downward within 0.001 m3/m3 of the groundwater layer's content, a gain of 130
       // on it at internal steps of 19 s in 0.01-m layers, and the iteration circled to its pass

@@ -302,9 +302,8 @@ TEST(SoilColumnSolver, DynamicStepsFollowTravelTime) {
   EXPECT_EQ(SoilColumnSolver(Settings(60, 2)).InternalSteps(c), 1);
 }
 
-// Each internal step after the first of a sub-step starts its iteration from the last step's trend;
-// the first starts from the sub-step's contents, whatever a column object reused for another cell
-// or an earlier sub-step still holds, so the sub-step's result does not depend on it (a continued
+// Each internal step starts its iteration from its own start contents, whatever a column object
+// reused for another cell or an earlier sub-step still holds in its work vectors, so the sub-step's result does not depend on it (a continued
 // run equals the long run, and the thread that solves a cell does not matter). The rain makes
 // several internal steps; the dry day has one.
 TEST(SoilColumnSolver, EachSubStepStartsFromItsOwnContents) {
@@ -317,7 +316,8 @@ TEST(SoilColumnSolver, EachSubStepStartsFromItsOwnContents) {
     MakeEquilibriumColumn(fresh, soil, 8);
     fresh.water_input_mm = rain_mm;
     SoilColumn reused = fresh;
-    for (double& trend : reused.theta_trend) trend = 1e-6;  // m3/m3 per s: 0.0864 a day
+    for (double& relaxed : reused.theta_relaxed) relaxed = 0.3;
+    for (double& head : reused.heads) head = -5.0;  // m
     solver.Solve(fresh);
     solver.Solve(reused);
     if (rain_mm > 0) {

@@ -16,7 +16,6 @@ void SoilColumn::Resize(int n, int nl) {
                                  &step_krel,
                                  &dry_stress_theta,
                                  &driest_below,
-                                 &perched_share,
                                  &d,
                                  &ksat,
                                  &theta_start,

@@ -116,10 +116,6 @@ class alignas(64) SoilColumn {
   // reads the same tables, so that a front takes them from the pass instead of the tables.
   std::vector<double> driest_below;
   std::vector<int> driest_layer;
-  // Share (0..1) of a layer's lateral drainage in the pass: 1 where a layer below it lies clearly
-  // below saturation in the pass's contents, the water above it perched on that layer
-  // (SoilGroundwaterTable::PerchedShares).
-  std::vector<double> perched_share;
   // Layers 1..heads_layers have the suction and relative conductivity of the pass's contents,
   // layers 1..flux_coordinate_layers also their matric flux coordinate and own potential (both
   // set by the pass's heads).

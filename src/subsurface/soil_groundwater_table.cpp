@@ -21,30 +21,6 @@ double MeanAboveTable(const SoilColumn& c, int j, double a) {
 
 }  // namespace
 
-void SoilGroundwaterTable::PerchedShares(SoilColumn& c) {
-  // Only the layers above the groundwater layer drain laterally, and the groundwater layer is the
-  // deepest one not saturated at the step's start. Taken as it stands, that switch let a full
-  // column whose fourth layer lay a hair below kSaturated drain its saturated sand layers above
-  // it at their saturated conductivity, some 20 mm in a day, and the same column a hair above it
-  // drain nothing; and within a day-long step the layers above a groundwater layer that the step
-  // fills went on draining laterally all day (sand over loam at daily steps: 81 % more interflow
-  // than at five-minute steps, and cells 26 mm apart in soil water). The share follows the pass's
-  // contents, so the layers above a layer that fills within the step stop draining as it fills,
-  // and it comes in over kPerchedDeficit of the layer below's theta_sat: the interflow is
-  // continuous in the contents, and so is the iteration's map.
-  // Every pass of every column computes them: from the first layer (mostly the groundwater layer)
-  // that lies the whole ramp below saturation, the layers above it drain in full, and their
-  // contents need no look.
-  const SoilTypeRecord& soil = *c.soil;
-  double deficit_below = 0;
-  int k = c.Layers();
-  for (; k >= 1 && deficit_below < kPerchedDeficit; --k) {
-    c.perched_share[k] = deficit_below / kPerchedDeficit;
-    deficit_below = std::max(deficit_below, kSaturated - c.theta_relaxed[k] / soil.theta_sat[k]);
-  }
-  for (; k >= 1; --k) c.perched_share[k] = 1.0;
-}
-
 void SoilGroundwaterTable::LayerInterflow(SoilColumn& c, const SoilColumnSettings& s, int j, double tau) {
   c.interflow[j] = 0;
   c.drain[j] = 0;
@@ -59,7 +35,7 @@ void SoilGroundwaterTable::LayerInterflow(SoilColumn& c, const SoilColumnSetting
   double lateral = 0;
   if (j < c.gw_level && c.ksat[j] > c.ksat[j + 1]) {
     // A slope factor below 0 (a slope grid with negative values) gives no interflow either.
-    lateral = c.perched_share[j] * krel * c.ksat[j] * c.d[j] * c.drainage_density * std::clamp(c.tan_beta, 0.0, 1.0);
+    lateral = krel * c.ksat[j] * c.d[j] * c.drainage_density * std::clamp(c.tan_beta, 0.0, 1.0);
   }
   if (tile_drain) {
     const double l = c.drainage_distance_m;

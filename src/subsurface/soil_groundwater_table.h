@@ -11,19 +11,8 @@ class SoilGroundwaterTable {
   // Water content above which 'saturated' counts, as a fraction of theta_sat.
   static constexpr double kSaturated = 0.9995;
 
-  // Deficit below kSaturated, as a share of theta_sat, from which a layer holds up the water above
-  // it in full (PerchedShares).
-  static constexpr double kPerchedDeficit = 0.005;
-
-  // Per layer, into c.perched_share: how far the water of the layer is perched, from the contents
-  // the pass computes its fluxes from (c.theta_relaxed). A layer drains laterally in full where
-  // some layer below it lies kPerchedDeficit of its theta_sat or more below kSaturated * theta_sat,
-  // not at all where every layer below it is saturated, and in proportion to the largest deficit
-  // between.
-  static void PerchedShares(SoilColumn& c);
   // Interflow and tile drainage of layer j (m/s) into c.interflow[j] and c.drain[j]; 0 at and below
-  // the groundwater layer and where the layer lies 3.45 m or more above its head. The lateral
-  // drainage takes the layer's perched share (PerchedShares, computed in the same pass).
+  // the groundwater layer and where the layer lies 3.45 m or more above its head.
   static void LayerInterflow(SoilColumn& c, const SoilColumnSettings& s, int j, double tau);
   // Baseflow rate without groundwater model, m/s: q0 mm per time step scaled by the table depth.
   static double BaseflowRate(double q0_mm, double kelsqlat_per_m, double gw_distance_m, int substeps, double tau_ms,

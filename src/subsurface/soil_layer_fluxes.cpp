@@ -295,7 +295,6 @@ void SoilLayerFluxes::LayerConductivities(SoilColumn& c, const SoilColumnSetting
     c.driest_below[j] = drier ? content : c.driest_below[j + 1];
     c.driest_layer[j] = drier ? j : c.driest_layer[j + 1];
   }
-  SoilGroundwaterTable::PerchedShares(c);
   c.q[0] = -input_rate;
   if (input_rate > 0 && g >= 2 && n >= 2) c.q[0] = std::max(c.q[0], -SurfaceCapacity(c, input_rate, tau));
   // Permafrost below the thaw depth also limits the surface flux.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -393,40 +392,6 @@ TEST(SoilGroundwaterTable, SaturatedColumnHasTableAtSurface) {
   EXPECT_EQ(SoilGroundwaterTable::GroundwaterLayer(c), 1);
   c.gw_level = 1;
   EXPECT_DOUBLE_EQ(SoilGroundwaterTable::TableHeight(c), c.z[0]);
-}
-
-// A layer's water drains laterally as far as a layer below it holds it up: in full where one of
-// them lies kPerchedDeficit of its theta_sat or more below the saturation threshold in the pass's
-// contents, not at all where all of them are saturated, in proportion between. The start contents
-// do not count: a layer that fills within the step stops holding water up as it fills.
-TEST(SoilGroundwaterTable, PerchedShareCases) {
-  const SoilTypeRecord soil = MakeSoil(kLoam, 5, 0.2);
-  const double sat = SoilGroundwaterTable::kSaturated;
-  const double ramp = SoilGroundwaterTable::kPerchedDeficit;
-  const struct {
-    const char* name;
-    std::array<double, 5> share_of_sat;  // layers 1..5, theta_relaxed / theta_sat
-    std::array<double, 5> expected;
-  } cases[] = {
-      {"all saturated", {1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}},
-      {"at the threshold", {1, 1, 1, sat, 1}, {0, 0, 0, 0, 0}},
-      {"half the ramp below it", {1, 1, 1, sat - 0.5 * ramp, 1}, {0.5, 0.5, 0.5, 0, 0}},
-      {"the whole ramp below it", {1, 1, sat - ramp, 1, 1}, {1, 1, 0, 0, 0}},
-      {"the deepest layer dry", {1, 0.7, 1, 1, 0.5}, {1, 1, 1, 1, 0}},
-      {"the largest deficit below counts", {0.8, 1, sat - 0.2 * ramp, 1, sat - 0.6 * ramp}, {0.6, 0.6, 0.6, 0.6, 0}},
-  };
-  for (const auto& t : cases) {
-    SoilColumn c;
-    MakeColumn(c, soil, soil.theta_sat[1]);
-    for (int j = 1; j <= 5; ++j) {
-      c.theta[j] = soil.theta_sat[1];  // the start contents
-      c.theta_relaxed[j] = t.share_of_sat[static_cast<std::size_t>(j - 1)] * soil.theta_sat[j];
-    }
-    SoilGroundwaterTable::PerchedShares(c);
-    for (int j = 1; j <= 5; ++j) {
-      EXPECT_NEAR(c.perched_share[j], t.expected[static_cast<std::size_t>(j - 1)], 1e-9) << t.name << ", layer " << j;
-    }
-  }
 }
 
 // A baseflow larger than all the water above field capacity is cut to what the column can give.

@@ -125,6 +125,10 @@ class OutputTransaction {
   // path in, else AT_FDCWD and path itself.
   static int StagedAt(const std::string& path, std::string& name);
   static bool WasCreated(const std::string& path);
+  // The open file fd has been written up to its end now (its writer closes it): when it is a staged
+  // file of the active transaction, the commit and a later open for appending refuse it shorter
+  // than that (cut in place by another run or program, which keeps its identity).
+  static void Wrote(int fd);
 
   // While one lives on a thread, files of that thread are written under their own names at once:
   // exchange files that another program reads during the run.
@@ -143,6 +147,7 @@ class OutputTransaction {
     std::string name;        // its name there
     bool created = false;
     StagingFolder::Identity identity;  // from its creation on
+    long long written = -1;            // bytes, at the last close of its writer; -1: not known
   };
   std::string StagedNameOf(const std::string& path, std::size_t& folder, std::string& fault);
   bool TakeStagingFolder(const std::string& parent, std::size_t& index, std::string& fault);

@@ -268,6 +268,8 @@ class defaultini : public modelobject {
   void ReadStandardGridLine(std::FILE* file, int i, int index);
   // The data of entry index, read from its file or created, registered under index.
   void ReadOrCreateGrid(int index, bool report_fills);
+  // Claims the grid file_name (as [section] names it) as an input of the run: no output may write it.
+  void ClaimInputGrid(const std::string& file_name, const std::string& section);
   // A grid owned by the object for entry index, rows 1..nrows (allocated here).
   Matrix& OwnedGrid(int index);
   void ReleaseGrids();

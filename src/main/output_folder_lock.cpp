@@ -172,11 +172,16 @@ std::string OutputFolderLock::WhereNow() const {
 void OutputFolderLock::Release() {
   if (fd_ < 0) return;
   // Removed while still locked, so that no other run can take the file that is about to go.
+  // Only the file held: at its name, or where its folder was renamed to during the run.
   struct stat held {};
-  struct stat named {};
-  if (::fstat(fd_, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-      held.st_ino == named.st_ino) {
-    ::unlink(path_.c_str());
+  const std::string moved = WhereNow();
+  for (const std::string& name : {path_, moved.empty() ? std::string() : moved + "/" + kFileName}) {
+    struct stat named {};
+    if (!name.empty() && ::fstat(fd_, &held) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      ::unlink(name.c_str());
+      break;
+    }
   }
   ::close(fd_);
   fd_ = -1;

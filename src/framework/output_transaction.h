@@ -42,8 +42,9 @@ class DiagnosticsLog;
 // folder's own is marked as the commit's before the record is written, so that no later run empties
 // it while the record of the cut commit stands. A record's entry is honoured only when its staged
 // file lies in a staging folder below the record's output folder (or, for the tables the run writes
-// into its working folder, in that folder's staging folder, named by its path from the output
-// folder) and its target beside that staging folder, with no "..", no "." and no symbolic link on
+// into its working folder, in the staging folder this output folder keeps there, the folder named
+// by its path from the output folder and found to be the working folder of this start) and its
+// target beside that staging folder, with no "..", no "." and no symbolic link on
 // the way; a record naming anything else is refused whole.
 class OutputTransaction {
  public:

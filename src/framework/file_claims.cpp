@@ -138,6 +138,8 @@ void Add(const std::string& path, Claim claim, DiagnosticsLog& log) {
   const auto [at, added] = s.claims.emplace(place.Key(), claim);
   if (!added) {
     Meet(at->second, claim, log);
+    // A file read by several: none of them may write it.
+    if (at->second.input && claim.input && at->second.owner != claim.owner) at->second.owner.clear();
     return;
   }
   // A name against the patterns of its folder, a pattern against the names there.
@@ -188,8 +190,8 @@ void FileClaims::ClaimOutput(const std::string& path, const std::string& name, c
 }
 
 void FileClaims::ClaimInput(const std::string& path, const std::string& name, const std::string& section,
-                            const std::string& control_file, DiagnosticsLog& log) {
-  Add(path, Claim{name, section, "", Shown(path), control_file, true, false}, log);
+                            const std::string& owner, const std::string& control_file, DiagnosticsLog& log) {
+  Add(path, Claim{name, section, owner, Shown(path), control_file, true, false}, log);
 }
 
 void FileClaims::Forget(const std::string& owner) {

@@ -28,9 +28,11 @@ class FileClaims {
   static void ClaimOutput(const std::string& path, const std::string& name, const std::string& section,
                           const std::string& owner, const std::string& control_file, DiagnosticsLog& log);
   // The claim of path, a file the run reads under the name of section (empty for the control
-  // file itself). Code 17 with a FATAL entry when an output claimed it.
+  // file itself), for owner (a grid entry, whose own output of the file is no conflict: a state
+  // grid read and written again; empty: none). Code 17 with a FATAL entry when another output
+  // claimed it.
   static void ClaimInput(const std::string& path, const std::string& name, const std::string& section,
-                         const std::string& control_file, DiagnosticsLog& log);
+                         const std::string& owner, const std::string& control_file, DiagnosticsLog& log);
   // Forgets the claims of owner.
   static void Forget(const std::string& owner);
 

@@ -67,7 +67,7 @@ void ModellApplication::init(DiagnosticsLog* log, int argc, char** argv, int con
       ~EndClaims() { modelobject::GatherOutputClaims(false); }
     } end_claims;
     // Read by every section: no output may write over it.
-    FileClaims::ClaimInput(ControlFilePath, ControlFilePath, "", ControlFilePath, *logger);
+    FileClaims::ClaimInput(ControlFilePath, ControlFilePath, "", "", ControlFilePath, *logger);
     RefuseSpecialRunLog(*logger);
     BuildComponents(argc, argv);
     WarnIncompleteStatisticsRows();

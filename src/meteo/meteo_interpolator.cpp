@@ -229,10 +229,10 @@ void meteointerpol::CreateStatistics() {
 
 void meteointerpol::OpenInputs() {
   for (const InterpolatorInputs::StationFileName& f : StationFiles) {
-    FileClaims::ClaimInput(f.fileName, f.fileName, ModuleName, ControlFilePath(), *logger);
+    FileClaims::ClaimInput(f.fileName, f.fileName, ModuleName, "", ControlFilePath(), *logger);
   }
   if (Method == 2 || Method == 3) {
-    FileClaims::ClaimInput(RegressionFileName, RegressionFileName, ModuleName, ControlFilePath(), *logger);
+    FileClaims::ClaimInput(RegressionFileName, RegressionFileName, ModuleName, "", ControlFilePath(), *logger);
   }
   if (UsesStationFiles()) {
     inputs_->OpenStationFiles(StationFiles);

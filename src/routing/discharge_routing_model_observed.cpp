@@ -37,7 +37,7 @@ void abflussmodellklasse::OpenObservedFile() {
     observedInflowMode = 0;
     return;
   }
-  FileClaims::ClaimInput(observedFileName, observedFileName, ModuleName, ControlFilePath(), *logger);
+  FileClaims::ClaimInput(observedFileName, observedFileName, ModuleName, "", ControlFilePath(), *logger);
   // Days without a measurement are often written "NA" (R, spreadsheets): missing, like -9999.
   observedTable.AcceptMissingWords(true);
   observedTable.SetHoursToStepEnd(hours_to_step_end);

@@ -219,10 +219,10 @@ Matrix& defaultini::OwnedGrid(int index) {
   return *slot;
 }
 
-void defaultini::ClaimInputGrid(const std::string& file_name, const std::string& section) {
+void defaultini::ClaimInputGrid(int index, const std::string& file_name, const std::string& section) {
   std::string path = file_name;
   PrependPath(InitialStateDirectory, path);
-  FileClaims::ClaimInput(path, file_name, section, ControlFilePath(), *logger);
+  FileClaims::ClaimInput(path, file_name, section, GridClaimOwner(index), ControlFilePath(), *logger);
 }
 
 void defaultini::ReadOrCreateGrid(int index, bool report_fills) {
@@ -239,7 +239,7 @@ void defaultini::ReadOrCreateGrid(int index, bool report_fills) {
   } else {
     const std::string set = e.DataSetName.value_or("");
     // The elevation model stands in a section of its own; every other grid in [standard_grids].
-    ClaimInputGrid(file_name, set.size() > 2 && set.front() == '[' ? set.substr(1, set.size() - 2) : "standard_grids");
+    ClaimInputGrid(index, file_name, set.size() > 2 && set.front() == '[' ? set.substr(1, set.size() - 2) : "standard_grids");
     ReadGrid(file_name, data, e.FillCode, true, true, e.DefaultValue, report_fills, true, 0, true);
   }
   RegisterGrid(index, file_name, &data, nullptr, 1, e.DataSetName.value_or(""),

@@ -141,6 +141,10 @@ bool DiagnosticsLog::OpenFile(const std::string& file_name, std::string* in_use)
     ::close(fd);
     return false;
   }
+  // Kept only until it was locked: the file of its own starts empty all the same.
+  if (const std::string copy = " holding a copy of its content"; locked && replaced_.find(copy) != std::string::npos) {
+    replaced_.erase(replaced_.find(copy), copy.size());
+  }
   file_buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out);
   file_.rdbuf(file_buffer_.get());
   file_.clear();

@@ -137,12 +137,14 @@ std::string LinkOnTheWay(const std::string& folder, const std::string& parent) {
   return {};
 }
 
-// The sub-folder below (relative, plain names) of the output folder folder, opened without
+// The sub-folder below (relative, plain names) of the output folder folder (open as folder_fd, or
+// -1 to open it by its name), opened without
 // following a symbolic link at any of its components: through openat2 with RESOLVE_BENEATH where
 // the kernel has it, else one component after the other with O_NOFOLLOW. -1 with the reason, which
 // names the folder, in fault.
-int OpenBelow(const std::string& folder, const std::string& below, std::string& fault) {
-  const int base = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int OpenBelow(int folder_fd, const std::string& folder, const std::string& below, std::string& fault) {
+  const int base = folder_fd >= 0 ? ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0)
+                                  : ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (base < 0) {
     fault = "cannot open the output folder " + ShownPath(folder.empty() ? "." : folder) + ": " + std::strerror(errno);
     return -1;
@@ -468,6 +470,7 @@ OutputTransaction::~OutputTransaction() {
   if (active_transaction == this) active_transaction = nullptr;
   if (!keep_staged_) RemoveStaged();
   LetStagingFoldersGo();
+  if (folder_fd_ >= 0) ::close(folder_fd_);
 }
 
 void OutputTransaction::Forget() {
@@ -496,6 +499,8 @@ void OutputTransaction::Begin(const std::string& folder, const std::string& cont
   folder_ = folder;
   control_folder_ = control_folder;
   foreign_name_ = ForeignStagingName(folder_);
+  if (folder_fd_ >= 0) ::close(folder_fd_);
+  folder_fd_ = ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   Forget();
   counter_ = 0;
   keep_staged_ = false;
@@ -536,14 +541,17 @@ bool OutputTransaction::TakeStagingFolder(const std::string& parent, std::size_t
   int parent_fd = -1;
   if (const std::string below = RelativeBelow(folder_, parent); !below.empty()) {
     TestPausePoint::Reach("sub-folder");
-    parent_fd = OpenBelow(folder_, below, fault);
+    parent_fd = OpenBelow(folder_fd_, folder_, below, fault);
     if (parent_fd < 0) return false;
+  } else if (folder_fd_ >= 0 && Components(parent) == Components(folder_)) {
+    parent_fd = ::fcntl(folder_fd_, F_DUPFD_CLOEXEC, 0);
   }
   auto f = std::make_unique<StagingFolder>();
   if (!f->Take(parent, StagingNameIn(parent), true, fault, parent_fd)) return false;
   struct stat own {};
   struct stat here {};
-  const bool own_folder = ::stat(folder_.empty() ? "." : folder_.c_str(), &own) == 0 &&
+  const bool own_folder = (folder_fd_ >= 0 ? ::fstat(folder_fd_, &own)
+                                           : ::stat(folder_.empty() ? "." : folder_.c_str(), &own)) == 0 &&
                           ::fstat(f->ParentFd(), &here) == 0 && own.st_dev == here.st_dev &&
                           own.st_ino == here.st_ino;
   // The record of a cut commit belongs to a run whose output folder this folder is: only that

@@ -170,4 +170,7 @@ class OutputTransaction {
   std::unordered_map<std::string, std::size_t> known_folders_;  // staging path -> index in folders_
   long counter_ = 0;
   bool keep_staged_ = false;  // a commit failed half-way: its record names the staged files
+  // The output folder as taken at Begin: it and its sub-folders are opened through it, so that a
+  // folder renamed away during the run keeps every output and a new one at the name gets none.
+  int folder_fd_ = -1;
 };

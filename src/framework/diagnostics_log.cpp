@@ -1,13 +1,17 @@
 #include "framework/diagnostics_log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <ctime>
 #include <ext/stdio_filebuf.h>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "framework/link_safe_file.h"
 
@@ -30,6 +34,41 @@ constexpr Prefix kConsoleOrder[] = {{"SKIP: ", DIAG_SKIP},     {"DEBUG: ", DIAG_
 // Order in which the level is recognised.
 constexpr Prefix kLevelOrder[] = {{"FATAL: ", DIAG_FATAL}, {"ERROR: ", DIAG_ERROR}, {"WARNING: ", DIAG_WARNING},
                                   {"INFO: ", DIAG_INFO},   {"DEBUG: ", DIAG_DEBUG}, {"SKIP: ", DIAG_SKIP}};
+
+// The devices a user may name as the diagnostics file (-diagfile:), written as they are.
+bool NamedDevice(const std::string& name) { return name == "/dev/null" || name == "/dev/stdout"; }
+
+// Why the file at name is refused without being opened (a FIFO would hold the run until a reader
+// came, a device is no place for the XML file): ": <what> stands at its name ...", or empty.
+std::string Refusal(const std::string& name) {
+  if (NamedDevice(name)) return {};
+  const std::string what = LinkSafeFile::SpecialFileAt(name);
+  if (what.empty()) return {};
+  return ": " + what + " stands at its name, where the run writes only a regular file (or /dev/null or " +
+         "/dev/stdout, named with -diagfile:); remove it or name another file with -diagfile:";
+}
+
+// The process that holds the open file fd locked, as /proc/locks and its command line tell:
+// "process 1234: flumo a.ini", or "another process" when they do not.
+std::string HolderOf(int fd) {
+  struct stat st {};
+  std::ifstream locks("/proc/locks");
+  if (::fstat(fd, &st) != 0 || !locks) return "another process";
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, advisory, mode, pid, place;
+    if (!(fields >> number >> kind) || kind != "FLOCK" || !(fields >> advisory >> mode >> pid >> place)) continue;
+    const std::size_t colon = place.rfind(':');
+    if (colon == std::string::npos || place.substr(colon + 1) != std::to_string(static_cast<unsigned long long>(st.st_ino)))
+      continue;
+    std::ifstream command("/proc/" + pid + "/cmdline");
+    std::string text;
+    std::getline(command, text, '\0');
+    for (std::string word; std::getline(command, word, '\0');) text += " " + word;
+    return "process " + pid + (text.empty() ? std::string() : ": " + text);
+  }
+  return "another process";
+}
 
 bool StartsWith(const std::string& s, const char* p) { return s.compare(0, std::strlen(p), p) == 0; }
 
@@ -81,13 +120,31 @@ DiagnosticsLog::DiagnosticsLog(const std::string& file_name, int max_level, std:
 
 DiagnosticsLog::~DiagnosticsLog() { Close(); }
 
-bool DiagnosticsLog::OpenFile(const std::string& file_name) {
+bool DiagnosticsLog::OpenFile(const std::string& file_name, std::string* in_use) {
   std::string reason;
+  const bool device = NamedDevice(file_name);
+  const bool locked = in_use && !device;
   // A link at the name is replaced, never written through: a diagnostics file hard-linked into a
-  // working copy (`cp -al`) or linked to a file elsewhere keeps its content.
-  const int fd = LinkSafeFile::Open(file_name, O_WRONLY, LinkSafeFile::Content::kEmpty,
-                                    LinkSafeFile::AtSymbolicLink::kReplace, replaced_, reason);
+  // working copy (`cp -al`) or linked to a file elsewhere keeps its content. A locked one is emptied
+  // only once it is this run's.
+  const int fd = device ? ::open(file_name.c_str(), O_WRONLY | O_CLOEXEC)
+                        : LinkSafeFile::Open(file_name, O_WRONLY,
+                                             locked ? LinkSafeFile::Content::kKept : LinkSafeFile::Content::kEmpty,
+                                             LinkSafeFile::AtSymbolicLink::kReplace, replaced_, reason);
   if (fd < 0) return false;
+  if (locked && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    *in_use = HolderOf(fd);
+    ::close(fd);
+    return false;
+  }
+  if (locked && ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return false;
+  }
+  // Kept only until it was locked: the file of its own starts empty all the same.
+  if (const std::string copy = " holding a copy of its content"; locked && replaced_.find(copy) != std::string::npos) {
+    replaced_.erase(replaced_.find(copy), copy.size());
+  }
   file_buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out);
   file_.rdbuf(file_buffer_.get());
   file_.clear();
@@ -102,6 +159,7 @@ void DiagnosticsLog::ReportReplaced() {
 }
 
 bool DiagnosticsLog::TryOpen(const std::string& file_name) {
+  if (!Refusal(file_name).empty()) return false;
   if (!holding_) return OpenFile(file_name);
   // A held file is not touched before StartFile (it may be another run's): only tried.
   std::error_code error;
@@ -115,14 +173,15 @@ void DiagnosticsLog::Open(const std::string& file_name) {
   file_name_ = file_name;
   if (!TryOpen(file_name_)) {
     *console_ << "(mpi-rank " << std::setw(2) << process_number_ << ") "
-              << "\n ----- Warning -----\n error opening diagnostics output file " << file_name_ << '\n';
+              << "\n ----- Warning -----\n error opening diagnostics output file " << file_name_
+              << Refusal(file_name_) << '\n';
     *console_ << "(mpi-rank " << std::setw(2) << process_number_ << ") "
               << "\nusing default name Flumo_Diag.xml in actual working directory\n -------------------\n\n"
               << '\n';
     file_name_ = kDefaultName;
     if (!TryOpen(file_name_)) {
       *console_ << "(mpi-rank " << std::setw(2) << process_number_ << ") "
-                << "Error opening diagnostics output file " << file_name_ << '\n';
+                << "Error opening diagnostics output file " << file_name_ << Refusal(file_name_) << '\n';
       console_->flush();
       throw 320;
     }
@@ -137,15 +196,21 @@ void DiagnosticsLog::Open(const std::string& file_name) {
   ReportReplaced();
 }
 
-void DiagnosticsLog::StartFile() {
+std::string DiagnosticsLog::StartFile() {
   const std::lock_guard<std::recursive_timed_mutex> lock(guard_);
-  if (!holding_ || closed_) return;
+  if (!holding_ || closed_) return {};
+  std::string in_use;
+  if (!OpenFile(file_name_, &in_use)) {
+    if (!in_use.empty()) return in_use;
+    holding_ = false;
+    return {};
+  }
   holding_ = false;
-  if (!OpenFile(file_name_)) return;
   file_ << held_.str();
   file_.flush();
   held_.str("");
   ReportReplaced();
+  return {};
 }
 
 void DiagnosticsLog::DiscardFile() {
@@ -161,7 +226,11 @@ void DiagnosticsLog::Close() {
   const std::lock_guard<std::recursive_timed_mutex> lock(guard_);
   if (closed_) return;
   EmitSegment(false);
-  StartFile();
+  if (!StartFile().empty()) {
+    // Another run's file: left as it is.
+    holding_ = false;
+    held_.str("");
+  }
   closed_ = true;
   if (!FileOk()) return;
   // A suppressed open entry never began its line, so there is nothing to close then.

@@ -57,9 +57,12 @@ class DiagnosticsLog {
   // Writes the end of the XML file (closing an open line, the finish line and "</Diag>") and
   // closes it. Called by the destructor; safe to call more than once.
   void Close();
-  // A held file is emptied and receives every line so far; from then on lines go straight to it.
-  // Close starts a held file too. Nothing when the file is not held.
-  void StartFile();
+  // A held file is emptied and receives every line so far; from then on lines go straight to it,
+  // and it stays locked (flock) until the log closes it. Close starts a held file too. Nothing when
+  // the file is not held. When another process holds the file locked (a run started in the same
+  // working folder with another output folder), the file is left as it is and still held, and the
+  // text naming that process ("process 1234: flumo a.ini") is returned; else empty.
+  std::string StartFile();
   // A held file is given up: it is never written. Nothing when the file is not held.
   void DiscardFile();
   // Pushes what has been written so far, an open entry included, to the console and the file.
@@ -96,8 +99,9 @@ class DiagnosticsLog {
   bool ToErrors() const;
   static const char* PrefixText(int level);
   bool FileOk() const { return holding_ || (file_buffer_ && file_.good()); }
-  // Opens the file itself, empty, through LinkSafeFile.
-  bool OpenFile(const std::string& file_name);
+  // Opens the file itself, empty, through LinkSafeFile. With in_use, the file is locked first: when
+  // another process holds it, false with that process named in *in_use and the file untouched.
+  bool OpenFile(const std::string& file_name, std::string* in_use = nullptr);
   // The INFO entry about a replaced link at the file's name, once the file is open.
   void ReportReplaced();
   std::ostream& Xml() { return holding_ ? static_cast<std::ostream&>(held_) : file_; }

@@ -128,14 +128,15 @@ int LinkSafeFile::Open(const std::string& path, int access, Content content, AtS
     }
     if (!S_ISREG(there.st_mode)) {
       if (S_ISDIR(there.st_mode)) return Fail(reason, EISDIR);
-      // A pipe or a device: written as it is, nothing is stored in it to be lost.
-      const int fd = ::open(path.c_str(), flags | O_NOFOLLOW);
-      return fd >= 0 ? fd : Fail(reason, errno);
+      Fail(reason, EINVAL);
+      reason = SpecialFileAt(path) + " stands at its name, where the run writes only a regular file; remove it";
+      return -1;
     }
     // Opened without O_TRUNC: a file with other names is not emptied before it is known to have none.
-    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW);
+    // Without waiting: a FIFO put at the name since the look would hold the open until a reader came.
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
-      if (errno == ENOENT || errno == ELOOP) continue;
+      if (errno == ENOENT || errno == ELOOP || errno == ENXIO) continue;
       return Fail(reason, errno);
     }
     struct stat opened {};
@@ -143,6 +144,7 @@ int LinkSafeFile::Open(const std::string& path, int access, Content content, AtS
       ::close(fd);
       continue;
     }
+    if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (opened.st_nlink > 1) {
       const int fresh = ReplaceByNewFile(path, flags, opened, content == Content::kKept);
       const int error = errno;
@@ -196,6 +198,15 @@ std::unique_ptr<std::ostream> LinkSafeFile::OpenOutput(const std::string& path, 
   if (fd < 0) return nullptr;
   Report(replaced);
   return std::make_unique<DescriptorStream>(fd);
+}
+
+std::string LinkSafeFile::SpecialFileAt(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return {};
+  if (S_ISFIFO(st.st_mode)) return "a FIFO (named pipe)";
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "a device";
 }
 
 void LinkSafeFile::ReportTo(DiagnosticsLog* log) { report_log.store(log); }

@@ -11,8 +11,8 @@ class DiagnosticsLog;
 // name. A symbolic link at the name is replaced by a file of its own (or refused, as the caller
 // chooses); a regular file with more than one name (hard links, e.g. a working copy made with
 // `cp -al`) is replaced by a new file renamed over that name, so the other names keep their
-// content. Pipes and devices (a FIFO, /dev/null) are opened as they are: they hold nothing to
-// protect.
+// content. Anything else at the name (a FIFO, a device, a socket) is refused without being opened:
+// a FIFO without a reader would hold the run for ever, and a device is no place for a file.
 class LinkSafeFile {
  public:
   // What the file opened starts with: nothing (a rewrite) or what stood under the name (an
@@ -36,6 +36,9 @@ class LinkSafeFile {
   static std::FILE* OpenStream(const std::string& path, const char* mode);
   // An output stream on the file, emptied (as with "w"); null with the reason (and errno) on failure.
   static std::unique_ptr<std::ostream> OpenOutput(const std::string& path, std::string& reason);
+  // What stands at path when it is neither a regular file, a symbolic link nor missing ("a FIFO
+  // (named pipe)", "a device", "a folder", "a socket"); empty otherwise. Never opens path.
+  static std::string SpecialFileAt(const std::string& path);
   // The log that receives the INFO entries of OpenStream (the program's log; null: none).
   static void ReportTo(DiagnosticsLog* log);
   // Logs replaced (when not empty) as an INFO entry to the log set by ReportTo.

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "framework/diagnostics_log.h"
+#include "framework/file_claims.h"
 #include "framework/finite_values.h"
 #include "framework/general_settings.h"
 #include "framework/input_places.h"
@@ -336,37 +337,6 @@ void modelobject::PrependPath(const std::string& directory, std::string& path) {
   path = directory + path;
 }
 
-namespace {
-// Whether line holds name as a word of its own: bounded by the line's ends, blanks, "=", ";",
-// "," or quotes, so that "x.tab" is not found in "./x.tab" or "old_x.tab".
-bool HoldsWord(const std::string& line, const std::string& name) {
-  const auto bound = [](char c) { return std::strchr(" \t\r=;,\"'", c) != nullptr; };
-  for (std::size_t at = line.find(name); at != std::string::npos; at = line.find(name, at + 1)) {
-    const std::size_t end = at + name.size();
-    if ((at == 0 || bound(line[at - 1])) && (end == line.size() || bound(line[end]))) return true;
-  }
-  return false;
-}
-
-// The first line after line after of section [section] of the control file at path that holds
-// name as a word; 0 when none.
-long LineOfName(const std::string& path, const std::string& section, const std::string& name, long after = 0) {
-  std::ifstream in(path);
-  bool inside = false;
-  long number = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++number;
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first != std::string::npos && line[first] == '[') {
-      inside = line.compare(first, section.size() + 2, "[" + section + "]") == 0;
-    } else if (inside && number > after && !name.empty() && HoldsWord(line, name)) {
-      return number;
-    }
-  }
-  return 0;
-}
-}  // namespace
-
 std::string modelobject::OutputPath(const std::string& name) {
   RefuseOutputName(name);
   std::string path = name;
@@ -382,44 +352,11 @@ std::string OutputNameFault(const std::string& name, const std::string& output_d
   return reserved.empty() ? OutputFile::NameFault(name, output_directory.empty()) : reserved;
 }
 
-// Line line of the control file at control_file as its user knows it: "line 57 of control.ini";
-// empty for line 0 (not found).
-std::string PlaceOfLine(const std::string& control_file, long line) {
-  if (line <= 0) return {};
-  return "line " + std::to_string(OriginalLineNumbers::Of(control_file, line)) + " of " +
-         OriginalLineNumbers::FileOf(control_file);
-}
-
-// The output that claimed a file first.
-struct OutputClaim {
-  std::string name;     // as its section gives it
-  std::string section;  // without brackets
-  std::string owner;    // a grid entry ("grid 12"): all its claims are one output; empty otherwise
-};
-
-// The files claimed by the outputs of the run in progress, under the path that names each file
-// alone (absolute, normalised, the links of its existing folders resolved). Set-up runs on one
-// thread.
-std::map<std::string, OutputClaim>& OutputClaims() {
-  static std::map<std::string, OutputClaim> claims;
-  return claims;
-}
-bool gathering_claims = false;
-
-// path as one name per file: "x", "./x", ".//x" and a path through a linked folder to the same
-// place give the same string.
-std::string OneNamePerFile(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  if (error) return std::filesystem::path(path).lexically_normal().string();
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
-  return (error ? absolute.lexically_normal() : resolved).string();
-}
 }  // namespace
 
 void modelobject::RefuseOutputName(const std::string& name) {
   if (OutputNameFault(name, DefaultOutputDirectory).empty()) return;
-  RefuseOutputName(name, ModuleName, PlaceOfLine(ControlFilePath_, LineOfName(ControlFilePath_, ModuleName, name)));
+  RefuseOutputName(name, ModuleName, FileClaims::PlaceOfLine(ControlFilePath_, FileClaims::LineOfName(ControlFilePath_, ModuleName, name)));
 }
 
 void modelobject::ClaimOutputFile(const std::string& name) {
@@ -429,41 +366,14 @@ void modelobject::ClaimOutputFile(const std::string& name) {
 
 void modelobject::ClaimOutputFile(const std::string& name, const std::string& section, const std::string& written,
                                   const std::string& owner) {
-  if (!gathering_claims) return;
   std::string path = written;
   PrependPath(DefaultOutputDirectory, path);
-  const auto [at, claimed] = OutputClaims().emplace(OneNamePerFile(path), OutputClaim{name, section, owner});
-  if (claimed) return;
-  const OutputClaim& first = at->second;
-  if (!owner.empty() && owner == first.owner) return;  // one grid entry registered again
-  // The lines are looked up only now: a set-up claims hundreds of files and shares few.
-  const long first_line = LineOfName(ControlFilePath_, first.section, first.name);
-  long line = LineOfName(ControlFilePath_, section, name);
-  if (first.name == name && first.section == section) {
-    // One name in one section: a later line naming it again is a second output; without one, the
-    // output that claimed the file claims it again.
-    line = LineOfName(ControlFilePath_, section, name, first_line);
-    if (line <= 0 && owner.empty() && first.owner.empty()) return;
-  }
-  const std::string place = PlaceOfLine(ControlFilePath_, line);
-  const std::string first_place = PlaceOfLine(ControlFilePath_, first_line);
-  // Both would write the file: the later header over the earlier rows, or one output lost.
-  *logger << "FATAL: the output \"" << name << "\" of [" << section << "]" << (place.empty() ? "" : " (" + place + ")")
-          << " and the output \"" << first.name << "\" of [" << first.section << "]"
-          << (first_place.empty() ? "" : " (" + first_place + ")") << " name one file, "
-          << std::filesystem::path(path).lexically_normal().string()
-          << ": one file cannot hold two outputs; give one of them another name" << "[end-entry]";
-  throw 17;
+  FileClaims::ClaimOutput(path, name, section, owner, ControlFilePath_, *logger);
 }
 
-void modelobject::ForgetOutputClaims(const std::string& owner) {
-  std::erase_if(OutputClaims(), [&](const auto& claim) { return claim.second.owner == owner; });
-}
+void modelobject::ForgetOutputClaims(const std::string& owner) { FileClaims::Forget(owner); }
 
-void modelobject::GatherOutputClaims(bool on) {
-  OutputClaims().clear();
-  gathering_claims = on;
-}
+void modelobject::GatherOutputClaims(bool on) { FileClaims::Gather(on); }
 
 void modelobject::RefuseOutputName(const std::string& name, const std::string& section, const std::string& place) {
   const std::string reserved = OutputFile::ReservedNameFault(name, DefaultOutputDirectory);

@@ -32,7 +32,7 @@ std::FILE* AsStream(int fd, const char* mode, std::string& reason) {
 
 // Copies the regular file from into the open descriptor to; false with errno on failure.
 bool CopyInto(const std::string& from, int to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (in < 0) return false;
   char buffer[65536];
   bool ok = true;
@@ -123,6 +123,10 @@ bool OutputFile::Probe(const std::string& path, std::string& reason) {
       reason = std::strerror(EISDIR);
       return false;
     }
+    if (!S_ISREG(target.st_mode) && !S_ISLNK(target.st_mode)) {
+      reason = LinkSafeFile::SpecialFileAt(path) + " stands at its name, where the run writes only a regular file";
+      return false;
+    }
     // A symbolic link is replaced, so only its folder counts.
     result = S_ISLNK(target.st_mode) ? 1 : ::access(path.c_str(), W_OK);
   } else {
@@ -141,6 +145,7 @@ bool OutputFile::Close(std::FILE* file, std::string& reason) {
   errno = 0;
   const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
   const int flush_error = errno;
+  if (flushed) OutputTransaction::Wrote(::fileno(file));
   errno = 0;
   const bool closed = std::fclose(file) == 0;
   if (flushed && closed) return true;
@@ -163,11 +168,11 @@ std::FILE* OutputFile::Open(const std::string& path, const char* mode, std::stri
     reason = std::strerror(EISDIR);
     return nullptr;
   }
-  // A pipe or a device is written as it is: there is nothing to stage or to replace.
+  // A FIFO would hold the run until a reader came, and a device is no place for an output: never
+  // opened.
   if (exists && !S_ISREG(target.st_mode) && !S_ISLNK(target.st_mode)) {
-    std::FILE* file = std::fopen(path.c_str(), mode);
-    if (!file) reason = std::strerror(errno);
-    return file;
+    reason = LinkSafeFile::SpecialFileAt(path) + " stands at its name, where the run writes only a regular file";
+    return nullptr;
   }
   // A file the user made read-only stays as it is, also when it would only be replaced.
   if (exists && S_ISREG(target.st_mode) && ::access(path.c_str(), W_OK) != 0) {

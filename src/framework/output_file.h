@@ -23,7 +23,8 @@ class OutputFile {
   // Opens path for writing with an fopen mode ("w", "wt", "wb", "a", "a+"). Inside a run's
   // transaction the file written is the staged one (a first append starts from a copy of what
   // path holds). A symbolic link at the name written is replaced by a file of its own, never
-  // followed; a folder at path is refused (EISDIR) at once, not when the run ends. On failure:
+  // followed; a folder at path is refused (EISDIR) at once, not when the run ends, and so is a FIFO,
+  // a device or a socket (never opened). On failure:
   // null, with the errno text in reason.
   static std::FILE* Open(const std::string& path, const char* mode, std::string& reason);
   // Whether path could be opened by Open without creating anything: no folder at path, a file

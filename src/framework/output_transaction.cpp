@@ -1,8 +1,10 @@
 #include "framework/output_transaction.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/output_file.h"
 #include "framework/staging_folder.h"
+#include "framework/test_pause_point.h"
 
 namespace {
 
@@ -91,12 +94,35 @@ std::string AbsoluteInside(const std::string& folder, const std::string& path) {
   return inside;
 }
 
+// The name of the staging folder an output folder keeps in folders outside itself (the working
+// folder, for its water level-discharge tables): of its own for each output folder, so that runs
+// with sibling output folders stage their tables in the one working folder side by side.
+std::string ForeignStagingName(const std::string& folder) {
+  struct stat own {};
+  std::string name = std::string(OutputTransaction::kStagingFolder) + "-";
+  if (::stat(folder.empty() ? "." : folder.c_str(), &own) != 0) return name + std::to_string(static_cast<long long>(::getpid()));
+  return name + std::to_string(static_cast<unsigned long long>(own.st_dev)) + "-" +
+         std::to_string(static_cast<unsigned long long>(own.st_ino));
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.empty() ? "." : a.c_str(), &first) == 0 && ::stat(b.empty() ? "." : b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 std::string StagingFolderOf(const std::string& folder) { return folder + OutputTransaction::kStagingFolder; }
 std::string RecordPath(const std::string& folder) {
   return StagingFolderOf(folder) + "/" + OutputTransaction::kRecordName;
 }
 
 std::string ShownPath(const std::string& path) { return StagingFolder::Shown(path); }
+
+// What a run says of a symbolic link among the folders below its output folder.
+constexpr const char* kLinkBelowOutputFolder =
+    " below the output folder is a symbolic link, which the run does not follow (outputs are put in place "
+    "only in folders of their own below the output folder); make it a folder or name the outputs elsewhere";
 
 // The first folder between the output folder and parent (a folder below it) that is a symbolic
 // link, as shown; empty when there is none.
@@ -109,6 +135,51 @@ std::string LinkOnTheWay(const std::string& folder, const std::string& parent) {
     if (::lstat(on_the_way.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return ShownPath(on_the_way);
   }
   return {};
+}
+
+// The sub-folder below (relative, plain names) of the output folder folder (open as folder_fd, or
+// -1 to open it by its name), opened without
+// following a symbolic link at any of its components: through openat2 with RESOLVE_BENEATH where
+// the kernel has it, else one component after the other with O_NOFOLLOW. -1 with the reason, which
+// names the folder, in fault.
+int OpenBelow(int folder_fd, const std::string& folder, const std::string& below, std::string& fault) {
+  const int base = folder_fd >= 0 ? ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0)
+                                  : ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (base < 0) {
+    fault = "cannot open the output folder " + ShownPath(folder.empty() ? "." : folder) + ": " + std::strerror(errno);
+    return -1;
+  }
+#ifdef SYS_openat2
+  struct open_how how {};
+  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long opened = ::syscall(SYS_openat2, base, below.c_str(), &how, sizeof how);
+  if (opened >= 0) {
+    ::close(base);
+    return static_cast<int>(opened);
+  }
+  // Without openat2 (an older kernel, a filter that forbids it), and to tell which component
+  // failed, one component after the other.
+#endif
+  int at = base;
+  std::string on_the_way = folder;
+  for (const std::string& part : Components(below)) {
+    on_the_way += (on_the_way.empty() || on_the_way.back() == '/' ? "" : "/") + part;
+    const int next = part == ".." ? -1 : ::openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = part == ".." ? EXDEV : errno;
+    ::close(at);
+    if (next < 0) {
+      struct stat st {};
+      const bool link = error == ELOOP || error == ENOTDIR
+                            ? ::lstat(on_the_way.c_str(), &st) == 0 && S_ISLNK(st.st_mode)
+                            : false;
+      fault = link ? "the folder " + ShownPath(on_the_way) + kLinkBelowOutputFolder
+                   : "cannot open the folder " + ShownPath(on_the_way) + ": " + std::strerror(error);
+      return -1;
+    }
+    at = next;
+  }
+  return at;
 }
 
 // The test hook of the commit: FLUMO_TEST_HOOK_COMMIT holds "kill:K" (SIGKILL right after the K-th
@@ -214,6 +285,20 @@ std::string Resolve(const std::string& folder, const RecordEntry& entry, RecordE
       if (StagingFolder::IsStagingName(part)) return "its folder names a file the program uses for itself";
     }
     if (entry.base.empty() || entry.base[0] == '/' || parts.empty()) return "its folder is not named from the output folder";
+    // The only folder outside the output folder that a run writes into is its working folder (the
+    // water level-discharge tables), and there only through the staging folder of this output
+    // folder's own: a base that leads anywhere else is no run's.
+    const std::string base = folder + Joined(parts) + "/";
+    if (!SameFolder(base, "")) {
+      return "its folder " + OutputTransaction::Shown(base) +
+             " is not the working folder, the only folder outside the output folder where a run writes (its water "
+             "level-discharge tables); a record that a run wrote there is completed by a start from that folder";
+    }
+    if (const std::vector<std::string> staged = Components(entry.staged);
+        staged.empty() || staged.front() != ForeignStagingName(folder)) {
+      return "its staged file does not lie in the staging folder \"" + ForeignStagingName(folder) +
+             "\" that this output folder keeps in the working folder";
+    }
     RecordEntry inner = entry;
     inner.place = "output";
     return Resolve(folder + Joined(parts) + "/", inner, paths);
@@ -272,6 +357,15 @@ std::string Resolve(const std::string& folder, const RecordEntry& entry, RecordE
   paths.staged = folder + staged;
   paths.target = folder + target;
   return {};
+}
+
+// " was cut to N bytes after this run wrote M (...)" when a staged file of size bytes is shorter than
+// the written bytes its writer left (-1: not known); empty otherwise. The run only ever appends to a
+// staged file or makes it anew, so a shorter one was cut in place by someone else.
+std::string CutText(long long size, long long written) {
+  if (written < 0 || size >= written) return {};
+  return " was cut to " + std::to_string(size) + " bytes after this run wrote " + std::to_string(written) +
+         " (another run or program changed it)";
 }
 
 // One rename of a commit: the staged file name in the held staging folder from over the output
@@ -376,6 +470,7 @@ OutputTransaction::~OutputTransaction() {
   if (active_transaction == this) active_transaction = nullptr;
   if (!keep_staged_) RemoveStaged();
   LetStagingFoldersGo();
+  if (folder_fd_ >= 0) ::close(folder_fd_);
 }
 
 void OutputTransaction::Forget() {
@@ -403,14 +498,9 @@ void OutputTransaction::Begin(const std::string& folder, const std::string& cont
   LetStagingFoldersGo();
   folder_ = folder;
   control_folder_ = control_folder;
-  struct stat own {};
-  foreign_name_ = std::string(kStagingFolder) + "-";
-  if (::stat(folder_.empty() ? "." : folder_.c_str(), &own) == 0) {
-    foreign_name_ += std::to_string(static_cast<unsigned long long>(own.st_dev)) + "-" +
-                     std::to_string(static_cast<unsigned long long>(own.st_ino));
-  } else {
-    foreign_name_ += std::to_string(static_cast<long long>(::getpid()));
-  }
+  foreign_name_ = ForeignStagingName(folder_);
+  if (folder_fd_ >= 0) ::close(folder_fd_);
+  folder_fd_ = ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   Forget();
   counter_ = 0;
   keep_staged_ = false;
@@ -443,16 +533,25 @@ bool OutputTransaction::TakeStagingFolder(const std::string& parent, std::size_t
   // What the commit would follow, the recovery of a cut commit would refuse: neither follows a
   // link below the output folder.
   if (const std::string link = LinkOnTheWay(folder_, parent); !link.empty()) {
-    fault = "the folder " + link +
-            " below the output folder is a symbolic link, which the run does not follow (outputs are put in place "
-            "only in folders of their own below the output folder); make it a folder or name the outputs elsewhere";
+    fault = "the folder " + link + kLinkBelowOutputFolder;
     return false;
   }
+  // The look above tells the user early; the open below is what holds: a sub-folder swapped for a
+  // link after the look is not followed either.
+  int parent_fd = -1;
+  if (const std::string below = RelativeBelow(folder_, parent); !below.empty()) {
+    TestPausePoint::Reach("sub-folder");
+    parent_fd = OpenBelow(folder_fd_, folder_, below, fault);
+    if (parent_fd < 0) return false;
+  } else if (folder_fd_ >= 0 && Components(parent) == Components(folder_)) {
+    parent_fd = ::fcntl(folder_fd_, F_DUPFD_CLOEXEC, 0);
+  }
   auto f = std::make_unique<StagingFolder>();
-  if (!f->Take(parent, StagingNameIn(parent), true, fault)) return false;
+  if (!f->Take(parent, StagingNameIn(parent), true, fault, parent_fd)) return false;
   struct stat own {};
   struct stat here {};
-  const bool own_folder = ::stat(folder_.empty() ? "." : folder_.c_str(), &own) == 0 &&
+  const bool own_folder = (folder_fd_ >= 0 ? ::fstat(folder_fd_, &own)
+                                           : ::stat(folder_.empty() ? "." : folder_.c_str(), &own)) == 0 &&
                           ::fstat(f->ParentFd(), &here) == 0 && own.st_dev == here.st_dev &&
                           own.st_ino == here.st_ino;
   // The record of a cut commit belongs to a run whose output folder this folder is: only that
@@ -503,6 +602,11 @@ bool OutputTransaction::Commit(Failure& failure) {
                  there ? "was replaced by another file or a link (another run or program put it there)"
                        : "is missing (another run or program removed it)",
                  0, 0, record, false, true};
+      commit_phase.store(0);
+      return false;
+    }
+    if (const std::string cut = CutText(st.st_size, staged.written); !cut.empty()) {
+      failure = {target, staged.path, cut.substr(1), 0, 0, record, false, true};
       commit_phase.store(0);
       return false;
     }
@@ -750,6 +854,7 @@ void OutputTransaction::Created(const std::string& path) {
   auto it = t->staged_.find(path);
   if (it == t->staged_.end()) return;
   Staged& staged = it->second;
+  staged.written = -1;
   if (StagingFolder::IdentityOf(t->folders_[staged.folder]->Fd(), staged.name, staged.identity)) staged.created = true;
 }
 
@@ -788,6 +893,14 @@ int OutputTransaction::OpenStaged(const std::string& path, int flags, bool trunc
                " was replaced by another file (another run or program put it there)";
       return -1;
     }
+    struct stat opened {};
+    if (fd >= 0 && ::fstat(fd, &opened) == 0) {
+      if (const std::string cut = CutText(opened.st_size, staged.written); !cut.empty()) {
+        ::close(fd);
+        reason = "its staged file " + ShownPath(staged.path) + cut;
+        return -1;
+      }
+    }
     anew = fd < 0 && errno == ENOENT;
     // A file written afresh is made anew rather than cut to nothing: the file system starts
     // writing a file cut to nothing back to the disk when it is closed (its guard for files
@@ -800,6 +913,7 @@ int OutputTransaction::OpenStaged(const std::string& path, int flags, bool trunc
     }
   }
   if (anew) {
+    staged.written = -1;
     // Made anew: what a killed run left at the name does not count.
     ::unlinkat(folder, staged.name.c_str(), 0);
     fd = ::openat(folder, staged.name.c_str(), flags | O_CREAT | O_EXCL, 0666);
@@ -823,6 +937,19 @@ int OutputTransaction::StagedAt(const std::string& path, std::string& name) {
   }
   name = path;
   return AT_FDCWD;
+}
+
+void OutputTransaction::Wrote(int fd) {
+  OutputTransaction* t = active_transaction;
+  struct stat st {};
+  if (!t || fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  std::lock_guard<std::mutex> lock(t->mutex_);
+  for (auto& [target, staged] : t->staged_) {
+    if (staged.created && staged.identity.device == st.st_dev && staged.identity.inode == st.st_ino) {
+      staged.written = st.st_size;
+      return;
+    }
+  }
 }
 
 bool OutputTransaction::WasCreated(const std::string& path) {

@@ -42,8 +42,9 @@ class DiagnosticsLog;
 // folder's own is marked as the commit's before the record is written, so that no later run empties
 // it while the record of the cut commit stands. A record's entry is honoured only when its staged
 // file lies in a staging folder below the record's output folder (or, for the tables the run writes
-// into its working folder, in that folder's staging folder, named by its path from the output
-// folder) and its target beside that staging folder, with no "..", no "." and no symbolic link on
+// into its working folder, in the staging folder this output folder keeps there, the folder named
+// by its path from the output folder and found to be the working folder of this start) and its
+// target beside that staging folder, with no "..", no "." and no symbolic link on
 // the way; a record naming anything else is refused whole.
 class OutputTransaction {
  public:
@@ -125,6 +126,10 @@ class OutputTransaction {
   // path in, else AT_FDCWD and path itself.
   static int StagedAt(const std::string& path, std::string& name);
   static bool WasCreated(const std::string& path);
+  // The open file fd has been written up to its end now (its writer closes it): when it is a staged
+  // file of the active transaction, the commit and a later open for appending refuse it shorter
+  // than that (cut in place by another run or program, which keeps its identity).
+  static void Wrote(int fd);
 
   // While one lives on a thread, files of that thread are written under their own names at once:
   // exchange files that another program reads during the run.
@@ -143,6 +148,7 @@ class OutputTransaction {
     std::string name;        // its name there
     bool created = false;
     StagingFolder::Identity identity;  // from its creation on
+    long long written = -1;            // bytes, at the last close of its writer; -1: not known
   };
   std::string StagedNameOf(const std::string& path, std::size_t& folder, std::string& fault);
   bool TakeStagingFolder(const std::string& parent, std::size_t& index, std::string& fault);
@@ -164,4 +170,7 @@ class OutputTransaction {
   std::unordered_map<std::string, std::size_t> known_folders_;  // staging path -> index in folders_
   long counter_ = 0;
   bool keep_staged_ = false;  // a commit failed half-way: its record names the staged files
+  // The output folder as taken at Begin: it and its sub-folders are opened through it, so that a
+  // folder renamed away during the run keeps every output and a new one at the name gets none.
+  int folder_fd_ = -1;
 };

@@ -85,13 +85,21 @@ bool StagingFolder::IsStagingName(const std::string& name) {
   return name == base || (name.size() > base.size() + 1 && name.compare(0, base.size() + 1, base + "-") == 0);
 }
 
-bool StagingFolder::Take(const std::string& folder, const std::string& name, bool create, std::string& fault) {
+bool StagingFolder::Take(const std::string& folder, const std::string& name, bool create, std::string& fault,
+                         int folder_fd) {
   Close();
   name_ = name;
   path_ = folder + name;
+  struct Given {
+    int fd;
+    ~Given() {
+      if (fd >= 0) ::close(fd);
+    }
+  } given{folder_fd};
   // A run that ends may remove the folder between our mkdir and our open: then again.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int parent = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parent = given.fd >= 0 ? ::fcntl(given.fd, F_DUPFD_CLOEXEC, 0)
+                                     : ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) {
       fault = "cannot open the folder " + ShownPath(folder.empty() ? "." : folder) + ": " + std::strerror(errno);
       return false;
@@ -151,8 +159,21 @@ std::string StagingFolder::Owner() const {
   if (n <= 0) return {};
   std::string record(buffer, static_cast<std::size_t>(n));
   if (record.back() == '\n') record.pop_back();
+  // Believed only when it names a commit record that stands: "commit" in an output folder's own
+  // staging folder, a regular file that begins as a record does (a mark naming any other file, a
+  // lock file say, is no commit's).
+  std::string tail("/");
+  tail.append(kName).append("/commit");
+  if (record != tail.substr(1) && !record.ends_with(tail)) return {};
+  const int record_fd = ::openat(fd_, record.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (record_fd < 0) return {};
   struct stat st {};
-  if (::fstatat(fd_, record.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return {};
+  char head[20] = {};
+  const bool is_record = ::fstat(record_fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                         ::read(record_fd, head, sizeof head - 1) == static_cast<ssize_t>(sizeof head - 1) &&
+                         std::strncmp(head, "flumo commit record", sizeof head - 1) == 0;
+  ::close(record_fd);
+  if (!is_record) return {};
   // The record lies in the owner's staging folder: the owner is the folder above it.
   const std::size_t slash = record.rfind('/');
   const std::string holder = slash == std::string::npos ? std::string(".") : record.substr(0, slash);

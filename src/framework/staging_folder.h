@@ -42,8 +42,10 @@ class StagingFolder {
   // Opens the staging folder name (kName, or a name of its own for the folders outside the output
   // folder) of folder ("output/grids/", "" for the working folder), making it when create, without
   // following a link at its name, and takes its lock. False with the reason (naming the folder) in
-  // fault: no folder of its own at the name, held by another run, missing.
-  bool Take(const std::string& folder, const std::string& name, bool create, std::string& fault);
+  // fault: no folder of its own at the name, held by another run, missing. With folder_fd (open,
+  // taken over and closed here) the staging folder is made and opened in that folder as opened,
+  // not in what folder names by now.
+  bool Take(const std::string& folder, const std::string& name, bool create, std::string& fault, int folder_fd = -1);
   // Whether name is a staging folder's: kName, or kName, '-' and more.
   static bool IsStagingName(const std::string& name);
   void Close();

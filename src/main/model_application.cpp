@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "framework/diagnostics_log.h"
+#include "framework/file_claims.h"
 #include "framework/flush_announcement.h"
 #include "framework/link_safe_file.h"
 #include "framework/signal_control.h"
@@ -20,6 +21,18 @@
 namespace {
 constexpr const char* kSemaphoreFile = "Flumo_ZEV_temporary_semaphore.file";
 constexpr std::size_t kMenuWordLength = 64;  // characters kept of a menu answer
+// The run log that every run appends to (only process 0 writes one).
+constexpr const char* kRunLog = "modell_0.log";
+
+// A FIFO at the run log's name would hold the run at its first line until a reader came, and a
+// device is no place for it: refused before anything is written (code 26).
+void RefuseSpecialRunLog(DiagnosticsLog& log) {
+  const std::string what = LinkSafeFile::SpecialFileAt(kRunLog);
+  if (what.empty()) return;
+  log << "FATAL: the run log " << kRunLog << " cannot be written: " << what
+      << " stands at its name, where the run writes only a regular file; remove it" << "[end-entry]";
+  throw 26;
+}
 
 // Reads one whitespace-delimited word, keeping at most kMenuWordLength characters of it.
 std::string ReadMenuWord(std::istream& in) {
@@ -53,6 +66,9 @@ void ModellApplication::init(DiagnosticsLog* log, int argc, char** argv, int con
     struct EndClaims {
       ~EndClaims() { modelobject::GatherOutputClaims(false); }
     } end_claims;
+    // Read by every section: no output may write over it.
+    FileClaims::ClaimInput(ControlFilePath, ControlFilePath, "", "", ControlFilePath, *logger);
+    RefuseSpecialRunLog(*logger);
     BuildComponents(argc, argv);
     WarnIncompleteStatisticsRows();
     TestPausePoint::Reach("set-up-end");
@@ -211,7 +227,7 @@ void ModellApplication::ReportProgress() {
   *logger << "[end-entry]";
 }
 
-void ModellApplication::ReportEnd() {
+void ModellApplication::ReportEnd(const std::string& outputs_now) {
   if (progress_.steps == 0) return;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress_.wall_start).count();
   std::error_code error;
@@ -221,6 +237,15 @@ void ModellApplication::ReportEnd() {
   const std::string folder = slash == std::string::npos ? std::string(".") : prefix.substr(0, slash + 1);
   std::filesystem::path absolute = std::filesystem::absolute(folder, error).lexically_normal();
   if (absolute.has_parent_path() && !absolute.has_filename()) absolute = absolute.parent_path();
+  // A folder renamed or moved during the run took the outputs with it: said where they are.
+  if (!outputs_now.empty() && !error && std::filesystem::path(outputs_now) != absolute) {
+    std::error_code same_error;
+    if (!std::filesystem::equivalent(outputs_now, absolute, same_error)) {
+      *logger << "WARNING: the output folder " << folder << " was renamed or moved during the run: its outputs are in "
+              << outputs_now << "[end-entry]";
+      absolute = outputs_now;
+    }
+  }
   const auto date = [](const ModelDate& d) {
     return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year) + " " +
            std::to_string(d.hour) + ". h";

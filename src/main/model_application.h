@@ -192,8 +192,9 @@ class ModellApplication : public memory_handling {
   void ReportProgress();
   // The last lines of a run that ended normally or after a menu answer or signal: the simulated
   // period, the wall time and the output folder; the warnings and errors of the run and the
-  // diagnostics file that holds them.
-  void ReportEnd();
+  // diagnostics file that holds them. outputs_now: where the output folder stands now (empty: as
+  // named), said when it was renamed or moved during the run.
+  void ReportEnd(const std::string& outputs_now);
   static std::string DurationText(double seconds);
   // Model date of the step from the current record of interpolator 1 (-9999 without one).
   void ReadModelDate();

@@ -101,9 +101,18 @@ void ModellApplication::TakeOutputFolder() {
   // The control file's folder as the run names it ("" for the working folder).
   const std::size_t slash = ControlFilePath.rfind('/');
   const std::string control_folder = slash == std::string::npos ? std::string() : ControlFilePath.substr(0, slash + 1);
+  // Runs with sibling output folders started in one working folder at once would write one
+  // diagnostics file: the second stops and names the first, whose file stays whole.
+  if (const std::string holder = logger->StartFile(); !holder.empty()) {
+    logger->DiscardFile();
+    *logger << "FATAL: the diagnostics file " << logger->FileName() << " is in use by another run (" << holder
+            << "), whose output folder is another one; runs at the same time in one working folder each need a "
+               "diagnostics file of their own: name one with -diagfile: (this run wrote nothing)"
+            << "[end-entry]";
+    throw OutputFolderLock::kFolderInUse;
+  }
   OutputTransaction::Recover(FolderLock.Folder(), control_folder, *logger);
   Outputs.Begin(FolderLock.Folder(), control_folder);
-  logger->StartFile();
   Defaults->WriteExpandedControlFile();
 }
 

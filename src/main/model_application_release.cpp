@@ -79,8 +79,10 @@ void ModellApplication::ClearMemory() {
   }
   DeleteComponents();
   CommitOutputs();
+  // The outputs went where the folder is now, also when it was renamed during the run.
+  const std::string outputs_now = FolderLock.WhereNow();
   FolderLock.Release();
-  ReportEnd();
+  ReportEnd(outputs_now);
 }
 
 void ModellApplication::CommitOutputs() {

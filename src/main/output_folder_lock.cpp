@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -122,7 +123,7 @@ void OutputFolderLock::Acquire(const std::string& prefix, const std::string& con
       log << "FATAL: cannot create the lock file " << path << " of the output folder " << shown << ": "
           << (link    ? "a symbolic link stands at its name, which the run does not follow; remove it"
               : other ? "something other than a regular file stands at its name; remove it"
-                      : std::strerror(error))
+                      : (reason.empty() ? std::string(std::strerror(error)) : reason))
           << "[end-entry]";
       throw kCreateError;
     }
@@ -155,10 +156,33 @@ void OutputFolderLock::Acquire(const std::string& prefix, const std::string& con
   }
 }
 
+std::string OutputFolderLock::WhereNow() const {
+  if (fd_ < 0) return {};
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_);
+  char target[4096];
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  if (n <= 0 || target[0] != '/') return {};
+  const std::string file(target, static_cast<std::size_t>(n));
+  const std::string tail = std::string("/") + kFileName;
+  if (file.size() <= tail.size() || file.compare(file.size() - tail.size(), tail.size(), tail) != 0) return {};
+  return file.substr(0, file.size() - tail.size());
+}
+
 void OutputFolderLock::Release() {
   if (fd_ < 0) return;
   // Removed while still locked, so that no other run can take the file that is about to go.
-  ::unlink(path_.c_str());
+  // Only the file held: at its name, or where its folder was renamed to during the run.
+  struct stat held {};
+  const std::string moved = WhereNow();
+  for (const std::string& name : {path_, moved.empty() ? std::string() : moved + "/" + kFileName}) {
+    struct stat named {};
+    if (!name.empty() && ::fstat(fd_, &held) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      ::unlink(name.c_str());
+      break;
+    }
+  }
   ::close(fd_);
   fd_ = -1;
 }

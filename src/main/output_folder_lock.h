@@ -27,8 +27,13 @@ class OutputFolderLock {
   // file, and its user when the lock file is another user's), code 108. A lock file that cannot
   // be created or written: code 26. A hard-linked lock file is replaced; a symbolic link is refused.
   void Acquire(const std::string& prefix, const std::string& control_file, DiagnosticsLog& log);
-  // Removes the lock file and lets the folder go; nothing when not held.
+  // Removes the lock file held (where its folder stands now: a new folder made at the name of one
+  // renamed away keeps what it holds) and lets the folder go; nothing when not held.
   void Release();
+  // The absolute path of the folder the held lock file stands in now: another than the one taken
+  // when the folder was renamed or moved during the run (its outputs went with it). Empty when not
+  // held or not known.
+  std::string WhereNow() const;
   bool Held() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
   // The folder of the lock file as the output names start ("output/"; "" for the working folder).

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "framework/diagnostics_log.h"
+#include "framework/file_claims.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
 #include "framework/hru_list.h"
@@ -227,6 +228,12 @@ void meteointerpol::CreateStatistics() {
 }
 
 void meteointerpol::OpenInputs() {
+  for (const InterpolatorInputs::StationFileName& f : StationFiles) {
+    FileClaims::ClaimInput(f.fileName, f.fileName, ModuleName, "", ControlFilePath(), *logger);
+  }
+  if (Method == 2 || Method == 3) {
+    FileClaims::ClaimInput(RegressionFileName, RegressionFileName, ModuleName, "", ControlFilePath(), *logger);
+  }
   if (UsesStationFiles()) {
     inputs_->OpenStationFiles(StationFiles);
     std::vector<StationView> views;

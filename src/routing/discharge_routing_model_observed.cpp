@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "framework/diagnostics_log.h"
+#include "framework/file_claims.h"
 #include "framework/output_registry.h"
 #include "routing/discharge_routing_model.h"
 
@@ -36,6 +37,7 @@ void abflussmodellklasse::OpenObservedFile() {
     observedInflowMode = 0;
     return;
   }
+  FileClaims::ClaimInput(observedFileName, observedFileName, ModuleName, "", ControlFilePath(), *logger);
   // Days without a measurement are often written "NA" (R, spreadsheets): missing, like -9999.
   observedTable.AcceptMissingWords(true);
   observedTable.SetHoursToStepEnd(hours_to_step_end);

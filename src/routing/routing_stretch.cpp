@@ -4,6 +4,7 @@
 #include <new>
 
 #include "framework/diagnostics_log.h"
+#include "framework/file_claims.h"
 #include "framework/set_up_guard.h"
 #include "routing/description_stream.h"
 
@@ -139,6 +140,10 @@ void routingclass::SetAblaufModus(int i, DescriptionStream& description, int k_s
   abstractionNumber[static_cast<std::size_t>(a)] = number;
   AL_class& abstraction = abstractions[static_cast<std::size_t>(a)];
   abstraction.ReadModus(number, description, start, registry, hours_to_step_end);
+  if (!abstraction.inputFileName.empty()) {
+    FileClaims::ClaimInput(abstraction.inputFileName, abstraction.inputFileName, "routing_model", "", ControlFilePath(),
+                           *logger);
+  }
   if (abstraction.WritesOutput()) ClaimMemberFile(abstraction.fileName);
 }
 

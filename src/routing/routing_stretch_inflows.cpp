@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "framework/diagnostics_log.h"
+#include "framework/file_claims.h"
 #include "routing/routing_stretch.h"
 
 namespace {
@@ -29,6 +30,7 @@ void routingclass::SetInflow(int i, int number, int mode, const std::string& fil
   }
 
   inflowColumn[x] = column;
+  FileClaims::ClaimInput(file_name, file_name, "routing_model", "", ControlFilePath(), *logger);
   TimeSeriesTable& table = *inflowTables[x];
   // A block of rows of about 100000 rows of the columns the inflow needs.
   const int header_lines =

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/diagnostics_log.h"
+#include "framework/file_claims.h"
 #include "framework/output_file.h"
 #include "routing/routing_stretch.h"
 
@@ -94,6 +95,9 @@ std::string routingclass::TableText(int i) const {
 void routingclass::WriteWQTables() {
   for (int i = 1; i <= ChannelCount(); ++i) {
     const std::string name = TableFileName(i);
+    // Written into the working folder, where an output of a run whose output folder it is may
+    // name the same file.
+    FileClaims::ClaimOutput(name, name, "routing_model", "water level-discharge tables", ControlFilePath(), *logger);
     std::string reason;
     FilePtr file(OutputFile::Open(name, "w", reason));
     // The table only informs the user; the routing does not read it back.

@@ -85,6 +85,7 @@ int defaultini::InitStep(bool& done) {
       GridEntry& zone = (*Store)[1];
       const std::string zone_file = zone.FileName.value_or("");
       Matrix& zone_data = OwnedGrid(1);
+      ClaimInputGrid(1, zone_file, "zone_grid");
       ReadGrid(zone_file, zone_data, 0, true, true, zone.DefaultValue, false, true, 0, true);
       RegisterGrid(1, zone_file, &zone_data, nullptr, 1, "[zone_grid]", write_codes_[1], 1, nrows);
       zone_grid_ = &zone_data;
@@ -94,6 +95,7 @@ int defaultini::InitStep(bool& done) {
         GridEntry& links = (*Store)[river];
         const std::string links_file = links.FileName.value_or("");
         Matrix& links_data = OwnedGrid(river);
+        ClaimInputGrid(river, links_file, "standard_grids");
         ReadGrid(links_file, links_data, 0, true, true, links.DefaultValue, true, true, 0, true);
         RegisterGrid(river, links_file, &links_data, nullptr, 1, links.DataSetName.value_or(""), write_codes_[river],
                      1, nrows);

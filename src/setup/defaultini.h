@@ -268,6 +268,10 @@ class defaultini : public modelobject {
   void ReadStandardGridLine(std::FILE* file, int i, int index);
   // The data of entry index, read from its file or created, registered under index.
   void ReadOrCreateGrid(int index, bool report_fills);
+  // Claims the grid file_name (as [section] names it) of entry index as an input of the run: no
+  // output may write it, but the entry itself (a state grid read and written again, as the glacier
+  // grids of a continued run).
+  void ClaimInputGrid(int index, const std::string& file_name, const std::string& section);
   // A grid owned by the object for entry index, rows 1..nrows (allocated here).
   Matrix& OwnedGrid(int index);
   void ReleaseGrids();

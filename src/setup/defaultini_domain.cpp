@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/diagnostics_log.h"
+#include "framework/file_claims.h"
 #include "framework/grid_store.h"
 #include "setup/control_file_lines.h"
 #include "framework/input_places.h"
@@ -218,6 +219,12 @@ Matrix& defaultini::OwnedGrid(int index) {
   return *slot;
 }
 
+void defaultini::ClaimInputGrid(int index, const std::string& file_name, const std::string& section) {
+  std::string path = file_name;
+  PrependPath(InitialStateDirectory, path);
+  FileClaims::ClaimInput(path, file_name, section, GridClaimOwner(index), ControlFilePath(), *logger);
+}
+
 void defaultini::ReadOrCreateGrid(int index, bool report_fills) {
   GridEntry& e = (*Store)[index];
   Matrix& data = OwnedGrid(index);
@@ -230,6 +237,9 @@ void defaultini::ReadOrCreateGrid(int index, bool report_fills) {
       for (long j = 1; j <= ncols; ++j) row[j] = zone[j] == nodata ? nodata : e.DefaultValue;
     }
   } else {
+    const std::string set = e.DataSetName.value_or("");
+    // The elevation model stands in a section of its own; every other grid in [standard_grids].
+    ClaimInputGrid(index, file_name, set.size() > 2 && set.front() == '[' ? set.substr(1, set.size() - 2) : "standard_grids");
     ReadGrid(file_name, data, e.FillCode, true, true, e.DefaultValue, report_fills, true, 0, true);
   }
   RegisterGrid(index, file_name, &data, nullptr, 1, e.DataSetName.value_or(""),

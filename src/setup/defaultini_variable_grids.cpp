@@ -131,6 +131,7 @@ void defaultini::ReadVariableGridLine(int g, int count, int index) {
   Matrix& data = OwnedGrid(index);
   if (read_code == 1) {
     // Holes filled by the default value get 0, not the value of the line.
+    ClaimInputGrid(index, file_name, "variable_grids");
     ReadGrid(file_name, data, fill_code, true, true, 0, true, true, 0, true);
   } else {
     data = matrix(1, nrows, 1, ncols);

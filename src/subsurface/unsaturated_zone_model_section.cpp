@@ -137,6 +137,8 @@ void unsatzonmodellklasse::ReadSection(std::FILE* file) {
   StorageFileName = storage_name + "_" + std::to_string(InstanceNumber);
   // Written at the end of the run: refused now rather than after the whole run.
   RefuseOutputName(StorageFileName);
+  // One file of every component's state: all of them write it as one output.
+  ClaimOutputFile(storage_name, ModuleName, StorageFileName, "storage content file");
   if (SoilMethod == 3) {
     ReadValue(file, "%lf", &MinDynamicStep, "minimum dynamic time step in secounds ");
     Statistic& s = Statistics[kStatSUBSTEPS];

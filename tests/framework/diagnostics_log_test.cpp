@@ -233,7 +233,9 @@ TEST(DiagnosticsLogFile, NoFileAtAllThrows320) {
   }
   const std::string text = console.str();
   EXPECT_NE(text.find("error opening diagnostics output file no_such_dir/run.xml\n"), std::string::npos);
-  EXPECT_TRUE(text.ends_with("(mpi-rank  0) Error opening diagnostics output file Flumo_Diag.xml\n")) << text;
+  EXPECT_NE(text.find("(mpi-rank  0) Error opening diagnostics output file Flumo_Diag.xml: a folder stands at its name"),
+            std::string::npos)
+      << text;
 }
 
 // Every text is written as UTF-8: valid sequences stay, any other byte is taken as Latin-1.

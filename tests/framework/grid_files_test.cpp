@@ -524,20 +524,9 @@ TEST_F(FillTest, AnUnwritableRunLogStopsTheFill) {
   EXPECT_TRUE(Logged("error opening log file modell_0.log"));
 }
 
-TEST_F(GridFilesTest, FailedWritesStopTheRun) {
-  // A full device: a small grid fails when the file is closed, a large one while rows are written.
-  EXPECT_EQ(CodeOf([&] { obj_->WriteGrid("/dev/full", MakeGrid(Sample), true, false); }), 27);
-  EXPECT_TRUE(Logged("error closing /dev/full"));
-  obj_->ncols = 5000;
-  obj_->nrows = 2;
-  Matrix wide(1, 2, 5000);
-  EXPECT_EQ(CodeOf([&] { obj_->WriteGrid("/dev/full", wide, false, true); }), 18);
-  EXPECT_TRUE(Logged("write error /dev/full ! (18)"));
-}
-
-// Large text grids and stacks are written at offsets by the threads: a device that takes nothing,
-// and a disk that fills in the middle of a row (a file size limit: a short write, then none),
-// still stop the run with code 18, at four threads.
+// Large text grids and stacks are written at offsets by the threads: a disk that fills in the
+// middle of a row (a file size limit: a short write, then none) still stops the run with code 18,
+// at four threads.
 struct FullDiskCase {
   const char* name;
   const char* path;
@@ -603,11 +592,31 @@ TEST_P(FullDisk, LargeTextFilesStopWithTheWriteError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FullDisk,
-                         ::testing::Values(FullDiskCase{"GridOnDevFull", "/dev/full", false, 0},
-                                           FullDiskCase{"StackOnDevFull", "/dev/full", true, 0},
-                                           FullDiskCase{"GridFillingTheDisk", "g.asc", false, 100003},
+                         ::testing::Values(FullDiskCase{"GridFillingTheDisk", "g.asc", false, 100003},
                                            FullDiskCase{"StackFillingTheDisk", "s.stk", true, 100003}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GridFilesTest, FailedWritesStopTheRun) {
+  // A device at the name is refused, never opened.
+  EXPECT_EQ(CodeOf([&] { obj_->WriteGrid("/dev/full", MakeGrid(Sample), true, false); }), 26);
+  EXPECT_TRUE(Logged("/dev/full for writing in text mode: a device stands at its name"));
+  // A full disk (a file size limit): a small grid fails when the file is closed, a large one while
+  // rows are written.
+  {
+    const FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.Active());
+    EXPECT_EQ(CodeOf([&] { obj_->WriteGrid("small.asc", MakeGrid(Sample), true, false); }), 27);
+  }
+  EXPECT_TRUE(Logged("error closing small.asc"));
+  obj_->ncols = 5000;
+  obj_->nrows = 2;
+  Matrix wide(1, 2, 5000);
+  {
+    const FileSizeLimit limit(16);
+    EXPECT_EQ(CodeOf([&] { obj_->WriteGrid("wide.asc", wide, false, true); }), 18);
+  }
+  EXPECT_TRUE(Logged("write error wide.asc ! (18)"));
+}
 
 }  // namespace
 

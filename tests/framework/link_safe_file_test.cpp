@@ -118,10 +118,13 @@ TEST(LinkSafeFile, StreamKeepsModeAndPermissionsOfAReplacedFile) {
   EXPECT_EQ(ReadFile(dir / "original.xml"), "<old/>\n");
   EXPECT_EQ(fs::status(dir / "Flumo_Diag.xml").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  // A device is written as it is.
-  file = LinkSafeFile::OpenStream("/dev/null", "a", reason);
-  ASSERT_NE(file, nullptr) << reason;
-  std::fclose(file);
+  // A device is refused without being opened.
+  EXPECT_EQ(LinkSafeFile::OpenStream("/dev/null", "a", reason), nullptr);
+  EXPECT_EQ(reason, "a device stands at its name, where the run writes only a regular file; remove it");
+  // A FIFO without a reader would hold the open for ever: refused at once.
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+  EXPECT_EQ(LinkSafeFile::OpenStream((dir / "pipe").string(), "w", reason), nullptr);
+  EXPECT_EQ(reason, "a FIFO (named pipe) stands at its name, where the run writes only a regular file; remove it");
   EXPECT_EQ(LinkSafeFile::OpenStream(dir.string(), "w", reason), nullptr);
   EXPECT_EQ(reason, std::strerror(EISDIR));
 }

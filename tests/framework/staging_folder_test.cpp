@@ -63,7 +63,20 @@ TEST(StagingFolder, OwnerMarkHoldsWhileTheRecordStands) {
   EXPECT_EQ(sub.Owner(), "");
   ASSERT_TRUE(sub.MarkOwner(own));
   EXPECT_EQ(sub.Owner(), "");  // no record yet: a commit killed before it is no commit
-  std::ofstream("output/.flumo-staging/commit") << "record\n";
+  std::ofstream("output/.flumo-staging/commit") << "flumo commit record 2\nend\n";
+  EXPECT_EQ(sub.Owner(), "output/");
+  // A mark naming a file that is no commit record (the lock file, a record's name holding anything
+  // else) is no commit's.
+  const std::string mark = "output/grids/.flumo-staging/" + std::string(StagingFolder::kOwnerMark);
+  const std::string kept = ReadFile(mark);
+  std::ofstream("output/flumo.lock") << "process 1\n";
+  std::ofstream(mark) << "../../flumo.lock\n";
+  EXPECT_EQ(sub.Owner(), "");
+  std::ofstream("output/grids/.flumo-staging/commit") << "process 1\n";
+  std::ofstream(mark) << ".flumo-staging/commit\n";
+  EXPECT_EQ(sub.Owner(), "");
+  fs::remove("output/grids/.flumo-staging/commit");
+  std::ofstream(mark) << kept;
   EXPECT_EQ(sub.Owner(), "output/");
 
   StagingFolder second;

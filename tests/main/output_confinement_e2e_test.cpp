@@ -2,9 +2,10 @@
 // by someone else (a symbolic link at the staging folder or the lock, a commit record naming files
 // elsewhere, a record of a folder that was moved or copied since, a staged file gone, an output
 // sub-folder that is a link), a second run whose output folder lies inside the first one's, and a
-// second process that changes the staging folder while the run goes on. Each case runs the minimal example for five
-// days in a folder prepared as described: the files outside the output folder stay byte for byte
-// as they were, and the run stops with its FATAL entry or completes soundly.
+// second process that changes the staging folder or the output folder while the run goes on, and
+// runs beside each other in one working folder. Each case runs the minimal example for five days
+// in a folder prepared as described: the files outside the output folder stay byte for byte as
+// they were, and the run stops with its FATAL entry or completes soundly.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,6 +194,30 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      26,
                      "entry 2 (\"../../outside/.flumo-staging/2.a.txt\" over \"../../outside/b.txt\"): it climbs out"},
+        // The folder form, for the tables a run writes into its working folder, names a folder by its
+        // path from the output folder: only the working folder counts, and only through the staging
+        // folder of this output folder's own there.
+        PreparedCase{"record_folder_entry_climbing_elsewhere",
+                     [](const Prepared& p) {
+                       fs::create_directories(p.basin / "output" / kStaging);
+                       fs::create_directories(p.outside / (std::string(kStaging) + "-1-2"));
+                       fs::copy_file(p.outside / "a.txt", p.outside / (std::string(kStaging) + "-1-2") / "1.b.txt");
+                       WriteFile(p.basin / "output" / kStaging / "commit",
+                                 "flumo commit record 2\n" + Field("folder") + Field("../../outside") +
+                                     Field(std::string(kStaging) + "-1-2/1.b.txt") + Field("b.txt") + "end\n");
+                     },
+                     26, "is not the working folder, the only folder outside the output folder where a run writes"},
+        PreparedCase{"record_folder_entry_of_another_staging_folder",
+                     [](const Prepared& p) {
+                       fs::create_directories(p.basin / "output" / kStaging);
+                       fs::create_directories(p.basin / (std::string(kStaging) + "-1-2"));
+                       WriteFile(p.basin / (std::string(kStaging) + "-1-2") / "1.control.ini", "[nothing]\n");
+                       WriteFile(p.basin / "output" / kStaging / "commit",
+                                 "flumo commit record 2\n" + Field("folder") + Field("..") +
+                                     Field(std::string(kStaging) + "-1-2/1.control.ini") + Field("control.ini") +
+                                     "end\n");
+                     },
+                     26, "does not lie in the staging folder \".flumo-staging-"},
         PreparedCase{"record_of_the_earlier_form_pointing_elsewhere",
                      [](const Prepared& p) {
                        fs::create_directories(p.basin / "output" / kStaging);
@@ -502,6 +527,13 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteFile(staged, "a new file\n");
                    },
                    15, "was replaced by another file"},
+        // Cut in place keeps the file's identity: the size its writer left tells.
+        ChangeCase{"staged_table_cut_in_place",
+                   [](const fs::path& output, const fs::path&) {
+                     const fs::path staged = StagedTable(output / kStaging, "temperature.tab");
+                     fs::resize_file(staged, fs::file_size(staged) / 2);
+                   },
+                   15, "was cut to"},
         ChangeCase{"staged_table_replaced_by_a_link",
                    [](const fs::path& output, const fs::path& outside) {
                      const fs::path staged = StagedTable(output / kStaging, "temperature.tab");
@@ -510,6 +542,104 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    15, "was replaced by a symbolic link"}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// The first run into output/grids is held between its look at the path and its open; meanwhile the
+// sub-folder is swapped for a link to a folder outside. The open, beneath the output folder as the
+// run holds it, follows no link: the run stops naming the folder, and nothing outside is written.
+TEST(ChangedWhileRunning, SubFolderSwappedForALinkAfterTheLookIsNotFollowed) {
+  const ScopedEnv env = QuietThreads();
+  std::string control = MinimalControl();
+  Replace(control, "temperature.tab 2001", "grids/temperature.tab 2001");
+  const Prepared p = Folders("sub_folder_swapped", control);
+  const auto outside = Snapshot(p.outside);
+  const fs::path release = p.root / "release";
+  FlumoChild run(p.basin, {"control.ini"}, PauseEnv("sub-folder", release));
+  ASSERT_TRUE(WaitForFile(p.root / "release.held")) << run.Console();
+  fs::rename(p.basin / "output" / "grids", p.basin / "output" / "grids_away");
+  fs::create_directory_symlink(p.outside, p.basin / "output" / "grids");
+  WriteFile(release, "");
+  const FlumoChild::End end = run.Wait(std::chrono::seconds(120));
+  EXPECT_NE(end.exit_status, 0) << run.Console();
+  EXPECT_NE(run.Console().find("the folder output/grids below the output folder is a symbolic link"), std::string::npos)
+      << run.Console();
+  EXPECT_TRUE(Snapshot(p.outside) == outside);
+}
+
+// ---- 5. Runs beside each other ----
+
+// The output folder renamed away and a new one made at its name while the run is held in its first
+// step: the outputs go with the folder the run holds, and the run says where they are; the new
+// folder at the name is left as it was made.
+TEST(RunsBesideEachOther, OutputFolderRenamedDuringTheRunIsNamedWhereItIs) {
+  const ScopedEnv env = QuietThreads();
+  const Prepared p = Folders("renamed_output_folder", MinimalControl());
+  const fs::path release = p.root / "release";
+  FlumoChild run(p.basin, {"control.ini"}, PauseEnv("step", release));
+  ASSERT_TRUE(WaitForFile(p.root / "release.held")) << run.Console();
+  fs::rename(p.basin / "output", p.basin / "moved");
+  fs::create_directories(p.basin / "output");
+  WriteFile(p.basin / "output" / "flumo.lock", "a lock of another run\n");
+  WriteFile(release, "");
+  const FlumoChild::End end = run.Wait(std::chrono::seconds(120));
+  EXPECT_EQ(end.exit_status, 0) << run.Console();
+  EXPECT_NE(run.Console().find("WARNING: the output folder output/ was renamed or moved during the run: its outputs "
+                               "are in " + fs::canonical(p.basin / "moved").string()),
+            std::string::npos)
+      << run.Console();
+  EXPECT_NE(run.Console().find("outputs in " + fs::canonical(p.basin / "moved").string()), std::string::npos)
+      << run.Console();
+  EXPECT_FALSE(ReadFile(p.basin / "moved" / "precipitation.tab").empty());
+  EXPECT_FALSE(fs::exists(p.basin / "moved" / "flumo.lock"));
+  const auto made = Snapshot(p.basin / "output");
+  EXPECT_EQ(made.size(), 1u);
+  EXPECT_EQ(ReadFile(p.basin / "output" / "flumo.lock"), "a lock of another run\n");
+}
+
+// Two runs with sibling output folders started at once in one working folder would write one
+// diagnostics file: the second stops at once naming the first, whose file comes out whole.
+TEST(RunsBesideEachOther, SecondRunStopsAtTheDiagnosticsFileTheFirstHolds) {
+  const ScopedEnv env = QuietThreads();
+  std::string first_control = MinimalControl();
+  Replace(first_control, "$set $out = output/", "$set $out = out1/");
+  const Prepared p = Folders("sibling_diagnostics", first_control);
+  std::string second_control = MinimalControl();
+  Replace(second_control, "$set $out = output/", "$set $out = out2/");
+  WriteFile(p.basin / "second.ini", second_control);
+  fs::create_directories(p.basin / "out1");
+  fs::create_directories(p.basin / "out2");
+  const fs::path release = p.root / "release";
+  FlumoChild first(p.basin, {"control.ini"}, PauseEnv("step", release));
+  ASSERT_TRUE(WaitForFile(p.root / "release.held")) << first.Console();
+  const FlumoRun second = RunFlumo(p.basin, "second.ini");
+  EXPECT_EQ(second.exit_status, 108) << second.console;
+  EXPECT_NE(second.console.find("FATAL: the diagnostics file Flumo_Diag.xml is in use by another run (process " +
+                                std::to_string(first.Pid())),
+            std::string::npos)
+      << second.console;
+  EXPECT_FALSE(fs::exists(p.basin / "out2" / "precipitation.tab"));
+  WriteFile(release, "");
+  const FlumoChild::End end = first.Wait(std::chrono::seconds(120));
+  EXPECT_EQ(end.exit_status, 0) << first.Console();
+  const std::string diagnostics = ReadFile(p.basin / "Flumo_Diag.xml");
+  EXPECT_NE(diagnostics.find("control.ini"), std::string::npos);
+  EXPECT_EQ(diagnostics.find("second.ini"), std::string::npos);
+  EXPECT_TRUE(diagnostics.ends_with("</Diag>\n"));
+  // Once the first has ended, the file is free again.
+  const FlumoRun again = RunFlumo(p.basin, "second.ini");
+  EXPECT_EQ(again.exit_status, 0) << again.console;
+}
+
+// An owner mark that names a file which is no commit record (the output folder's own lock file) is
+// no commit's: the run empties the staging folder as usual and ends well.
+TEST(RunsBesideEachOther, OwnerMarkNamingNoCommitRecordIsNotBelieved) {
+  const ScopedEnv env = QuietThreads();
+  const Prepared p = Folders("owner_mark_of_a_lock", MinimalControl());
+  fs::create_directories(p.basin / "output" / kStaging);
+  WriteFile(p.basin / "output" / kStaging / "commit-of", "../flumo.lock\n");
+  const FlumoRun run = RunFlumo(p.basin, "control.ini");
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_FALSE(fs::exists(p.basin / "output" / kStaging));
+}
 
 }  // namespace
 

@@ -78,6 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "FATAL: the output \"./precipitation.tab\" of [special_output] (line 349 of control.ini) and the "
                    "output \"precipitation.tab\" of [precipitation] (line 71 of control.ini) name one file"},
         SharedCase{"names_of_their_own", "tables/temperature.tab", "", 0, "exitcode 0"},
+        // A table named like a name a grid's monthly sum takes, and like the storage content file.
+        SharedCase{"table_named_like_a_monthly_sum", "precipitation_0001.sum", "", 17,
+                   "name one file, output/precipitation_0001.sum (output/precipitation_YYMM.sum): one file cannot "
+                   "hold two outputs"},
+        SharedCase{"table_named_like_the_storage_content_file", "state.txt_0", "", 17,
+                   "FATAL: the output \"state.txt\" of [unsatzon_model] (line 316 of control.ini) and the output "
+                   "\"state.txt_0\" of [temperature] (line 51 of control.ini) name one file, output/state.txt_0"},
         // Grids: the grid itself, and a monthly sum under a name derived from another grid's.
         SharedCase{"grid_itself", "temperature.tab", "", 17, "FATAL: the output \"precipitation.asc\" of [precipitation] (line 68 of control.ini) and the output "
                    "\"./precipitation.asc\" of [temperature] (line 48 of control.ini) name one file, "

@@ -11,6 +11,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/output_registry.h"
+#include "framework/text_layout_hint.h"
 #include "routing/discharge_routing_model.h"
 
 namespace {
@@ -56,7 +57,7 @@ void abflussmodellklasse::OpenObservedFile() {
     *logger << "FATAL: error analysing or reading " << observedFileName << " at row "
             << static_cast<long>(observedTable.ErrorLine())
             << " or before \n(e.g. due to wrong formatting or wrong number of columns or start date not found)"
-            << "[end-entry]";
+            << (TextLayoutHint(observedFileName).empty() ? "" : "." + TextLayoutHint(observedFileName)) << "[end-entry]";
     throw kObservedUnreadable;
   }
   observedOpen = true;

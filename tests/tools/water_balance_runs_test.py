@@ -137,6 +137,20 @@ def with_lake(text):
     return text + LAKE
 
 
+def with_dynamic_glacier(text):
+    """The dynamic glacier example of docs/control-file.md with its tables written, on
+    "GlacierizedCells" and "GlacierCodes" grids."""
+    with open(os.path.join(SOURCE, "docs", "control-file.md")) as f:
+        page = f.read()
+    lines = page[page.index("    [ice_firn]\n    11"):].split("\n")
+    section = "\n".join(line[4:] for line in lines[:next(k for k, l in enumerate(lines) if not l.startswith("    "))])
+    for table in ("qfirn.tab", "qice.tab", "qsnowglac.tab", "mb1.tab", "nosnowglac.tab"):
+        section = section.replace(table + " 0", table + " 2001")
+    text = text.replace("[standard_grids]\n5\n", "[standard_grids]\n7\ngrids/cover.asc GlacierizedCells fillcode = 0 "
+                        "writecode = 0\ngrids/codes.asc GlacierCodes fillcode = 0 writecode = 0\n")
+    return text.replace("[interception_model]", section + "\n\n[interception_model]")
+
+
 def lake_cell(r, c):
     return r >= 14 and c >= 14
 
@@ -146,6 +160,8 @@ CASES = {
     "glaciated valley": with_glacier(lambda r, c: "1" if c < 8 else "0"),
     # Every cell glacier, ice above firn: no soil, every drop of melt through the glacier.
     "glacier-only catchment": with_glacier(lambda r, c: "1" if r < 10 else "2"),
+    # The western cells a dynamic glacier (one glacier, code 1): its mass balance holds ice, firn and snow.
+    "dynamic glacier": (with_dynamic_glacier, None),
     "one aquifer layer": (with_aquifer, None),
     "large lake": (with_lake, None),
 }
@@ -156,6 +172,9 @@ def run_case(folder, name):
     basin(folder, change)
     if extra_grid:
         grid(folder, *extra_grid)
+    if name == "dynamic glacier":
+        grid(folder, "cover.asc", lambda r, c, z: "1" if c < 8 else "0")
+        grid(folder, "codes.asc", lambda r, c, z: "1" if c < 8 else "-9999")
     if name == "large lake":
         grid(folder, "lake.asc", lambda r, c, z: "1" if lake_cell(r, c) else "-9999")
         grid(folder, "max_pond.asc", lambda r, c, z: "%.3f" % (LAKE_TOP - z) if lake_cell(r, c) else "0")
@@ -182,6 +201,7 @@ class StoresOfRealRuns(unittest.TestCase):
     EXPECTED = [
         ("glaciated valley", ["d_icefirn", "d_glacst"], []),
         ("glacier-only catchment", ["d_icefirn", "d_glacst"], []),
+        ("dynamic glacier", ["d_icefirn", "d_glacst"], ["glaciers (dynamic)"]),
         ("one aquifer layer", [], ["aquifer: one layer"]),
         ("large lake", ["lakes_in", "d_pond"], ["taken by lake 1", "lake evaporation (in ETa): lake 1"]),
     ]

@@ -247,6 +247,22 @@ class Rivers(unittest.TestCase):
             self.assertIn("discharge at the outlet 4.00, filling of reservoir 1 0.50, kept in the channels (routing "
                           "storage change) -1.00", done.stdout)
 
+    def test_an_abstraction_leaves_the_basin(self):
+        # Abstraction 2 takes 0.001 m3/s on each day of the balance: 1 mm a day over 0.0864 km2,
+        # 3 mm of the run, no longer kept in the channels.
+        with tempfile.TemporaryDirectory() as folder:
+            make_run(folder)
+            write_routed(folder)
+            head = "YY\tMM\tDD\tHH\tm^3/s"
+            with open(os.path.join(folder, "abstraction_2.txt"), "w") as f:
+                f.write(head + "\nabstraction_2\n" + head + "\n")
+                for date in DATES:
+                    f.write("%4d\t%2d\t%2d\t%2d\t0.001\n" % date)
+            done = run(folder, "--area-km2", "0.0864")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertIn("discharge at the outlet 4.00, abstraction 2 (leaves the basin) 3.00, kept in the channels "
+                          "(routing storage change) -3.50", done.stdout)
+
     def test_the_run_folder_gives_the_output_folder_and_the_area(self):
         # The folder of the run: its expanded control file names the output folder, where the tables
         # stand, and the zone grid, whose 96 cells of 30 m make the 0.0864 km2 of the basin.

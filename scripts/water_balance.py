@@ -559,8 +559,12 @@ def aquifer_layers(control):
 
 
 def glacier_method(control):
-    """The glacier method of [ice_firn] (its first line), or 0 without the section."""
+    """The glacier method of [ice_firn] (its first line), or 0 without the section or without a
+    glacier grid in [standard_grids] (the snow model reads the section only with one)."""
     if not control:
+        return 0
+    grids = [line.split()[1] for line in section_lines(control, "standard_grids")[1:] if len(line.split()) > 1]
+    if "ice_firn" not in grids and "GlacierizedCells" not in grids:
         return 0
     lines = section_lines(control, "ice_firn")
     try:

@@ -37,8 +37,9 @@ and snow-on-ice melt tables) minus what flowed out (the glacier runoff table, pa
 Static glaciers (methods 1, 2) keep their snow in the snow table, and the firn melt table holds
 the snow melt of the firn cells as well: where a subbasin is glacier throughout (no soil water)
 the snow melt of its glaciers is the snow cover's outflow, and where there are no firn cells it is
-the snow-on-ice table; firn cells beside glacier-free soil leave the two apart in no table, and
-the tool says so. Dynamic glaciers (methods 11 to 13) keep the snow on the glacier apart: their
+the snow-on-ice table; with firn cells beside glacier-free soil it is the snow cover's outflow
+less what the soil took (the infiltration and infiltration excess tables, interception off), and
+without those tables the tool names them and prints no residual. Dynamic glaciers (methods 11 to 13) keep the snow on the glacier apart: their
 ice, firn and snow change by the glacier mass balance table, and the snow beside the glaciers is
 the table of snow without glaciers.
 
@@ -113,8 +114,14 @@ SNOW_BESIDE = ("snow beside the glaciers", "snow_model", "snow_storage_in_mm_WIT
                "[ice_firn], its table of the snow beside the glaciers (line 38 of the dynamic methods, "
                "\"nosnowglac.tab 2001\")")
 GLACIER_TABLES = [ICE_MELT, FIRN_MELT, SNOW_ON_ICE, GLACIER_RUNOFF]
+# What the glacier-free soil took of the snow cover's outflow: with static glaciers on firn cells
+# beside glacier-free soil, the rest is the snow melt on the glaciers.
+INFILTRATION = ("infiltration", "unsatzon_model", "total_infiltration_per_zone",
+                "[unsatzon_model], its infiltration table (line 25, \"infilt.tab 2001\")")
+INFILTRATION_EXCESS = ("infiltration excess", "unsatzon_model", "Infiltration excess",
+                       "[unsatzon_model], its infiltration excess table (line 16, \"infex.tab 2001\")")
 
-EXTRA = [PONDING, SNOW_OUTFLOW, MASS_BALANCE, SNOW_BESIDE] + GLACIER_TABLES
+EXTRA = [PONDING, SNOW_OUTFLOW, MASS_BALANCE, SNOW_BESIDE, INFILTRATION, INFILTRATION_EXCESS] + GLACIER_TABLES
 REQUIRED = [PRECIPITATION, ETA, RUNOFF_SR, SOIL]
 # Counted as 0 when missing: a run without the submodel has none of that water.
 OPTIONAL = [IRRIGATION_SW, IRRIGATION_GW, SNOW, INTERCEPTION, SURFACE]
@@ -352,6 +359,11 @@ def glacier_terms(series, flux, change, dynamic):
         return -(inflow - flux("snow_outflow")), storages, False  # glacier throughout: all snow melt is on it
     if not any(series["firn"]):
         return -flux("ice"), storages, False
+    if series.get("infiltration") and series.get("infiltration_excess") and series["snow_outflow"]:
+        # The soil of the glacier-free cells takes their snow cover's outflow whole (no
+        # interception between them): the rest of the outflow fell on the glaciers.
+        on_glaciers = flux("snow_outflow") - flux("infiltration") - flux("infiltration_excess")
+        return -(inflow - on_glaciers), storages, False
     return -(flux("ice") + flux("firn")), storages, True
 
 
@@ -573,6 +585,14 @@ def glacier_method(control):
         return 0
 
 
+def interception_on(control):
+    """Whether [interception_model] is on (its first line not 0)."""
+    if not control:
+        return True  # not known: the soil's input may be throughfall
+    lines = section_lines(control, "interception_model")
+    return bool(lines) and lines[0].split()[0] != "0"
+
+
 def ponding_on(control):
     """Whether [unsatzon_model] keeps ponded water (its line 5 is 1)."""
     if not control:
@@ -743,6 +763,8 @@ def main(argv=None):
             "interception": INTERCEPTION, "surface": SURFACE, "ponding": PONDING, "snow_outflow": SNOW_OUTFLOW,
             "ice": ICE_MELT, "firn": FIRN_MELT, "snow_on_ice": SNOW_ON_ICE, "glacier_runoff": GLACIER_RUNOFF,
             "mass_balance": MASS_BALANCE, "snow_beside": SNOW_BESIDE}
+    if glacier_kind(found, control) == "static" and not interception_on(control):
+        keys.update({"infiltration": INFILTRATION, "infiltration_excess": INFILTRATION_EXCESS})
     tables = [found[what] for what in keys.values() if what in found]
     step_minutes = run_step_minutes(control)
     try:
@@ -799,6 +821,16 @@ def main(argv=None):
     extra = [(key, head) for key, head in EXTRA_TERMS
              if (key == "lakes_in" and lakes) or (key == "ponding" and PONDING in found)
              or (key in ("ice_firn", "glacier_storages") and glaciers)]
+    # Static glaciers with firn cells beside glacier-free soil: the snow melt of the firn cells
+    # needs the soil's input tables, else no residual.
+    if glaciers == "static" and any(balance(series[code], 0, len(dates) - 1, glaciers)["firn_holds_snow"]
+                                    for code in areas):
+        text = ("the run has static glaciers with firn cells beside glacier-free soil, whose firn melt table holds "
+                "the snow melt of the firn cells as well: that snow melt is the snow cover's outflow less what the "
+                "soil took; switch on %s, %s and %s%s" % (SNOW_OUTFLOW[3], INFILTRATION[3], INFILTRATION_EXCESS[3],
+                " (with [interception_model] off, which takes the outflow first)" if interception_on(control) else ""))
+        print(text)
+        withheld.append(text)
     for key, _ in extra:
         print(LEGEND[key])
     columns = TERMS + [key for key, _ in extra] + ["residual"]
@@ -806,7 +838,6 @@ def main(argv=None):
                                     ["P", "irrig", "ETa", "runoff", "d_soil", "d_snow", "d_interc", "d_surface",
                                      "d_kelsqd", "d_kelsqi"] + [head for _, head in extra] + ["residual"])
     basin = None
-    firn_holds_snow = False
     for label, start, end in periods(dates):
         print()
         print("%s, %s to %s" % ("the whole run" if label == "run" else label, day_text(dates[start + 1]),
@@ -814,7 +845,6 @@ def main(argv=None):
         print(header)
         for code in areas:
             terms = balance(series[code], start, end, glaciers)
-            firn_holds_snow = firn_holds_snow or terms["firn_holds_snow"]
             name = "basin" if code == "basin" else "subbasin %s" % code
             values = ["%10.2f" % terms[t] for t in columns[:-1]]
             values.append("%10s" % "-" if withheld else "%10.2f" % terms["residual"])
@@ -844,10 +874,6 @@ def main(argv=None):
                     "lake %s %.2f" % (n, sum(e[start + 1:end + 1]) * 1000.0 / (area * 1e6))
                     for n, (_, e) in sorted(lakes.items())))
     print()
-    if firn_holds_snow:
-        print("the firn melt table holds the snow melt of the firn cells as well, and static glaciers with firn "
-              "cells beside glacier-free soil write no table of the one without the other: d_icefirn counts "
-              "all of it as firn melt, and the residual holds the snow melt of the firn cells")
     if withheld:
         print("residual of the run, basin: none, a store of the run has no table (above)")
     elif basin is not None:

@@ -111,9 +111,12 @@ def basin(folder, change):
         f.write(change(text))
 
 
-def with_glacier(cells):
-    """A change that puts a static glacier ("ice_firn": 1 ice, 2 firn) on the cells given."""
+def with_glacier(cells, tables=False):
+    """A change that puts a static glacier ("ice_firn": 1 ice, 2 firn) on the cells given, with the
+    soil's infiltration tables when tables."""
     def change(text):
+        if tables:
+            text = text.replace("infex.tab 0", "infex.tab 2001").replace("infilt.tab 0", "infilt.tab 2001")
         return text.replace("[standard_grids]\n5\n", "[standard_grids]\n6\ngrids/ice.asc ice_firn fillcode = 0 "
                             "writecode = 0\n").replace("[interception_model]", STATIC_GLACIER + "\n[interception_model]")
     return change, ("ice.asc", lambda r, c, z: cells(r, c))
@@ -158,6 +161,10 @@ def lake_cell(r, c):
 CASES = {
     # A valley whose western cells are ice: the snow melt of the glacier runs through its storages.
     "glaciated valley": with_glacier(lambda r, c: "1" if c < 8 else "0"),
+    # Ice in the north-west, firn in the south-west, soil in the east: the snow melt of the firn
+    # cells is the snow cover's outflow less what the soil took (its infiltration tables).
+    "valley of ice and firn": with_glacier(lambda r, c: ("1" if r < 10 else "2") if c < 10 else "0",
+                                           tables=True),
     # Every cell glacier, ice above firn: no soil, every drop of melt through the glacier.
     "glacier-only catchment": with_glacier(lambda r, c: "1" if r < 10 else "2"),
     # The western cells a dynamic glacier (one glacier, code 1): its mass balance holds ice, firn and snow.
@@ -200,6 +207,7 @@ class StoresOfRealRuns(unittest.TestCase):
     # name, the columns that must be there and not 0, texts the balance must hold
     EXPECTED = [
         ("glaciated valley", ["d_icefirn", "d_glacst"], []),
+        ("valley of ice and firn", ["d_icefirn", "d_glacst"], []),
         ("glacier-only catchment", ["d_icefirn", "d_glacst"], []),
         ("dynamic glacier", ["d_icefirn", "d_glacst"], ["glaciers (dynamic)"]),
         ("one aquifer layer", [], ["aquifer: one layer"]),

@@ -143,9 +143,18 @@ It counts as 0 the terms whose tables are missing, and says so:
 The runoff storages kelsqd and kelsqi need the expanded control file beside the tables and
                            %s and %s,
                            or without surface routing %s and %s.
-The rivers of the basin need %s; each reservoir's output file gives its filling.""" % (
+The rivers of the basin need %s; each reservoir's output file gives its filling, each lake's
+what it took from the rivers, each abstraction's what left the basin.
+A run with ponded water or lakes needs %s; one with glaciers
+  %s,
+  %s,
+  %s and
+  %s,
+dynamic glaciers also %s
+  and %s.""" % (
     PRECIPITATION[3], ETA[3], RUNOFF_SR[3], RUNOFF_SOIL[3], SOIL[3], IRRIGATION_SW[3], IRRIGATION_GW[3], SNOW[3],
-    INTERCEPTION[3], SURFACE[3], DIRECT_SR[3], INTERFLOW_SR[3], DIRECT_SOIL[3], INTERFLOW_SOIL[3], ROUTED[3])
+    INTERCEPTION[3], SURFACE[3], DIRECT_SR[3], INTERFLOW_SR[3], DIRECT_SOIL[3], INTERFLOW_SOIL[3], ROUTED[3],
+    PONDING[3], ICE_MELT[3], FIRN_MELT[3], SNOW_ON_ICE[3], GLACIER_RUNOFF[3], MASS_BALANCE[3], SNOW_BESIDE[3])
 
 
 class Table:

@@ -49,7 +49,7 @@ test-clang:
 # files: the release build checks that, and under the sanitizers they repeat a run that other
 # tests make already. The README's examples (whole demo years) and the run failing in June (three
 # runs of seven months, whose point is which files stand afterwards) run in the release build alone,
-# and so do the tests of the Python tools (Tools.*), which run no code of the build.
+# and so do the tests of the Python tools (Tools.*), which run at most short runs of flumo.
 test-asan:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON -DFLUMO_WERROR=ON \
 	  -DFLUMO_TESTS_LEFT_OUT='SameFilesAtOneAndFourThreads|RunFailingInJuneLeavesTheEarlierRunWhole'

@@ -8,8 +8,9 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/midnight_date.h"
-#include "framework/text_file_reading.h"
 #include "framework/model_object.h"
+#include "framework/text_file_reading.h"
+#include "framework/text_layout_hint.h"
 #include "meteo/record_step_check.h"
 
 namespace {
@@ -172,6 +173,11 @@ struct FoundRecord {
 std::string StartDateMissing(const std::string& file_name, const ModelDate& start_date,
                              std::int64_t hours_to_step_end) {
   std::ostringstream out;
+  // An encoding or line ends that no reader takes are the cause of whatever else is found.
+  const auto layout_note = [&] {
+    const std::string hint = TextLayoutHint(file_name);
+    return hint.empty() ? hint : "\n" + hint.substr(1);
+  };
   out << "\nlooked for: the record of " << DateText(start_date)
       << " (the start of [model_time]), a line from line 6 on "
       << "beginning with " << start_date.year << " " << start_date.month << " " << start_date.day << " "
@@ -226,7 +232,7 @@ std::string StartDateMissing(const std::string& file_name, const ModelDate& star
     } else {
       out << " (the file has no line after its five header lines)";
     }
-    return out.str();
+    return out.str() + layout_note();
   }
   out << "\nfound: records from " << DateText(first.date) << " (line " << first.line << ": \"" << ShownText(first.text)
       << "\") to " << DateText(last.date) << " (line " << last.line << ": \"" << ShownText(last.text) << "\")";
@@ -251,7 +257,7 @@ std::string StartDateMissing(const std::string& file_name, const ModelDate& star
         << "\") holds a record, but line 5 is never read: the file lacks one of the four lines before it (title, "
            "altitudes, x and y of the stations)";
   }
-  return out.str();
+  return out.str() + layout_note();
 }
 
 std::string ListSeparatorNote(const std::string& file_name, std::int64_t line_number) {

@@ -6,6 +6,38 @@
 #include "framework/diagnostics_log.h"
 #include "framework/value_range.h"
 
+namespace {
+
+// The range of the elevation model over the cell (row, column) and its eight neighbours; false
+// when none of them holds an elevation.
+bool ReliefAround(const StationAltitudeInput& in, long row, long column, double& lowest, double& highest) {
+  const Matrix& dem = *in.elevation;
+  const long first_row = std::max(1L, dem.FirstRow());
+  const long last_row = std::min(in.rows, dem.LastRow());
+  const long last_column = std::min(in.columns, dem.LastColumn());
+  bool any = false;
+  for (long i = std::max(row - 1, first_row); i <= std::min(row + 1, last_row); ++i) {
+    for (long j = std::max(column - 1, 1L); j <= std::min(column + 1, last_column); ++j) {
+      const double z = dem[i][j];
+      if (z == in.nodata || !std::isfinite(z)) continue;
+      lowest = any ? std::min(lowest, z) : z;
+      highest = any ? std::max(highest, z) : z;
+      any = true;
+    }
+  }
+  return any;
+}
+
+// Whether the altitude fits the elevation model around (row, column).
+bool FitsAround(const StationAltitudeInput& in, long row, long column, double altitude) {
+  double lowest = 0;
+  double highest = 0;
+  return ReliefAround(in, row, column, lowest, highest) && altitude >= lowest - kAltitudeMargin &&
+         altitude <= highest + kAltitudeMargin;
+}
+
+}  // namespace
+
 std::vector<StationAltitudeMismatch> FindStationAltitudeMismatches(const StationAltitudeInput& in) {
   std::vector<StationAltitudeMismatch> found;
   if (!in.elevation || in.cellsize <= 0 || in.rows < 1 || in.columns < 1) return found;
@@ -27,22 +59,15 @@ std::vector<StationAltitudeMismatch> FindStationAltitudeMismatches(const Station
     }
     const long column = static_cast<long>(column_from_west) + 1;
     const long row = in.rows - static_cast<long>(row_from_south);
-    bool any = false;
     double lowest = 0;
     double highest = 0;
-    for (long i = std::max(row - 1, first_row); i <= std::min(row + 1, last_row); ++i) {
-      for (long j = std::max(column - 1, 1L); j <= std::min(column + 1, last_column); ++j) {
-        const double z = dem[i][j];
-        if (z == in.nodata || !std::isfinite(z)) continue;
-        lowest = any ? std::min(lowest, z) : z;
-        highest = any ? std::max(highest, z) : z;
-        any = true;
-      }
-    }
-    if (!any) continue;
+    if (!ReliefAround(in, row, column, lowest, highest)) continue;
     if (altitude >= lowest - kAltitudeMargin && altitude <= highest + kAltitudeMargin) continue;
     const double cell = row >= first_row && row <= last_row && column <= last_column ? dem[row][column] : in.nodata;
-    found.push_back({k, row, column, altitude, cell, lowest, highest});
+    StationAltitudeMismatch m{k, row, column, altitude, cell, lowest, highest};
+    m.fits_flipped_north_south = FitsAround(in, in.rows + 1 - row, column, altitude);
+    m.fits_flipped_east_west = FitsAround(in, row, in.columns + 1 - column, altitude);
+    found.push_back(m);
   }
   return found;
 }
@@ -75,7 +100,19 @@ void WarnOfStationAltitudes(DiagnosticsLog& log, const StationAltitudeInput& in)
     dem_in_feet = dem_in_feet && dem_fits;
   }
   log << "\nMethods that correct by elevation move these stations' values by the lapse rate over the difference. ";
-  if (dem_in_feet) {
+  const auto all = [&](bool StationAltitudeMismatch::*fits) {
+    return std::all_of(found.begin(), found.end(), [&](const StationAltitudeMismatch& m) { return m.*fits; });
+  };
+  // The stations agree with the grid mirrored: its rows (or columns) stand in the wrong order.
+  const bool flipped_rows = all(&StationAltitudeMismatch::fits_flipped_north_south);
+  const bool flipped_columns = !flipped_rows && all(&StationAltitudeMismatch::fits_flipped_east_west);
+  if (flipped_rows || flipped_columns) {
+    log << "The elevation model looks flipped " << (flipped_rows ? "north to south" : "east to west")
+        << ", not the station altitudes: every station agrees with it read "
+        << (flipped_rows ? "with its rows in reverse order (the first row of an ASCII grid is the northern one)"
+                         : "with its columns in reverse order (the first column is the western one)")
+        << "; mend the grid (the tool that wrote it), not the altitudes.";
+  } else if (dem_in_feet) {
     log << "The elevation model looks like feet, not the station altitudes: every station agrees with it read as "
            "feet; write the elevation model in metres (feet x 0.3048).";
   } else {

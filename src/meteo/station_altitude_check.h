@@ -43,6 +43,9 @@ struct StationAltitudeMismatch {
   double cell = 0;      // m, the elevation model at its cell (nodata when only neighbours hold one)
   double lowest = 0;    // m, the range of the elevation model over the cell and its neighbours
   double highest = 0;
+  // Whether the altitude fits the elevation model mirrored north to south, or east to west.
+  bool fits_flipped_north_south = false;
+  bool fits_flipped_east_west = false;
 };
 
 // The stations of the file whose altitude lies more than kAltitudeMargin outside the range of the

@@ -7,10 +7,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "framework/text_file_reading.h"
 #include "framework/diagnostics_log.h"
-#include "framework/model_object.h"
 #include "framework/input_places.h"
+#include "framework/model_object.h"
+#include "framework/text_file_reading.h"
+#include "framework/text_layout_hint.h"
 #include "framework/text_tools.h"
 #include "meteo/ctrl_c_ignored.h"
 #include "meteo/input_text_fields.h"
@@ -95,8 +96,10 @@ StationDescription ReadStationDescription(DiagnosticsLog& log, const std::string
   log << " (" << d.stationCount << ") Stationen "
       << "[end-entry]";
   if (d.stationCount < 1) {
+    const std::string layout = TextLayoutHint(file_name);
     log << "FATAL: no station in " << file_name << " for " << name << ": line 2 holds no number after its "
-        << heading_fields << " heading fields" << ListSeparatorNote(file_name, 2) << "[end-entry]";
+        << heading_fields << " heading fields" << ListSeparatorNote(file_name, 2)
+        << (layout.empty() ? "" : "." + layout) << "[end-entry]";
     throw 49;
   }
 

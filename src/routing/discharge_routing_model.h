@@ -174,6 +174,9 @@ class abflussmodellklasse : public teilmodellklasse {
   bool observedTableEnded = false;  // the cursor passed the last row
   ModelDate observedFirstDate;      // of the file's first row
   int comparedSteps = 0;
+  // Per subbasin: compared steps whose observed value stood in the file as 0 or below (a dry
+  // river's zeros, which count as no measurement).
+  std::vector<long> observedDryDates;
   FitSumTable fitSumsLinear;  // [shift row 0..20][subbasin 0..n]
   FitSumTable fitSumsLog;
 

@@ -12,6 +12,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/file_claims.h"
 #include "framework/output_registry.h"
+#include "framework/text_layout_hint.h"
 #include "routing/discharge_routing_model.h"
 
 namespace {
@@ -58,7 +59,7 @@ void abflussmodellklasse::OpenObservedFile() {
     *logger << "FATAL: error analysing or reading " << observedFileName << " at row "
             << static_cast<long>(observedTable.ErrorLine())
             << " or before \n(e.g. due to wrong formatting or wrong number of columns or start date not found)"
-            << "[end-entry]";
+            << (TextLayoutHint(observedFileName).empty() ? "" : "." + TextLayoutHint(observedFileName)) << "[end-entry]";
     throw kObservedUnreadable;
   }
   observedOpen = true;
@@ -68,6 +69,7 @@ void abflussmodellklasse::OpenObservedFile() {
   const std::vector<FitSums> per_subbasin(su(Subbasins.count) + 1);
   fitSumsLinear.assign(kWindowRows, per_subbasin);
   fitSumsLog.assign(kWindowRows, per_subbasin);
+  observedDryDates.assign(su(Subbasins.count) + 1, 0);
   observedEndCount = 0;
   observedTableEnded = false;
 
@@ -164,6 +166,8 @@ void abflussmodellklasse::CompareWithObserved() {
     const int column = gaugeColumn[su(i)];
     if (column <= 0) continue;
     const double sim = SimulatedValue(i);
+    const double now = observedWindow[kCurrentRow][su(column)];
+    if (now <= 0 && now != TimeSeriesTable::kMissing && su(i) < observedDryDates.size()) ++observedDryDates[su(i)];
     for (int k = 0; k < kWindowRows; ++k) {
       const double obs = observedWindow[su(k)][su(column)];
       if (!(obs > 0)) continue;
@@ -200,13 +204,23 @@ void abflussmodellklasse::ShiftObservedWindow() {
 void abflussmodellklasse::ReportComparedDates() const {
   std::ostringstream counts;
   std::ostringstream unmatched;
+  std::ostringstream dry;  // gauges whose file held the run's dates with 0 or below only
+  bool other_unmatched = false;
   for (int i = 1; i <= Subbasins.count; ++i) {
     const int column = gaugeColumn[su(i)];
     if (column <= 0) continue;
     const auto dates = static_cast<long>(fitSumsLinear[kCurrentRow][su(i)].pair_count);
     const auto code = static_cast<long>(Subbasins.zones[su(i)].zone_code);
     counts << (counts.tellp() > 0 ? ", " : "") << "subbasin " << code << " (column " << column << ") " << dates;
-    if (dates == 0) unmatched << (unmatched.tellp() > 0 ? ", " : "") << code;
+    if (dates == 0) {
+      unmatched << (unmatched.tellp() > 0 ? ", " : "") << code;
+      const long zeros = su(i) < observedDryDates.size() ? observedDryDates[su(i)] : 0;
+      if (zeros > 0) {
+        dry << (dry.tellp() > 0 ? ", " : "") << "subbasin " << code << " (" << zeros << " dates)";
+      } else {
+        other_unmatched = true;
+      }
+    }
   }
   if (counts.tellp() <= 0) return;
   *logger << "INFO: goodness of fit against " << observedFileName
@@ -217,7 +231,14 @@ void abflussmodellklasse::ReportComparedDates() const {
     *logger << "WARNING: no date of the run (from " << DateText(StartDate) << ", " << TimeInterval
             << " minutes a step) has an observed value above 0 for subbasin(s) " << unmatched.str() << " in "
             << observedFileName << " (its first row is dated " << DateText(observedFirstDate)
-            << "): their goodness of fit is -9999. The file's dates must be those of the run's steps";
+            << "): their goodness of fit is -9999.";
+    if (dry.tellp() > 0) {
+      // The dates matched: the values are what the comparison leaves out.
+      *logger << " The file holds the run's dates, but every value of " << dry.str()
+              << " on them is 0 or below, which counts as a day without a measurement: a river dry on every"
+                 " compared day has no goodness of fit (its simulated discharge stands in the table all the same)";
+    }
+    if (dry.tellp() <= 0 || other_unmatched) *logger << " The file's dates must be those of the run's steps";
     if (rSquareOffset > 0) *logger << " (the first " << rSquareOffset << " steps are left out by the offset)";
     *logger << "[end-entry]";
   }

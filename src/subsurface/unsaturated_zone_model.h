@@ -285,6 +285,7 @@ class unsatzonmodellklasse : public teilmodellklasse {
   int HeatSwitch = 0;  // above 0: soil heat model on
   int HeatMethod = 0;
   double dTModLowBoundBase = 12;   // degC at elevation 0, lower temperature boundary
+  bool KelvinBoundaryReported = false;  // the WARNING of a lower boundary in K was given
   double dTModLapseRate = -0.007;  // K per m of elevation
   double dTModCDrySoil = 800;      // J/(kg K)
   double dTModRhoDrySoil = 1500;   // kg/m3

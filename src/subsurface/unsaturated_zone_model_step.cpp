@@ -497,7 +497,22 @@ static void ReportHeatBlowUp(unsatzonmodellklasse& m, SoilStepWorkspace& w, std:
     count += t.heat_blown_up;
     t.heat_blown_up = 0;
   }
-  if (count == 0) return;
+  if (count == 0 || m.KelvinBoundaryReported) return;
+  // A lower boundary in K heats every column from below at every step: one WARNING names the slip
+  // instead of one per step that blames the heat step.
+  const double lower = m.TLowerBoundary && first.row > 0 ? (*m.TLowerBoundary)[first.row][first.column] : 0;
+  if (lower > 100 && lower - 273.15 >= -100 && lower - 273.15 <= 100) {
+    m.KelvinBoundaryReported = true;
+    *m.logger << "WARNING: " << m.ModuleName << ": the lower temperature boundary of the soil heat model is " << lower
+              << " degC at row " << first.row << ", column " << first.column << " (dTModLowBoundBase of [heat_transfer] "
+              << m.dTModLowBoundBase << " degC plus dTModLapseRate x the elevation, or the grid "
+              << "T_Lower_Boundary_Condition): that looks like K (" << lower << " K = " << lower - 273.15
+              << " degC); write it in degC. Its heat drives the soil temperatures out of the possible range of -100 to "
+              << "100 degC (" << count << " columns at " << static_cast<long>(day) << "." << static_cast<long>(month)
+              << "." << static_cast<long>(year) << " " << static_cast<long>(hour)
+              << " h); they keep the temperatures of the start of each sub-step, and this run says it once[end-entry]";
+    return;
+  }
   *m.logger << "WARNING: " << m.ModuleName << ": soil temperatures left the possible range of -100 to 100 degC in "
             << count << " columns (first at row " << first.row << ", column " << first.column << ") at "
             << static_cast<long>(day) << "." << static_cast<long>(month) << "." << static_cast<long>(year) << " "

@@ -97,4 +97,23 @@ TEST(StationAltitudeCheck, TheWarningNamesTheSideInFeet) {
   }
 }
 
+// An elevation model written south row first (rising to the south where the basin rises to the
+// north): the station's altitude fits the grid read upside down, and the WARNING names the grid.
+TEST(StationAltitudeCheck, AFlippedElevationModelIsNamed) {
+  Matrix dem(1, 6, 1);
+  for (long i = 1; i <= 6; ++i) dem[i][1] = 3000 - 400 * (i - 1);  // 3000 m in the north .. 1000 m
+  OneStation station(dem, 6, 1, 1050, 2550, 1000);                  // at row 1, the real valley floor
+  station.in.file_name = "stations.txt";
+  station.in.interpolator = "[temperature]";
+  const std::vector<StationAltitudeMismatch> found = FindStationAltitudeMismatches(station.in);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(found[0].fits_flipped_north_south);
+  LogCapture log;
+  WarnOfStationAltitudes(*log.log, station.in);
+  EXPECT_NE(log.Text().find("The elevation model looks flipped north to south, not the station altitudes"),
+            std::string::npos)
+      << log.Text();
+  EXPECT_EQ(log.Text().find("Write every altitude"), std::string::npos) << log.Text();
+}
+
 }  // namespace station_altitude_check_test

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "documented_examples.h"
 #include "framework/log_capture.h"
 #include "routing/description_stream.h"
 #include "temp_dir.h"
@@ -86,6 +88,27 @@ TEST(Abstraction, ThresholdFractionMaximum) {
   for (const auto& entry : fs::directory_iterator(intern.dir)) {
     EXPECT_EQ(entry.path().filename(), "control.ini") << "modus 3 writes no file";
   }
+}
+
+// The AL element of the [routing_model] example in docs/control-file.md is read as it stands:
+// 0.05 m3/s and 0.2 m3/s are 0.005 and 0.02 mm per hour over 36 km2.
+TEST(Abstraction, TheDocumentedExampleIsRead) {
+  int elements = 0;
+  for (const std::string& text : DocumentedExamples("[routing_model]")) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t at = line.find_first_not_of(' ');
+      if (at == std::string::npos || line.compare(at, 3, "AL ") != 0) continue;
+      ++elements;
+      Abstraction a;
+      ASSERT_EQ(a.Build("documented", line.substr(at)), 0) << line << a.capture.Text();
+      EXPECT_EQ(a.al.modus, AL_class::kExtern);
+      EXPECT_NEAR(a.al.threshold, 0.005, 1e-9);
+      EXPECT_NEAR(a.al.fraction, 0.5, 1e-12);
+      EXPECT_NEAR(a.al.maximum, 0.02, 1e-9);
+    }
+  }
+  EXPECT_EQ(elements, 1);
 }
 
 // Modus 5: one row per step in file order; a missing value counts 0; a value above the discharge

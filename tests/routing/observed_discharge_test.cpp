@@ -59,6 +59,7 @@ TEST(ObservedDischarge, ComparesTheDatesBothSeriesHold) {
     double dates_compared;  // observed values above 0 on the run's dates at shift 0
     int best_shift;
     bool warned;            // a WARNING that no date was compared
+    std::string told = "";  // what that WARNING must say
   };
   auto rows = [](std::size_t first, int date_offset) {
     std::string text;
@@ -79,7 +80,14 @@ TEST(ObservedDischarge, ComparesTheDatesBothSeriesHold) {
       // Every row dated a step late: shift 0 compares each step with the step before, shift +1 fits.
       {"one_step_late", header + rows(0, 1), 27, 1, false},
       // Dated a year off: no date in common, said in a WARNING.
-      {"other_year", header + "2020 1 1 1 2\n2020 1 1 2 3\n", 0, 0, true},
+      {"other_year", header + "2020 1 1 1 2\n2020 1 1 2 3\n", 0, 0, true, "The file's dates must be those"},
+      // A river dry all along: its dates match, its zeros count as days without a measurement.
+      {"dry_river", header + [] {
+         std::string text;
+         for (std::size_t n = 0; n < kObserved.size(); ++n) text += RowDate(n) + " 0\n";
+         return text;
+       }(),
+       0, 0, true, "The file holds the run's dates, but every value of subbasin 7 (30 dates) on them is 0 or below"},
   };
   for (const Case& c : cases) {
     RoutingBench bench(std::string("observed_") + c.name);
@@ -110,6 +118,12 @@ TEST(ObservedDischarge, ComparesTheDatesBothSeriesHold) {
     const Efficiency e = ReadEfficiency(ReadFile(bench.Dir() / "routed.tab"));
     EXPECT_EQ(e.dates_compared, c.dates_compared) << c.name;
     EXPECT_EQ(bench.Logged("no date of the run"), c.warned) << c.name << bench.capture.Text();
+    if (!c.told.empty()) {
+      EXPECT_TRUE(bench.Logged(c.told)) << c.name << bench.capture.Text();
+    }
+    if (c.name == std::string("dry_river")) {
+      EXPECT_FALSE(bench.Logged("dates must be those")) << bench.capture.Text();
+    }
     EXPECT_TRUE(bench.Logged("goodness of fit against observed.txt over the dates both")) << c.name;
     if (c.dates_compared > 2) {
       EXPECT_NEAR(e.lin_r2.at(c.best_shift), 1.0, 1e-9) << c.name;

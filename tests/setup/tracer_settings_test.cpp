@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "documented_examples.h"
 #include "setup_test_support.h"
 
 namespace tracer_settings_test {
@@ -67,6 +68,25 @@ TEST(TracerSettings, ReadsEveryFieldOfATracerLine) {
 
   run.tracers->Release();
   EXPECT_TRUE(run.Logged("deleting module tracer_ini"));
+}
+
+// The example of docs/control-file.md is read as it stands there.
+TEST(TracerSettings, TheDocumentedExampleIsRead) {
+  const std::vector<std::string> examples = DocumentedExamples("[substance_transport]");
+  ASSERT_EQ(examples.size(), 1u);
+  const std::string body = examples[0].substr(examples[0].find('\n') + 1);
+  TracerRun run("documented", body);
+  ASSERT_EQ(run.code, 0) << run.bench.Console();
+  ASSERT_EQ(run.count, 1);
+  const TracerRecord& t = run.records[1];
+  EXPECT_EQ(t.name, "chl");
+  EXPECT_EQ(t.radioactive, 0);
+  EXPECT_EQ(t.evaporating, 0);
+  EXPECT_DOUBLE_EQ(t.max_conc, 50);
+  EXPECT_DOUBLE_EQ(t.soilini, 5);
+  EXPECT_EQ(t.statcode, 2001);
+  EXPECT_EQ(t.path, "tracers/");
+  run.tracers->Release();
 }
 
 TEST(TracerSettings, Counts) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "documented_examples.h"
 #include "framework/hru_list.h"
 #include "framework/log_capture.h"
 #include "groundwater_solver_grid.h"
@@ -72,6 +73,22 @@ TEST_F(GroundwaterModel, RegistersEveryGridInAFreeEntry) {
   gw->Release();
   EXPECT_EQ(w.store.IndexOf("gw_head_1"), 0) << "released";
   EXPECT_EQ(w.store[gap].DataSetName, "someone_elses");
+}
+
+// The example of docs/control-file.md: two layers, read as they stand there, with the grids the
+// page lists.
+TEST_F(GroundwaterModel, TheDocumentedExampleIsRead) {
+  const std::vector<std::string> examples = DocumentedExamples("[groundwater_flow]");
+  ASSERT_EQ(examples.size(), 1u);
+  GroundwaterWorld w(3, 4, 2);
+  WriteFile("control.ini", examples[0] + "\n");
+  int code = -1;
+  auto gw = std::make_unique<gwflowclass>(code, capture_.log.get(), &w.registry, 200, "groundwater_flow",
+                                          "control.ini", &w.store, w.settings, 0, nullptr, w.ranked, 1);
+  ASSERT_EQ(code, 0) << capture_.Text();
+  EXPECT_EQ(w.store[w.store.IndexOf("gw_head_2")].FileName, "gw_heads_2.asc");
+  EXPECT_EQ(w.store[w.store.IndexOf("gw_balance1")].FileName, "gw_balance_1.asc");
+  gw->Release();
 }
 
 // In response-unit mode the model needs the unit grid to copy its master cells: without it the

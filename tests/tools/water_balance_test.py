@@ -232,20 +232,30 @@ class Rivers(unittest.TestCase):
             self.assertIn("rivers (outlet: subbasin 2, 0.09 km2): runoff into them 5.00, taken for irrigation 1.50, discharge at "
                           "the outlet 4.00, kept in the channels (routing storage change) -0.50", done.stdout)
 
-    def test_a_reservoir_fills_as_a_reservoir(self):
-        # Reservoir 1 gains 43.2 m3 over the run: 0.5 mm over 0.0864 km2, no longer kept in the channels.
-        with tempfile.TemporaryDirectory() as folder:
-            make_run(folder)
-            write_routed(folder)
-            head = "YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]\tQin[m3]"
-            with open(os.path.join(folder, "reservoir_1.txt"), "w") as f:
-                f.write(head + "\nreservoir_1\n" + head + "\n")
-                for date, volume in zip(DATES, (100000, 100010, 100030, 100043.2)):
-                    f.write("%4d\t%2d\t%2d\t%2d\t3\t1000\t%g\t0\n" % (date + (volume,)))
-            done = run(folder, "--area-km2", "0.0864")
-            self.assertEqual(done.returncode, 0, done.stderr)
-            self.assertIn("discharge at the outlet 4.00, filling of reservoir 1 0.50, kept in the channels (routing "
-                          "storage change) -1.00", done.stdout)
+    def test_reservoirs_and_abstractions_are_named_in_the_rivers(self):
+        # Over 0.0864 km2: reservoir 1 gains 43.2 m3 over the run, 0.5 mm; abstraction 2 takes
+        # 0.001 m3/s on each day of the balance, 1 mm a day, 3 mm. Neither is kept in the channels.
+        # file, its columns, the values of a row per date, what the rivers' line must hold
+        cases = [
+            ("reservoir_1.txt", "YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]\tQin[m3]",
+             ["3\t1000\t%g\t0" % v for v in (100000, 100010, 100030, 100043.2)],
+             "discharge at the outlet 4.00, filling of reservoir 1 0.50, kept in the channels (routing storage "
+             "change) -1.00"),
+            ("abstraction_2.txt", "YY\tMM\tDD\tHH\tm^3/s", ["0.001"] * 4,
+             "discharge at the outlet 4.00, abstraction 2 (leaves the basin) 3.00, kept in the channels (routing "
+             "storage change) -3.50"),
+        ]
+        for name, head, values, told in cases:
+            with self.subTest(file=name), tempfile.TemporaryDirectory() as folder:
+                make_run(folder)
+                write_routed(folder)
+                with open(os.path.join(folder, name), "w") as f:
+                    f.write(head + "\n" + name[:-4] + "\n" + head + "\n")
+                    for date, value in zip(DATES, values):
+                        f.write("%4d\t%2d\t%2d\t%2d\t" % date + value + "\n")
+                done = run(folder, "--area-km2", "0.0864")
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(told, done.stdout)
 
     def test_the_run_folder_gives_the_output_folder_and_the_area(self):
         # The folder of the run: its expanded control file names the output folder, where the tables

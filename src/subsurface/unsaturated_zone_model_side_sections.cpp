@@ -121,7 +121,8 @@ void unsatzonmodellklasse::ReadPermafrost() {
     ControlFileError("permafrost statistics file ", ModuleName);
   }
   SkipRestOfLine(file);
-  ReadValue(file, "%lf", &ReducedKsat, "reduced k_sat (in m/s)");
+  // The snow model reads the line too, but only the soil uses it: judged here, once.
+  ReadJudgedValue(file, &ReducedKsat, "reduced k_sat (in m/s)", "[permafrost]", "reduced k_sat", TimeInterval);
   CloseControlFileChecked();
 }
 

@@ -96,6 +96,38 @@ TEST(ValueRanges, UnitSlipsAreNamedWithBothReadings) {
        "looks like l/s", ""},
       {"[routing_model]", "V0", 0.15, kDaily, RangeLevel::kUnusual, "looks like hm3 (0.15 hm3 = 150000 m3)", ""},
       {"[routing_model]", "V0", 0, kDaily, RangeLevel::kUsual, "", ""},
+      // glaciers, permafrost and lakes
+      {"[ice_firn]", "DDFice", 0.006, kDaily, RangeLevel::kUnusual,
+       "looks like m/(degC day) (0.006 m/(degC day) = 6 mm/(degC day))", ""},
+      {"[ice_firn]", "DDFice", 12, kHourly, RangeLevel::kUsual, "", ""},
+      {"[permafrost]", "reduced k_sat", 8.64e-5, kDaily, RangeLevel::kUnusual,
+       "looks like m/day (8.64e-05 m/day = 1e-09 m/s)", ""},
+      {"[permafrost]", "reduced k_sat", 1e-7, kDaily, RangeLevel::kUsual, "", ""},
+      {"[lake_model]", "Albedo_OpenWater", 8, kDaily, RangeLevel::kImpossible, "looks like % (8 % = 0.08)", ""},
+      {"[lake_model]", "Albedo_OpenWater", 0.08, kDaily, RangeLevel::kUsual, "", ""},
+      // runoff of the soil model: a daily maximum baseflow in an hourly run, storage constants in minutes
+      {"[unsatzon_model]", "QB-Red.Faktor", 1, kHourly, RangeLevel::kUnusual,
+       "looks like mm a day (1 mm a day = 0.0416667 mm per step)", ""},
+      {"[unsatzon_model]", "QB-Red.Faktor", 1, kDaily, RangeLevel::kUsual, "", ""},
+      {"[unsatzon_model]", "kelsqd", 1440, kDaily, RangeLevel::kUnusual, "looks like min (1440 min = 24 h)", ""},
+      {"[unsatzon_model]", "SnowRunoff_fraction", 10, kDaily, RangeLevel::kImpossible, "looks like % (10 % = 0.1)",
+       ""},
+      // land use: fix-point days written as months, the phenology's shift per 100 m
+      {"[landuse_table]", "JulDays, last", 12, kDaily, RangeLevel::kUnusual,
+       "looks like months (12 months = 366 day of the year)", ""},
+      {"[landuse_table]", "JulDays, last", 330, kDaily, RangeLevel::kUsual, "", ""},
+      {"[landuse_table]", "AltDep", 2.5, kDaily, RangeLevel::kImpossible,
+       "looks like days per 100 m (2.5 days per 100 m = 0.025 days per m)", ""},
+      // routing elements and abstractions
+      {"[routing_model]", "L", 2.2, kDaily, RangeLevel::kUnusual, "looks like km (2.2 km = 2200 m)", ""},
+      {"[routing_model]", "I", 4, kDaily, RangeLevel::kUnusual, "looks like % (4 % = 0.04 m/m)", ""},
+      {"[routing_model]", "kh", 600, kDaily, RangeLevel::kUnusual, "looks like min (600 min = 10 h)", ""},
+      {"[routing_model]", "Th", 60, kDaily, RangeLevel::kUnusual, "looks like cm (60 cm = 0.6 m)", ""},
+      {"[routing_model]", "AL fraction", 50, kDaily, RangeLevel::kImpossible, "looks like % (50 % = 0.5)", ""},
+      // section switches and the precipitation correction
+      {"[precipitation_correction]", "threshold temperature", 274.15, kDaily, RangeLevel::kImpossible,
+       "looks like K (274.15 K = 1 degC)", ""},
+      {"[output_interval]", "discharge unit", 2, kDaily, RangeLevel::kImpossible, "lies above 1", ""},
       // grids and places
       {"[zone_grid]", "cellsize", 0.1, kDaily, RangeLevel::kUnusual, "looks like km (0.1 km = 100 m)", ""},
       {"[elevation_model]", "elevation", 29000, kDaily, RangeLevel::kImpossible,

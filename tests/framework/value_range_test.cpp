@@ -216,6 +216,42 @@ TEST(ValueRanges, TheReferenceShowsTheProgramsTable) {
   for (const std::string& line : documented) EXPECT_TRUE(program.contains(line)) << "not in the program: " << line;
 }
 
+// Every section of the reference (docs/control-file.md, its "### [section]" headings) judges its
+// values by rows of the table, or stands in the list of those whose readers do not yet: a section
+// converted leaves the list (the test fails while it stands in both), and a new section without
+// rows must join it knowingly. The list shrinks as readers are converted.
+TEST(ValueRanges, EverySectionHasRowsOrIsListedAsNotYetJudged) {
+  const std::set<std::string> not_yet_judged = {
+      // codes, names and dates: the rows would say "no physical range" (ids of zones, file names)
+      "[output_list]", "[meteo_data_count]", "[meteo_names]", "[model_time]", "[standard_grids]",
+      "[variable_grids]", "[special_output]", "[SpinUp]", "[ExternalCoupling]",
+      // numbers with a physical range whose readers do not yet go through the table
+      "[multilayer_landuse]", "[irrigation]", "[irrigation_table]", "[radiation_correction]",
+      "[region_transition_distance]", "[soil_surface_groundwater_substeps]", "[substance_transport]",
+      "[RegionalSuperposition]", "[interception_model]", "[SiltingUpModel]", "[unsatzon_tuning]",
+      "[heat_transfer]", "[SurfaceRoutingModel]", "[groundwater_flow]"};
+  std::set<std::string> with_rows;
+  for (const ValueRange& row : AllValueRanges()) with_rows.insert(std::string(row.section));
+  std::ifstream doc(std::string(FLUMO_FIXTURES) + "/../../docs/control-file.md");
+  ASSERT_TRUE(doc.good());
+  std::set<std::string> documented;
+  for (std::string line; std::getline(doc, line);) {
+    if (!line.starts_with("### [")) continue;
+    for (std::size_t open = line.find('['); open != std::string::npos; open = line.find('[', open + 1)) {
+      const std::size_t close = line.find(']', open);
+      if (close == std::string::npos) break;
+      documented.insert(line.substr(open, close - open + 1));
+    }
+  }
+  ASSERT_GT(documented.size(), 25u);
+  for (const std::string& section : documented) {
+    const bool rows = with_rows.contains(section);
+    const bool listed = not_yet_judged.contains(section);
+    EXPECT_TRUE(rows || listed) << section << " is read without a row in the table of units and ranges";
+    EXPECT_FALSE(rows && listed) << section << " has rows now: take it off the list";
+  }
+}
+
 }  // namespace
 
 }  // namespace value_range_test

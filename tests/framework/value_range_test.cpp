@@ -105,6 +105,12 @@ TEST(ValueRanges, UnitSlipsAreNamedWithBothReadings) {
       {"[permafrost]", "reduced k_sat", 1e-7, kDaily, RangeLevel::kUsual, "", ""},
       {"[lake_model]", "Albedo_OpenWater", 8, kDaily, RangeLevel::kImpossible, "looks like % (8 % = 0.08)", ""},
       {"[lake_model]", "Albedo_OpenWater", 0.08, kDaily, RangeLevel::kUsual, "", ""},
+      // the soil heat model: a lower boundary in K, a heat capacity in kJ/(kg K)
+      {"[heat_transfer]", "dTModLowBoundBase", 285.15, kDaily, RangeLevel::kImpossible,
+       "looks like K (285.15 K = 12 degC)", ""},
+      {"[heat_transfer]", "dTModCDrySoil", 0.8, kDaily, RangeLevel::kImpossible,
+       "looks like kJ/(kg K) (0.8 kJ/(kg K) = 800 J/(kg K))", ""},
+      {"[heat_transfer]", "dTModKmin", 1e-10, kDaily, RangeLevel::kUsual, "", ""},
       // runoff of the soil model: a daily maximum baseflow in an hourly run, storage constants in minutes
       {"[unsatzon_model]", "QB-Red.Faktor", 1, kHourly, RangeLevel::kUnusual,
        "looks like mm a day (1 mm a day = 0.0416667 mm per step)", ""},
@@ -229,7 +235,7 @@ TEST(ValueRanges, EverySectionHasRowsOrIsListedAsNotYetJudged) {
       "[multilayer_landuse]", "[irrigation]", "[irrigation_table]", "[radiation_correction]",
       "[region_transition_distance]", "[soil_surface_groundwater_substeps]", "[substance_transport]",
       "[RegionalSuperposition]", "[interception_model]", "[SiltingUpModel]", "[unsatzon_tuning]",
-      "[heat_transfer]", "[SurfaceRoutingModel]", "[groundwater_flow]"};
+      "[SurfaceRoutingModel]", "[groundwater_flow]"};
   std::set<std::string> with_rows;
   for (const ValueRange& row : AllValueRanges()) with_rows.insert(std::string(row.section));
   std::ifstream doc(std::string(FLUMO_FIXTURES) + "/../../docs/control-file.md");

@@ -451,6 +451,22 @@ constexpr std::array kRanges = {
                .why = "an n-factor scales the air temperature to the surface's, 0.2 .. 1.2 under snow, forest or "
                       "bare ground"},
 
+    // [groundwater_flow]: the solver's tolerance, time weighting and relaxation
+    ValueRange{.section = "[groundwater_flow]", .name = "maxerror_allowed", .unit = "m", .lowest = 0,
+               .highest = 100, .usualLow = 1e-15, .usualHigh = 0.1,
+               .why = "the change of a head between sweeps below which the solver stops; a tolerance of a metre "
+                      "leaves the heads unsolved",
+               .slips = {UnitSlip{"mm", 0.001}, kCentimetreSlip}, .lowestExcluded = true, .fitLow = 1e-9,
+               .fitHigh = 0.01},
+    ValueRange{.section = "[groundwater_flow]", .name = "alpha", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1,
+               .why = "the time weighting of the neighbour heads runs from 0 (explicit) to 1 (fully implicit)",
+               .slips = {kPercentSlip}},
+    ValueRange{.section = "[groundwater_flow]", .name = "sor-parameter", .unit = "", .lowest = -kInf, .highest = 2,
+               .usualLow = -kInf, .usualHigh = 2,
+               .why = "successive over-relaxation diverges with a factor of 2 or more; 0 or less lets the solver "
+                      "estimate it per cell"},
+
     // [routing_model]
     ValueRange{.section = "[routing_model]", .name = "Mh", .unit = "m^(1/3)/s", .lowest = 1, .highest = 200,
                .usualLow = 5, .usualHigh = 100,

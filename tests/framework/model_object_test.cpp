@@ -375,62 +375,36 @@ TEST_F(ControlFileTest, UnopenableControlFileIsCode17) {
 namespace {
 
 // A number followed directly by a comma and digits is a decimal comma, not a number and a comment.
-// One reader of numbers: the whole word is the number, in the range of the type it is read into,
-// or code 17 naming the item, the line and the word.
-TEST_F(ControlFileTest, TheWholeWordIsTheNumberOrCode17) {
-  struct Case {
-    std::string content;
-    bool whole;  // read with "%d"
-    int code;
-    std::string words;  // "" when the value is read
-  };
-  const std::vector<Case> cases = {
-      {"[s]\n2=5\n", false, 17,
-       "factor: line 2 holds \"2=5\", which is no number as a whole (the number \"2\" followed by \"=5\")"},
-      {"[s]\n5e\xE2\x88\x92" "1\n", false, 17, "line 2 holds \"5e\xE2\x88\x92" "1\", which holds a typographic minus"},
-      {"[s]\n4294967298\n", true, 17,
-       "line 2 holds \"4294967298\", a number beyond the range the value is read in (-2147483648 .. 2147483647)"},
-      {"[s]\n1e999\n", false, 17, "beyond the range the value is read in"},
-      {"[s]\n0.5 # remark\n", false, 0, ""},
-      {"[s]\n3# remark\n", true, 0, ""},
-      {"[s]\n\n  -2147483648\n", true, 0, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.content);
-    Make(c.content);
-    obj().FindSection("[s]", true);
-    double value = 0;
-    int whole = 0;
-    int code = 0;
-    try {
-      if (c.whole) {
-        obj().ReadValue(file(), "%d", &whole, "factor");
-      } else {
-        obj().ReadValue(file(), "%lf", &value, "factor");
-      }
-    } catch (int thrown) {
-      code = thrown;
-    }
-    EXPECT_EQ(code, c.code);
-    if (!c.words.empty()) { EXPECT_NE(console_.str().find(c.words), std::string::npos) << console_.str(); }
-  }
-}
-
+// A decimal comma is code 17 naming item, line and text, and so is every other word that is not a
+// number as a whole, in the range of the type it is read into (one reader of numbers); a comma or
+// "#" directly after a number is a remark.
 TEST_F(ControlFileTest, DecimalCommaIsCode17NamingItemLineAndText) {
+  enum class Form { kDouble, kPair, kInt };
   struct Case {
     std::string content;
-    bool pair;
+    Form form;
     int code;
     std::string words;  // "" when the value is read
   };
   const std::vector<Case> cases = {
-      {"[s]\n2,5 # factor\n", false, 17, "error in control file, lapse rate: line 2 holds \"2,5\", a number with a decimal comma"},
-      {"[s]\n\n  -0,0065\n", false, 17, "error in control file, lapse rate: line 3 holds \"-0,0065\""},
-      {"[s]\n1 2,75\n", true, 17, "error in control file, lapse rate: line 2 holds \"2,75\""},
-      {"[s]\n2, 5 a comma and a blank is a comment\n", false, 0, ""},
-      {"[s]\n2,x\n", false, 0, ""},
-      {"[s]\n2.5,\n", false, 0, ""},
-      {"[s]\n1 2 ,5\n", true, 0, ""},
+      {"[s]\n2,5 # factor\n", Form::kDouble, 17,
+       "error in control file, lapse rate: line 2 holds \"2,5\", a number with a decimal comma"},
+      {"[s]\n\n  -0,0065\n", Form::kDouble, 17, "error in control file, lapse rate: line 3 holds \"-0,0065\""},
+      {"[s]\n1 2,75\n", Form::kPair, 17, "error in control file, lapse rate: line 2 holds \"2,75\""},
+      {"[s]\n2, 5 a comma and a blank is a comment\n", Form::kDouble, 0, ""},
+      {"[s]\n2,x\n", Form::kDouble, 0, ""},
+      {"[s]\n2.5,\n", Form::kDouble, 0, ""},
+      {"[s]\n1 2 ,5\n", Form::kPair, 0, ""},
+      {"[s]\n2=5\n", Form::kDouble, 17,
+       "lapse rate: line 2 holds \"2=5\", which is no number as a whole (the number \"2\" followed by \"=5\")"},
+      {"[s]\n5e\xE2\x88\x92" "1\n", Form::kDouble, 17,
+       "line 2 holds \"5e\xE2\x88\x92" "1\", which holds a typographic minus"},
+      {"[s]\n4294967298\n", Form::kInt, 17,
+       "line 2 holds \"4294967298\", a number beyond the range the value is read in (-2147483648 .. 2147483647)"},
+      {"[s]\n1e999\n", Form::kDouble, 17, "beyond the range the value is read in"},
+      {"[s]\n0.5 # remark\n", Form::kDouble, 0, ""},
+      {"[s]\n3# remark\n", Form::kInt, 0, ""},
+      {"[s]\n\n  -2147483648\n", Form::kInt, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
@@ -438,10 +412,13 @@ TEST_F(ControlFileTest, DecimalCommaIsCode17NamingItemLineAndText) {
     obj().FindSection("[s]", true);
     double first = 0;
     double second = 0;
+    int whole = 0;
     int code = 0;
     try {
-      if (c.pair) {
+      if (c.form == Form::kPair) {
         obj().ReadValuePair(file(), "%lf%lf", &first, &second, "lapse rate");
+      } else if (c.form == Form::kInt) {
+        obj().ReadValue(file(), "%d", &whole, "lapse rate");
       } else {
         obj().ReadValue(file(), "%lf", &first, "lapse rate");
       }

@@ -111,6 +111,11 @@ TEST(ValueRanges, UnitSlipsAreNamedWithBothReadings) {
       {"[heat_transfer]", "dTModCDrySoil", 0.8, kDaily, RangeLevel::kImpossible,
        "looks like kJ/(kg K) (0.8 kJ/(kg K) = 800 J/(kg K))", ""},
       {"[heat_transfer]", "dTModKmin", 1e-10, kDaily, RangeLevel::kUsual, "", ""},
+      // the groundwater solver: a tolerance in mm, a relaxation factor that diverges
+      {"[groundwater_flow]", "maxerror_allowed", 1, kDaily, RangeLevel::kUnusual, "looks like mm (1 mm = 0.001 m)",
+       ""},
+      {"[groundwater_flow]", "sor-parameter", 2.5, kDaily, RangeLevel::kImpossible, "lies above 2", ""},
+      {"[groundwater_flow]", "sor-parameter", 0, kDaily, RangeLevel::kUsual, "", ""},
       // runoff of the soil model: a daily maximum baseflow in an hourly run, storage constants in minutes
       {"[unsatzon_model]", "QB-Red.Faktor", 1, kHourly, RangeLevel::kUnusual,
        "looks like mm a day (1 mm a day = 0.0416667 mm per step)", ""},
@@ -235,7 +240,7 @@ TEST(ValueRanges, EverySectionHasRowsOrIsListedAsNotYetJudged) {
       "[multilayer_landuse]", "[irrigation]", "[irrigation_table]", "[radiation_correction]",
       "[region_transition_distance]", "[soil_surface_groundwater_substeps]", "[substance_transport]",
       "[RegionalSuperposition]", "[interception_model]", "[SiltingUpModel]", "[unsatzon_tuning]",
-      "[SurfaceRoutingModel]", "[groundwater_flow]"};
+      "[SurfaceRoutingModel]"};
   std::set<std::string> with_rows;
   for (const ValueRange& row : AllValueRanges()) with_rows.insert(std::string(row.section));
   std::ifstream doc(std::string(FLUMO_FIXTURES) + "/../../docs/control-file.md");

@@ -467,6 +467,34 @@ constexpr std::array kRanges = {
                .why = "successive over-relaxation diverges with a factor of 2 or more; 0 or less lets the solver "
                       "estimate it per cell"},
 
+    // [SurfaceRoutingModel]: the iteration tolerances, the inner sub-steps (fitted to whole
+    // fractions of the step by the reader), the depth from which crops add roughness
+    ValueRange{.section = "[SurfaceRoutingModel]", .name = "A_NL tolerance", .unit = "m", .lowest = 0,
+               .highest = 10, .usualLow = 1e-12, .usualHigh = 0.01,
+               .why = "the change of a flow depth between iterations below which they stop; a tolerance of metres "
+                      "leaves the flow unsolved",
+               .slips = {UnitSlip{"mm", 0.001}}, .lowestExcluded = true, .fitLow = 1e-9, .fitHigh = 0.001},
+    ValueRange{.section = "[SurfaceRoutingModel]", .name = "velocity tolerance", .unit = "m/s", .lowest = 0,
+               .highest = 10, .usualLow = 1e-12, .usualHigh = 0.1,
+               .why = "the change of a velocity between iterations below which they stop; overland flow runs at "
+                      "some cm/s",
+               .lowestExcluded = true},
+    ValueRange{.section = "[SurfaceRoutingModel]", .name = "shortest inner sub-step", .unit = "s", .lowest = 0,
+               .highest = kInf, .usualLow = 1, .usualHigh = 86400,
+               .why = "a sub-step is above 0; the reader fits it to a whole fraction of the step",
+               .slips = {UnitSlip{"min", 60}}, .lowestExcluded = true, .fitLow = 10, .fitHigh = 86400},
+    ValueRange{.section = "[SurfaceRoutingModel]", .name = "longest inner sub-step", .unit = "s", .lowest = 0,
+               .highest = kInf, .usualLow = 1, .usualHigh = kInf,
+               .why = "a sub-step is above 0; the reader fits it to a whole fraction of the step",
+               .lowestExcluded = true},
+    ValueRange{.section = "[SurfaceRoutingModel]", .name = "crop roughness depth", .unit = "m", .lowest = 0,
+               .highest = 10, .usualLow = 0, .usualHigh = 0.5,
+               .why = "crops add roughness to overland flow some mm to cm deep",
+               .slips = {kCentimetreSlip, UnitSlip{"mm", 0.001}}, .fitLow = 0.0005, .fitHigh = 0.2},
+    ValueRange{.section = "[SurfaceRoutingModel]", .name = "concentration factor", .unit = "", .lowest = 0,
+               .highest = kInf, .usualLow = 0.01, .usualHigh = 100,
+               .why = "a factor of the flow's concentration on the cell, never negative (1 is usual)"},
+
     // [routing_model]
     ValueRange{.section = "[routing_model]", .name = "Mh", .unit = "m^(1/3)/s", .lowest = 1, .highest = 200,
                .usualLow = 5, .usualHigh = 100,

@@ -116,6 +116,11 @@ TEST(ValueRanges, UnitSlipsAreNamedWithBothReadings) {
        ""},
       {"[groundwater_flow]", "sor-parameter", 2.5, kDaily, RangeLevel::kImpossible, "lies above 2", ""},
       {"[groundwater_flow]", "sor-parameter", 0, kDaily, RangeLevel::kUsual, "", ""},
+      // surface routing: a crop depth in mm, a sub-step in minutes
+      {"[SurfaceRoutingModel]", "crop roughness depth", 5, kDaily, RangeLevel::kUnusual,
+       "looks like cm (5 cm = 0.05 m) or mm (5 mm = 0.005 m)", ""},
+      {"[SurfaceRoutingModel]", "shortest inner sub-step", 0.5, kDaily, RangeLevel::kUnusual,
+       "looks like min (0.5 min = 30 s)", ""},
       // runoff of the soil model: a daily maximum baseflow in an hourly run, storage constants in minutes
       {"[unsatzon_model]", "QB-Red.Faktor", 1, kHourly, RangeLevel::kUnusual,
        "looks like mm a day (1 mm a day = 0.0416667 mm per step)", ""},
@@ -239,8 +244,7 @@ TEST(ValueRanges, EverySectionHasRowsOrIsListedAsNotYetJudged) {
       // numbers with a physical range whose readers do not yet go through the table
       "[multilayer_landuse]", "[irrigation]", "[irrigation_table]", "[radiation_correction]",
       "[region_transition_distance]", "[soil_surface_groundwater_substeps]", "[substance_transport]",
-      "[RegionalSuperposition]", "[interception_model]", "[SiltingUpModel]", "[unsatzon_tuning]",
-      "[SurfaceRoutingModel]"};
+      "[RegionalSuperposition]", "[interception_model]", "[SiltingUpModel]", "[unsatzon_tuning]"};
   std::set<std::string> with_rows;
   for (const ValueRange& row : AllValueRanges()) with_rows.insert(std::string(row.section));
   std::ifstream doc(std::string(FLUMO_FIXTURES) + "/../../docs/control-file.md");

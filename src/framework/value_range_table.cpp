@@ -228,9 +228,9 @@ constexpr std::array kRanges = {
     MeltFactorRange("DDFfirn", kDegreeDayFactors, "[ice_firn]", 20),
     MeltFactorRange("DDFsnow", kDegreeDayFactors, "[ice_firn]", 20),
     MeltFactorRange("MF", kDegreeDayFactors, "[ice_firn]", 20),
-    ValueRange{.section = "[ice_firn]", .name = "initial storage of ice, firn or snow melt", .unit = "mm",
+    ValueRange{.section = "[ice_firn]", .name = "initial outflow of ice, firn or snow melt", .unit = "mm per step",
                .lowest = 0, .highest = kInf, .usualLow = 0, .usualHigh = 1000,
-               .why = "a storage holds no less than no water; a glacier's melt storages hold some mm"},
+               .why = "an outflow is never negative; a glacier's melt gives some tens of mm a day"},
 
     // [permafrost]
     ValueRange{.section = "[permafrost]", .name = "Min_Snow_Age_Refreeze", .unit = "days", .lowest = 0,

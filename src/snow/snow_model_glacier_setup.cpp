@@ -112,10 +112,10 @@ void schneemodellklasse::ReadIceFirnSection() {
   value(kfirn_els, "kfirn_els ");
   value(ksnow_els, "ksnow_els for ");
   double q_ice = 0, q_firn = 0, q_snow = 0;
-  constexpr const char* kInitialStorage = "initial storage of ice, firn or snow melt";
-  judged(q_ice, "initial Qice_els for ", kInitialStorage);
-  judged(q_firn, "initial Qfirn_els ", kInitialStorage);
-  judged(q_snow, "initial Qsnow_els for ", kInitialStorage);
+  constexpr const char* kInitialOutflow = "initial outflow of ice, firn or snow melt";
+  judged(q_ice, "initial Qice_els for ", kInitialOutflow);
+  judged(q_firn, "initial Qfirn_els ", kInitialOutflow);
+  judged(q_snow, "initial Qsnow_els for ", kInitialOutflow);
   grid(kMeltFromFirn, "name of the firn grid for ", "write code for firn grid for ");
   table(kFirnMeltTable, "name of the qfirn-statistic-file for ");
   grid(kMeltFromIce, "name of the ice grid for ", "write code for ice grid for ");

@@ -93,7 +93,10 @@ inline std::string WithGroundwater(std::string text, bool read_heads) {
   const fs::path fixture = fs::path(FLUMO_FIXTURES) / "groundwater";
   text = WithStandardGrids(text, ReadFile(fixture / "demo_aquifer_grids.txt"));
   std::string section = ReadFile(fixture / "demo_two_layers.ini");
-  if (read_heads) section = Replaced(section, "0                      # grid read parameter", "1");
+  if (read_heads) {
+    section = Replaced(section, "0                      # grid read parameter: heads from the columns' tables",
+                       "1                      # grid read parameter: heads read from the grids");
+  }
   return Replaced(text, "[groundwater_flow]\n0\n1440\n", section);
 }
 

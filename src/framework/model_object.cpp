@@ -21,6 +21,7 @@
 #include "framework/output_file.h"
 #include "framework/text_file_reading.h"
 #include "framework/text_tools.h"
+#include "framework/word_number.h"
 
 modelobject::modelobject(DiagnosticsLog* log, const std::string& control_file_path, bool write_ascii_grids,
                          bool write_double_grids, std::string initial_state_directory,
@@ -66,9 +67,20 @@ void modelobject::ControlFileError(const std::string& item, const std::string& s
   // The set-up object's module name ("defaults") is no section.
   if (where == "defaults") where.clear();
   if (!where.empty() && where.front() != '[') where = "[" + where + "]";
+  // The documented text first, then in words what it means: its parts run together ("T0R for ;
+  // snow_modelnot found!").
+  std::string key = item;
+  while (!key.empty() && key.back() == ' ') key.pop_back();
+  if (key.ends_with(" for")) key.erase(key.size() - 4);
+  while (!key.empty() && key.back() == ' ') key.pop_back();
+  std::string sentence;
+  if (name_line && !key.empty()) {
+    sentence = "\nThe value of " + key + (where.empty() ? std::string() : " in " + where) +
+               " could not be read there.";
+  }
   *logger << "FATAL: error in control file, " << item << "; " << section << "not found!"
           << (place.empty() ? std::string() : "\n(reading " + (where.empty() ? "" : where + " ") + "at " + place + ")")
-          << "[end-entry]";
+          << sentence << "[end-entry]";
   throw 17;
 }
 
@@ -225,10 +237,63 @@ static void RefuseLettersAfterNumber(modelobject& obj, std::FILE* file, const st
   throw 17;
 }
 
+// Code 17 naming item, the user's line and the word that began at offset start of file when the
+// word is not a number as a whole (see framework/word_number.h).
+template <typename T>
+static void RefuseWord(modelobject& obj, std::FILE* file, long start, WordNumberFault fault, const std::string& word,
+                       std::size_t prefix, const std::string& item) {
+  std::string text;
+  const long line = LineAt(file, start, text);
+  *obj.logger << "FATAL: error in control file, " << item << ": line "
+              << OriginalLineNumbers::Of(obj.ControlFilePath(), line) << " holds \"" << word << "\""
+              << WordNumberProblem(fault, word, prefix, WordNumberRange<T>()) << " (" << obj.ModuleName << ")"
+              << "[end-entry]";
+  throw 17;
+}
+
+// Reads the next word of file (after blanks and line ends) into target; the whole word must be the
+// number, in the range of T. false, with the file at the word, when the word does not begin with a
+// number (or there is none). A number with more attached keeps the messages of its kind: a
+// decimal comma, letters, and any other rest of the word.
+template <typename T>
+static bool ConvertNumberWord(modelobject& obj, std::FILE* file, T* target, const std::string& item,
+                           const char* format) {
+  if (!file) return false;
+  int c = 0;
+  while ((c = std::fgetc(file)) != EOF && std::isspace(c)) {
+  }
+  if (c == EOF) return false;
+  std::ungetc(c, file);
+  const long start = std::ftell(file);
+  std::string word;
+  // A remark may follow the number directly after a "#" or a comma ("2, 5", "2,x"; "2,5" is a
+  // decimal comma, refused below).
+  while ((c = std::fgetc(file)) != EOF && !std::isspace(c) && c != '#' && c != ',' &&
+         word.size() < modelobject::kLineLength) {
+    word.push_back(static_cast<char>(c));
+  }
+  std::clearerr(file);
+  std::size_t prefix = 0;
+  WordNumberFault fault = WordNumberFault::kNone;
+  if constexpr (std::is_floating_point_v<T>) {
+    fault = ParseWordNumber(word, *target, prefix);
+  } else {
+    // "%i" reads the bases of C ("011" octal), as the sections read with it were written.
+    fault = ParseWordNumber(word, *target, prefix, std::strchr(format, 'i') ? 0 : 10);
+  }
+  std::fseek(file, start + static_cast<long>(prefix), SEEK_SET);
+  if (fault == WordNumberFault::kTypographicMinus) RefuseWord<T>(obj, file, start, fault, word, prefix, item);
+  if (prefix == 0) return false;
+  obj.RefuseDecimalComma(file, item);
+  RefuseLettersAfterNumber(obj, file, item);
+  if (fault != WordNumberFault::kNone) RefuseWord<T>(obj, file, start, fault, word, prefix, item);
+  return true;
+}
+
 template <typename T>
 static int ReadOne(modelobject& obj, std::FILE* file, const char* format, T* target, const std::string& item,
                    std::string* rest) {
-  int n = file ? std::fscanf(file, format, target) : 0;
+  const int n = ConvertNumberWord(obj, file, target, item, format) ? 1 : 0;
   if (n != 1) {
     *obj.logger << "--> In ." << "\n" << "  Next line in Flumo control file: " << "[end-entry]";
     std::string token;
@@ -237,8 +302,6 @@ static int ReadOne(modelobject& obj, std::FILE* file, const char* format, T* tar
     value_unreadable = true;
     obj.ControlFileError(item, obj.ModuleName);
   }
-  obj.RefuseDecimalComma(file, item);
-  RefuseLettersAfterNumber(obj, file, item);
   if constexpr (std::is_floating_point_v<T>) RefuseNonFinite(obj, file, {*target}, item + obj.ModuleName);
   // A caller that takes the rest of the line reads it itself.
   if (!rest) obj.RefuseFurtherValue(file, item);
@@ -271,19 +334,20 @@ int modelobject::ReadValue(std::FILE* file, const char* /*format*/, std::string*
   return 1;
 }
 
+bool modelobject::ReadNumber(std::FILE* file, double* target, const std::string& item) {
+  return ConvertNumberWord(*this, file, target, item, "%lf");
+}
+
 template <typename T>
 static int ReadTwo(modelobject& obj, std::FILE* file, const char* format, T* first, T* second,
                    const std::string& item, std::string* rest) {
-  int n = file ? std::fscanf(file, format, first, second) : 0;
-  if (n != 2) {
+  if (!ConvertNumberWord(obj, file, first, item, format) || !ConvertNumberWord(obj, file, second, item, format)) {
     value_unreadable = true;
     obj.ControlFileError(item, obj.ModuleName);
   }
-  obj.RefuseDecimalComma(file, item);
-  RefuseLettersAfterNumber(obj, file, item);
   if constexpr (std::is_floating_point_v<T>) RefuseNonFinite(obj, file, {*first, *second}, item + obj.ModuleName);
   SkipRestOfLine(file, rest, modelobject::kLineLength);
-  return n;
+  return 2;
 }
 
 int modelobject::ReadValuePair(std::FILE* file, const char* format, double* first, double* second,

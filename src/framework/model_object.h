@@ -71,6 +71,11 @@ class modelobject : public memory_handling {
                             std::string* rest = nullptr);
   virtual int ReadValuePair(std::FILE* file, const char* format, long* first, long* second,
                             const std::string& item, std::string* rest = nullptr);
+  // Reads the next word of file (after blanks and line ends) as one number: the whole word, in the
+  // range of a double (framework/word_number.h); a number with more attached ("2=5", "2,5", "20km",
+  // a typographic minus) is code 17 naming item, the user's line and the word. false, with the file
+  // at the word, when the word is no number at all (the caller reports it).
+  bool ReadNumber(std::FILE* file, double* target, const std::string& item);
   // Code 17 naming item, the user's line and the text when the number just read from file is
   // followed directly by a comma and a digit ("2,5"): for values read with fscanf directly.
   void RefuseDecimalComma(std::FILE* file, const std::string& item);
@@ -84,12 +89,15 @@ class modelobject : public memory_handling {
   // Reads one value with ReadValue and judges it by the row name of section in the table of
   // units and ranges (framework/value_range.h), for a run of step_minutes: a value no basin holds
   // stops with code (FATAL naming the section, the line and the unit slip it looks like); an
-  // unusual one is one WARNING naming both readings, and the run takes it as written.
+  // unusual one is one WARNING naming both readings, and the run takes it as written. A value whose
+  // refusal has a text of its own (fatal_text, "LWOUTcorr not within parameter bounds of
+  // (0...3.0]. Here: ") is refused with that text and the value first, the table's explanation after.
   void ReadJudgedValue(std::FILE* file, double* target, const std::string& item, std::string_view section,
-                       std::string_view name, double step_minutes, int code = 17);
+                       std::string_view name, double step_minutes, int code = 17, std::string_view fatal_text = {});
   // Judges value (read from the line that began at offset line_start of file) the same way.
   void JudgeControlValue(std::FILE* file, long line_start, double value, std::string_view section,
-                         std::string_view name, double step_minutes, int code = 17);
+                         std::string_view name, double step_minutes, int code = 17,
+                         std::string_view fatal_text = {});
   // Positions the control file after the line whose first token is name ("[section]").
   // A missing section is code 17 when required, else only a false result.
   virtual bool FindSection(const std::string& name, bool required);

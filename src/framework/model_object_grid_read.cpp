@@ -21,6 +21,7 @@
 #include "framework/link_safe_file.h"
 #include "framework/model_object.h"
 #include "framework/test_pause_point.h"
+#include "framework/value_range.h"
 #include "framework/zone_code_zero.h"
 
 // What the grid file readers and writers share (an internal header of these two sources).
@@ -38,8 +39,9 @@ constexpr double kMaxImagePixels = 268435456;  // 2 GB of raster
 // and corners and extent within 1e8 m of the origin (every projected coordinate system, false eastings and northings
 // included). Cell areas, sums over all cells and the coordinates of cells then stay finite.
 constexpr double kMaxGridCells = 268435456;  // 2^28
-constexpr double kMinCellSize = 0.001;       // m
-constexpr double kMaxCellSize = 100000;      // m
+// The cell sizes of the row "cellsize" of [zone_grid] (framework/value_range_table.cpp), m.
+const double kMinCellSize = ValueRangeOf("[zone_grid]", "cellsize").lowest;
+const double kMaxCellSize = ValueRangeOf("[zone_grid]", "cellsize").highest;
 constexpr double kMaxCoordinate = 1e8;       // m
 constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};  // UTF-8, as editors may put it before a text
 
@@ -239,7 +241,32 @@ void CloseAfterReading(DiagnosticsLog& log, FilePtr& file, const std::string& me
 
 // Logs the geometry mismatch of a file against the model grid (grids end the first line with
 // ")!", stacks with ")").
-void LogGeometryMismatch(modelobject& o, const std::string& path, const char* close) {
+// Header values that differ by float noise (199.99999999999997 for 200, 559999.99999999994 for
+// 560000, as programs that compute their headers write them) describe the same grid.
+constexpr double kHeaderTolerance = 1e-9;  // relative to the cell size
+
+bool SameLength(double model, double file, double cellsize) {
+  return model == file || std::fabs(model - file) <= kHeaderTolerance * std::fabs(cellsize);
+}
+
+// A grid's corner fits within the same metre (the grid reader's rule) or within the noise; a
+// stack's only within the noise.
+bool CornerFits(double model, double file, double cellsize, bool same_metre) {
+  return (same_metre && std::floor(model) == std::floor(file)) || SameLength(model, file, cellsize);
+}
+
+bool CountFits(long model, double file) { return std::floor(file) == static_cast<double>(model); }
+
+// The model grid's header against the file's (GridHeader): a grid's nodata value must not lie
+// above the model's, a stack's must equal it.
+bool GeometryFits(const modelobject& o, bool grid) {
+  const auto& h = o.GridHeader;
+  return CountFits(o.ncols, h[0]) && CountFits(o.nrows, h[1]) && CornerFits(o.xllcorner, h[2], o.cellsize, grid) &&
+         CornerFits(o.yllcorner, h[3], o.cellsize, grid) && SameLength(o.cellsize, h[4], o.cellsize) &&
+         (grid ? h[5] <= o.nodata : h[5] == o.nodata);
+}
+
+void LogGeometryMismatch(modelobject& o, const std::string& path, const char* close, bool grid) {
   std::string zone_file;
   if (o.Store && (*o.Store)[1].FileName) zone_file = *(*o.Store)[1].FileName;
   const auto& h = o.GridHeader;
@@ -263,12 +290,12 @@ void LogGeometryMismatch(modelobject& o, const std::string& path, const char* cl
     double model;
     double file;
     bool differs;
-  } fields[] = {{"ncols", static_cast<double>(o.ncols), h[0], std::floor(h[0]) != o.ncols},
-                {"nrows", static_cast<double>(o.nrows), h[1], std::floor(h[1]) != o.nrows},
-                {"xllcorner", o.xllcorner, h[2], std::floor(o.xllcorner) != h[2]},
-                {"yllcorner", o.yllcorner, h[3], std::floor(o.yllcorner) != h[3]},
-                {"cellsize", o.cellsize, h[4], h[4] != o.cellsize},
-                {"nodata_value", o.nodata, h[5], h[5] > o.nodata}};
+  } fields[] = {{"ncols", static_cast<double>(o.ncols), h[0], !CountFits(o.ncols, h[0])},
+                {"nrows", static_cast<double>(o.nrows), h[1], !CountFits(o.nrows, h[1])},
+                {"xllcorner", o.xllcorner, h[2], !CornerFits(o.xllcorner, h[2], o.cellsize, grid)},
+                {"yllcorner", o.yllcorner, h[3], !CornerFits(o.yllcorner, h[3], o.cellsize, grid)},
+                {"cellsize", o.cellsize, h[4], !SameLength(o.cellsize, h[4], o.cellsize)},
+                {"nodata_value", o.nodata, h[5], grid ? h[5] > o.nodata : h[5] != o.nodata}};
   for (const auto& f : fields) {
     if (!f.differs) continue;
     *o.logger << "\n" << f.name << " is " << exact(f.file) << " in " << path << " but " << exact(f.model)
@@ -631,17 +658,15 @@ void modelobject::ReadGrid(const std::string& file_name, Matrix& target, int fil
   const FileFormat format = opened.format;
   std::unique_ptr<TextCursor>& text = opened.text;
 
-  // Geometry check against the model grid.
-  double* h = GridHeader.data();
-  h[2] = std::floor(h[2]);
-  h[3] = std::floor(h[3]);
-  const bool fits = std::floor(h[0]) == ncols && std::floor(h[1]) == nrows && std::floor(xllcorner) == h[2] &&
-                    std::floor(yllcorner) == h[3] && h[4] == cellsize && h[5] <= nodata;
-  if (!fits) {
-    LogGeometryMismatch(*this, path, ")!");
+  // Geometry check against the model grid, on the header as written (the message shows it).
+  if (!GeometryFits(*this, true)) {
+    LogGeometryMismatch(*this, path, ")!", true);
     CloseAfterReading(*logger, file, "FATAL: error closing grid " + path);
     throw 24;
   }
+  double* h = GridHeader.data();
+  h[2] = std::floor(h[2]);
+  h[3] = std::floor(h[3]);
 
   // A file too short for the cells its header announces fails here, before the grid is
   // allocated: a header of a few bytes cannot make the reader take gigabytes.
@@ -786,10 +811,8 @@ int modelobject::ReadStack(const std::string& file_name, Matrix3D& target, bool 
 
   const double* h = GridHeader.data();
   const double levels_read = std::floor(h[11]);
-  const bool fits = std::floor(h[0]) == ncols && std::floor(h[1]) == nrows && h[2] == xllcorner && h[3] == yllcorner &&
-                    h[4] == cellsize && h[5] == nodata;
-  if (!fits) {
-    LogGeometryMismatch(*this, path, ")");
+  if (!GeometryFits(*this, false)) {
+    LogGeometryMismatch(*this, path, ")", false);
     CloseAfterReading(*logger, file, "FATAL: error closing stack (1) " + path);
     throw 24;
   }

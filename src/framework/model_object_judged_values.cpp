@@ -4,7 +4,8 @@
 #include "framework/value_range.h"
 
 void modelobject::ReadJudgedValue(std::FILE* file, double* target, const std::string& item, std::string_view section,
-                                  std::string_view name, double step_minutes, int code) {
+                                  std::string_view name, double step_minutes, int code,
+                                  std::string_view fatal_text) {
   // A value stands on a line of its own: skip the blank lines before it, so that the place the
   // message names is the value's line.
   int c = 0;
@@ -13,11 +14,12 @@ void modelobject::ReadJudgedValue(std::FILE* file, double* target, const std::st
   if (c != EOF) std::ungetc(c, file);
   const long line_start = std::ftell(file);
   ReadValue(file, "%lf", target, item);
-  JudgeControlValue(file, line_start, *target, section, name, step_minutes, code);
+  JudgeControlValue(file, line_start, *target, section, name, step_minutes, code, fatal_text);
 }
 
 void modelobject::JudgeControlValue(std::FILE* file, long line_start, double value, std::string_view section,
-                                    std::string_view name, double step_minutes, int code) {
+                                    std::string_view name, double step_minutes, int code,
+                                    std::string_view fatal_text) {
   const RangeVerdict verdict = JudgeValue(ValueRangeOf(section, name), value, step_minutes);
   if (verdict.level == RangeLevel::kUsual) return;
   std::string place;
@@ -28,7 +30,9 @@ void modelobject::JudgeControlValue(std::FILE* file, long line_start, double val
     std::fseek(file, position, SEEK_SET);
   }
   const bool fatal = verdict.level == RangeLevel::kImpossible;
-  *logger << (fatal ? "FATAL: " : "WARNING: ") << std::string(section) << (place.empty() ? "" : ", " + place) << ": "
+  *logger << (fatal ? "FATAL: " : "WARNING: ");
+  if (fatal && !fatal_text.empty()) *logger << std::string(fatal_text) << RangeNumber(value) << "; ";
+  *logger << std::string(section) << (place.empty() ? "" : ", " + place) << ": "
           << verdict.text << " (" << ModuleName << ")"
           << "[end-entry]";
   if (fatal) throw code;

@@ -14,8 +14,10 @@ std::string Shown(double value, std::string_view shown) {
   return shown.empty() ? RangeNumber(value) : std::string(shown);
 }
 
-double Reading(const UnitSlip& slip, double value) {
-  return slip.reciprocal ? slip.factor / value : value * slip.factor + slip.offset;
+double Reading(const UnitSlip& slip, double value, double step_minutes) {
+  if (slip.reciprocal) return slip.factor / value;
+  const double per_step = slip.perDay ? (step_minutes > 0 ? step_minutes : kMinutesPerDay) / kMinutesPerDay : 1;
+  return value * slip.factor * per_step + slip.offset;
 }
 
 bool Fits(const ValueRange& row, double reading, double step_minutes) {
@@ -55,7 +57,7 @@ std::string NamedSlips(const ValueRange& row, double value, double step_minutes,
   for (const UnitSlip& slip : row.slips) {
     if (slip.unit.empty() || (slip.subDailyOnly && !sub_daily)) continue;
     if (slip.reciprocal && value == 0) continue;
-    const double reading = Reading(slip, value);
+    const double reading = Reading(slip, value, step_minutes);
     if (!Fits(row, reading, step_minutes)) continue;
     text += text.empty() ? "looks like " : " or ";
     text += std::string(slip.unit) + " (" + WithUnit(Shown(value, shown), slip.unit) + " = " +

@@ -25,6 +25,8 @@ struct UnitSlip {
   bool reciprocal = false;
   // Named only in runs of steps shorter than a day (a rate per hour where the row is per day).
   bool subDailyOnly = false;
+  // An amount per day where the row's is per step: reading = value x factor x step / day.
+  bool perDay = false;
 };
 
 // How the bounds of a quantity summed over the step grow with it; the bounds of such a row are

@@ -21,9 +21,10 @@ constexpr UnitSlip kCentimetreSlip{"cm", 0.01};
 
 // A degree-day factor (C0, C1, the radiation melt factors): per day in every run, so that a factor
 // per hour is named in runs of sub-daily steps; 0 switches the melt of its method off.
-constexpr ValueRange MeltFactorRange(std::string_view name, std::string_view why) {
-  return ValueRange{.section = "[snow_model]", .name = name, .unit = "mm/(degC day)", .lowest = 0, .highest = 40,
-                    .usualLow = 0.8, .usualHigh = 15, .why = why,
+constexpr ValueRange MeltFactorRange(std::string_view name, std::string_view why,
+                                     std::string_view section = "[snow_model]", double usual_high = 15) {
+  return ValueRange{.section = section, .name = name, .unit = "mm/(degC day)", .lowest = 0, .highest = 40,
+                    .usualLow = 0.8, .usualHigh = usual_high, .why = why,
                     .slips = {UnitSlip{.unit = "mm/(degC h)", .factor = 24, .subDailyOnly = true},
                               UnitSlip{"m/(degC day)", 1000}, UnitSlip{"cm/(degC day)", 10}},
                     .zeroUsual = true};
@@ -34,6 +35,12 @@ constexpr std::string_view kRadiationMeltFactors =
     "radiation melt factors are degree-day factors: 1 .. 8 for snow, up to 20 for glacier ice";
 
 constexpr std::array kRanges = {
+    // [output_interval] lines 2 and 3
+    ValueRange{.section = "[output_interval]", .name = "warnings switch", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1, .why = "a switch: 0 off, 1 on"},
+    ValueRange{.section = "[output_interval]", .name = "discharge unit", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1, .why = "0 mm per step, 1 m3/s"},
+
     // [coordinates]
     ValueRange{.section = "[coordinates]", .name = "latitude", .unit = "degrees north", .lowest = -90, .highest = 90,
                .usualLow = -90, .usualHigh = 90, .why = "latitudes run from -90 (south pole) to 90 (north pole)"},
@@ -133,6 +140,25 @@ constexpr std::array kRanges = {
                       "radiation that reaches the ground under a closed cloud cover, lies within 0.05 .. 0.5",
                .slips = {kPercentSlip}},
 
+    // [precipitation_correction]: bounds of judgement (the section's values are refused outside).
+    ValueRange{.section = "[precipitation_correction]", .name = "do_it", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1, .why = "a switch: 0 off, 1 on"},
+    ValueRange{.section = "[precipitation_correction]", .name = "threshold temperature", .unit = "degC",
+               .lowest = -10, .highest = 10, .usualLow = -10, .usualHigh = 10,
+               .why = "rain turns to snow within a few degrees of 0 degC", .slips = {kKelvinSlip, kFahrenheitSlip}},
+    ValueRange{.section = "[precipitation_correction]", .name = "rain constant", .unit = "", .lowest = 0.5,
+               .highest = 3, .usualLow = 0.5, .usualHigh = 3,
+               .why = "a correction factor scales a measured amount at most down by half or up three times"},
+    ValueRange{.section = "[precipitation_correction]", .name = "rain slope", .unit = "per m/s", .lowest = 0,
+               .highest = 0.5, .usualLow = 0, .usualHigh = 0.5,
+               .why = "the undercatch grows with the wind by at most half the factor per m/s"},
+    ValueRange{.section = "[precipitation_correction]", .name = "snow constant", .unit = "", .lowest = 0.5,
+               .highest = 3, .usualLow = 0.5, .usualHigh = 3,
+               .why = "a correction factor scales a measured amount at most down by half or up three times"},
+    ValueRange{.section = "[precipitation_correction]", .name = "snow slope", .unit = "per m/s", .lowest = 0,
+               .highest = 0.5, .usualLow = 0, .usualHigh = 0.5,
+               .why = "the undercatch grows with the wind by at most half the factor per m/s"},
+
     // [snow_model]
     ValueRange{.section = "[snow_model]", .name = "transzone", .unit = "degC", .lowest = 0, .highest = 20,
                .usualLow = 0, .usualHigh = 6,
@@ -197,6 +223,76 @@ constexpr std::array kRanges = {
                .why = "the outgoing long-wave radiation is corrected by a factor above 0 and up to 3",
                .lowestExcluded = true},
 
+    // [ice_firn]: the melt factors of glaciers, per day in every run as those of the snow
+    MeltFactorRange("DDFice", kDegreeDayFactors, "[ice_firn]", 20),
+    MeltFactorRange("DDFfirn", kDegreeDayFactors, "[ice_firn]", 20),
+    MeltFactorRange("DDFsnow", kDegreeDayFactors, "[ice_firn]", 20),
+    MeltFactorRange("MF", kDegreeDayFactors, "[ice_firn]", 20),
+    ValueRange{.section = "[ice_firn]", .name = "initial outflow of ice, firn or snow melt", .unit = "mm per step",
+               .lowest = 0, .highest = kInf, .usualLow = 0, .usualHigh = 1000,
+               .why = "an outflow is never negative; a glacier's melt gives some tens of mm a day"},
+
+    // [permafrost]
+    ValueRange{.section = "[permafrost]", .name = "Min_Snow_Age_Refreeze", .unit = "days", .lowest = 0,
+               .highest = 366, .usualLow = 1, .usualHigh = 200,
+               .why = "a count of days of snow cover within a year", .slips = {UnitSlip{"h", 1 / 24.0}},
+               .zeroUsual = true},
+    ValueRange{.section = "[permafrost]", .name = "Max_SWE_SnowFree", .unit = "mm", .lowest = 0, .highest = kInf,
+               .usualLow = 0, .usualHigh = 100,
+               .why = "a snow water equivalent is never negative; a cell with more than some tens of mm of snow is "
+                      "covered",
+               .slips = {UnitSlip{"m", 1000}}, .fitLow = 0.5, .fitHigh = 100},
+    // Frozen soil conducts far less than the soil's own ksat: 1e-12 .. 1e-6 m/s.
+    ValueRange{.section = "[permafrost]", .name = "reduced k_sat", .unit = "m/s", .lowest = 0, .highest = 0.01,
+               .usualLow = 1e-13, .usualHigh = 1e-6,
+               .why = "frozen soil conducts as clay or less, 1e-12 .. 1e-7 m/s; nothing frozen conducts like open "
+                      "gravel",
+               .slips = {UnitSlip{"m/day", 1 / 86400.0}, UnitSlip{"mm/h", 1 / 3.6e6}}, .lowestExcluded = true,
+               .fitLow = 1e-13, .fitHigh = 1e-6},
+
+    // [lake_model]
+    ValueRange{.section = "[lake_model]", .name = "Albedo_OpenWater", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0.02, .usualHigh = 0.3,
+               .why = "an albedo is a fraction from 0 to 1; open water reflects 0.05 .. 0.1",
+               .slips = {kPercentSlip}},
+    ValueRange{.section = "[lake_model]", .name = "z0_OpenWater", .unit = "m", .lowest = 0, .highest = 1,
+               .usualLow = 0.00001, .usualHigh = 0.01,
+               .why = "the roughness length of open water is 0.0001 .. 0.001 m; of nothing water-covered 1 m",
+               .slips = {kCentimetreSlip, UnitSlip{"mm", 0.001}}, .fitLow = 0.00001, .fitHigh = 0.005},
+    // Not written by the user: the flatness every lake's surface must have over its cells.
+    ValueRange{.section = "[lake_model]", .name = "level tolerance", .unit = "m", .lowest = 0, .highest = 0.01,
+               .usualLow = 0, .usualHigh = 0.01,
+               .why = "a lake's surface is flat: the levels of its cells differ by at most 0.01 m"},
+
+    // [unsatzon_model]: one value per subbasin on each line of its parameter block
+    ValueRange{.section = "[unsatzon_model]", .name = "kelsqd", .unit = "h", .lowest = 0, .highest = 100000,
+               .usualLow = 0.1, .usualHigh = 1000,
+               .why = "direct runoff leaves a subbasin within hours to days; a storage constant of more than "
+                      "ten years holds it for good (below 0.001 h the storage is taken as 0.001 h)",
+               .slips = {UnitSlip{"min", 1 / 60.0}, UnitSlip{"days", 24}}},
+    ValueRange{.section = "[unsatzon_model]", .name = "kelsqi", .unit = "h", .lowest = 0, .highest = 100000,
+               .usualLow = 0.1, .usualHigh = 5000,
+               .why = "interflow leaves a subbasin within hours to months; a storage constant of more than ten years "
+                      "holds it for good (below 0.001 h the storage is taken as 0.001 h)",
+               .slips = {UnitSlip{"min", 1 / 60.0}, UnitSlip{"days", 24}}},
+    ValueRange{.section = "[unsatzon_model]", .name = "channel network density", .unit = "1/m", .lowest = 0,
+               .highest = kInf, .usualLow = 0, .usualHigh = 100,
+               .why = "a density is never negative; it scales the interflow of a layer with its thickness and slope"},
+    // A negative recession depth is the Parts' own switch: the baseflow keeps QB-Red.Faktor at any depth.
+    ValueRange{.section = "[unsatzon_model]", .name = "kelsqlat", .unit = "m", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = 10000,
+               .why = "the depth of the groundwater table at which the baseflow falls to 1/e; a negative one keeps "
+                      "the baseflow at QB-Red.Faktor at any depth, so no depth is refused"},
+    ValueRange{.section = "[unsatzon_model]", .name = "QB-Red.Faktor", .unit = "mm per step", .lowest = 0,
+               .highest = 50, .usualLow = 0, .usualHigh = 0.5,
+               .why = "the baseflow of a cell whose groundwater table stands at the surface; springs give some mm a "
+                      "day, none 50 mm an hour",
+               .slips = {UnitSlip{.unit = "mm a day", .factor = 1, .subDailyOnly = true, .perDay = true}},
+               .scaling = StepScaling::kPerHour},
+    ValueRange{.section = "[unsatzon_model]", .name = "SnowRunoff_fraction", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1, .why = "a share of the water input runs from 0 to 1",
+               .slips = {kPercentSlip}},
+
     // [landuse_table]: every value of the seasonal courses
     ValueRange{.section = "[landuse_table]", .name = "Albedo", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0, .usualHigh = 1, .why = "an albedo is a fraction from 0 to 1", .slips = {kPercentSlip}},
@@ -236,6 +332,17 @@ constexpr std::array kRanges = {
                       "a few mm",
                .slips = {UnitSlip{"0.1 mm", 0.1}}},
 
+    // The days of the fix points (JulDays) run through the year: a last fix point within the
+    // first two weeks is a list of months.
+    ValueRange{.section = "[landuse_table]", .name = "JulDays, last", .unit = "day of the year", .lowest = 1,
+               .highest = kInf, .usualLow = 60, .usualHigh = kInf,
+               .why = "the fix points of a seasonal course run through the year, the last of them late in it",
+               .slips = {UnitSlip{"months", 30.5}}, .fitLow = 200, .fitHigh = 366},
+    ValueRange{.section = "[landuse_table]", .name = "AltDep", .unit = "days per m", .lowest = -1, .highest = 1,
+               .usualLow = -0.1, .usualHigh = 0.1,
+               .why = "phenology shifts by some days per 100 m of elevation (0.025 days per m is usual); a day "
+                      "per metre would move spring by a year over 400 m",
+               .slips = {UnitSlip{"days per 100 m", 0.01}}, .fitLow = -0.1, .fitHigh = 0.1},
     // [soil_table]: every layer as given
     ValueRange{.section = "[soil_table]", .name = "theta_sat", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0.2, .usualHigh = 0.8,
@@ -274,6 +381,120 @@ constexpr std::array kRanges = {
                .highest = 0.01, .usualLow = 0, .usualHigh = 0.01, .why = "no clay conducts like open gravel",
                .slips = {UnitSlip{"m/day", 1 / 86400.0}}, .lowestExcluded = true},
 
+    // [heat_transfer]: the soil heat model's values; the constants of water and ice are bounded
+    // near their measured values, a soil's by what soils and peats hold.
+    ValueRange{.section = "[heat_transfer]", .name = "dTModLowBoundBase", .unit = "degC", .lowest = -60,
+               .highest = 40, .usualLow = -30, .usualHigh = 30,
+               .why = "the lower boundary of the soil heat model is near the mean annual air temperature, -30 .. 30 "
+                      "degC on land",
+               .slips = {kKelvinSlip, kFahrenheitSlip}},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModLapseRate", .unit = "degC per m", .lowest = -0.03,
+               .highest = 0.03, .usualLow = -0.01, .usualHigh = 0.01,
+               .why = "the mean ground temperature falls by less than 1 degC per 100 m of elevation",
+               .slips = {UnitSlip{"degC per 100 m", 0.01}}},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModCDrySoil", .unit = "J/(kg K)", .lowest = 100,
+               .highest = 5000, .usualLow = 500, .usualHigh = 2500,
+               .why = "dry mineral soils hold 700 .. 900 J/(kg K), dry peat about 1900",
+               .slips = {UnitSlip{"kJ/(kg K)", 1000}}},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModRhoDrySoil", .unit = "kg/m3", .lowest = 50,
+               .highest = 3000, .usualLow = 100, .usualHigh = 2200,
+               .why = "dry bulk densities run from about 100 kg/m3 (peat) to 2000 (compacted mineral soil)",
+               .slips = {UnitSlip{"g/cm3", 1000}}},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModLamDrySoil", .unit = "W/(m K)", .lowest = 0.01,
+               .highest = 10, .usualLow = 0.03, .usualHigh = 3,
+               .why = "dry soils conduct heat with 0.05 .. 0.6 W/(m K), rock up to some W/(m K)"},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModKmin", .unit = "m/s", .lowest = 0, .highest = 0.01,
+               .usualLow = 1e-16, .usualHigh = 1e-6,
+               .why = "frozen soil conducts as clay or less; nothing frozen conducts like open gravel",
+               .slips = {UnitSlip{"m/day", 1 / 86400.0}, UnitSlip{"mm/h", 1 / 3.6e6}}, .zeroUsual = true,
+               .fitLow = 1e-16, .fitHigh = 1e-6},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModLamWat", .unit = "W/(m K)", .lowest = 0.4, .highest = 0.7,
+               .usualLow = 0.5, .usualHigh = 0.6, .why = "water conducts heat with 0.56 W/(m K) at 0 degC"},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModLamIce", .unit = "W/(m K)", .lowest = 1.5, .highest = 3,
+               .usualLow = 2, .usualHigh = 2.6, .why = "ice conducts heat with 2.2 .. 2.4 W/(m K)"},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModCWater", .unit = "J/(kg K)", .lowest = 4000,
+               .highest = 4300, .usualLow = 4100, .usualHigh = 4250,
+               .why = "the heat capacity of water is 4187 J/(kg K)", .slips = {UnitSlip{"kJ/(kg K)", 1000}}},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModCIce20", .unit = "J/(kg K)", .lowest = 1500,
+               .highest = 2500, .usualLow = 1800, .usualHigh = 2200,
+               .why = "the heat capacity of ice is 1940 J/(kg K) at -20 degC and 2090 at 0 degC",
+               .slips = {UnitSlip{"kJ/(kg K)", 1000}}},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModCIce0", .unit = "J/(kg K)", .lowest = 1500,
+               .highest = 2500, .usualLow = 1800, .usualHigh = 2200,
+               .why = "the heat capacity of ice is 1940 J/(kg K) at -20 degC and 2090 at 0 degC",
+               .slips = {UnitSlip{"kJ/(kg K)", 1000}}},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModLatHeat", .unit = "J/kg", .lowest = 300000,
+               .highest = 350000, .usualLow = 330000, .usualHigh = 340000,
+               .why = "the latent heat of fusion of water is 334000 J/kg", .slips = {UnitSlip{"kJ/kg", 1000}}},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModRhoWater", .unit = "kg/m3", .lowest = 900,
+               .highest = 1100, .usualLow = 990, .usualHigh = 1010, .why = "water has a density of 1000 kg/m3",
+               .slips = {UnitSlip{"g/cm3", 1000}}},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModFactor", .unit = "", .lowest = 0, .highest = kInf,
+               .usualLow = 0.5, .usualHigh = 5,
+               .why = "the factor of the freezing tables (1.22 is usual) is above 0", .lowestExcluded = true},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModSEForStat", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1, .why = "a liquid fraction runs from 0 to 1", .slips = {kPercentSlip}},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModShortestStep", .unit = "s", .lowest = 0,
+               .highest = 86400, .usualLow = 1, .usualHigh = 3600,
+               .why = "a heat sub-step is above 0 and no longer than a day", .slips = {UnitSlip{"min", 60}},
+               .lowestExcluded = true},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModLongestStep", .unit = "s", .lowest = 0,
+               .highest = 86400, .usualLow = 60, .usualHigh = 86400,
+               .why = "a heat sub-step is above 0 and no longer than a day", .slips = {UnitSlip{"min", 60}},
+               .lowestExcluded = true},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModNFactorFreezing", .unit = "", .lowest = 0, .highest = 5,
+               .usualLow = 0.1, .usualHigh = 1.5,
+               .why = "an n-factor scales the air temperature to the surface's, 0.2 .. 1.2 under snow, forest or "
+                      "bare ground"},
+    ValueRange{.section = "[heat_transfer]", .name = "dTModNFactorThawing", .unit = "", .lowest = 0, .highest = 5,
+               .usualLow = 0.1, .usualHigh = 1.5,
+               .why = "an n-factor scales the air temperature to the surface's, 0.2 .. 1.2 under snow, forest or "
+                      "bare ground"},
+
+    // [groundwater_flow]: the solver's tolerance, time weighting and relaxation
+    ValueRange{.section = "[groundwater_flow]", .name = "maxerror_allowed", .unit = "m", .lowest = 0,
+               .highest = 100, .usualLow = 1e-15, .usualHigh = 0.1,
+               .why = "the change of a head between sweeps below which the solver stops; a tolerance of a metre "
+                      "leaves the heads unsolved",
+               .slips = {UnitSlip{"mm", 0.001}, kCentimetreSlip}, .lowestExcluded = true, .fitLow = 1e-9,
+               .fitHigh = 0.01},
+    ValueRange{.section = "[groundwater_flow]", .name = "alpha", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1,
+               .why = "the time weighting of the neighbour heads runs from 0 (explicit) to 1 (fully implicit)",
+               .slips = {kPercentSlip}},
+    ValueRange{.section = "[groundwater_flow]", .name = "sor-parameter", .unit = "", .lowest = -kInf, .highest = 2,
+               .usualLow = -kInf, .usualHigh = 2,
+               .why = "successive over-relaxation diverges with a factor of 2 or more; 0 or less lets the solver "
+                      "estimate it per cell"},
+
+    // [SurfaceRoutingModel]: the iteration tolerances, the inner sub-steps (fitted to whole
+    // fractions of the step by the reader), the depth from which crops add roughness
+    ValueRange{.section = "[SurfaceRoutingModel]", .name = "A_NL tolerance", .unit = "m", .lowest = 0,
+               .highest = 10, .usualLow = 1e-12, .usualHigh = 0.01,
+               .why = "the change of a flow depth between iterations below which they stop; a tolerance of metres "
+                      "leaves the flow unsolved",
+               .slips = {UnitSlip{"mm", 0.001}}, .lowestExcluded = true, .fitLow = 1e-9, .fitHigh = 0.001},
+    ValueRange{.section = "[SurfaceRoutingModel]", .name = "velocity tolerance", .unit = "m/s", .lowest = 0,
+               .highest = 10, .usualLow = 1e-12, .usualHigh = 0.1,
+               .why = "the change of a velocity between iterations below which they stop; overland flow runs at "
+                      "some cm/s",
+               .lowestExcluded = true},
+    ValueRange{.section = "[SurfaceRoutingModel]", .name = "shortest inner sub-step", .unit = "s", .lowest = 0,
+               .highest = kInf, .usualLow = 1, .usualHigh = 86400,
+               .why = "a sub-step is above 0; the reader fits it to a whole fraction of the step",
+               .slips = {UnitSlip{"min", 60}}, .lowestExcluded = true, .fitLow = 10, .fitHigh = 86400},
+    ValueRange{.section = "[SurfaceRoutingModel]", .name = "longest inner sub-step", .unit = "s", .lowest = 0,
+               .highest = kInf, .usualLow = 1, .usualHigh = kInf,
+               .why = "a sub-step is above 0; the reader fits it to a whole fraction of the step",
+               .lowestExcluded = true},
+    ValueRange{.section = "[SurfaceRoutingModel]", .name = "crop roughness depth", .unit = "m", .lowest = 0,
+               .highest = 10, .usualLow = 0, .usualHigh = 0.5,
+               .why = "crops add roughness to overland flow some mm to cm deep",
+               .slips = {kCentimetreSlip, UnitSlip{"mm", 0.001}}, .fitLow = 0.0005, .fitHigh = 0.2},
+    ValueRange{.section = "[SurfaceRoutingModel]", .name = "concentration factor", .unit = "", .lowest = 0,
+               .highest = kInf, .usualLow = 0.01, .usualHigh = 100,
+               .why = "a factor of the flow's concentration on the cell, never negative (1 is usual)"},
+
     // [routing_model]
     ValueRange{.section = "[routing_model]", .name = "Mh", .unit = "m^(1/3)/s", .lowest = 1, .highest = 200,
                .usualLow = 5, .usualHigh = 100,
@@ -283,10 +504,60 @@ constexpr std::array kRanges = {
                .usualLow = 5, .usualHigh = 100,
                .why = "Strickler coefficients run from about 5 (dense brush) to 100 (smooth concrete)",
                .slips = {UnitSlip{.unit = "Manning n", .factor = 1, .reciprocal = true}}},
+    // The other values of a routing element (OL ... kh = 6, kv = 24, ...); 0 or less takes the default.
+    ValueRange{.section = "[routing_model]", .name = "kh", .unit = "h", .lowest = 0, .highest = 100000,
+               .usualLow = 0.01, .usualHigh = 500,
+               .why = "water passes a stretch's main channel within minutes to days",
+               .slips = {UnitSlip{"min", 1 / 60.0}, UnitSlip{"s", 1 / 3600.0}}, .fitLow = 0.01, .fitHigh = 100},
+    ValueRange{.section = "[routing_model]", .name = "kv", .unit = "h", .lowest = 0, .highest = 100000,
+               .usualLow = 0.01, .usualHigh = 2000,
+               .why = "water passes a stretch's flood plains within hours to weeks",
+               .slips = {UnitSlip{"min", 1 / 60.0}, UnitSlip{"s", 1 / 3600.0}}, .fitLow = 0.01, .fitHigh = 500},
+    ValueRange{.section = "[routing_model]", .name = "Bh", .unit = "m", .lowest = 0, .highest = 50000,
+               .usualLow = 0.1, .usualHigh = 5000,
+               .why = "the widest river channels (the lower Amazon) are some km wide",
+               .slips = {UnitSlip{"km", 1000}}, .fitLow = 0.1, .fitHigh = 3000},
+    ValueRange{.section = "[routing_model]", .name = "Bv", .unit = "m", .lowest = 0, .highest = 200000,
+               .usualLow = 0.1, .usualHigh = 50000,
+               .why = "the widest flood plains are some tens of km wide",
+               .slips = {UnitSlip{"km", 1000}}, .fitLow = 1, .fitHigh = 30000},
+    ValueRange{.section = "[routing_model]", .name = "Th", .unit = "m", .lowest = 0, .highest = 200,
+               .usualLow = 0.05, .usualHigh = 50,
+               .why = "the deepest river channels (the lower Congo) are about 200 m deep; bankfull depths are some m",
+               .slips = {kCentimetreSlip}, .fitLow = 0.05, .fitHigh = 20},
+    ValueRange{.section = "[routing_model]", .name = "I", .unit = "m/m", .lowest = 0, .highest = 10,
+               .usualLow = 0.000001, .usualHigh = 0.5,
+               .why = "a channel's slope is a height over a length: rivers 0.00001 .. 0.1, torrents up to 0.5",
+               .slips = {kPercentSlip, UnitSlip{"per mille", 0.001}}, .fitLow = 0.00001, .fitHigh = 0.1},
+    ValueRange{.section = "[routing_model]", .name = "L", .unit = "m", .lowest = 0, .highest = 7000000,
+               .usualLow = 10, .usualHigh = 1000000,
+               .why = "the longest river (the Nile) runs 6650 km", .slips = {UnitSlip{"km", 1000}}, .fitLow = 100,
+               .fitHigh = 300000},
+    ValueRange{.section = "[routing_model]", .name = "AE", .unit = "km2", .lowest = 0, .highest = 8000000,
+               .usualLow = 0.0001, .usualHigh = 8000000,
+               .why = "the largest river basin (the Amazon) drains 7.05 million km2",
+               .slips = {UnitSlip{"m2", 1e-6}, UnitSlip{"ha", 0.01}}},
+    // An abstraction (AL n = intern|extern threshold fraction maximum unit): threshold and maximum
+    // in the unit word's unit (m3/s-like words, l/s, or mm per step), the fraction of the
+    // discharge above the threshold taken.
+    ValueRange{.section = "[routing_model]", .name = "AL threshold or maximum", .unit = "unit word", .lowest = 0,
+               .highest = kInf, .usualLow = 0, .usualHigh = kInf,
+               .why = "a discharge is never negative; its size depends on the river, so no upper bound holds"},
+    ValueRange{.section = "[routing_model]", .name = "AL fraction", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1,
+               .why = "an abstraction takes a share from 0 to 1 of the discharge above its threshold",
+               .slips = {kPercentSlip}},
     ValueRange{.section = "[routing_model]", .name = "V0", .unit = "m3", .lowest = 0, .highest = 1e12,
                .usualLow = 1, .usualHigh = 1e12,
                .why = "the largest reservoirs (Kariba) hold 1.8e11 m3; a reservoir of less than 1 m3 is a bucket",
                .slips = {UnitSlip{"hm3", 1e6}, UnitSlip{"1000 m3", 1000}}, .zeroUsual = true},
+    // V0 against the largest volume of the reservoir's own table: a start volume of a millionth of
+    // what the reservoir holds is one in hm3 or 1000 m3.
+    ValueRange{.section = "[routing_model]", .name = "V0 over the table's largest volume", .unit = "", .lowest = 0,
+               .highest = kInf, .usualLow = 0.0001, .usualHigh = kInf,
+               .why = "a reservoir starts with a share of what its table holds",
+               .slips = {UnitSlip{"hm3", 1e6}, UnitSlip{"1000 m3", 1000}}, .zeroUsual = true, .fitLow = 0.0001,
+               .fitHigh = 1.5},
     ValueRange{.section = "[abstraction_rule_reservoir]", .name = "volume step", .unit = "m3", .lowest = 0,
                .highest = kInf, .usualLow = 0, .usualHigh = kInf,
                .why = "the volumes of a storage-outflow table increase from row to row", .lowestExcluded = true},

@@ -54,6 +54,8 @@ std::string Number(double value) {
 
 }  // namespace
 
+const double MeteoVariableRange::kLowestYearlyPrecipitationMm =
+    ValueRangeOf("station files", "precipitation, yearly sum").usualLow;
 const double MeteoVariableRange::kSteepestLapseRatePerM = ValueRangeOf("[temperature]", "lapse rate").highest;
 
 const MeteoVariableRange* MeteoVariableRange::Find(std::string_view name) {

@@ -53,7 +53,7 @@ struct MeteoVariableRange {
   // Precipitation: the yearly sum (mm) below which only hyper-arid basins' stations fall (a
   // WARNING), and the smallest amount other than 0 a rain gauge records (mm): a file whose every
   // amount lies below it and sums to less than that year is in metres.
-  static constexpr double kLowestYearlyPrecipitationMm = 10;
+  static const double kLowestYearlyPrecipitationMm;  // the usual low of the row "precipitation, yearly sum"
   static constexpr double kGaugeResolutionMm = 0.1;
   // A temperature lapse rate steeper than this (degC per m, either sign) holds over no basin.
   static const double kSteepestLapseRatePerM;  // the highest of the row "lapse rate" of [temperature]

@@ -8,17 +8,18 @@
 #include "framework/diagnostics_log.h"
 #include "framework/input_places.h"
 #include "framework/text_file_reading.h"
+#include "framework/value_range.h"
 #include "meteo/precipitation_correction.h"
 
 namespace {
 
 constexpr int kControlFileError = 17;
 
-// What a value of the section means and the values that can stand for it.
+// What a value of the section means; the values that can stand for it are its row's (framework/
+// value_range_table.cpp).
 struct ValueRule {
   const char* meaning;
-  double lowest;
-  double highest;
+  const char* row;
   const char* unit;  // "" for factors and switches
   bool whole;
 };
@@ -54,16 +55,13 @@ bool HoldsValue(const std::string& line) {
 }  // namespace
 
 void precicorrclass::ReadSection() {
-  // Bounds (judgement calls): a rain/snow threshold lies within a few degrees of 0 degC; an
-  // undercatch factor corrects a measured amount by less than a third down or three times up
-  // when there is no wind, and grows with the wind speed by at most half of it per m/s.
   static const ValueRule kRules[] = {
-      {"switch do_it (0 off, 1 on)", 0, 1, "", true},
-      {"threshold temperature (rain above it, snow at and below)", -10, 10, " degC", false},
-      {"rain constant (the rain factor without wind)", 0.5, 3, "", false},
-      {"rain slope (growth of the rain factor with the wind speed)", 0, 0.5, " per m/s", false},
-      {"snow constant (the snow factor without wind)", 0.5, 3, "", false},
-      {"snow slope (growth of the snow factor with the wind speed)", 0, 0.5, " per m/s", false},
+      {"switch do_it (0 off, 1 on)", "do_it", "", true},
+      {"threshold temperature (rain above it, snow at and below)", "threshold temperature", " degC", false},
+      {"rain constant (the rain factor without wind)", "rain constant", "", false},
+      {"rain slope (growth of the rain factor with the wind speed)", "rain slope", " per m/s", false},
+      {"snow constant (the snow factor without wind)", "snow constant", "", false},
+      {"snow slope (growth of the snow factor with the wind speed)", "snow slope", " per m/s", false},
   };
   FindSection("[precipitation_correction]", true);
   std::FILE* file = control_file_.get();
@@ -80,12 +78,13 @@ void precicorrclass::ReadSection() {
     // section of zeros is a plain way to write it off). The lines are still read one value each
     // and counted below, so a section with a time interval line is caught either way.
     if (k > 0 && do_it == 0) continue;
+    const ValueRange& row = ValueRangeOf("[precipitation_correction]", rule.row);
     const bool whole = !rule.whole || v == std::floor(v);
-    if (whole && v >= rule.lowest && v <= rule.highest) continue;
+    if (whole && v >= row.lowest && v <= row.highest) continue;
     *logger << "FATAL: error in control file, [precipitation_correction]: value " << k + 1 << " of 6, the "
             << rule.meaning << ", is " << Number(v) << " at " << PlaceOfValueBefore(file, ControlFilePath_)
-            << ", but must be " << (rule.whole ? "a whole number " : "") << "from " << Number(rule.lowest) << " to "
-            << Number(rule.highest) << rule.unit
+            << ", but must be " << (rule.whole ? "a whole number " : "") << "from " << Number(row.lowest) << " to "
+            << Number(row.highest) << rule.unit << " (" << std::string(row.why) << ")"
             << ". The section holds six lines of one value each, in this order: do_it, threshold temperature "
                "(degC), rain constant, rain slope (per m/s), snow constant, snow slope (per m/s); it has no time "
                "interval line"

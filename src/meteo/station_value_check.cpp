@@ -235,8 +235,8 @@ void StationValueCheck::CheckYearlyPrecipitation() const {
   if (days < kDaysPerYear - 1) return;
   const double per_record = stationMeanSum_ / static_cast<double>(recordsWithValues_);
   const double yearly = per_record * kDaysPerYear * kMinutesPerDay / static_cast<double>(stepMinutes_);
-  constexpr double kLowest = MeteoVariableRange::kLowestYearlyPrecipitationMm;
-  if (yearly >= kLowest) return;
+  const double lowest = MeteoVariableRange::kLowestYearlyPrecipitationMm;
+  if (yearly >= lowest) return;
   const std::string place =
       file_.fileName + ", lines " + std::to_string(firstLine_) + " to " + std::to_string(lastLine_) + ": ";
   const std::string run_days = Number(std::round(days)) + " days of the run";
@@ -253,9 +253,9 @@ void StationValueCheck::CheckYearlyPrecipitation() const {
   // A year of a basin in metres is a fraction of 1 with every daily amount below 0.1 (100 mm); in
   // mm a gauge writes no amount other than 0 below its resolution. So only a file whose every
   // amount lies below the resolution shows metres; a record of a hyper-arid basin has some above.
-  const bool metres = gaugeValues_ == 0 && in_metres >= kLowest;
+  const bool metres = gaugeValues_ == 0 && in_metres >= lowest;
   log_ << (metres ? "FATAL: " : "WARNING: ") << place << "the mean of the stations' precipitation sums to "
-       << Number(shown) << " mm a year over the " << run_days << ", below " << Number(kLowest) << " mm";
+       << Number(shown) << " mm a year over the " << run_days << ", below " << Number(lowest) << " mm";
   if (metres) {
     log_ << ", and every value other than 0 lies below " << Number(MeteoVariableRange::kGaugeResolutionMm)
          << " mm, the smallest amount a rain gauge records. The values look like metres: write mm (m x 1000, "
@@ -263,7 +263,7 @@ void StationValueCheck::CheckYearlyPrecipitation() const {
   } else {
     log_ << ": a hyper-arid basin (the driest stations on earth, in the Atacama desert, record about 1 mm a year), "
             "or values in another unit";
-    if (in_metres >= kLowest) log_ << " (in metres they would sum to " << Number(std::round(in_metres)) << " mm)";
+    if (in_metres >= lowest) log_ << " (in metres they would sum to " << Number(std::round(in_metres)) << " mm)";
     log_ << "; the run takes them as mm";
   }
   log_ << " (" << section_ << ")"

@@ -7,6 +7,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
 #include "framework/output_file.h"
+#include "framework/value_range.h"
 #include "framework/tracer_record.h"
 #include "routing/description_stream.h"
 
@@ -26,6 +27,15 @@ std::string CutAtBracket(std::string word) {
 bool IsFlowUnit(const std::string& unit) {
   return unit.find("m^3/s") != std::string::npos || unit.find("m3/s") != std::string::npos ||
          unit.find("m3s") != std::string::npos;
+}
+
+// The factor of the unit word to m3/s, 0 for mm per step (taken as read), -1 for a word that is
+// no unit of a discharge: a word such as "l/s" read as mm would take a thousand times too much.
+double FlowUnitFactor(const std::string& unit) {
+  if (IsFlowUnit(unit)) return 1;
+  if (unit == "l/s" || unit == "L/s" || unit == "ls") return 0.001;
+  if (unit.starts_with("mm")) return 0;
+  return -1;
 }
 
 }  // namespace
@@ -97,9 +107,30 @@ void AL_class::ReadModus(int n, DescriptionStream& description, const ModelDate&
     threshold = next_number("threshold");
     fraction = next_number("fraction");
     maximum = next_number("maximum");
-    if (IsFlowUnit(next_word("unit"))) {
-      threshold = ConvertToMM(threshold, ConversionArea(), timeStep);
-      maximum = ConvertToMM(maximum, ConversionArea(), timeStep);
+    const std::string unit = next_word("unit");
+    const double factor = FlowUnitFactor(unit);
+    if (factor < 0) {
+      *log << "FATAL: abstraction " << number << " of modus \"" << modus_word << "\": the unit \"" << unit
+           << "\" after its maximum is no unit of a discharge; write m3/s, l/s or mm (mm per time step over the "
+              "subbasin)"
+           << "[end-entry]";
+      throw kUnknownModus;
+    }
+    const auto judge = [&](const char* row, const char* what, double value) {
+      const RangeVerdict verdict = JudgeValue(ValueRangeOf("[routing_model]", row), value);
+      if (verdict.level == RangeLevel::kUsual) return;
+      const bool fatal = verdict.level == RangeLevel::kImpossible;
+      *log << (fatal ? "FATAL: " : "WARNING: ") << "abstraction " << number << " of modus \"" << modus_word
+           << "\", its " << what << ": " << verdict.text << " ([routing_model])"
+           << "[end-entry]";
+      if (fatal) throw kUnknownModus;
+    };
+    judge("AL threshold or maximum", "threshold", threshold);
+    judge("AL fraction", "fraction", fraction);
+    judge("AL threshold or maximum", "maximum", maximum);
+    if (factor > 0) {
+      threshold = ConvertToMM(threshold * factor, ConversionArea(), timeStep);
+      maximum = ConvertToMM(maximum * factor, ConversionArea(), timeStep);
     }
   }
   if (modus == kFromFile) {

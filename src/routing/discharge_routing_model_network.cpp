@@ -1,6 +1,8 @@
 // The second pass over the routing descriptions: one routing stretch per description, its channels
 // and inflows, and the network arrays (routing order, downstream links, stretch of every TG).
+#include <array>
 #include <cctype>
+#include <iterator>
 #include <sstream>
 
 #include "framework/diagnostics_log.h"
@@ -154,11 +156,14 @@ void abflussmodellklasse::ReadChannelValues(DescriptionStream& d, ChannelGeometr
     RefuseCommaInDescription(*logger, d, number,
                        "value " + std::to_string(k + 1) + " of " + kind + " " + std::to_string(code));
   }
-  // The Strickler coefficients (values 6 and 7; 0 or less takes the default): Manning's n written
-  // in their place gives a channel a hundred times too slow.
-  constexpr std::pair<std::size_t, const char*> kStrickler[] = {{5, "Mh"}, {6, "Mv"}};
-  for (const auto& [k, name] : kStrickler) {
+  // Every value by its row (0 or less takes the default): Manning's n written in place of a
+  // Strickler coefficient gives a channel a hundred times too slow, a length in km one a thousand
+  // times too short.
+  constexpr const char* kNames[] = {"kh", "kv", "Bh", "Bv", "Th", "Mh", "Mv", "I", "L", "AE"};
+  static_assert(std::size(kNames) == std::tuple_size_v<ChannelGeometry::Values>);
+  for (std::size_t k = 0; k < values.size(); ++k) {
     if (!(values[k] > 0)) continue;
+    const char* name = kNames[k];
     const RangeVerdict verdict = JudgeValue(ValueRangeOf("[routing_model]", name), values[k]);
     if (verdict.level == RangeLevel::kUsual) continue;
     const bool fatal = verdict.level == RangeLevel::kImpossible;

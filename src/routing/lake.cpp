@@ -13,6 +13,7 @@
 #include "framework/link_safe_file.h"
 #include "framework/model_object.h"
 #include "framework/row_bounds.h"
+#include "framework/value_range.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ void Lake::BuildLevelVolumeTable() {
   lastRow = 0;
   bool first = true;
   double reference = 0;
+  const double tolerance_m = ValueRangeOf("[lake_model]", "level tolerance").highest;
   const int own_index = IndexOfZone(place.zoneIndex, place.subbasinCode);
   for (long r = 1; r <= place.nRows; ++r) {
     for (long c = place.rowBounds->First(r); c <= place.rowBounds->Last(r); ++c) {
@@ -115,7 +117,7 @@ void Lake::BuildLevelVolumeTable() {
         reference = t;
         first = false;
       }
-      if (std::fabs(reference - t) > 0.01) {
+      if (std::fabs(reference - t) > tolerance_m) {
         log << "FATAL: \n============== ERROR ====================\n"
             << "Error in initialization for lake " << place.number << "."
             << "All Cells for a lake must have the same Altitude value for DEM + MAXPOND\n"

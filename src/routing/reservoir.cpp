@@ -162,6 +162,7 @@ void SP_class::JudgeStorageTable(const std::string& section) const {
       throw OperationRule::kSectionError;
     }
   }
+  JudgeStartVolume(section, largest_volume);
   if (!(largest_volume > 0 && largest_outflow > 0)) return;
   constexpr double kSecondsPerHour = 3600;
   constexpr double kLitresPerM3 = 1000;
@@ -176,6 +177,24 @@ void SP_class::JudgeStorageTable(const std::string& section) const {
          << " m3/s releases it in " << hours * kLitresPerM3 << " h)";
   }
   *log << "; the run takes them as m3/s"
+       << "[end-entry]";
+}
+
+void SP_class::JudgeStartVolume(const std::string& section, double largest_volume) const {
+  const double v0 = state[0];
+  if (!(largest_volume > 0)) return;
+  const ValueRange& row = ValueRangeOf("[routing_model]", "V0 over the table's largest volume");
+  const double share = v0 / largest_volume;
+  if (JudgeValue(row, share).level == RangeLevel::kUsual) return;
+  *log << "WARNING: reservoir " << number << ": V0 = " << v0 << " m3 is " << share << " of the largest volume of "
+       << section << ", " << largest_volume << " m3 (" << std::string(row.why) << ")";
+  for (const UnitSlip& slip : row.slips) {
+    if (slip.unit.empty() || !(share * slip.factor >= row.fitLow && share * slip.factor <= row.fitHigh)) continue;
+    *log << ": it looks like " << std::string(slip.unit) << " (" << v0 << " " << std::string(slip.unit) << " = "
+         << v0 * slip.factor << " m3)";
+    break;
+  }
+  *log << "; the run takes it as m3"
        << "[end-entry]";
 }
 

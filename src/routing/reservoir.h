@@ -52,6 +52,9 @@ class SP_class {
   // Reads "[abstraction_rule_reservoir_n]" (code 34).
   void ReadRules(std::FILE* control_file);
   void JudgeStorageTable(const std::string& section) const;
+  // One WARNING when V0 is a tiny share of the table's largest volume (a start volume in hm3 or
+  // 1000 m3), naming the reading.
+  void JudgeStartVolume(const std::string& section, double largest_volume) const;
 
   // Mean outflow of a step [m3/s] from inflow q_in [m3/s] over dt_min minutes, starting from the
   // stored volume; writes the step's mean take [m3/s] into state[0] of every member of modus 8.

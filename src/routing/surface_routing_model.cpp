@@ -137,17 +137,21 @@ void surfaceroutingclass::ReadSection(std::FILE* file) {
   ReadValue(file, "%d", &VelocityWriteCode, "Writegrid for surface-routing-velocity-stack, ");
   ReadValue(file, "%s", &FluxStackName, "name of the surface-routing-fluxes-stack, ");
   ReadValue(file, "%d", &FluxWriteCode, "Writegrid for surface-routing-fluxes-stack, ");
-  ReadValue(file, "%lf", &AnlTolerance, "maximum iteration error for A_NL [m] in ");
+  // The values by their rows: a tolerance or a depth in mm, a sub-step in minutes is named.
+  const auto judged = [&](double& target, const char* label, const char* name) {
+    ReadJudgedValue(file, &target, label, "[SurfaceRoutingModel]", name, TimeInterval);
+  };
+  judged(AnlTolerance, "maximum iteration error for A_NL [m] in ", "A_NL tolerance");
   ReadBoundedCount(*this, file, &AnlLimit, "the maximum iteration steps for A_NL of [" + ModuleName + "]",
                    CountBound{100000, "iterations of a solver in one step; it converges within some hundreds"});
-  ReadValue(file, "%lf", &VelocityTolerance, "maximum iteration error [m/s] for velocity in ");
+  judged(VelocityTolerance, "maximum iteration error [m/s] for velocity in ", "velocity tolerance");
   ReadBoundedCount(*this, file, &VelocityLimit, "the maximum iteration steps for velocity of [" + ModuleName + "]",
                    CountBound{100000, "iterations of a solver in one step; it converges within some hundreds"});
-  ReadValue(file, "%lf", &MinSubStep, "minimum sub time step [s] in ");
-  ReadValue(file, "%lf", &MaxSubStep, "maximum sub time step [s] in ");
-  ReadValue(file, "%lf", &MinCropDepth,
-            "minimum flow depth to take into account the roughness of the crops [m] in ");
-  ReadValue(file, "%lf", &ConcentrationFactor, "Concentration factor [1/1] in ");
+  judged(MinSubStep, "minimum sub time step [s] in ", "shortest inner sub-step");
+  judged(MaxSubStep, "maximum sub time step [s] in ", "longest inner sub-step");
+  judged(MinCropDepth, "minimum flow depth to take into account the roughness of the crops [m] in ",
+         "crop roughness depth");
+  judged(ConcentrationFactor, "Concentration factor [1/1] in ", "concentration factor");
   if (FlowPathMethod < 1 || FlowPathMethod > 6) {
     *logger << "FATAL: \n-----------------error------------\ninvalid method (" << FlowPathMethod << ") read for "
             << ModuleName << "\n"

@@ -85,20 +85,29 @@ void defaultini::ReadOutputInterval(std::FILE* file) {
   RefuseDecimalComma(file, "output interval in [output_interval]");
   SkipRestOfLine(file);
 
-  // Unreadable values leave 0; values out of range are clamped without a message.
-  int value = 0;
-  settings_.WarningsSwitch = 0;
-  if (std::fscanf(file, "%d", &value) == 1) {
-    RefuseDecimalComma(file, "warnings switch in [output_interval]");
-    settings_.WarningsSwitch = (value == 0 || value == 1) ? value : 1;
-  }
-  SkipRestOfLine(file);
-  settings_.DischargeUnit = 0;
-  if (std::fscanf(file, "%d", &value) == 1) {
-    RefuseDecimalComma(file, "discharge unit in [output_interval]");
-    settings_.DischargeUnit = (value == 0 || value == 1) ? value : 0;
-  }
-  SkipRestOfLine(file);
+  // Unreadable values leave 0; values outside their row's range are taken as the switch's other
+  // setting (warnings on, discharge in mm), with a WARNING naming the line.
+  const auto read_switch = [&](const char* name, int& target, int outside) {
+    target = 0;
+    int value = 0;
+    const long line_start = std::ftell(file);
+    if (std::fscanf(file, "%d", &value) == 1) {
+      RefuseDecimalComma(file, std::string(name) + " in [output_interval]");
+      const RangeVerdict verdict = JudgeValue(ValueRangeOf("[output_interval]", name), value);
+      target = verdict.level == RangeLevel::kUsual ? value : outside;
+      if (verdict.level != RangeLevel::kUsual) {
+        const long position = std::ftell(file);
+        std::fseek(file, line_start, SEEK_SET);
+        const std::string place = ControlFilePlace(file, ControlFilePath_);
+        std::fseek(file, position, SEEK_SET);
+        *logger << "WARNING: [output_interval], " << place << ": " << verdict.text << "; the run takes it as "
+                << outside << "[end-entry]";
+      }
+    }
+    SkipRestOfLine(file);
+  };
+  read_switch("warnings switch", settings_.WarningsSwitch, 1);
+  read_switch("discharge unit", settings_.DischargeUnit, 0);
   double minutes = 0;
   settings_.HoursToStepEnd = 0;
   settings_.min_to_int_end = 0;
@@ -264,9 +273,11 @@ void defaultini::ReadCoordinates(std::FILE* file) {
     if (item.target == &settings_.Latitude || item.target == &settings_.Longitude) {
       line_start[item.target == &settings_.Longitude ? 1 : 0] = std::ftell(file);
     }
-    if (std::fscanf(file, "%lf", item.target) != 1) ControlFileError(item.name, "");
-    RefuseDecimalComma(file, std::string(item.name) + " in [coordinates]");
-    RefuseNonFinite(*this, file, {*item.target}, std::string(item.name) + " in [coordinates]");
+    // The whole word, one value to a line ("47 30" is no latitude).
+    const std::string where = std::string(item.name) + " in [coordinates]";
+    if (!ReadNumber(file, item.target, where)) ControlFileError(item.name, "");
+    RefuseNonFinite(*this, file, {*item.target}, where);
+    RefuseFurtherValue(file, where + " ");
     SkipRestOfLine(file);
   }
   JudgeControlValue(file, line_start[0], settings_.Latitude, "[coordinates]", "latitude", 0);

@@ -26,7 +26,8 @@ const char* BlockMethod(const std::string& line) {
 }
 
 // Judges the values a unit slip would hide (albedo and cover in %, LAI x 10, root depth and
-// roughness in cm) by their ranges: a value no vegetation has is code 29,
+// roughness in cm, the phenology's shift per 100 m, fix-point days as months) by their ranges: a
+// value no vegetation has is code 29,
 // an unusual one a WARNING. The entry began at offset entry_start of the control file. The
 // suction HReduDry is not judged: tables write it with either sign.
 void JudgeCourses(modelobject& setup, long entry_start, const LanduseRecord& record) {
@@ -40,7 +41,8 @@ void JudgeCourses(modelobject& setup, long entry_start, const LanduseRecord& rec
                  {"Z0", record.Z0},
                  {"rsc", record.rsc},
                  {"rs_interception", record.rs_interception},
-                 {"rs_evaporation", record.rs_evaporation}};
+                 {"rs_evaporation", record.rs_evaporation},
+                 {"AltDep", record.AltDep}};
   // k: the position in the course, 0 for a single value.
   const auto report = [&](const char* name, std::size_t k, const RangeVerdict& verdict) {
     std::FILE* file = setup.ControlFile();
@@ -71,11 +73,13 @@ void JudgeCourses(modelobject& setup, long entry_start, const LanduseRecord& rec
     }
     if (first_unusual > 0) report(course.name, first_unusual, unusual);
   }
+  const int last_day = record.GetJulDay(record.FixPointCount);
   const struct {
     const char* name;
     double value;
     bool given;
   } singles[] = {{"TReduWet", record.TReduWet, true},
+                 {"JulDays, last", static_cast<double>(last_day), last_day != -1},
                  // -1: not given (the interception takes its default capacity)
                  {"IntercepCap", record.IntercepCap, record.IntercepCap != -1}};
   for (const auto& single : singles) {

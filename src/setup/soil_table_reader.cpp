@@ -17,6 +17,7 @@
 #include "framework/model_object.h"
 #include "framework/text_file_reading.h"
 #include "framework/text_tools.h"
+#include "framework/word_number.h"
 #include "setup/soil_value_ranges.h"
 
 namespace {
@@ -38,6 +39,10 @@ struct EntryFailure {};
 // Thrown after the FATAL entry of a value read but out of its range: the table's code without the
 // summary, which would say that the values could not be read.
 struct RangeRefusal {};
+// A one-line entry of a method other than 1, whose fields are not read.
+struct UnsupportedMethod {};
+// The fields of a one-line entry of method 1.
+constexpr std::size_t kLegacyFields = 15;
 
 bool IsKeyCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -82,21 +87,13 @@ std::vector<double> ReadNumbers(const std::string& value) {
 
 // A whole token as a number.
 bool ParseDouble(const std::string& token, double& value) {
-  if (token.empty()) return false;
-  char* end = nullptr;
-  value = std::strtod(token.c_str(), &end);
-  return *end == '\0' && std::isfinite(value);
+  std::size_t prefix = 0;
+  return ParseWordNumber(token, value, prefix) == WordNumberFault::kNone && std::isfinite(value);
 }
 
 bool ParseInt(const std::string& token, int& value) {
-  if (token.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(token.c_str(), &end, 10);
-  if (*end != '\0' || errno == ERANGE || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-    return false;
-  value = static_cast<int>(v);
-  return true;
+  std::size_t prefix = 0;
+  return ParseWordNumber(token, value, prefix) == WordNumberFault::kNone;
 }
 
 // The block text from its first "{" on (the whole text when there is none).
@@ -266,7 +263,7 @@ std::string SoilTableReader::EntryPlace() const {
 void SoilTableReader::RequireValueRanges(const SoilTypeRecord& r, int horizon, const SoilHorizonValues& v) const {
   const std::string refused = SoilValueOutOfRange(v);
   if (refused.empty()) {
-    if (const std::string unusual = UnusualAlpha(v.alpha); !unusual.empty()) {
+    if (const std::string unusual = UnusualHorizonValues(v); !unusual.empty()) {
       unusual_.push_back("soil type " + std::to_string(r.code) + " (" + r.name + ")" +
                          (horizon > 0 ? ", horizon " + std::to_string(horizon) : std::string()) + ": " + unusual +
                          EntryPlace());
@@ -376,26 +373,67 @@ void SoilTableReader::ParseLegacyEntry(const std::string& line, SoilTypeRecord& 
   try {
     std::istringstream in(line);
     std::string token;
-    auto next = [&]() -> const std::string& {
+    // The field read last and its place, for the message of a field that is no number.
+    int field = 0;
+    const char* field_name = "";
+    bool whole = false;
+    auto next = [&](const char* name) -> const std::string& {
+      ++field;
+      field_name = name;
+      token.clear();
       if (!(in >> token)) throw EntryFailure{};
       return token;
     };
-    auto next_int = [&](int& target) {
-      if (!ParseInt(next(), target)) throw EntryFailure{};
+    auto next_int = [&](int& target, const char* name) {
+      whole = true;
+      if (!ParseInt(next(name), target)) throw EntryFailure{};
     };
-    auto next_double = [&](double& target) {
-      if (!ParseDouble(next(), target)) throw EntryFailure{};
+    auto next_double = [&](double& target, const char* name) {
+      whole = false;
+      if (!ParseDouble(next(name), target)) throw EntryFailure{};
     };
-
-    next_int(r.code);
-    r.name = next().substr(0, kMaxNameLength);
-    next_double(r.FCap);
-    next_double(r.mSB);
     double k = 0;  // base conductivity
-    next_double(k);
+    double sat = 0, res = 0, a = 0, n = 0, t = 0;
+    // The fields counted first: a field too many moves every later value into the next field.
+    std::size_t fields = 0;
+    for (std::istringstream count(line); count >> token;) ++fields;
+    token.clear();
+    try {
+      next_int(r.code, "code");
+      r.name = next("name").substr(0, kMaxNameLength);
+      next_double(r.FCap, "FCap");
+      next_double(r.mSB, "mSB");
+      next_double(k, "k");
+      next_double(r.suction, "suction");
+      next_int(r.method, "method");
+      // Other methods had other fields: the method's own message, before their count.
+      if (r.method != 1) throw UnsupportedMethod{};
+      if (fields > kLegacyFields) {
+        *log_ << "FATAL: soil table code " << r.code << ": the one-line entry holds " << fields << " fields, not "
+              << kLegacyFields
+              << " (code, name, FCap, mSB, k, suction, method, theta_sat, theta_res, alpha, n, number of layers, "
+                 "thickness, maxratio, k_recession): a field too many moves every later value"
+              << EntryPlace() << "\n" << line << "[end-entry]";
+        throw RangeRefusal{};
+      }
+      next_double(sat, "theta_sat");
+      next_double(res, "theta_res");
+      next_double(a, "alpha");
+      next_double(n, "n");
+      next_int(r.LayerCount, "number of layers");
+      next_double(t, "thickness");
+      next_double(r.maxratio, "maxratio");
+      next_double(r.KRecessionLegacy, "k_recession");
+    } catch (const EntryFailure&) {
+      *log_ << "FATAL: soil table code " << r.code << ": some values could not be read: field " << field << " ("
+            << field_name << ") "
+            << (token.empty() ? std::string("is missing")
+                              : "holds \"" + token + "\", which is no " + (whole ? "whole number" : "number"))
+            << EntryPlace() << "\n" << line << "[end-entry]";
+      throw RangeRefusal{};
+    } catch (const UnsupportedMethod&) {
+    }
     r.ksat_topmodel = k;
-    next_double(r.suction);
-    next_int(r.method);
     if (r.method != 1) {
       *log_ << "FATAL: error reading soil parameters for soil type " << r.code
             << ": only old method 1 (van-Genuchten Parameter) is supported in Flumo newer than 6.4.\n"
@@ -403,15 +441,6 @@ void SoilTableReader::ParseLegacyEntry(const std::string& line, SoilTypeRecord& 
             << "[end-entry]";
       throw EntryFailure{};
     }
-    double sat = 0, res = 0, a = 0, n = 0, t = 0;
-    next_double(sat);
-    next_double(res);
-    next_double(a);
-    next_double(n);
-    next_int(r.LayerCount);
-    next_double(t);
-    next_double(r.maxratio);
-    next_double(r.KRecessionLegacy);
     const double recession = r.KRecessionLegacy;
     RequireValueRanges(r, 0, SoilHorizonValues{sat, res, k, a, n, t});
     RequireThicknesses(r, {t});

@@ -68,6 +68,10 @@ std::string SoilValueOutOfRange(const SoilHorizonValues& v) {
   if (!(v.alpha > 0 && std::isfinite(v.alpha))) {
     return Refused("alpha", v.alpha, "is not greater than 0", "van Genuchten alpha, 1/m");
   }
+  if (const RangeVerdict alpha = JudgeValue(ValueRangeOf("[soil_table]", "alpha"), v.alpha);
+      alpha.level == RangeLevel::kImpossible) {
+    return alpha.text;
+  }
   if (!(v.n > 1 && std::isfinite(v.n))) {
     return Refused("Par_n", v.n, "is not greater than 1", "van Genuchten n");
   }
@@ -162,7 +166,16 @@ std::string UnusualSoilValue(double ksat_ms, double thickest_layer_m, double col
   return text.str();
 }
 
-std::string UnusualAlpha(double alpha_per_m) {
-  const RangeVerdict verdict = JudgeValue(ValueRangeOf("[soil_table]", "alpha"), alpha_per_m);
-  return verdict.level == RangeLevel::kUnusual ? verdict.text : std::string();
+std::string UnusualHorizonValues(const SoilHorizonValues& v) {
+  std::string text;
+  const auto judge = [&text](const char* name, double value) {
+    const RangeVerdict verdict = JudgeValue(ValueRangeOf("[soil_table]", name), value);
+    if (verdict.level != RangeLevel::kUnusual) return;
+    text += (text.empty() ? "" : "; ") + verdict.text;
+  };
+  judge("theta_sat", v.theta_sat);
+  judge("theta_res", v.theta_res);
+  if (v.ksat < ValueRangeOf("[soil_table]", "ksat").usualLow) judge("ksat", v.ksat);
+  judge("alpha", v.alpha);
+  return text;
 }

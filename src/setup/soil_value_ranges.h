@@ -59,6 +59,7 @@ std::string SoilDepthOutOfRange(const std::string& key, double depth_m, double d
 // each with the reading in the unit a slip would have, for one WARNING.
 std::string UnusualSoilValue(double ksat_ms, double thickest_layer_m, double column_depth_m);
 
-// Empty when the van Genuchten alpha (1/m) of a horizon is usual; otherwise the text of its
-// WARNING with the reading in 1/cm.
-std::string UnusualAlpha(double alpha_per_m);
+// Empty when the values of a horizon that few soils have are usual (theta_sat, theta_res, a ksat
+// below the usual, the van Genuchten alpha); otherwise the texts of their rows' verdicts, joined by
+// "; ", for one WARNING (a ksat above the usual is UnusualSoilValue's).
+std::string UnusualHorizonValues(const SoilHorizonValues& v);

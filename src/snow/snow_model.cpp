@@ -150,16 +150,23 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
   grid(kDeposition, "Name of the deposition grid for ", "Writegrid of the deposition grid for ");
   table(kDepositionTable, "Name of the deposition statistics for ");
   // Slopes, shares and factors of the deposition, the slides and the long-wave balance, judged by
-  // their ranges; each keeps the code of its own.
-  const auto judged_code = [&](double& target, const char* label, const char* name, int code) {
-    ReadJudgedValue(file, &target, label, "[snow_model]", name, TimeInterval, code);
+  // their ranges; each keeps the code and the text of its own, the table's explanation after it.
+  const auto judged_code = [&](double& target, const char* label, const char* name, int code, const char* text) {
+    ReadJudgedValue(file, &target, label, "[snow_model]", name, TimeInterval, code, text);
   };
-  judged_code(maxDepositionSlope, "maximum slope for deposition for ", "maxDepositionSlope", 405);
-  judged_code(maxDepositionFactor, "maximum deposition factor for ", "maxDepositionFactor", 406);
-  judged_code(minSlideSlope, "minimum slope for slides for ", "minSlideSlope", 407);
-  judged_code(slideMassFrac, "slide mass fraction for ", "slideMassFrac", 408);
-  judged_code(LWINcorr, "incoming long wave radiation correction factor for ", "LWINcorr", 408);
-  judged_code(LWOUTcorr, "outgoing long wave radiation correction factor for ", "LWOUTcorr", 408);
+  judged_code(maxDepositionSlope, "maximum slope for deposition for ", "maxDepositionSlope", 405,
+              "maxDepositionSlope not within parameter bounds of [0...90] Here: ");
+  judged_code(maxDepositionFactor, "maximum deposition factor for ", "maxDepositionFactor", 406,
+              "maxDepositionFactor not within parameter bounds of (0...inf). Here: ");
+  judged_code(minSlideSlope, "minimum slope for slides for ", "minSlideSlope", 407,
+              "minSlideSlope not within parameter bounds of [0...90]. Here: ");
+  judged_code(slideMassFrac, "slide mass fraction for ", "slideMassFrac", 408,
+              "slideMassFrac not within parameter bounds of (0...1.0]. Here: ");
+  judged_code(LWINcorr, "incoming long wave radiation correction factor for ", "LWINcorr", 408,
+              "incoming long wave radiation correction factor LWINcorr not within parameter bounds of (0...3.0]. Here: ");
+  judged_code(LWOUTcorr, "outgoing long wave radiation correction factor for ", "LWOUTcorr", 408,
+              "outgoing long wave radiation correction factor LWOUTcorr not within parameter bounds of (0...3.0]. "
+              "Here: ");
   if (std::fscanf(file, "%lf", &EnBalScaling) != 1) {
     EnBalScaling = 1.0;
     // UTF-8, so that the diagnostics file stays well-formed.

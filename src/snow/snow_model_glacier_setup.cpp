@@ -95,10 +95,15 @@ void schneemodellklasse::ReadIceFirnSection() {
     ReadValue(file, "%d", &Outputs_[role].write_code, code_label);
   };
   const auto table = [&](TableRole role, const char* label) { ReadTableLine(file, role, label); };
-  value(DDFice, "DDFice  for ");
-  value(DDFfirn, "DDFfirn for ");
-  value(DDFsnow, "DDFsnow for ");
-  value(MF, "MF  for ");
+  // The melt factors are per day in every run, as those of the snow; a factor in m or per hour is
+  // named by its row.
+  const auto judged = [&](double& target, const char* label, const char* name) {
+    ReadJudgedValue(file, &target, label, "[ice_firn]", name, TimeInterval);
+  };
+  judged(DDFice, "DDFice  for ", "DDFice");
+  judged(DDFfirn, "DDFfirn for ", "DDFfirn");
+  judged(DDFsnow, "DDFsnow for ", "DDFsnow");
+  judged(MF, "MF  for ", "MF");
   value(Aice_min, "Aice_min for ");
   value(Aice_max, "Aice_max for ");
   value(Asnow_min, "Asnow_min for ");
@@ -107,9 +112,10 @@ void schneemodellklasse::ReadIceFirnSection() {
   value(kfirn_els, "kfirn_els ");
   value(ksnow_els, "ksnow_els for ");
   double q_ice = 0, q_firn = 0, q_snow = 0;
-  value(q_ice, "initial Qice_els for ");
-  value(q_firn, "initial Qfirn_els ");
-  value(q_snow, "initial Qsnow_els for ");
+  constexpr const char* kInitialOutflow = "initial outflow of ice, firn or snow melt";
+  judged(q_ice, "initial Qice_els for ", kInitialOutflow);
+  judged(q_firn, "initial Qfirn_els ", kInitialOutflow);
+  judged(q_snow, "initial Qsnow_els for ", kInitialOutflow);
   grid(kMeltFromFirn, "name of the firn grid for ", "write code for firn grid for ");
   table(kFirnMeltTable, "name of the qfirn-statistic-file for ");
   grid(kMeltFromIce, "name of the ice grid for ", "write code for ice grid for ");

@@ -58,8 +58,9 @@ void schneemodellklasse::SetUpPermafrost() {
     *logger << "FATAL: method for permafrost melt must be 1 (alpha*sqrt(time))" << "[end-entry]";
     throw 80;
   }
-  ReadValue(file, "%lf", &Min_Snow_Age_Refreeze, "Min_Snow_Age_Refreeze for ");
-  ReadValue(file, "%lf", &Max_SWE_SnowFree, "Max_SWE_SnowFree for ");
+  ReadJudgedValue(file, &Min_Snow_Age_Refreeze, "Min_Snow_Age_Refreeze for ", "[permafrost]", "Min_Snow_Age_Refreeze",
+                  TimeInterval);
+  ReadJudgedValue(file, &Max_SWE_SnowFree, "Max_SWE_SnowFree for ", "[permafrost]", "Max_SWE_SnowFree", TimeInterval);
   ReadTableLine(file, kThawDepthTable, "name of thaw depth statistics file ");
   ReadValue(file, "%lf", &ReducedKsat, "reduced k_sat (in m/s)");
   CreateTable(kThawDepthTable, "thaw_depth_in_m_", 4);

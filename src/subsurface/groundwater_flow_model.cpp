@@ -92,9 +92,10 @@ void gwflowclass::ReadSection(std::FILE* file) {
   ReadValue(file, "%d", &solverMethod, "method in ");
   ReadBoundedCount(*this, file, &maxiter, "maxiter of [" + ModuleName + "]",
                    CountBound{100000, "iterations of a solver in one step; it converges within some hundreds"});
-  ReadValue(file, "%lf", &maxerror_allowed, "maxerror_allowed in ");
-  ReadValue(file, "%lf", &alpha, "alpha in ");
-  ReadValue(file, "%lf", &sorParameter, "sor-parameter in ");
+  ReadJudgedValue(file, &maxerror_allowed, "maxerror_allowed in ", "[groundwater_flow]", "maxerror_allowed",
+                  TimeInterval);
+  ReadJudgedValue(file, &alpha, "alpha in ", "[groundwater_flow]", "alpha", TimeInterval);
+  ReadJudgedValue(file, &sorParameter, "sor-parameter in ", "[groundwater_flow]", "sor-parameter", TimeInterval);
   selfEstimateRelaxation = sorParameter <= 0;
   ReadValue(file, "%d", &gridReadParameter, "grid read parameter in ");
   ReadBoundedCount(*this, file, &layerCount, "the number of layers of [" + ModuleName + "]",

@@ -7,6 +7,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/input_places.h"
 #include "framework/text_file_reading.h"
+#include "framework/value_range.h"
 #include "setup/soil_value_ranges.h"
 #include "subsurface/subbasin_parameters.h"
 #include "subsurface/unsaturated_zone_model.h"
@@ -220,21 +221,27 @@ void unsatzonmodellklasse::ReadSubbasinBlock(std::FILE* file) {
   // 3. and 4. Six parameter lines, converted while read.
   struct Line {
     const char* name;
+    const char* row;  // its row in the table of units and ranges
     std::vector<double>* values;
     double (*convert)(double);
     const char* help_end;
   };
   const auto as_read = [](double v) { return v; };
   const Line lines[] = {
-      {"kelsqd[", &kelsqd, &StorageConstantMinutes, ""},
-      {"kelsqi[", &kelsqi, &StorageConstantMinutes, ""},
-      {"channel network density[", &ChannelDensity, +as_read, ""},
-      {"kelsqlat[", &kelsqlat, &RecessionReciprocal, ""},
-      {"QB-Red.Faktor[", &QBRedFactor, +as_read, "\n"},
-      {"SnowRunoff_fraction[", &SnowRunoffFraction, +as_read, ""},
+      {"kelsqd[", "kelsqd", &kelsqd, &StorageConstantMinutes, ""},
+      {"kelsqi[", "kelsqi", &kelsqi, &StorageConstantMinutes, ""},
+      {"channel network density[", "channel network density", &ChannelDensity, +as_read, ""},
+      {"kelsqlat[", "kelsqlat", &kelsqlat, &RecessionReciprocal, ""},
+      {"QB-Red.Faktor[", "QB-Red.Faktor", &QBRedFactor, +as_read, "\n"},
+      {"SnowRunoff_fraction[", "SnowRunoff_fraction", &SnowRunoffFraction, +as_read, ""},
   };
   for (const Line& line : lines) {
     std::vector<double>& values = *line.values;
+    const long line_start = std::ftell(file);
+    // One WARNING for a line of unusual values (the subbasins often share one); a value no basin
+    // holds stops the run wherever it stands.
+    const ValueRange& row = ValueRangeOf("[unsatzon_model]", line.row);
+    bool warned = false;
     values.assign(static_cast<std::size_t>(n) + 1, 0.0);
     for (int i = 1; i <= n; ++i) {
       if (marks[i] == kCopyMark) {
@@ -257,6 +264,11 @@ void unsatzonmodellklasse::ReadSubbasinBlock(std::FILE* file) {
         *logger << "FATAL: \n-----------------error------------\nerror reading " << line.name << marks[i]
                 << "]: a recession constant of 0 has no reciprocal" << where << "[end-entry]";
         throw kBadSubbasinBlock;
+      }
+      const RangeLevel level = JudgeValue(row, v, TimeInterval).level;
+      if (level == RangeLevel::kImpossible || (level == RangeLevel::kUnusual && !warned)) {
+        JudgeControlValue(file, line_start, v, "[unsatzon_model]", line.row, TimeInterval);
+        warned = true;
       }
       values[i] = line.convert(v);
     }

@@ -63,7 +63,13 @@ void unsatzonmodellklasse::ReadHeatTransfer() {
           {&dTModNFactorFreezing, " dTModNFactorFreezing "},
           {&dTModNFactorThawing, " dTModNFactorThawing "},
       };
-      for (const auto& v : values) ReadValue(file, "%lf", v.value, v.label);
+      // Each by its row: a lower boundary in K or a heat capacity in kJ/(kg K) is named.
+      for (const auto& v : values) {
+        std::string name = v.label;
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(' ') + 1);
+        ReadJudgedValue(file, v.value, v.label, "[heat_transfer]", name, TimeInterval);
+      }
       std::string& temperature_file = PointFileNames[kPointTemperature];
       ReadValue(file, "%s", &temperature_file, "Name of the temperature-file in ");
       if (ControlRow > 0) ClaimOutputFile(temperature_file, "heat_transfer", temperature_file, {});
@@ -121,7 +127,8 @@ void unsatzonmodellklasse::ReadPermafrost() {
     ControlFileError("permafrost statistics file ", ModuleName);
   }
   SkipRestOfLine(file);
-  ReadValue(file, "%lf", &ReducedKsat, "reduced k_sat (in m/s)");
+  // The snow model reads the line too, but only the soil uses it: judged here, once.
+  ReadJudgedValue(file, &ReducedKsat, "reduced k_sat (in m/s)", "[permafrost]", "reduced k_sat", TimeInterval);
   CloseControlFileChecked();
 }
 

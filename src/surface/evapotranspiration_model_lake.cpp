@@ -27,8 +27,8 @@ void verdunstungsmodellklasse::ReadLakeParameters(const std::string& section) {
   if (Hrus && Hrus->Count() > 0) lakeFlowControl = 0;
   if (lakeFlowControl != 0) {
     ReadValue(f, "%d", &lakeInitMethod, "initialization method for ");
-    ReadValue(f, "%lf", &Albedo_OpenWater, "Albedo_OpenWater for ");
-    ReadValue(f, "%lf", &z0_OpenWater, "z0_OpenWater for ");
+    ReadJudgedValue(f, &Albedo_OpenWater, "Albedo_OpenWater for ", "[lake_model]", "Albedo_OpenWater", TimeInterval);
+    ReadJudgedValue(f, &z0_OpenWater, "z0_OpenWater for ", "[lake_model]", "z0_OpenWater", TimeInterval);
     LakeGrid = (*Store)[lakes].Data;
     int pond = FindGrid("ponding_storage", false);
     if (pond == 0) pond = FindGrid("ponding_storage_top", false);

@@ -275,8 +275,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, GeometryCheck,
                                            GeometryCase{"rows", 4, 2, 1000.5, 2000.25, 100, -9999, 24},
                                            GeometryCase{"x", 4, 3, 1001.5, 2000.25, 100, -9999, 24},
                                            GeometryCase{"y", 4, 3, 1000.5, 1999.25, 100, -9999, 24},
+                                           // Float noise of a header written by another program is the
+                                           // same grid; a cell size a millionth off is not.
                                            GeometryCase{"cell size in the last digit", 4, 3, 1000.5, 2000.25,
-                                                        100.00000000000001, -9999, 24}),
+                                                        100.00000000000001, -9999, 0},
+                                           GeometryCase{"cell size a millionth off", 4, 3, 1000.5, 2000.25,
+                                                        100.0001, -9999, 24},
+                                           GeometryCase{"corner in the last digit", 4, 3, 1000.4999999999999,
+                                                        2000.2500000000002, 100, -9999, 0}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(GridFilesTest, GeometryMismatchNamesBothGrids) {
@@ -288,7 +294,7 @@ TEST_F(GridFilesTest, GeometryMismatchNamesBothGrids) {
   EXPECT_EQ(CodeOf([&] { Read("g.asc"); }), 24);
   EXPECT_TRUE(
       Logged("g.asc has not the specified grid measures (in testmodule)!\n"
-             "ory_name/zone_grid_of_the_basin.asc g.asc\n4 4\n3 3\n1000.5 1000\n2000.25 2000\n"
+             "ory_name/zone_grid_of_the_basin.asc g.asc\n4 4\n3 3\n1000.5 1000.5\n2000.25 2000.25\n"
              "50 100\n-9999 -9999"));
 }
 

@@ -293,12 +293,14 @@ TEST_F(ControlFileTest, ReadValueOfWordWhereNumberIsExpected) {
   EXPECT_EQ(Entries(), (std::vector<DiagLine>{
                            {4, "--&gt; In .;  Next line in Flumo control file: "},
                            {4, "abc"},
-                           {0, "error in control file, flow control parameter for ; snow_modelnot found!;" + place},
+                           {0, "error in control file, flow control parameter for ; snow_modelnot found!;" + place +
+                                   ";The value of flow control parameter in [snow_model] could not be read there."},
                        }));
   EXPECT_EQ(console_.str(),
             "--> In .\n  Next line in Flumo control file: \nabc\n"
             "error in control file, flow control parameter for ; snow_modelnot found!\n(reading [snow_model] at line 2 "
-            "of " + (dir_ / "control.ini").string() + ": \"abc 12\")\n");
+            "of " + (dir_ / "control.ini").string() + ": \"abc 12\")\n"
+            "The value of flow control parameter in [snow_model] could not be read there.\n");
 }
 
 TEST_F(ControlFileTest, ReadValueAtEndOfFileIsCode17) {
@@ -311,8 +313,11 @@ TEST_F(ControlFileTest, ReadValueAtEndOfFileIsCode17) {
   const auto entries = Entries();
   ASSERT_EQ(entries.size(), 6u);
   const std::string place = ";(reading [snow_model] at the end of " + (dir_ / "control.ini").string() + ")";
-  EXPECT_EQ(entries[2], (DiagLine{0, "error in control file, albedo for ; snow_modelnot found!" + place}));
-  EXPECT_EQ(entries[5], (DiagLine{0, "error in control file, name for ; snow_modelnot found!" + place}));
+  const std::string unread = " in [snow_model] could not be read there.";
+  EXPECT_EQ(entries[2],
+            (DiagLine{0, "error in control file, albedo for ; snow_modelnot found!" + place + ";The value of albedo" + unread}));
+  EXPECT_EQ(entries[5],
+            (DiagLine{0, "error in control file, name for ; snow_modelnot found!" + place + ";The value of name" + unread}));
 }
 
 TEST_F(ControlFileTest, ReadValuePair) {
@@ -331,7 +336,8 @@ TEST_F(ControlFileTest, ReadValuePair) {
   ExpectCode17([&] { obj().ReadValuePair(file(), "%d %d", &i, &j, "layers for "); });
   // No next-token display for pairs: only the error entry, with the line it stopped in.
   const std::string place = ";(reading [snow_model] at line 4 of " + (dir_ / "control.ini").string() + ": &quot;5 x&quot;)";
-  EXPECT_EQ(Entries(), (std::vector<DiagLine>{{0, "error in control file, layers for ; snow_modelnot found!" + place}}));
+  EXPECT_EQ(Entries(), (std::vector<DiagLine>{{0, "error in control file, layers for ; snow_modelnot found!" + place +
+                                                       ";The value of layers in [snow_model] could not be read there."}}));
 }
 
 TEST_F(ControlFileTest, WriteAndReadErrors) {
@@ -369,21 +375,36 @@ TEST_F(ControlFileTest, UnopenableControlFileIsCode17) {
 namespace {
 
 // A number followed directly by a comma and digits is a decimal comma, not a number and a comment.
+// A decimal comma is code 17 naming item, line and text, and so is every other word that is not a
+// number as a whole, in the range of the type it is read into (one reader of numbers); a comma or
+// "#" directly after a number is a remark.
 TEST_F(ControlFileTest, DecimalCommaIsCode17NamingItemLineAndText) {
+  enum class Form { kDouble, kPair, kInt };
   struct Case {
     std::string content;
-    bool pair;
+    Form form;
     int code;
     std::string words;  // "" when the value is read
   };
   const std::vector<Case> cases = {
-      {"[s]\n2,5 # factor\n", false, 17, "error in control file, lapse rate: line 2 holds \"2,5\", a number with a decimal comma"},
-      {"[s]\n\n  -0,0065\n", false, 17, "error in control file, lapse rate: line 3 holds \"-0,0065\""},
-      {"[s]\n1 2,75\n", true, 17, "error in control file, lapse rate: line 2 holds \"2,75\""},
-      {"[s]\n2, 5 a comma and a blank is a comment\n", false, 0, ""},
-      {"[s]\n2,x\n", false, 0, ""},
-      {"[s]\n2.5,\n", false, 0, ""},
-      {"[s]\n1 2 ,5\n", true, 0, ""},
+      {"[s]\n2,5 # factor\n", Form::kDouble, 17,
+       "error in control file, lapse rate: line 2 holds \"2,5\", a number with a decimal comma"},
+      {"[s]\n\n  -0,0065\n", Form::kDouble, 17, "error in control file, lapse rate: line 3 holds \"-0,0065\""},
+      {"[s]\n1 2,75\n", Form::kPair, 17, "error in control file, lapse rate: line 2 holds \"2,75\""},
+      {"[s]\n2, 5 a comma and a blank is a comment\n", Form::kDouble, 0, ""},
+      {"[s]\n2,x\n", Form::kDouble, 0, ""},
+      {"[s]\n2.5,\n", Form::kDouble, 0, ""},
+      {"[s]\n1 2 ,5\n", Form::kPair, 0, ""},
+      {"[s]\n2=5\n", Form::kDouble, 17,
+       "lapse rate: line 2 holds \"2=5\", which is no number as a whole (the number \"2\" followed by \"=5\")"},
+      {"[s]\n5e\xE2\x88\x92" "1\n", Form::kDouble, 17,
+       "line 2 holds \"5e\xE2\x88\x92" "1\", which holds a typographic minus"},
+      {"[s]\n4294967298\n", Form::kInt, 17,
+       "line 2 holds \"4294967298\", a number beyond the range the value is read in (-2147483648 .. 2147483647)"},
+      {"[s]\n1e999\n", Form::kDouble, 17, "beyond the range the value is read in"},
+      {"[s]\n0.5 # remark\n", Form::kDouble, 0, ""},
+      {"[s]\n3# remark\n", Form::kInt, 0, ""},
+      {"[s]\n\n  -2147483648\n", Form::kInt, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
@@ -391,10 +412,13 @@ TEST_F(ControlFileTest, DecimalCommaIsCode17NamingItemLineAndText) {
     obj().FindSection("[s]", true);
     double first = 0;
     double second = 0;
+    int whole = 0;
     int code = 0;
     try {
-      if (c.pair) {
+      if (c.form == Form::kPair) {
         obj().ReadValuePair(file(), "%lf%lf", &first, &second, "lapse rate");
+      } else if (c.form == Form::kInt) {
+        obj().ReadValue(file(), "%d", &whole, "lapse rate");
       } else {
         obj().ReadValue(file(), "%lf", &first, "lapse rate");
       }

@@ -96,6 +96,54 @@ TEST(ValueRanges, UnitSlipsAreNamedWithBothReadings) {
        "looks like l/s", ""},
       {"[routing_model]", "V0", 0.15, kDaily, RangeLevel::kUnusual, "looks like hm3 (0.15 hm3 = 150000 m3)", ""},
       {"[routing_model]", "V0", 0, kDaily, RangeLevel::kUsual, "", ""},
+      // glaciers, permafrost and lakes
+      {"[ice_firn]", "DDFice", 0.006, kDaily, RangeLevel::kUnusual,
+       "looks like m/(degC day) (0.006 m/(degC day) = 6 mm/(degC day))", ""},
+      {"[ice_firn]", "DDFice", 12, kHourly, RangeLevel::kUsual, "", ""},
+      {"[permafrost]", "reduced k_sat", 8.64e-5, kDaily, RangeLevel::kUnusual,
+       "looks like m/day (8.64e-05 m/day = 1e-09 m/s)", ""},
+      {"[permafrost]", "reduced k_sat", 1e-7, kDaily, RangeLevel::kUsual, "", ""},
+      {"[lake_model]", "Albedo_OpenWater", 8, kDaily, RangeLevel::kImpossible, "looks like % (8 % = 0.08)", ""},
+      {"[lake_model]", "Albedo_OpenWater", 0.08, kDaily, RangeLevel::kUsual, "", ""},
+      // the soil heat model: a lower boundary in K, a heat capacity in kJ/(kg K)
+      {"[heat_transfer]", "dTModLowBoundBase", 285.15, kDaily, RangeLevel::kImpossible,
+       "looks like K (285.15 K = 12 degC)", ""},
+      {"[heat_transfer]", "dTModCDrySoil", 0.8, kDaily, RangeLevel::kImpossible,
+       "looks like kJ/(kg K) (0.8 kJ/(kg K) = 800 J/(kg K))", ""},
+      {"[heat_transfer]", "dTModKmin", 1e-10, kDaily, RangeLevel::kUsual, "", ""},
+      // the groundwater solver: a tolerance in mm, a relaxation factor that diverges
+      {"[groundwater_flow]", "maxerror_allowed", 1, kDaily, RangeLevel::kUnusual, "looks like mm (1 mm = 0.001 m)",
+       ""},
+      {"[groundwater_flow]", "sor-parameter", 2.5, kDaily, RangeLevel::kImpossible, "lies above 2", ""},
+      {"[groundwater_flow]", "sor-parameter", 0, kDaily, RangeLevel::kUsual, "", ""},
+      // surface routing: a crop depth in mm, a sub-step in minutes
+      {"[SurfaceRoutingModel]", "crop roughness depth", 5, kDaily, RangeLevel::kUnusual,
+       "looks like cm (5 cm = 0.05 m) or mm (5 mm = 0.005 m)", ""},
+      {"[SurfaceRoutingModel]", "shortest inner sub-step", 0.5, kDaily, RangeLevel::kUnusual,
+       "looks like min (0.5 min = 30 s)", ""},
+      // runoff of the soil model: a daily maximum baseflow in an hourly run, storage constants in minutes
+      {"[unsatzon_model]", "QB-Red.Faktor", 1, kHourly, RangeLevel::kUnusual,
+       "looks like mm a day (1 mm a day = 0.0416667 mm per step)", ""},
+      {"[unsatzon_model]", "QB-Red.Faktor", 1, kDaily, RangeLevel::kUsual, "", ""},
+      {"[unsatzon_model]", "kelsqd", 1440, kDaily, RangeLevel::kUnusual, "looks like min (1440 min = 24 h)", ""},
+      {"[unsatzon_model]", "SnowRunoff_fraction", 10, kDaily, RangeLevel::kImpossible, "looks like % (10 % = 0.1)",
+       ""},
+      // land use: fix-point days written as months, the phenology's shift per 100 m
+      {"[landuse_table]", "JulDays, last", 12, kDaily, RangeLevel::kUnusual,
+       "looks like months (12 months = 366 day of the year)", ""},
+      {"[landuse_table]", "JulDays, last", 330, kDaily, RangeLevel::kUsual, "", ""},
+      {"[landuse_table]", "AltDep", 2.5, kDaily, RangeLevel::kImpossible,
+       "looks like days per 100 m (2.5 days per 100 m = 0.025 days per m)", ""},
+      // routing elements and abstractions
+      {"[routing_model]", "L", 2.2, kDaily, RangeLevel::kUnusual, "looks like km (2.2 km = 2200 m)", ""},
+      {"[routing_model]", "I", 4, kDaily, RangeLevel::kUnusual, "looks like % (4 % = 0.04 m/m)", ""},
+      {"[routing_model]", "kh", 600, kDaily, RangeLevel::kUnusual, "looks like min (600 min = 10 h)", ""},
+      {"[routing_model]", "Th", 60, kDaily, RangeLevel::kUnusual, "looks like cm (60 cm = 0.6 m)", ""},
+      {"[routing_model]", "AL fraction", 50, kDaily, RangeLevel::kImpossible, "looks like % (50 % = 0.5)", ""},
+      // section switches and the precipitation correction
+      {"[precipitation_correction]", "threshold temperature", 274.15, kDaily, RangeLevel::kImpossible,
+       "looks like K (274.15 K = 1 degC)", ""},
+      {"[output_interval]", "discharge unit", 2, kDaily, RangeLevel::kImpossible, "lies above 1", ""},
       // grids and places
       {"[zone_grid]", "cellsize", 0.1, kDaily, RangeLevel::kUnusual, "looks like km (0.1 km = 100 m)", ""},
       {"[elevation_model]", "elevation", 29000, kDaily, RangeLevel::kImpossible,
@@ -182,6 +230,41 @@ TEST(ValueRanges, TheReferenceShowsTheProgramsTable) {
   for (const ValueRange& row : AllValueRanges()) program.insert(DocumentedLine(row));
   for (const std::string& line : program) EXPECT_TRUE(documented.contains(line)) << "not in the docs: " << line;
   for (const std::string& line : documented) EXPECT_TRUE(program.contains(line)) << "not in the program: " << line;
+}
+
+// Every section of the reference (docs/control-file.md, its "### [section]" headings) judges its
+// values by rows of the table, or stands in the list of those whose readers do not yet: a section
+// converted leaves the list (the test fails while it stands in both), and a new section without
+// rows must join it knowingly. The list shrinks as readers are converted.
+TEST(ValueRanges, EverySectionHasRowsOrIsListedAsNotYetJudged) {
+  const std::set<std::string> not_yet_judged = {
+      // codes, names and dates: the rows would say "no physical range" (ids of zones, file names)
+      "[output_list]", "[meteo_data_count]", "[meteo_names]", "[model_time]", "[standard_grids]",
+      "[variable_grids]", "[special_output]", "[SpinUp]", "[ExternalCoupling]",
+      // numbers with a physical range whose readers do not yet go through the table
+      "[multilayer_landuse]", "[irrigation]", "[irrigation_table]", "[radiation_correction]",
+      "[region_transition_distance]", "[soil_surface_groundwater_substeps]", "[substance_transport]",
+      "[RegionalSuperposition]", "[interception_model]", "[SiltingUpModel]", "[unsatzon_tuning]"};
+  std::set<std::string> with_rows;
+  for (const ValueRange& row : AllValueRanges()) with_rows.insert(std::string(row.section));
+  std::ifstream doc(std::string(FLUMO_FIXTURES) + "/../../docs/control-file.md");
+  ASSERT_TRUE(doc.good());
+  std::set<std::string> documented;
+  for (std::string line; std::getline(doc, line);) {
+    if (!line.starts_with("### [")) continue;
+    for (std::size_t open = line.find('['); open != std::string::npos; open = line.find('[', open + 1)) {
+      const std::size_t close = line.find(']', open);
+      if (close == std::string::npos) break;
+      documented.insert(line.substr(open, close - open + 1));
+    }
+  }
+  ASSERT_GT(documented.size(), 25u);
+  for (const std::string& section : documented) {
+    const bool rows = with_rows.contains(section);
+    const bool listed = not_yet_judged.contains(section);
+    EXPECT_TRUE(rows || listed) << section << " is read without a row in the table of units and ranges";
+    EXPECT_FALSE(rows && listed) << section << " has rows now: take it off the list";
+  }
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ std::string Control(int first_day, int last_day, bool read_heads) {
          grids + text.substr(after);
   text = Replaced(text, "baseflow.asc\n0\n", "baseflow.asc\n3\n");
   std::string section = ReadFile(kFixture / "demo_two_layers.ini");
-  if (read_heads) section = Replaced(section, "0                      # grid read parameter", "1");
+  if (read_heads) section = Replaced(section, "0                      # grid read parameter", "1 # grid read parameter");
   return Replaced(text, "[groundwater_flow]\n0\n1440\n", section);
 }
 

@@ -180,9 +180,9 @@ TEST(UnsatzonEndToEnd, FailuresOfTheSection) {
   } cases[] = {
       {"kelsqlat_zero", Replaced(DemoControl(), "500 500 500            # kelsqlat", "500 0 500"), 10,
        "error reading kelsqlat[5]: a recession constant of 0 has no reciprocal for unsatzon_model"},
-      {"control_row", Replaced(DemoControl(), "20 30                  # control cell", "41 30"), 8,
+      {"control_row", Replaced(DemoControl(), "20 30                  # control cell:", "41 30 # control cell:"), 8,
        "row index (41) for output-cell must be between 1 and 40 (Input as row col) or 0 0 "},
-      {"ini_gw_level", Replaced(DemoControl(), "2                      # ini_gw_level", "1"), 17,
+      {"ini_gw_level", Replaced(DemoControl(), "2                      # ini_gw_level:", "1 # ini_gw_level:"), 17,
        "error in control file,  ini_gw_level  ; unsatzon_model: the value 1"},
   };
   for (const auto& c : cases) {

@@ -173,6 +173,15 @@ TEST(ValueRangesEndToEnd, EachUnitSlipStopsAtSetUpNamingTheSlip) {
        41,
        {"value 6 of OL 7: Mh = 0.033 m^(1/3)/s lies below 1 m^(1/3)/s",
         "it looks like Manning n (0.033 Manning n = 30.303 m^(1/3)/s)"}},
+      // Every number is one whole word on its line, in [coordinates] as in every other section.
+      {"latitude_with_minutes",
+       [](const fs::path& d) { Edit(d, "control.ini", "47.5        # geographic latitude", "47 30       # latitude"); },
+       17,
+       {"geographic latitude in [coordinates] at " + ControlLine("# geographic latitude"),
+        "the line holds more values than the one read there (\"30\" follows it)"}},
+      {"soil_row_with_a_field_too_many",
+       [](const fs::path& d) { Edit(d, "control.ini", kLoam, Replaced(kLoam, "0.43 0.078", "0.43 0.43 0.078")); },
+       30, {"soil table code 1: the one-line entry holds 16 fields, not 15"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,6 +222,18 @@ TEST(ValueRangesEndToEnd, UnusualValuesGiveOneWarning) {
        },
        "[coordinates]: the longitude 47.5 lies 32.5 degrees from the meridian 15 of the time zone (line 3), the "
        "latitude 8.5 near it: latitude and longitude look swapped"},
+      // Values of sections that had no row before.
+      {"storage_constant_in_minutes",
+       [](const fs::path& d) { Edit(d, "control.ini", "2 2 2                  # kelsqd", "120 120 1440   # kelsqd"); },
+       "kelsqd = 1440 h lies above the usual 1000 h (direct runoff leaves a subbasin within hours to days"},
+      {"channel_length_in_km",
+       [](const fs::path& d) { Edit(d, "control.ini", "I = 0.004, L = 2200", "I = 0.004, L = 2.2"); },
+       "value 9 of OL 7: L = 2.2 m lies below the usual 10 m (the longest river (the Nile) runs 6650 km): it looks "
+       "like km (2.2 km = 2200 m)"},
+      {"fix_point_days_as_months",
+       [](const fs::path& d) { Edit(d, "control.ini", "JulDays = 1 110 250 366;", "JulDays = 1 4 8 12;"); },
+       "landuse table code 1 (grassland), JulDays, last: JulDays, last = 12 day of the year lies below the usual 60 "
+       "day of the year"},
       {"observed_discharge_in_litres", [](const fs::path& d) { ObservedInLitres(d); },
        // The simulated mean is the model's; the observed one and its reading are the file's.
        "times as much (usually 0.05 .. 20): the values look like l/s (169.46 l/s = 0.16946 m3/s)"},

@@ -167,6 +167,34 @@ TEST(Reservoir, OperationCases) {
   }
 }
 
+// V0 is judged against the reservoir's own table: a start volume of a millionth of what the table
+// holds is one in hm3 (one WARNING naming the reading); a share of it, or an empty start, is not.
+TEST(Reservoir, StartVolumeAgainstItsTable) {
+  const struct {
+    const char* v0;
+    const char* warning;  // "" none
+  } cases[] = {
+      {"1.5", "V0 = 1.5 m3 is 5e-07 of the largest volume of [abstraction_rule_reservoir_3], 3e+06 m3 (a reservoir "
+              "starts with a share of what its table holds): it looks like hm3 (1.5 hm3 = 1.5e+06 m3); the run takes "
+              "it as m3"},
+      {"150", "it looks like 1000 m3 (150 1000 m3 = 150000 m3)"},
+      {"1.5e6", ""},
+      {"0", ""},
+  };
+  for (const auto& c : cases) {
+    Reservoir r;
+    ASSERT_EQ(r.Build(std::string("v0_") + c.v0, std::string("SP 3 file = o.txt V0 = ") + c.v0 + " C0 = 0 0 0 0 0 0 0 0 0",
+                      "2\n0 0\n3e6 100\n"),
+              0)
+        << r.capture.Text();
+    const bool warned = r.capture.Text().find("V0 = ") != std::string::npos;
+    EXPECT_EQ(warned, *c.warning != '\0') << c.v0 << "\n" << r.capture.Text();
+    if (*c.warning != '\0') {
+      EXPECT_NE(r.capture.Text().find(c.warning), std::string::npos) << r.capture.Text();
+    }
+  }
+}
+
 // The initial routings (year 0) keep the volume apart from what is handed over; an abstraction
 // handed over that exceeds the volume leaves 0, not a negative volume.
 TEST(Reservoir, InitialRoutingsAndHandedOverAbstraction) {

@@ -324,6 +324,13 @@ TEST(GeneralSections, MissingSectionsAndUnreadableValuesStopWithCode17) {
       {WithSection(kBase, "[output_interval]", "hourly\n"), 17, "error in control file, output control; not found!"},
       {WithSection(kBase, "[coordinates]", "47\n8\nmeridian\n0\n"), 17,
        "error in control file, reference meridian; not found!"},
+      // Each value of [coordinates] is one whole number on its line, as everywhere else.
+      {WithSection(kBase, "[coordinates]", "47 30\n8\n15\n0\n"), 17,
+       "geographic latitude in [coordinates] at line "},
+      {WithSection(kBase, "[coordinates]", "47.5\n\xE2\x88\x92" "8\n15\n0\n"), 17,
+       "which holds a typographic minus (U+2212)"},
+      {WithSection(kBase, "[output_interval]", "24\n0\n2\n0\n"), 0,
+       "discharge unit = 2 lies above 1 (0 mm per step, 1 m3/s); the run takes it as 0"},
       {WithSection(kBase, "[meteo_data_count]", "two\n"), 17,
        "error in control file, number of meteorological variables; not found!"},
       {WithSection(kBase, "[meteo_data_count]", "-1\n"), 17, "must not be negative, read: -1"},

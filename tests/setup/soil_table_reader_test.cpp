@@ -394,11 +394,29 @@ TEST(SoilTableReader, MalformedEntriesStopWithTheirCodeAndQuoteTheEntry) {
        "\nerror soil type 5:\nthickness of single layers (here 0.09 m)\nhas to be at minimum twice as thick as the\n"
        "thickness of the top layer (here 0.05 m)\n",
        true},
-      {"truncated line", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 5 0.5", 30, "", true},
-      {"layer count not an integer", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 5.5 0.5 1000 0.5", 30, "",
-       true},
-      {"word for a number", false, "5 loam 25 35 abc 300 1 0.43 0.078 3.6 1.56 5 0.5 1000 0.5", 30, "", true},
-      {"empty line", false, "", 30, "", true},
+      // A field that cannot be read is named with its place in the row and its word.
+      {"truncated line", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 5 0.5", 30,
+       "soil table code 5: some values could not be read: field 14 (maxratio) is missing\n"
+       "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 5 0.5\n",
+       false},
+      {"layer count not an integer", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 5.5 0.5 1000 0.5", 30,
+       "soil table code 5: some values could not be read: field 12 (number of layers) holds \"5.5\", which is no "
+       "whole number\n5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 5.5 0.5 1000 0.5\n",
+       false},
+      {"word for a number", false, "5 loam 25 35 abc 300 1 0.43 0.078 3.6 1.56 5 0.5 1000 0.5", 30,
+       "soil table code 5: some values could not be read: field 5 (k) holds \"abc\", which is no number\n"
+       "5 loam 25 35 abc 300 1 0.43 0.078 3.6 1.56 5 0.5 1000 0.5\n",
+       false},
+      {"typographic minus", false, "5 loam 25 35 1e\u22125 300 1 0.43 0.078 3.6 1.56 5 0.5 1000 0.5", 30,
+       "field 5 (k) holds \"1e\u22125\", which is no number", false},
+      {"empty line", false, "", 30, "soil table code 1: some values could not be read: field 1 (code) is missing\n\n",
+       false},
+      // A field too many would move every later value by one.
+      {"a field too many", false, "5 loam 25 35 0.00001 300 1 0.43 0.43 0.078 3.6 1.56 5 0.5 1000 0.5", 30,
+       "soil table code 5: the one-line entry holds 16 fields, not 15 (code, name, FCap, mSB, k, suction, method, "
+       "theta_sat, theta_res, alpha, n, number of layers, thickness, maxratio, k_recession): a field too many moves "
+       "every later value\n5 loam 25 35 0.00001 300 1 0.43 0.43 0.078 3.6 1.56 5 0.5 1000 0.5\n",
+       false},
       {"one layer", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 3.6 1.56 1 0.5 1000 0.5", 30,
        "soil type 5: a one-line soil entry needs from 2 to 1000 layers (here 1)\n", true},
       // A million layers would allocate gigabytes of hydraulic tables before anything is checked.
@@ -454,6 +472,10 @@ TEST(SoilTableReader, MalformedEntriesStopWithTheirCodeAndQuoteTheEntry) {
        false},
       {"negative alpha", true, Block("alpha = -2;"), 29,
        "soil type 12 (test), horizon 1: alpha = -2 is not greater than 0 (van Genuchten alpha, 1/m)\n", false},
+      {"alpha in 1/mm", true, Block("alpha = 2000;"), 29,
+       "soil type 12 (test), horizon 1: alpha = 2000 1/m lies above 1000 1/m", false},
+      {"alpha of no soil", false, "5 loam 25 35 0.00001 300 1 0.43 0.078 1e5 1.56 5 0.5 1000 0.5", 30,
+       "soil type 5 (loam), all layers: alpha = 100000 1/m lies above 1000 1/m", false},
       {"layers of no thickness", true, Block("thickness = 0;"), 29,
        "soil type 12 (test), horizon 1: thickness = 0 is not greater than 0 (layer thickness, m)\n", false},
       // Values no porous medium or soil profile has in the table's unit name the likely slip.
@@ -538,7 +560,12 @@ TEST(SoilTableReader, MalformedEntriesStopWithTheirCodeAndQuoteTheEntry) {
                         (brace == std::string::npos ? c.text : c.text.substr(brace)) + "\n"
                   : "soil table code " + std::to_string(shown) + ": some values could not be read\n" + c.text + "\n";
     }
-    EXPECT_EQ(log.console.str(), expected) << c.what;
+    // A text without a line end is a part of the message (the rest is the row's explanation).
+    if (expected.ends_with('\n') || expected.empty()) {
+      EXPECT_EQ(log.console.str(), expected) << c.what;
+    } else {
+      EXPECT_NE(log.console.str().find(expected), std::string::npos) << c.what << "\n" << log.console.str();
+    }
   }
 }
 
@@ -566,6 +593,14 @@ TEST(SoilTableReader, ValuesSomeSoilsHoldAreNotedWithTheirOtherReading) {
        "read as decimetres they would reach 6 m, as centimetres 0.6 m"},
       {"a column of 6-m layers", true, Block("layers = 10; thickness = 6;"),
        "soil type 12 (test): the layers reach 60 m deep, deeper than 20 m"},
+      // The hydraulic values by their rows' usual ranges.
+      {"a porosity of peat", true, Block("theta_sat = 0.95;"),
+       "soil type 12 (test), horizon 1: theta_sat = 0.95 lies above the usual 0.8"},
+      {"a high residual water content", true, Block("theta_sat = 0.45; theta_res = 0.4;"),
+       "soil type 12 (test), horizon 1: theta_res = 0.4 lies above the usual 0.3"},
+      {"a conductivity below any clay's", true, Block("ksat = 1e-15;"),
+       "soil type 12 (test), horizon 1: ksat = 1e-15 m/s lies below the usual 1e-11 m/s"},
+      {"alpha in 1/cm", true, Block("alpha = 900;"), "soil type 12 (test), horizon 1: alpha = 900 1/m lies above"},
   };
   for (const auto& c : cases) {
     CapturedLog log("noted");

@@ -79,8 +79,9 @@ TEST_F(SnowTest, BadSectionsStopWithTheirCodes) {
       {44, "a", 404, "cannot read additional parameters for snow model methods 5 to 11 from "},
       {44, "", 404, "cannot read additional parameters"},
       {44, "ab", 0, ""},
-      {59, "90.5", 405, "maxDepositionSlope = 90.5 degrees lies above 90 degrees"},
+      {59, "90.5", 405, "maxDepositionSlope not within parameter bounds of [0...90] Here: 90.5; [snow_model]"},
       {59, "0", 0, ""},
+      {60, "0", 406, "maxDepositionFactor not within parameter bounds of (0...inf). Here: 0; [snow_model]"},
       {60, "0", 406, "maxDepositionFactor = 0 is not above 0"},
       {61, "-1", 407, "minSlideSlope = -1 degrees lies below 0 degrees"},
       {61, "0", 0, ""},
@@ -89,6 +90,9 @@ TEST_F(SnowTest, BadSectionsStopWithTheirCodes) {
       {62, "50", 408, "slideMassFrac = 50 lies above 1 (a slide moves a share above 0 and up to all of the snow): it "
                       "looks like % (50 % = 0.5)"},
       {63, "0", 408, "LWINcorr = 0 is not above 0"},
+      {64, "3.5", 408,
+       "outgoing long wave radiation correction factor LWOUTcorr not within parameter bounds of (0...3.0]. "
+       "Here: 3.5; [snow_model]"},
       {64, "3.5", 408, "LWOUTcorr = 3.5 lies above 3"},
       {64, "3", 0, ""},
       {9, "x", 17, "error in control file, C0 for ; snow_modelnot found!"},

@@ -330,8 +330,12 @@ TEST_F(UnsatzonSetUp, SideSections) {
   EXPECT_EQ(world_->soils[1].DryHeatCapacity[2], -1) << "no heat defaults with the heat model off";
 
   // Heat model on: its values, the soil-table defaults and no [permafrost] even with its grids.
+  // Values each of its own, within the rows of the table, so that the order of reading shows.
   std::string heat = "\n[heat_transfer]\n1\n2\n0\n0\n";
-  for (int i = 1; i <= 19; ++i) heat += std::to_string(i == 2 ? -0.005 : 100.0 + i) + "\n";
+  for (const char* v : {"11", "-0.005", "803", "1500", "0.55", "1.06e-10", "0.5562", "2.33", "4187", "1940", "2090",
+                        "334000", "1000", "1.22", "0.5", "60", "1800", "1", "0.9"}) {
+    heat += std::string(v) + "\n";
+  }
   heat += "temper.txt\nthaw.tab 2001\ntemper.stk\n0\nthaw.grd\n0\n";
   world_->Add("temperature", 5);
   for (const char* g : {"PermafrostThawDepth", "SnowFreeDaysGrid", "ThawCoeffPermaFrost"}) world_->Add(g, 1);
@@ -339,20 +343,20 @@ TEST_F(UnsatzonSetUp, SideSections) {
   ASSERT_EQ(code_, 0) << capture_.Text();
   EXPECT_EQ(h->HeatSwitch, 1);
   EXPECT_EQ(h->HeatMethod, 2);
-  EXPECT_EQ(h->dTModLowBoundBase, 101);
+  EXPECT_EQ(h->dTModLowBoundBase, 11);
   EXPECT_EQ(h->dTModLapseRate, -0.005);
-  EXPECT_EQ(h->dTModNFactorThawing, 119);
+  EXPECT_EQ(h->dTModNFactorThawing, 0.9);
   EXPECT_EQ(h->PermafrostThawDepth, nullptr);
   EXPECT_EQ(world_->soils[1].DryDensity[2], 1400) << "given in the table";
-  EXPECT_EQ(world_->soils[1].DryHeatCapacity[4], 103) << "dTModCDrySoil";
-  EXPECT_EQ(world_->soils[1].DryThermalConduct[1], 105) << "dTModLamDrySoil";
-  EXPECT_EQ(world_->soils[1].KMinFrozenSoil, 106);
+  EXPECT_EQ(world_->soils[1].DryHeatCapacity[4], 803) << "dTModCDrySoil";
+  EXPECT_EQ(world_->soils[1].DryThermalConduct[1], 0.55) << "dTModLamDrySoil";
+  EXPECT_EQ(world_->soils[1].KMinFrozenSoil, 1.06e-10);
   EXPECT_TRUE(fs::exists(cwd_.Dir() / "thaw.tab"));
   EXPECT_TRUE(fs::exists(cwd_.Dir() / "temper.txt"));
   // The lower temperature boundary is made and written: lapse rate * 500 m + base.
   const GridEntry* lower = world_->Entry("T_Lower_Boundary_Condition");
   ASSERT_NE(lower, nullptr);
-  EXPECT_DOUBLE_EQ((*lower->Data)[1][1], -0.005 * 500 + 101);
+  EXPECT_DOUBLE_EQ((*lower->Data)[1][1], -0.005 * 500 + 11);
   EXPECT_EQ(lower->WriteMode, 0);
   EXPECT_TRUE(fs::exists(cwd_.Dir() / "T_Lower_Boundary_Condition"));
   EXPECT_TRUE(h->SoilTemperaturesPending);

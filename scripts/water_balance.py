@@ -45,7 +45,9 @@ the table of snow without glaciers.
 
 Lakes ([lake_model]) are the ponded water of their cells (the ponding table); what a lake takes
 from the river and releases (Qin - Qout - irrigation - abstraction of its output file) comes into
-the cells' balance from the rivers. A reservoir that is no lake fills in the rivers (V[m3]).
+the cells' balance from the rivers. The soil model writes the ponding table before the routing
+books that transfer into the lake's cells, so the ponded water at the end of a step is the table's
+value plus the lakes' transfer of the step. A reservoir that is no lake fills in the rivers (V[m3]).
 Abstractions with an output file (AL ... extern, from_file, extern_with_rule) take water out of
 the basin; internal ones move it between rivers. One aquifer layer ([groundwater_flow]) is the
 soil columns' saturated zone, whose water the soil table holds; no table holds the water of
@@ -827,6 +829,11 @@ def main(argv=None):
     for code in areas:
         series[code].update(storages.get(code, {"kelsqd": None, "kelsqi": None}))
         series[code]["lakes_in"] = lakes_in.get(code)
+        if series[code]["lakes_in"] and series[code].get("ponding"):
+            # The soil model writes its ponding table before the routing moves the lakes' inflow and
+            # outflow of the step into their cells: the ponded water at the end of a step is the
+            # table's value plus what the lakes took in that step.
+            series[code]["ponding"] = [p + t for p, t in zip(series[code]["ponding"], series[code]["lakes_in"])]
     extra = [(key, head) for key, head in EXTRA_TERMS
              if (key == "lakes_in" and lakes) or (key == "ponding" and PONDING in found)
              or (key in ("ice_firn", "glacier_storages") and glaciers)]

@@ -275,6 +275,51 @@ class Rivers(unittest.TestCase):
             self.assertIn("rivers (outlet: subbasin 2, 0.09 km2): runoff into them 5.00, taken for irrigation 1.50, discharge at "
                           "the outlet 4.00", done.stdout)
 
+    def test_a_lake_fills_its_cells_after_the_ponding_table(self):
+        # Lake 1 in subbasin 2 (half of the 0.0864 km2: 43.2 m3 are 1 mm over it) takes 2, -1, 0.5
+        # and -3 mm from the rivers on the four days. The soil model writes its ponding table before
+        # the routing moves that water into the lake's cells, so the table shows each day's transfer
+        # one row late; the balance closes as without the lake (subbasin 2 loses its 1 mm in 2001).
+        taken_mm = [2, -1, 0.5, -3]
+        with tempfile.TemporaryDirectory() as folder:
+            output = os.path.join(folder, "output")
+            os.makedirs(output)
+            make_run(output)
+            pond = [10 + sum(taken_mm[:k]) for k in range(4)]
+            write_table(os.path.join(output, "pond.tab"),
+                        "ponding water storage content [mm per zone]  _submodel:unsatzon_model",
+                        [(0, p) for p in pond])
+            with open(os.path.join(output, "lake_1.txt"), "w") as f:
+                head = "YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]\tQin[m3]\tQout[m3]"
+                f.write(head + "\nreservoir_1\n" + head + "\n")
+                for date, taken, p in zip(DATES, taken_mm, pond):
+                    f.write("%4d\t%2d\t%2d\t%2d" % date + "\t900\t900\t%g\t%g\t500\n"
+                            % ((p + taken) * 43.2, 500 + taken * 43.2))
+            unsatzon = ["2", "1440", "0", "0", "1"] + ["0"] * 75 + ["1 2", "24 24", "48 48"]
+            with open(os.path.join(folder, "control.ini.$$$"), "w") as f:
+                f.write("[output_interval]\n24\n24\n1\nDefaultOutputDirectory = output/\n\n[zone_grid]\nzones.asc\n\n"
+                        "[unsatzon_model]\n" + "\n".join(unsatzon) + "\n\n[routing_model]\nTG 2 (AE = 0.04, f = 1.0)\n"
+                        "SP 1 file = lake_1.txt\n\n[lake_model]\n1\n1\n\n")
+            with open(os.path.join(folder, "zones.asc"), "w") as f:
+                f.write("ncols 12\nnrows 8\nxllcorner 0\nyllcorner 0\ncellsize 30\nnodata_value -9999\n")
+                f.write(("1 " * 12 + "\n") * 4 + ("2 " * 12 + "\n") * 4)
+            done = run(folder)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            # lakes_in, d_pond and residual (the last three columns) per period and area
+            found, period = {}, None
+            for line in done.stdout.split("\n"):
+                if line.startswith(("2000,", "2001,", "the whole run,")):
+                    period = line.split(",")[0]
+                elif period and line.startswith(("subbasin 2 ", "basin ")):
+                    found.setdefault(period, {})[line[:12].strip()] = [float(v) for v in line.split()[-3:]]
+            expected = {"2000": {"subbasin 2": [-1, -1, 0], "basin": [-0.5, -0.5, 0]},
+                        "2001": {"subbasin 2": [-2.5, -2.5, 1], "basin": [-1.25, -1.25, 0.5]},
+                        "the whole run": {"subbasin 2": [-3.5, -3.5, 1], "basin": [-1.75, -1.75, 0.5]}}
+            for period, areas in expected.items():
+                for area, values in areas.items():
+                    for got, want in zip(found[period][area], values):
+                        self.assertAlmostEqual(got, want, places=2, msg="%s, %s:\n%s" % (period, area, done.stdout))
+
     def test_without_an_area_it_says_how_to_give_one(self):
         with tempfile.TemporaryDirectory() as folder:
             make_run(folder)

@@ -87,8 +87,8 @@ const LayoutCase kCases[] = {
      "write decimal points (\"0.4\").",
      ""},
     {"LowerHeatBoundaryInKelvin",
-     [](const fs::path&, std::string control) { return control + "\n" + HeatInKelvin(); }, 0,
-     "that looks like K (277.45 K = 4.3 degC); write it in degC", "heat steps too long"},
+     [](const fs::path&, std::string control) { return control + "\n" + HeatInKelvin(); }, 17,
+     "dTModLowBoundBase = 285.15 degC lies above 40 degC", "heat steps too long"},
 };
 
 class InputLayoutMessages : public ::testing::TestWithParam<LayoutCase> {};

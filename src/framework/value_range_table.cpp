@@ -29,6 +29,16 @@ constexpr ValueRange MeltFactorRange(std::string_view name, std::string_view why
                               UnitSlip{"m/(degC day)", 1000}, UnitSlip{"cm/(degC day)", 10}},
                     .zeroUsual = true};
 }
+// A suction in m of water (the head below which plants or the irrigation act), judged by its size
+// as tables write it with either sign.
+constexpr ValueRange SuctionRange(std::string_view section, std::string_view name, bool zero_usual) {
+  return ValueRange{.section = section, .name = name, .unit = "m", .lowest = 0, .highest = 100000, .usualLow = 0.1,
+                    .usualHigh = 150,
+                    .why = "plants take water between field capacity (some m of suction) and the wilting point (150 "
+                           "m); air-dry soil holds its water at 1e5 m",
+                    .slips = {UnitSlip{"hPa or cm", 0.01}}, .zeroUsual = zero_usual, .fitLow = 0.5, .fitHigh = 100};
+}
+
 constexpr std::string_view kDegreeDayFactors =
     "degree-day factors of snow are 1 .. 8, of glacier ice up to 20 mm/(degC day)";
 constexpr std::string_view kRadiationMeltFactors =
@@ -95,6 +105,14 @@ constexpr std::array kRanges = {
                .usualLow = 0, .usualHigh = 10,
                .why = "few stations average more than 10 m/s (exposed summits and coasts)",
                .slips = {UnitSlip{"km/h", 1 / 3.6}, UnitSlip{"knots", 0.514444}}, .fitLow = 0.5, .fitHigh = 10},
+    // The strongest step of a series whose mean lies within the usual (judged only then): km/h of
+    // a site whose wind averages under 10 km/h keep the mean usual, but their strongest steps read
+    // as m/s reach hurricane force.
+    ValueRange{.section = "station files", .name = "wind_speed, largest of a calm series", .unit = "m/s",
+               .lowest = 0, .highest = 113, .usualLow = 0, .usualHigh = 32.7,
+               .why = "a site whose wind averages 10 m/s or less seldom reaches hurricane force (32.7 m/s) in a "
+                      "step: in a tropical cyclone, on an exposed summit or coast",
+               .slips = {UnitSlip{"km/h", 1 / 3.6}, UnitSlip{"knots", 0.514444}}, .fitLow = 5, .fitHigh = 25},
     ValueRange{.section = "station files", .name = "global_radiation", .unit = "Wh/m2", .lowest = 0,
                .highest = 1410, .usualLow = 0, .usualHigh = 1410,
                .why = "no surface receives more than the sun's radiation at the top of the atmosphere, 1410 Wh/m2 "
@@ -116,6 +134,13 @@ constexpr std::array kRanges = {
                .usualLow = 0, .usualHigh = kInf, .why = "an amount is never negative"},
     // The anisotropy ellipse of the interpolation: the slope of its main axis and the ratio of its
     // axes (lines of every interpolation section).
+    // Line 6 of an interpolation section: the factor of every value of the input (0.1 for a file in
+    // tenths of a mm); 0 gives a run without the variable (a dry test).
+    ValueRange{.section = "interpolation sections", .name = "scaling factor", .unit = "", .lowest = 0,
+               .highest = kInf, .usualLow = 0.001, .usualHigh = 1000,
+               .why = "the factor turns the file's unit into the variable's; a negative one turns rain and "
+                      "radiation negative",
+               .zeroUsual = true},
     ValueRange{.section = "interpolation sections", .name = "anisotropy direction", .unit = "degrees", .lowest = -90,
                .highest = 90, .usualLow = -90, .usualHigh = 90,
                .why = "the main axis of the anisotropy ellipse is a direction from -90 to 90 degrees"},
@@ -158,6 +183,25 @@ constexpr std::array kRanges = {
     ValueRange{.section = "[precipitation_correction]", .name = "snow slope", .unit = "per m/s", .lowest = 0,
                .highest = 0.5, .usualLow = 0, .usualHigh = 0.5,
                .why = "the undercatch grows with the wind by at most half the factor per m/s"},
+
+    // [irrigation] and [irrigation_table]
+    ValueRange{.section = "[irrigation]", .name = "flow control parameter", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1, .why = "a switch: 0 off, 1 on"},
+    // The suctions of a demand rule (the irrigation starts at the dry one and ends at the wet one);
+    // 0 where the rule's method takes none.
+    SuctionRange("[irrigation_table]", "psi_dry", true),
+    SuctionRange("[irrigation_table]", "psi_wet", true),
+    ValueRange{.section = "[irrigation_table]", .name = "min(ETR/ETP)", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1,
+               .why = "the share of the potential evapotranspiration below which the irrigation starts runs from 0 "
+                      "to 1",
+               .slips = {kPercentSlip}},
+    // A date's or a scheme's amount: water given on one day.
+    ValueRange{.section = "[irrigation_table]", .name = "amount", .unit = "mm per day", .lowest = 0, .highest = 2000,
+               .usualLow = 0.5, .usualHigh = 100,
+               .why = "an irrigation gives some mm to some tens of mm a day; more than the greatest rain of a day "
+                      "(1825 mm) no field holds",
+               .slips = {UnitSlip{"m", 1000}}, .zeroUsual = true, .fitLow = 1, .fitHigh = 100},
 
     // [snow_model]
     ValueRange{.section = "[snow_model]", .name = "transzone", .unit = "degC", .lowest = 0, .highest = 20,
@@ -343,6 +387,47 @@ constexpr std::array kRanges = {
                .why = "phenology shifts by some days per 100 m of elevation (0.025 days per m is usual); a day "
                       "per metre would move spring by a year over 400 m",
                .slips = {UnitSlip{"days per 100 m", 0.01}}, .fitLow = -0.1, .fitHigh = 0.1},
+    // The root density's shape: weights (1 - h / depth) (RootDist h / depth + 1) over the depth h,
+    // which turn negative within the roots below -1.
+    ValueRange{.section = "[landuse_table]", .name = "RootDist", .unit = "", .lowest = -1, .highest = 100,
+               .usualLow = 0, .usualHigh = 5,
+               .why = "below -1 the roots' weights turn negative above the root depth; 0 thins the roots out "
+                      "linearly, 1 .. 2 is usual"},
+    SuctionRange("[landuse_table]", "HReduDry", false),
+    ValueRange{.section = "[landuse_table]", .name = "SoilTillage", .unit = "day of the year", .lowest = 1,
+               .highest = 366, .usualLow = 1, .usualHigh = 366, .why = "a day of the year runs from 1 to 366"},
+    // The crops' resistance to overland flow (surface routing)
+    ValueRange{.section = "[landuse_table]", .name = "SR_StemDiameter", .unit = "m", .lowest = 0, .highest = 5,
+               .usualLow = 0.0005, .usualHigh = 0.5,
+               .why = "crop stems are some mm thick, tree trunks some dm; none grows 5 m thick",
+               .slips = {kCentimetreSlip, UnitSlip{"mm", 0.001}}, .zeroUsual = true, .fitLow = 0.0005,
+               .fitHigh = 0.05},
+    ValueRange{.section = "[landuse_table]", .name = "SR_ResidCovrg", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1, .why = "the residues cover a share of the ground from 0 to 1",
+               .slips = {kPercentSlip}},
+    ValueRange{.section = "[landuse_table]", .name = "SR_CropDistX", .unit = "m", .lowest = 0, .highest = 1000,
+               .usualLow = 0.01, .usualHigh = 10,
+               .why = "crop rows stand some cm to dm apart, trees some m; the distance divides the drag",
+               .slips = {kCentimetreSlip}, .lowestExcluded = true, .fitLow = 0.05, .fitHigh = 2},
+    ValueRange{.section = "[landuse_table]", .name = "SR_CropDistY", .unit = "m", .lowest = 0, .highest = 1000,
+               .usualLow = 0.01, .usualHigh = 10,
+               .why = "plants stand some cm to dm apart in a row, trees some m; the distance divides the drag",
+               .slips = {kCentimetreSlip}, .lowestExcluded = true, .fitLow = 0.05, .fitHigh = 2},
+    ValueRange{.section = "[landuse_table]", .name = "SR_K_ST", .unit = "m^(1/3)/s", .lowest = 0, .highest = 200,
+               .usualLow = 1, .usualHigh = 100,
+               .why = "Strickler coefficients of the ground run from about 1 (dense grass) to 100 (smooth concrete); "
+                      "the resistance divides by it",
+               .slips = {UnitSlip{.unit = "Manning n", .factor = 1, .reciprocal = true}}, .lowestExcluded = true,
+               .fitLow = 1, .fitHigh = 100},
+    ValueRange{.section = "[landuse_table]", .name = "SR_C_WR", .unit = "", .lowest = 0, .highest = 100,
+               .usualLow = 0.3, .usualHigh = 5,
+               .why = "the drag coefficient of a stem is about 1 .. 2 (1.5 is usual), a few at low Reynolds numbers"},
+    ValueRange{.section = "[landuse_table]", .name = "SR_rough_coeff1", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "no physical range: fitted coefficients of a regression of the residues' friction"},
+    ValueRange{.section = "[landuse_table]", .name = "SR_rough_coeff2", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "no physical range: fitted coefficients of a regression of the residues' friction"},
     // [soil_table]: every layer as given
     ValueRange{.section = "[soil_table]", .name = "theta_sat", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0.2, .usualHigh = 0.8,

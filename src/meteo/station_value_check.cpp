@@ -132,8 +132,13 @@ void StationValueCheck::Record(std::int64_t line_number, const std::string& line
     if (range_->kind == MeteoVariableRange::Kind::kPrecipitation && v != 0) {
       ++wetValues_;
       if (std::fabs(v) >= MeteoVariableRange::kGaugeResolutionMm) ++gaugeValues_;
+      if (v != std::round(v)) ++wetWithDecimals_;
     }
     const double scaled = v * scaling_;
+    if (scaled > largestScaled_) {
+      largestScaled_ = scaled;
+      largestScaledLine_ = line_number;
+    }
     sum += scaled;
     ++valid;
     const std::string shown = scaling_ == 1 ? std::string(text) : std::string(text) + " x " + Number(scaling_);
@@ -165,7 +170,10 @@ void StationValueCheck::Finish() {
         range_->Fault(largest_.value, largest_.text, static_cast<double>(stepMinutes_), file_.nodata, section_);
     if (!fault.empty()) ValueFault(largest_.line, largest_.lineText, largest_.station, fault);
   }
-  if (range_ && range_->kind == MeteoVariableRange::Kind::kPrecipitation) CheckYearlyPrecipitation();
+  if (range_ && range_->kind == MeteoVariableRange::Kind::kPrecipitation) {
+    CheckYearlyPrecipitation();
+    WarnTenthsFactorOnMillimetres();
+  }
   JudgeWholeFile();
   WarnDuplicatedStations();
   CheckStationsWithoutValue();
@@ -205,8 +213,13 @@ void StationValueCheck::JudgeWholeFile() const {
   RangeVerdict verdict;
   std::int64_t line = 0;
   if (range_->kind == MeteoVariableRange::Kind::kWindSpeed) {
-    verdict = JudgeValue(ValueRangeOf("station files", "wind_speed, mean"),
-                         stationMeanSum_ / static_cast<double>(recordsWithValues_), step);
+    const double mean = stationMeanSum_ / static_cast<double>(recordsWithValues_);
+    verdict = JudgeValue(ValueRangeOf("station files", "wind_speed, mean"), mean, step);
+    // A calm site's km/h keep the mean within the usual; its strongest steps do not.
+    if (verdict.level == RangeLevel::kUsual) {
+      verdict = JudgeValue(ValueRangeOf("station files", "wind_speed, largest of a calm series"), largestScaled_, step);
+      line = largestScaledLine_;
+    }
   } else if (range_->kind == MeteoVariableRange::Kind::kGlobalRadiation && haveLargest_ && days >= 1) {
     verdict = JudgeValue(ValueRangeOf("station files", "global_radiation, largest"), largest_.value, step);
     line = largest_.line;
@@ -225,6 +238,23 @@ void StationValueCheck::JudgeWholeFile() const {
   log_ << ": " << verdict.text << " (" << section_ << ")"
        << "[end-entry]";
   if (fatal) throw kStationFileError;
+}
+
+// A gauge that writes tenths of a mm writes whole numbers; amounts written with decimals under the
+// factor 0.1 are mm already, and the run would take a tenth of the rain. Half of the amounts other
+// than 0 (of at least kFewestAmountsJudged) with decimals make the WARNING.
+void StationValueCheck::WarnTenthsFactorOnMillimetres() const {
+  constexpr double kTenths = 0.1;
+  constexpr std::int64_t kFewestAmountsJudged = 10;
+  if (std::fabs(scaling_ - kTenths) > 1e-9 || wetValues_ < kFewestAmountsJudged || 2 * wetWithDecimals_ < wetValues_)
+    return;
+  log_ << "WARNING: " << file_.fileName << ", lines " << firstLine_ << " to " << lastLine_ << ": the scaling factor "
+       << Number(scaling_) << " takes the amounts for tenths of a mm, but " << wetWithDecimals_ << " of the "
+       << wetValues_
+       << " amounts other than 0 are written with decimals, as amounts in mm are (a file in tenths of a mm holds "
+          "whole numbers); if the file holds mm, write the factor 1, or the run takes a tenth of the rain ("
+       << section_ << ")"
+       << "[end-entry]";
 }
 
 void StationValueCheck::CheckYearlyPrecipitation() const {

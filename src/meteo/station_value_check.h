@@ -24,6 +24,10 @@ struct MeteoVariableRange;
 // - the figures of the whole file by their rows of the table of units and ranges: the mean wind
 //   speed, the largest global radiation of a run of a day or more and the yearly precipitation
 //   (the wet side): a WARNING naming the slip (km/h, MJ/m2, 0.1 mm), code 49 beyond any basin;
+//   a wind series whose mean is usual is judged by its strongest step too, as km/h of a calm site
+//   read as m/s reach hurricane force;
+// - precipitation with the scaling factor 0.1 whose amounts are mostly written with decimals: a
+//   WARNING that they look like mm already (a file in tenths of a mm holds whole numbers);
 // - two stations at the same place (altitude, x and y) with the same value in every record: one
 //   WARNING for the file (a column written twice weighs its station double).
 // Values outside the nodata limits are missing and not checked.
@@ -46,6 +50,7 @@ class StationValueCheck {
                                const std::string& what) const;
   std::string StationName(int station) const;
   void CheckYearlyPrecipitation() const;
+  void WarnTenthsFactorOnMillimetres() const;
   void JudgeWholeFile() const;
   void WarnDuplicatedStations() const;
   // A station without a single value in the run's period, some of its fields no number (a column
@@ -84,6 +89,11 @@ class StationValueCheck {
   // Precipitation: valid values other than 0 as written, and those of them of a gauge's resolution or more.
   std::int64_t wetValues_ = 0;
   std::int64_t gaugeValues_ = 0;
+  std::int64_t wetWithDecimals_ = 0;  // precipitation: valid values other than 0 that are no whole number
+
+  // The largest valid value after the scaling factor and its line (the wind of a calm series).
+  double largestScaled_ = 0;
+  std::int64_t largestScaledLine_ = 0;
 
   // Pairs of stations at the same place whose values were the same so far.
   std::vector<std::pair<int, int>> samePlace_;

@@ -4,12 +4,15 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
 #include "framework/text_file_reading.h"
+#include "framework/value_range.h"
 
 namespace {
 
@@ -89,6 +92,19 @@ long DaysBetween(const int (&days_per_month)[13], int month1, int day1, int mont
   return days + day2;
 }
 
+// Judges a value of rule number i by its row of the table of units and ranges: a value no field
+// holds is code 29, an unusual one a WARNING. A suction is judged by its size (either sign is
+// written); shown is then the value as written.
+void JudgeRuleValue(DiagnosticsLog& log, int i, std::string_view name, double value, bool by_size = false) {
+  const RangeVerdict verdict = JudgeValue(ValueRangeOf("[irrigation_table]", name), by_size ? std::fabs(value) : value,
+                                          0, by_size ? RangeNumber(value) : std::string());
+  if (verdict.level == RangeLevel::kUsual) return;
+  const bool fatal = verdict.level == RangeLevel::kImpossible;
+  log << (fatal ? "FATAL: " : "WARNING: ") << "[irrigation_table], irrigation type " << i << ": " << verdict.text
+      << "[end-entry]";
+  if (fatal) throw kRuleError;
+}
+
 // Parses one scheme; text begins with "starting from" and holds no further scheme.
 Scheme ParseScheme(DiagnosticsLog& log, const int (&days_per_month)[13], const std::string& text, int rule_number) {
   Scheme s;
@@ -146,6 +162,8 @@ Scheme ParseScheme(DiagnosticsLog& log, const int (&days_per_month)[13], const s
   }
   // A step of less than a day would never reach the end of a span.
   if (s.step_days < 1) IrrigationRuleError(log, rule_number);
+  JudgeRuleValue(log, rule_number, "amount", s.first_mm);
+  if (s.span) JudgeRuleValue(log, rule_number, "amount", s.last_mm);
   return s;
 }
 
@@ -216,6 +234,12 @@ void ReadRule(DiagnosticsLog& log, const int (&days_per_month)[13], std::FILE* f
              !std::isfinite(rule.psi_wet)) {
     RuleFieldError(log, i, "psi_dry or psi_wet");
   }
+  if (rule.method == IrrigationRule::kEtRatioDemand) {
+    JudgeRuleValue(log, i, "min(ETR/ETP)", rule.MinETRratio);
+  } else {
+    JudgeRuleValue(log, i, "psi_dry", rule.psi_dry, true);
+    JudgeRuleValue(log, i, "psi_wet", rule.psi_wet, true);
+  }
 
   if (rule.method == IrrigationRule::kDateTable) {
     if (std::fscanf(file, "%d", &rule.tabcnt) != 1 || rule.tabcnt < 0) RuleFieldError(log, i, "tabcnt");
@@ -234,6 +258,7 @@ void ReadRule(DiagnosticsLog& log, const int (&days_per_month)[13], std::FILE* f
       }
       rule.months.push_back(month);
       rule.days.push_back(day);
+      JudgeRuleValue(log, i, "amount", amount);
       rule.amounts.push_back(amount);
     }
   } else if (rule.method == IrrigationRule::kSchedule) {
@@ -277,6 +302,11 @@ int ReadIrrigationTable(modelobject& setup, IrrigationTable& table) {
   int irrigation_switch = 0;
   setup.FindSection("[irrigation]", true);
   setup.ReadValue(setup.ControlFile(), "%d", &irrigation_switch, "irrigation switch ");
+  if (const RangeVerdict verdict = JudgeValue(ValueRangeOf("[irrigation]", "flow control parameter"), irrigation_switch);
+      verdict.level != RangeLevel::kUsual) {
+    *setup.logger << "FATAL: [irrigation]: " << verdict.text << "[end-entry]";
+    throw kRuleError;
+  }
   if (irrigation_switch == 0) return 0;
 
   int rule_count = 0;

@@ -1,5 +1,6 @@
 #include "setup/landuse_table_reader.h"
 
+#include <cmath>
 #include <exception>
 #include <string>
 #include <utility>
@@ -26,10 +27,10 @@ const char* BlockMethod(const std::string& line) {
 }
 
 // Judges the values a unit slip would hide (albedo and cover in %, LAI x 10, root depth and
-// roughness in cm, the phenology's shift per 100 m, fix-point days as months) by their ranges: a
-// value no vegetation has is code 29,
-// an unusual one a WARNING. The entry began at offset entry_start of the control file. The
-// suction HReduDry is not judged: tables write it with either sign.
+// roughness in cm, the phenology's shift per 100 m, fix-point days as months, the suction
+// HReduDry in hPa, stems and crop distances in mm or cm) by their ranges: a value no vegetation
+// has is code 29, an unusual one a WARNING. The entry began at offset entry_start of the control
+// file. HReduDry is judged by its size, as tables write the suction with either sign.
 void JudgeCourses(modelobject& setup, long entry_start, const LanduseRecord& record) {
   const struct {
     const char* name;
@@ -42,7 +43,11 @@ void JudgeCourses(modelobject& setup, long entry_start, const LanduseRecord& rec
                  {"rsc", record.rsc},
                  {"rs_interception", record.rs_interception},
                  {"rs_evaporation", record.rs_evaporation},
-                 {"AltDep", record.AltDep}};
+                 {"AltDep", record.AltDep},
+                 {"SR_StemDiameter", record.SR_StemDiameter},
+                 {"SR_ResidCovrg", record.SR_ResidCovrg},
+                 {"SR_rough_coeff1", record.SR_rough_coeff1},
+                 {"SR_rough_coeff2", record.SR_rough_coeff2}};
   // k: the position in the course, 0 for a single value.
   const auto report = [&](const char* name, std::size_t k, const RangeVerdict& verdict) {
     std::FILE* file = setup.ControlFile();
@@ -81,11 +86,24 @@ void JudgeCourses(modelobject& setup, long entry_start, const LanduseRecord& rec
   } singles[] = {{"TReduWet", record.TReduWet, true},
                  {"JulDays, last", static_cast<double>(last_day), last_day != -1},
                  // -1: not given (the interception takes its default capacity)
-                 {"IntercepCap", record.IntercepCap, record.IntercepCap != -1}};
+                 {"IntercepCap", record.IntercepCap, record.IntercepCap != -1},
+                 {"RootDist", record.RootDist, true},
+                 {"SR_CropDistX", record.SR_CropDistX, true},
+                 {"SR_CropDistY", record.SR_CropDistY, true},
+                 {"SR_K_ST", record.SR_K_ST, true},
+                 {"SR_C_WR", record.SR_C_WR, true}};
   for (const auto& single : singles) {
     if (!single.given) continue;
     const RangeVerdict verdict = JudgeValue(ValueRangeOf("[landuse_table]", single.name), single.value);
     if (verdict.level != RangeLevel::kUsual) report(single.name, 0, verdict);
+  }
+  const ValueRange& suction = ValueRangeOf("[landuse_table]", "HReduDry");
+  const RangeVerdict dry = JudgeValue(suction, std::fabs(record.HReduDry), 0, RangeNumber(record.HReduDry));
+  if (dry.level != RangeLevel::kUsual) report("HReduDry", 0, dry);
+  const ValueRange& tillage = ValueRangeOf("[landuse_table]", "SoilTillage");
+  for (int k = 1; k <= record.SoilTillageCount; ++k) {
+    const RangeVerdict verdict = JudgeValue(tillage, record.SoilTillage[static_cast<std::size_t>(k)]);
+    if (verdict.level != RangeLevel::kUsual) report("SoilTillage", static_cast<std::size_t>(k), verdict);
   }
 }
 

@@ -310,6 +310,40 @@ TEST_F(StationValueCheckTest, AnAridOrDryYearRunsWithAWarning) {
   }
 }
 
+// A whole file in another unit that no single value shows: wind in km/h of a calm site (its mean
+// usual as m/s, its strongest steps hurricane force), and amounts already in mm with the factor
+// for tenths of a mm (written with decimals, which tenths never are). The right unit runs silent.
+TEST_F(StationValueCheckTest, AWholeFileInAnotherUnitIsOneWarning) {
+  const auto series = [](const char* usual, const char* strong, int every) {
+    return [=](int day) { return std::string(day % every == 0 ? strong : usual); };
+  };
+  const struct {
+    const char* what;
+    const char* variable;
+    std::string records;
+    double scaling;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {"wind in km/h, mean 8", "wind_speed", Days(60, series("6 7 5", "45 38 41", 10)), 1,
+       ", lines 6 to 65 (the largest at line 6): wind_speed, largest of a calm series = 45 m/s lies above the usual "
+       "32.7 m/s"},
+      {"the same wind in m/s", "wind_speed", Days(60, series("1.7 1.9 1.4", "12.5 10.6 11.4", 10)), 1, ""},
+      {"mm with the factor for tenths", "precipitation", Days(60, series("0 0 0", "2.4 3.1 0.7", 3)), 0.1,
+       ", lines 6 to 65: the scaling factor 0.1 takes the amounts for tenths of a mm, but 60 of the 60 amounts other "
+       "than 0 are written with decimals"},
+      {"tenths of a mm with their factor", "precipitation", Days(60, series("0 0 0", "24 31 7", 3)), 0.1, ""},
+  };
+  for (const auto& c : cases) {
+    console_.str("");
+    EXPECT_EQ(Open(c.variable, c.records, {24, 1, 3, 2001}, c.scaling), 0) << c.what << "\n" << Console();
+    if (c.warning.empty()) {
+      EXPECT_EQ(Console().find("WARNING"), std::string::npos) << c.what << "\n" << Console();
+    } else {
+      EXPECT_TRUE(WarningLogged(Path("stations.txt") + c.warning)) << c.what << "\n" << Console();
+    }
+  }
+}
+
 TEST_F(StationValueCheckTest, AStationColumnWrittenTwiceIsOneWarning) {
   const std::string header =
       "t\nYY MM DD HH 500 700 700\nYY MM DD HH 1000 2000 2000\nYY MM DD HH 5000 6000 6000\nYY MM DD HH A B B2\n";

@@ -330,6 +330,11 @@ TEST(IrrigationTableReader, MalformedRulesStopWith29) {
       {"bad_ratio.ini", "for irrigation code 1: min(ETR/ETP) could not be read correctly\n\n"},
       {"bad_psi.ini", "for irrigation code 1: psi_dry or psi_wet could not be read correctly\n\n"},
       {"bad_tabcnt.ini", "for irrigation code 1: tabcnt could not be read correctly\n\n"},
+      // Values judged by the table of units and ranges: a share in %, a switch that is neither 0 nor 1.
+      {"ratio_in_percent.ini",
+       "[irrigation_table], irrigation type 1: min(ETR/ETP) = 70 lies above 1 (the share of the potential "
+       "evapotranspiration below which the irrigation starts runs from 0 to 1): it looks like % (70 % = 0.7)\n"},
+      {"switch_two.ini", "[irrigation]: flow control parameter = 2 lies above 1 (a switch: 0 off, 1 on)\n"},
       {"bad_date.ini", "for irrigation code 1 month[2] or day[2] or amount[2] could not be read\n\n"},
       {"bad_schedule.ini", "irrigation description for irrigation type 2 is wrong " + kHelp + "\n"},
       {"schedule_on_next_line.ini", "irrigation description for irrigation type 1 is wrong " + kHelp + "\n"},

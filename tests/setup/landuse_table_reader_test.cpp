@@ -145,6 +145,14 @@ TEST(LanduseTablesReader, MalformedTablesStopWithTheirCode) {
            Fixture("roughness_in_cm.ctl") +
            ": \"11 forest method = VariableDayCount { RootDist = 1; TReduWet = 0.9; HReduDry = 3; JulDays = 1 "
            "366;\")\n"},
+      // A share written in %, in an entry whose suction is written with its sign (judged by its size).
+      {"residues_in_percent.ctl", false, 29,
+       "landuse table code 12 (maize), value 1 of SR_ResidCovrg: SR_ResidCovrg = 30 lies above 1 (the residues "
+       "cover a share of the ground from 0 to 1): it looks like % (30 % = 0.3) ([landuse_table], the entry "
+       "beginning at line 3 of " +
+           Fixture("residues_in_percent.ctl") +
+           ": \"12 maize method = VariableDayCount { RootDist = 1; TReduWet = 0.9; HReduDry = -3.45; JulDays = 1 "
+           "366;\")\n"},
       {"multilayer_layer_counts.ctl", true, 111,
        "\nThe numbers of landuse layers has to be equal for all multilayer-landuse types\n(here: multilayer-landuse "
        "type 2: 3 layers, but multilayer-landuse type 1: 2 layers)\n\n\n"},

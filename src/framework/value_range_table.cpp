@@ -203,6 +203,34 @@ constexpr std::array kRanges = {
                       "(1825 mm) no field holds",
                .slips = {UnitSlip{"m", 1000}}, .zeroUsual = true, .fitLow = 1, .fitHigh = 100},
 
+    // [interception_model]: the bucket of a cell holds this layer times the leaf area index
+    ValueRange{.section = "[interception_model]", .name = "water layer per unit of leaf area index", .unit = "mm",
+               .lowest = 0, .highest = 10, .usualLow = 0.05, .usualHigh = 1,
+               .why = "leaves hold 0.1 .. 0.3 mm of water per unit of leaf area; a layer of 10 mm on every leaf "
+                      "would run off it",
+               .slips = {UnitSlip{"m", 1000}, UnitSlip{"0.1 mm", 0.1}}, .zeroUsual = true, .fitLow = 0.05,
+               .fitHigh = 1},
+
+    // [SiltingUpModel]: per subbasin, the dry days after which the crust counts as a new one
+    ValueRange{.section = "[SiltingUpModel]", .name = "minimum rain pause", .unit = "days", .lowest = 0,
+               .highest = 3660, .usualLow = 0, .usualHigh = 10,
+               .why = "a pause between rains lasts hours to days; one of ten years is no pause",
+               .slips = {UnitSlip{"h", 1 / 24.0}}, .fitLow = 0.04, .fitHigh = 10},
+
+    // [radiation_correction]: the temperature correction is k x relative sunshine x ln(radiation
+    // factor), a shaded slope under full sun 1.6 k degC colder than the flat
+    ValueRange{.section = "[radiation_correction]", .name = "scaling of the temperature correction", .unit = "degC",
+               .lowest = 0, .highest = 20, .usualLow = 0, .usualHigh = 5,
+               .why = "the air over sunny and shaded slopes differs by a few degC (1 is usual), never by 30; a "
+                      "negative scaling would warm the shade"},
+
+    // [region_transition_distance]: 0 and below give sharp borders (0.01 m)
+    ValueRange{.section = "[region_transition_distance]", .name = "transition distance", .unit = "m",
+               .lowest = -kInf, .highest = 1000000, .usualLow = 10, .usualHigh = 50000,
+               .why = "the weights of neighbouring regions change over some hundred m to some km; over 1000 km "
+                      "they would never change within a basin",
+               .slips = {UnitSlip{"km", 1000}}, .zeroUsual = true, .fitLow = 50, .fitHigh = 20000},
+
     // [snow_model]
     ValueRange{.section = "[snow_model]", .name = "transzone", .unit = "degC", .lowest = 0, .highest = 20,
                .usualLow = 0, .usualHigh = 6,

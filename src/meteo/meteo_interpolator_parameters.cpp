@@ -7,7 +7,6 @@
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
 #include "framework/input_places.h"
-#include "framework/value_range.h"
 #include "meteo/input_text_fields.h"
 #include "meteo/meteo_interpolator.h"
 #include "meteo/meteo_variable_range.h"
@@ -55,13 +54,7 @@ void meteointerpol::ReadParameters() {
 
   ReadValue(file, "%s", &ResultFileName, "name of the result grid in ");
   ReadValue(file, "%d", &WriteCode, "grid write code for result grid in ");
-  ReadValue(file, "%lf", &Scaling, "scaling factor for ");
-  if (const RangeVerdict verdict = JudgeValue(ValueRangeOf("interpolation sections", "scaling factor"), Scaling);
-      verdict.level != RangeLevel::kUsual) {
-    const bool fatal = verdict.level == RangeLevel::kImpossible;
-    *logger << (fatal ? "FATAL: [" : "WARNING: [") << ModuleName << "], line 6: " << verdict.text << "[end-entry]";
-    if (fatal) throw 49;
-  }
+  ReadJudgedValue(file, &Scaling, "scaling factor for ", "interpolation sections", "scaling factor", 0, 49);
   {
     char name[kLineChars + 1];
     const int n = std::fscanf(file, "%1199s%d", name, &StatCode);

@@ -54,7 +54,8 @@ expokorrklasse::expokorrklasse(int& out_code, DiagnosticsLog* log, OutputRegistr
       ReadValue(f, "%d", &method, "methode of correction for ");
       ReadValue(f, "%s", &tkorrFile, "name of the TKORR-Grid for");
       ReadValue(f, "%d", &tkorrWriteCode, "Writegrid EXKORR for ");
-      ReadValue(f, "%lf", &tkorrScaling, "scaling factor for Tkorr for ");
+      ReadJudgedValue(f, &tkorrScaling, "scaling factor for Tkorr for ", "[radiation_correction]",
+                      "scaling of the temperature correction", 0);
       ReadValue(f, "%s", &exkorrFile, "name of the EXKORR-Grids for");
       ReadValue(f, "%d", &exkorrWriteCode, "Writegrid EXKORR for ");
       ReadValue(f, "%s", &shapeFile, "name of the SHAPE-Grid for");

@@ -60,7 +60,8 @@ void defaultini::MakeRegionWeightGrids() {
 
   OpenControlFileOrFail("FATAL: error opening ");
   FindSection("[region_transition_distance]", true);
-  ReadValue(ControlFile(), "%lf", &transition_distance_, "transition distance (if or if not using a region grid) ");
+  ReadJudgedValue(ControlFile(), &transition_distance_, "transition distance (if or if not using a region grid) ",
+                  "[region_transition_distance]", "transition distance", 0);
   CloseControlFileOrFail();
 
   RankRegions(region_index);

@@ -110,7 +110,8 @@ void interzeptionsmodellklasse::ReadSection(std::FILE* f) {
   ReadValue(f, "%s", &storageFiles[0], "name interception storage grid for ");
   ReadValue(f, "%d", &storageWriteCode, "write code interception storage grid for ");
   read_pair(storageTables[0], storageStatCode, "name interception storage statistics file for ");
-  ReadValue(f, "%lf", &maxLayerThickness, "parameter interception storage maximum water layer thickness for ");
+  ReadJudgedValue(f, &maxLayerThickness, "parameter interception storage maximum water layer thickness for ",
+                  "[interception_model]", "water layer per unit of leaf area index", 0);
   ReadValue(f, "%d", &readGrid, "readgrid parameter for ");
   ReadGridFlag = readGrid;
 }

@@ -157,10 +157,12 @@ void siltingupclass::ReadSubbasinBlock(std::FILE* f) {
   for (int j = 1; j <= n; ++j) {
     const auto jj = static_cast<std::size_t>(j);
     if (own[jj]) {
+      const long value_start = std::ftell(f);
       if (std::fscanf(f, "%lf", &minRainPause[jj]) != 1 || !std::isfinite(minRainPause[jj])) {
         SubbasinBlockError("error reading RainPause[" + std::to_string(static_cast<int>((*ZoneTable)[jj].zone_code)) +
                            "] for " + ModuleName + " (minimum rainpause)");
       }
+      JudgeControlValue(f, value_start, minRainPause[jj], "[SiltingUpModel]", "minimum rain pause", 0, 10);
     } else {
       minRainPause[jj] = j == 1 ? 0.0 : minRainPause[jj - 1];
     }

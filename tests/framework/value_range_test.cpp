@@ -171,6 +171,20 @@ TEST(ValueRanges, UnitSlipsAreNamedWithBothReadings) {
        "looks like m (0.015 m = 15 mm per day)", ""},
       {"[irrigation_table]", "amount", 20, kDaily, RangeLevel::kUsual, "", ""},
       {"[irrigation]", "flow control parameter", 2, kDaily, RangeLevel::kImpossible, "lies above 1", ""},
+      // interception: the layer per unit of leaf area in m or tenths of a mm
+      {"[interception_model]", "water layer per unit of leaf area index", 0.0002, kDaily, RangeLevel::kUnusual,
+       "looks like m (0.0002 m = 0.2 mm)", "0.1 mm ("},
+      {"[interception_model]", "water layer per unit of leaf area index", 3, kDaily, RangeLevel::kUnusual,
+       "looks like 0.1 mm (3 0.1 mm = 0.3 mm)", ""},
+      {"[interception_model]", "water layer per unit of leaf area index", 0.35, kDaily, RangeLevel::kUsual, "", ""},
+      // silting-up: a rain pause in hours
+      {"[SiltingUpModel]", "minimum rain pause", 24, kDaily, RangeLevel::kUnusual, "looks like h (24 h = 1 days)", ""},
+      {"[SiltingUpModel]", "minimum rain pause", 2, kDaily, RangeLevel::kUsual, "", ""},
+      {"[radiation_correction]", "scaling of the temperature correction", -1, kDaily, RangeLevel::kImpossible,
+       "lies below 0 degC", ""},
+      {"[region_transition_distance]", "transition distance", 0.5, kDaily, RangeLevel::kUnusual,
+       "looks like km (0.5 km = 500 m)", ""},
+      {"[region_transition_distance]", "transition distance", 0, kDaily, RangeLevel::kUsual, "", ""},
       // section switches and the precipitation correction
       {"[precipitation_correction]", "threshold temperature", 274.15, kDaily, RangeLevel::kImpossible,
        "looks like K (274.15 K = 1 degC)", ""},
@@ -273,9 +287,9 @@ TEST(ValueRanges, EverySectionHasRowsOrIsListedAsNotYetJudged) {
       "[output_list]", "[meteo_data_count]", "[meteo_names]", "[model_time]", "[standard_grids]",
       "[variable_grids]", "[special_output]", "[SpinUp]", "[ExternalCoupling]",
       // numbers with a physical range whose readers do not yet go through the table
-      "[multilayer_landuse]", "[radiation_correction]",
-      "[region_transition_distance]", "[soil_surface_groundwater_substeps]", "[substance_transport]",
-      "[RegionalSuperposition]", "[interception_model]", "[SiltingUpModel]", "[unsatzon_tuning]"};
+      "[multilayer_landuse]",
+      "[soil_surface_groundwater_substeps]", "[substance_transport]",
+      "[RegionalSuperposition]", "[unsatzon_tuning]"};
   std::set<std::string> with_rows;
   for (const ValueRange& row : AllValueRanges()) with_rows.insert(std::string(row.section));
   std::ifstream doc(std::string(FLUMO_FIXTURES) + "/../../docs/control-file.md");

@@ -256,6 +256,13 @@ void defaultini::ReadOrCreateGrid(int index, bool report_fills) {
     ClaimInputGrid(index, file_name, section);
     ReadGrid(file_name, data, e.FillCode, true, true, e.DefaultValue, report_fills, true, 0, true);
   }
+  if (e.PeriodCount > 0) {
+    // Read again during the run under its name and a date ("_2001010224"): every such name is
+    // claimed now.
+    std::string path = file_name + "_YYYYMMDDHH";
+    PrependPath(InitialStateDirectory, path);
+    FileClaims::ClaimInput(path, file_name, section, GridClaimOwner(index), ControlFilePath(), *logger);
+  }
   RegisterSectionGrid(section, index, file_name, &data, set, write_codes_[static_cast<std::size_t>(index)]);
   if (!e.Persistent) e.SavedCopy = data;
 }

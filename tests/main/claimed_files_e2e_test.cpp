@@ -103,11 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"table_named_like_a_water_level_discharge_table", true, "qg.tab 2001", "wq_table.001 2001",
                   "control.ini", "name one file, wq_table.001: one file cannot hold two outputs"},
         // Read during the run, under their dates, and claimed at set-up all the same.
-        InputCase{"table_named_like_a_periodic_grid", false,
-                  "albedo.asc         albedo              fillcode = 0  readcode = 0  defaultValue = 0.2  writecode = 0",
-                  "albedo.asc         albedo              fillcode = 0  readcode = 0  defaultValue = 0.2  writecode = 0"
-                  "  periodicity = 1 day 1",
-                  "albedo.asc_2001010224",
+        InputCase{"table_named_like_a_periodic_grid", false, "defaultValue = 0.2  writecode = 0",
+                  "defaultValue = 0.2  writecode = 0  periodicity = 1 day 1", "albedo.asc_2001010224",
                   "names albedo.asc_2001010224 (albedo.asc_YYYYMMDDHH), which the run reads as the input "
                   "\"albedo.asc\" of [standard_grids] (line 96 of control.ini)",
                   "temperature.tab 2001", "albedo.asc_2001010224 2001", "albedo.asc_2001010224"},
@@ -115,18 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"table_named_like_a_scenario_month_grid", false,
                   "0                       # no scenario\n\n[precipitation]",
                   "1\n5\n"  // on, method 5, and the grids of the twelve months
-                  "grids/scenario.asc\n"
-                  "grids/scenario.asc\n"
-                  "grids/scenario.asc\n"
-                  "grids/scenario.asc\n"
-                  "grids/scenario.asc\n"
-                  "grids/scenario.asc\n"
-                  "grids/scenario.asc\n"
-                  "grids/scenario.asc\n"
-                  "grids/scenario.asc\n"
-                  "grids/scenario.asc\n"
-                  "grids/scenario.asc\n"
-                  "grids/scenario.asc\n"
+                  "grids/scenario.asc\ngrids/scenario.asc\ngrids/scenario.asc\n"
+                  "grids/scenario.asc\ngrids/scenario.asc\ngrids/scenario.asc\n"
+                  "grids/scenario.asc\ngrids/scenario.asc\ngrids/scenario.asc\n"
+                  "grids/scenario.asc\ngrids/scenario.asc\ngrids/scenario.asc\n"
                   "\n[precipitation]",
                   "grids/scenario.asc",
                   "FATAL: the output \"grids/scenario.asc\" of [precipitation] (line 84 of control.ini) names "

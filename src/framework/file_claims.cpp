@@ -25,11 +25,12 @@ struct Claim {
   bool pattern = false;
 };
 
-// The suffixes of a grid's dated and period names as the grid store writes them, each letter
-// standing for one digit of the date; a dated name may be followed by "_NNN" (the same date again).
-constexpr const char* kDatePatterns[] = {"_YYYYMMDD.HHH", "_YY00.sum", "_YYMM.sum", "_YYMM.DDs",
-                                         "_YY00.mit",     "_YYMM.mit", "_YYMM.DDm", "_00YY_vegper.mit",
-                                         "_00YY_vegper.sum"};
+// The suffixes of a grid's dated and period names as the grid store writes them, and of the
+// periodic grids it reads ("_YYYYMMDDHH"), each letter standing for one digit of the date; a dated
+// name may be followed by "_NNN" (the same date again).
+constexpr const char* kDatePatterns[] = {"_YYYYMMDD.HHH",    "_YY00.sum",  "_YYMM.sum", "_YYMM.DDs",
+                                         "_YY00.mit",        "_YYMM.mit",  "_YYMM.DDm", "_00YY_vegper.mit",
+                                         "_00YY_vegper.sum", "_YYYYMMDDHH"};
 
 struct State {
   bool gathering = false;
@@ -134,7 +135,7 @@ void Add(const std::string& path, Claim claim, DiagnosticsLog& log) {
   State& s = Claims();
   if (!s.gathering) return;
   const Place place = PlaceOf(path);
-  claim.pattern = !claim.input && PatternIn(place.name) != nullptr;
+  claim.pattern = PatternIn(place.name) != nullptr;
   const auto [at, added] = s.claims.emplace(place.Key(), claim);
   if (!added) {
     Meet(at->second, claim, log);

@@ -9,8 +9,9 @@ class DiagnosticsLog;
 // device and inode of its folder and its own name, so that one folder under two names (a link, a
 // mount) is one folder; a folder that does not exist yet is known by its resolved name. Two
 // outputs of one file, or an output of a file the run reads, stop the set-up with code 17 naming
-// both before anything is written. A grid's dated and period names ("x_YYMM.sum") are patterns
-// that every name they can take meets ("x_0001.sum"). Set-up runs on one thread.
+// both before anything is written. A grid's dated and period names ("x_YYMM.sum") and the names of
+// the periodic grids it reads ("x_YYYYMMDDHH") are patterns that every name they can take meets
+// ("x_0001.sum"). Set-up runs on one thread.
 class FileClaims {
  public:
   static constexpr int kConflictCode = 17;

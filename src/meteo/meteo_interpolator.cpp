@@ -234,6 +234,14 @@ void meteointerpol::OpenInputs() {
   if (Method == 2 || Method == 3) {
     FileClaims::ClaimInput(RegressionFileName, RegressionFileName, ModuleName, "", ControlFilePath(), *logger);
   }
+  // The scenario's month grids are read during the run, each at the start of its month: claimed
+  // here, so that no output takes one before its month comes.
+  if (ScenarioUse == 1 && (ScenarioMethod == 5 || ScenarioMethod == 6)) {
+    for (int month = 1; month <= 12; ++month) {
+      const std::string& grid = MonthGridNames[static_cast<std::size_t>(month)];
+      FileClaims::ClaimInput(grid, grid, ModuleName, "", ControlFilePath(), *logger);
+    }
+  }
   if (UsesStationFiles()) {
     inputs_->OpenStationFiles(StationFiles);
     std::vector<StationView> views;

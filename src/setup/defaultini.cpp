@@ -87,7 +87,7 @@ int defaultini::InitStep(bool& done) {
       Matrix& zone_data = OwnedGrid(1);
       ClaimInputGrid(1, zone_file, "zone_grid");
       ReadGrid(zone_file, zone_data, 0, true, true, zone.DefaultValue, false, true, 0, true);
-      RegisterGrid(1, zone_file, &zone_data, nullptr, 1, "[zone_grid]", write_codes_[1], 1, nrows);
+      RegisterSectionGrid("zone_grid", 1, zone_file, &zone_data, "[zone_grid]", write_codes_[1]);
       zone_grid_ = &zone_data;
       // The river links decide the partition, so they are read before it: always from their file,
       // like the zone grid without filling holes, but with fills reported.
@@ -97,8 +97,8 @@ int defaultini::InitStep(bool& done) {
         Matrix& links_data = OwnedGrid(river);
         ClaimInputGrid(river, links_file, "standard_grids");
         ReadGrid(links_file, links_data, 0, true, true, links.DefaultValue, true, true, 0, true);
-        RegisterGrid(river, links_file, &links_data, nullptr, 1, links.DataSetName.value_or(""), write_codes_[river],
-                     1, nrows);
+        RegisterSectionGrid("standard_grids", river, links_file, &links_data, links.DataSetName.value_or(""),
+                            write_codes_[river]);
         if (!links.Persistent) links.SavedCopy = links_data;
       }
       MakeMPIRegions(cells_per_instance_, partition_list1_, partition_list2_, FirstRow, LastRow);

@@ -272,6 +272,11 @@ class defaultini : public modelobject {
   // output may write it, but the entry itself (a state grid read and written again, as the glacier
   // grids of a continued run).
   void ClaimInputGrid(int index, const std::string& file_name, const std::string& section);
+  // Registers the grid data (rows 1..nrows) of entry index under the section the user wrote it in
+  // (without brackets), so that its output claims and refusals name that section and its line
+  // rather than the set-up object ("defaults", which no control file holds).
+  void RegisterSectionGrid(const std::string& section, int index, const std::string& file_name, Matrix* data,
+                           const std::string& name, int write_code);
   // A grid owned by the object for entry index, rows 1..nrows (allocated here).
   Matrix& OwnedGrid(int index);
   void ReleaseGrids();

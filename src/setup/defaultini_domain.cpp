@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "framework/file_claims.h"
 #include "framework/grid_store.h"
-#include "setup/control_file_lines.h"
 #include "framework/input_places.h"
+#include "setup/control_file_lines.h"
 #include "setup/defaultini.h"
 #include "setup/grid_value_ranges.h"
 
@@ -225,10 +226,25 @@ void defaultini::ClaimInputGrid(int index, const std::string& file_name, const s
   FileClaims::ClaimInput(path, file_name, section, GridClaimOwner(index), ControlFilePath(), *logger);
 }
 
+void defaultini::RegisterSectionGrid(const std::string& section, int index, const std::string& file_name, Matrix* data,
+                                     const std::string& name, int write_code) {
+  const std::string own = std::exchange(ModuleName, section);
+  try {
+    RegisterGrid(index, file_name, data, nullptr, 1, name, write_code, 1, nrows);
+  } catch (...) {
+    ModuleName = own;
+    throw;
+  }
+  ModuleName = own;
+}
+
 void defaultini::ReadOrCreateGrid(int index, bool report_fills) {
   GridEntry& e = (*Store)[index];
   Matrix& data = OwnedGrid(index);
   const std::string file_name = e.FileName.value_or("");
+  const std::string set = e.DataSetName.value_or("");
+  // The elevation model stands in a section of its own; every other grid in [standard_grids].
+  const std::string section = set.size() > 2 && set.front() == '[' ? set.substr(1, set.size() - 2) : "standard_grids";
   if (e.ReadCode < 1) {
     data = matrix(1, nrows, 1, ncols);
     for (long i = 1; i <= nrows; ++i) {
@@ -237,13 +253,17 @@ void defaultini::ReadOrCreateGrid(int index, bool report_fills) {
       for (long j = 1; j <= ncols; ++j) row[j] = zone[j] == nodata ? nodata : e.DefaultValue;
     }
   } else {
-    const std::string set = e.DataSetName.value_or("");
-    // The elevation model stands in a section of its own; every other grid in [standard_grids].
-    ClaimInputGrid(index, file_name, set.size() > 2 && set.front() == '[' ? set.substr(1, set.size() - 2) : "standard_grids");
+    ClaimInputGrid(index, file_name, section);
     ReadGrid(file_name, data, e.FillCode, true, true, e.DefaultValue, report_fills, true, 0, true);
   }
-  RegisterGrid(index, file_name, &data, nullptr, 1, e.DataSetName.value_or(""),
-               write_codes_[static_cast<std::size_t>(index)], 1, nrows);
+  if (e.PeriodCount > 0) {
+    // Read again during the run under its name and a date ("_2001010224"): every such name is
+    // claimed now.
+    std::string path = file_name + "_YYYYMMDDHH";
+    PrependPath(InitialStateDirectory, path);
+    FileClaims::ClaimInput(path, file_name, section, GridClaimOwner(index), ControlFilePath(), *logger);
+  }
+  RegisterSectionGrid(section, index, file_name, &data, set, write_codes_[static_cast<std::size_t>(index)]);
   if (!e.Persistent) e.SavedCopy = data;
 }
 

@@ -32,7 +32,9 @@ void defaultini::InitGridStatistics() {
     }
     const std::vector<int> output_list(settings_.OutputListCodes.begin() + (settings_.OutputListCodes.empty() ? 0 : 1),
                                        settings_.OutputListCodes.end());
-    if (e.StatCode > 1000) ClaimOutputFile(e.StatFile);
+    // Only a line of [standard_grids] names a statistics file (refused there if it leaves the
+    // output folder).
+    if (e.StatCode > 1000) ClaimOutputFile(e.StatFile, "standard_grids", e.StatFile, {});
     int code = 0;
     statistics->writer = std::make_unique<zonalstatistic>(
         code, logger, RelCellArea, nrows, ncols, std::span<ZoneRecord>(statistics->zones), zone_count_, e.StatCode,

@@ -142,7 +142,7 @@ void defaultini::ReadVariableGridLine(int g, int count, int index) {
     }
   }
   // Registered once its data exist, so that a grid written at registration is written complete.
-  RegisterGrid(index, file_name, &data, nullptr, 1, data_set_name, write_code, 1, nrows);
+  RegisterSectionGrid("variable_grids", index, file_name, &data, data_set_name, write_code);
   if (std::string(data_set_name) == kSoilStorage) soil_storage_grid_ = &data;
 }
 

@@ -10,6 +10,7 @@
 
 #include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
+#include "framework/file_claims.h"
 #include "framework/grid_store.h"
 #include "framework/link_safe_file.h"
 #include "framework/model_object.h"
@@ -112,6 +113,8 @@ void ExternalCoupling::ReadSettings(modelobject& reader, std::FILE* file) {
         !ReadInt(reader, file, e.rename_code, "rename code of an external (read) grid ")) {
       ListError(reader, "error reading external (read) grid name/entity/fill code/rename code ");
     }
+    // Read at each interval's start, so claimed now, before any output could take its name.
+    FileClaims::ClaimInput(e.file_name, e.file_name, "ExternalCoupling", "", reader.ControlFilePath(), *reader.logger);
     read_list.push_back(std::move(e));
   }
   if (count > 0) SkipRestOfLine(file);

@@ -1,7 +1,8 @@
 // No output overwrites a file the run reads, and none another output's file under a name only the
 // file system makes one: with the working folder as the output folder, an output named like the
 // control file, a grid, a station file, the observed discharge or a water level-discharge table
-// stops the set-up (code 17) naming both, and the file read stays as it was; one folder under a
+// stops the set-up (code 17) naming both, and the file read stays as it was (a grid read later in
+// the run too: a scenario's month grids, an external model's grids); one folder under a
 // second name through a mount (not a link) is one folder.
 #include <gtest/gtest.h>
 
@@ -44,6 +45,9 @@ struct InputCase {
   const char* to;
   const char* kept;  // the file read, which stays as it was
   const char* fatal;
+  const char* also_from = nullptr;  // a second text that becomes also_to
+  const char* also_to = nullptr;
+  const char* dem_copy = nullptr;  // a copy of the elevation model made here before the run
 };
 
 void PrintTo(const InputCase& c, std::ostream* os) { *os << c.label; }
@@ -57,8 +61,10 @@ TEST_P(OutputOverInput, StopsAtSetUpAndTheInputStays) {
   // The working folder is the output folder.
   Replace(text, "$set $out = output/", "$set $out = ./");
   Replace(text, c.from, c.to);
+  if (c.also_from) Replace(text, c.also_from, c.also_to);
   const fs::path dir = c.demo ? split_run::DemoFolder(std::string("claimed_") + c.label, text)
                               : MinimalFolder(c.label, text);
+  if (c.dem_copy) fs::copy_file(dir / "grids" / "dem.asc", dir / c.dem_copy);
   const std::string before = ReadFile(dir / c.kept);
   const FlumoRun run = RunFlumo(dir, "control.ini");
   EXPECT_EQ(run.exit_status, 17) << run.console;
@@ -72,8 +78,17 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"grid_written_over_the_elevation_model", false,
                   "grids/dem.asc      elevation           fillcode = 0  writecode = 0",
                   "grids/dem.asc      elevation           fillcode = 0  writecode = 1", "grids/dem.asc",
-                  "names grids/dem.asc, which the run reads as the input \"grids/dem.asc\" of [elevation_model] "
+                  "FATAL: the output \"grids/dem.asc\" of [standard_grids] (line 95 of control.ini) names "
+                  "grids/dem.asc, which the run reads as the input \"grids/dem.asc\" of [elevation_model] "
                   "(line 88 of control.ini): the run must not write over a file it reads"},
+        InputCase{"grid_statistics_written_over_the_elevation_model", false,
+                  "grids/landuse.asc  landuse             fillcode = 1  writecode = 0",
+                  "grids/landuse.asc  landuse             fillcode = 1  writecode = 0  statfile = grids/dem.asc  "
+                  "statcode = 2001",
+                  "grids/dem.asc",
+                  "FATAL: the output \"grids/dem.asc\" of [standard_grids] (line 94 of control.ini) names "
+                  "grids/dem.asc, which the run reads as the input \"grids/dem.asc\" of [elevation_model] "
+                  "(line 88 of control.ini)"},
         InputCase{"table_named_like_the_control_file", false, "temperature.tab 2001", "./control.ini 2001",
                   "control.ini",
                   "FATAL: the output \"./control.ini\" of [temperature] (line 51 of control.ini) names control.ini, "
@@ -86,7 +101,34 @@ INSTANTIATE_TEST_SUITE_P(
                   "observed_discharge.txt", "which the run reads as the input \"observed_discharge.txt\" of ["},
         // The routing writes its water level-discharge tables into the working folder.
         InputCase{"table_named_like_a_water_level_discharge_table", true, "qg.tab 2001", "wq_table.001 2001",
-                  "control.ini", "name one file, wq_table.001: one file cannot hold two outputs"}),
+                  "control.ini", "name one file, wq_table.001: one file cannot hold two outputs"},
+        // Read during the run, under their dates, and claimed at set-up all the same.
+        InputCase{"table_named_like_a_periodic_grid", false, "defaultValue = 0.2  writecode = 0",
+                  "defaultValue = 0.2  writecode = 0  periodicity = 1 day 1", "albedo.asc_2001010224",
+                  "names albedo.asc_2001010224 (albedo.asc_YYYYMMDDHH), which the run reads as the input "
+                  "\"albedo.asc\" of [standard_grids] (line 96 of control.ini)",
+                  "temperature.tab 2001", "albedo.asc_2001010224 2001", "albedo.asc_2001010224"},
+        // Read during the run, at each month's start, and claimed at set-up all the same.
+        InputCase{"table_named_like_a_scenario_month_grid", false,
+                  "0                       # no scenario\n\n[precipitation]",
+                  "1\n5\n"  // on, method 5, and the grids of the twelve months
+                  "grids/scenario.asc\ngrids/scenario.asc\ngrids/scenario.asc\n"
+                  "grids/scenario.asc\ngrids/scenario.asc\ngrids/scenario.asc\n"
+                  "grids/scenario.asc\ngrids/scenario.asc\ngrids/scenario.asc\n"
+                  "grids/scenario.asc\ngrids/scenario.asc\ngrids/scenario.asc\n"
+                  "\n[precipitation]",
+                  "grids/scenario.asc",
+                  "FATAL: the output \"grids/scenario.asc\" of [precipitation] (line 84 of control.ini) names "
+                  "grids/scenario.asc, which the run reads as the input \"grids/scenario.asc\" of [temperature] "
+                  "(line 64 of control.ini)",
+                  "precipitation.tab 2001", "grids/scenario.asc 2001", "grids/scenario.asc"},
+        InputCase{"table_named_like_an_external_coupling_grid", false, "[special_output]",
+                  "[ExternalCoupling]\n1\nsync.flag\n100\nD\n60\n1\ngrids/coupled.asc temperature 0 7\n0\n0\n"
+                  "inform.flag\nready\n\n[special_output]",
+                  "grids/coupled.asc",
+                  "names grids/coupled.asc, which the run reads as the input \"grids/coupled.asc\" of "
+                  "[ExternalCoupling]",
+                  "temperature.tab 2001", "grids/coupled.asc 2001", "grids/coupled.asc"}),
     [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.label); });
 
 // The output folder mounted a second time inside itself ("output/alias", a bind mount in a user and

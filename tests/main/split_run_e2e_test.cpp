@@ -44,6 +44,9 @@ struct Variant {
   // With the groundwater model: the rivers infiltrate too (interaction 2), 0.2 m deep over a bed
   // leaking 1e-2 1/s, so that they run short and their cells take the water in turn.
   bool rivers_infiltrate = false;
+  // Sub-steps of soil, surface routing and groundwater per day: more than one hands the soil
+  // columns' state over at the end of a day's last sub-step.
+  int substeps = 1;
 };
 
 std::string Control(const Variant& v, Day start, Day end, bool continuing) {
@@ -62,6 +65,10 @@ std::string Control(const Variant& v, Day start, Day end, bool continuing) {
   if (v.tracer) text = v.two_tracers ? split_run::WithTwoTracers(text) : split_run::WithTracer(text);
   if (!v.surface_routing) text = Replaced(text, "[SurfaceRoutingModel]\n1 ", "[SurfaceRoutingModel]\n0 ");
   if (!v.silting_up) text = Replaced(text, "[SiltingUpModel]\n1 ", "[SiltingUpModel]\n0 ");
+  if (v.substeps != 1) {
+    text = Replaced(text, "[soil_surface_groundwater_substeps]\n1\n",
+                    "[soil_surface_groundwater_substeps]\n" + std::to_string(v.substeps) + "\n");
+  }
   if (continuing) text = split_run::ContinuingFromState(text);
   return text;
 }
@@ -146,6 +153,14 @@ TEST(SplitRun, ContinuedRunEqualsTheLongRun) {
 TEST(SplitRun, RiversRunningShortContinueExactly) {
   Variant v{"rivers_running_short", true};
   v.rivers_infiltrate = true;
+  ExpectContinues(v, split_run::Tolerance{});
+}
+
+// Six sub-steps a day, with the groundwater model: the soil columns, the surface routing and the
+// aquifer continue from the state of the day's last sub-step.
+TEST(SplitRun, SubStepsContinueExactly) {
+  Variant v{"substeps", true};
+  v.substeps = 6;
   ExpectContinues(v, split_run::Tolerance{});
 }
 

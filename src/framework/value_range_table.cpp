@@ -681,11 +681,21 @@ constexpr std::array kRanges = {
                .why = "the largest outflow of a table empties its largest volume in hours or days",
                .slips = {UnitSlip{"l/s", 1000}}},
     // Observed discharge: its mean over the run against the simulated mean at the gauge. In
-    // mm/h the reading depends on the gauge's catchment: its factor is set per gauge (area / 3.6).
+    // mm/h and mm a day the reading depends on the gauge's catchment: their factors are set per
+    // gauge (area / 3.6 and area / 86.4).
     ValueRange{.section = "observed discharge", .name = "observed mean over simulated mean", .unit = "",
                .lowest = 0, .highest = kInf, .usualLow = 0.05, .usualHigh = 20,
                .why = "a model that runs at all simulates the mean discharge within a factor of a few",
-               .slips = {UnitSlip{"l/s", 0.001}, UnitSlip{"mm/h", 1}}, .fitLow = 0.2, .fitHigh = 5},
+               .slips = {UnitSlip{"l/s", 0.001}, UnitSlip{"mm/h", 1}, UnitSlip{"mm a day", 1}}, .fitLow = 0.2,
+               .fitHigh = 5},
+    // Over a catchment of some km2 a depth per hour or per day is of the size of the discharge in
+    // m3/s, so the row above never names it: judged only where such a reading meets the simulated
+    // mean closely and the reading as m3/s does not.
+    ValueRange{.section = "observed discharge", .name = "observed mean over simulated mean, small catchment",
+               .unit = "", .lowest = 0, .highest = kInf, .usualLow = 0.4, .usualHigh = 2.5,
+               .why = "the reading in the unit named meets the simulated mean within a factor of 1.5, the reading "
+                      "as m3/s does not",
+               .slips = {UnitSlip{"mm/h", 1}, UnitSlip{"mm a day", 1}}, .fitLow = 0.67, .fitHigh = 1.5},
 };
 
 }  // namespace

@@ -756,10 +756,17 @@ constexpr std::array kRanges = {
                .usualLow = 0.1, .usualHigh = 5000,
                .why = "the widest river channels (the lower Amazon) are some km wide",
                .slips = {UnitSlip{"km", 1000}, kCentimetreSlip}, .zeroUsual = true, .fitLow = 0.3, .fitHigh = 3000},
-    // Ponding depth of a cell, on a lake cell the depth from the ground to the lake's level.
-    ValueRange{.section = "grids", .name = "max_ponding_storage", .unit = "m", .lowest = 0, .highest = 1700,
+    // A river against its cell (the zone grid's cell size): wider than the cell it runs in is a
+    // large river on a fine grid, or a width in cm.
+    ValueRange{.section = "grids", .name = "river_width over the cell size", .unit = "", .lowest = 0,
+               .highest = kInf, .usualLow = 0, .usualHigh = 1,
+               .why = "the bound follows from the zone grid's cell size: a river runs within its cell"},
+    // Ponding depth of a cell, on a lake cell the depth from the ground to the lake's level, which
+    // lies below the ground of a lake cell higher than the level (the level is one over the lake).
+    ValueRange{.section = "grids", .name = "max_ponding_storage", .unit = "m", .lowest = -1700, .highest = 1700,
                .usualLow = 0, .usualHigh = 200,
-               .why = "water ponds some mm to dm deep; the deepest lake (Baikal) is 1642 m deep",
+               .why = "water ponds some mm to dm deep; the deepest lake (Baikal) is 1642 m deep, and a lake's "
+                      "level lies at most so far below the ground of one of its cells",
                .slips = {UnitSlip{"mm", 0.001}, kCentimetreSlip}, .fitLow = 0, .fitHigh = 0.5},
     ValueRange{.section = "grids", .name = "drainage_depth", .unit = "m", .lowest = 0, .highest = 50,
                .usualLow = 0.3, .usualHigh = 3,

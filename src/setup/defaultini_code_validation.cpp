@@ -69,7 +69,8 @@ void defaultini::CheckGridValueRanges() {
     if (!e.Data || !e.DataSetName) continue;
     JudgedGrid g{.grid = e.Data, .zone = zone_grid_, .rows = nrows, .columns = ncols, .nodata = nodata,
                  .file_name = e.FileName.value_or(""), .data_set_name = *e.DataSetName, .created = e.ReadCode < 1,
-                 .default_value = e.DefaultValue, .ground = (*Store)[2].Data, .column_depth_m = depth_at};
+                 .default_value = e.DefaultValue, .ground = (*Store)[2].Data, .cell_size_m = cellsize,
+                 .column_depth_m = depth_at};
     RequireGridValuesInRange(*logger, g);
   }
 }

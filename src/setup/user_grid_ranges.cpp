@@ -16,6 +16,8 @@ constexpr std::string_view kFixedHead = "gw_boundary_fix_h_<k>";
 constexpr std::string_view kFixedHeadOverGround = "gw_boundary_fix_h_<k> over the ground";
 constexpr std::string_view kDrainageDepth = "drainage_depth";
 constexpr std::string_view kDrainageInColumn = "drainage_depth over the soil column's depth";
+constexpr std::string_view kRiverWidth = "river_width";
+constexpr std::string_view kRiverInCell = "river_width over the cell size";
 constexpr std::string_view kFlowTimes = "flow_times";
 constexpr std::string_view kLargestFlowTime = "flow_times, largest";
 constexpr int kBadGridCode = 22;
@@ -167,6 +169,16 @@ void RequireGridValuesInRange(DiagnosticsLog& log, const JudgedGrid& g) {
     WarnAgainstOtherInput(log, g, share, below, "drains below the bottom of the soil column",
                           "a drain " + RangeNumber(below.cell) + " m deep in a soil column of " +
                               RangeNumber(below.other) + " m (the soil table)");
+  }
+  if (row->name == kRiverWidth && g.cell_size_m > 0) {
+    const ValueRange& share = ValueRangeOf(kSection, kRiverInCell);
+    Tally wide;
+    ForEachCell(g, [&](long i, long j, double v) {
+      if (LevelOf(share, v / g.cell_size_m) != RangeLevel::kUsual) wide.Add(i, j, v / g.cell_size_m, v);
+    });
+    WarnAgainstOtherInput(log, g, share, wide, "rivers wider than their cells",
+                          "a river " + RangeNumber(wide.cell) + " m wide in a cell of " +
+                              RangeNumber(g.cell_size_m) + " m");
   }
   if (row->name == kFlowTimes && !g.created && std::isfinite(largest)) {
     const ValueRange& longest = ValueRangeOf(kSection, kLargestFlowTime);

@@ -32,6 +32,8 @@ struct JudgedGrid {
   double default_value = 0;
   // The elevation model (m a.s.l.), for the fixed heads of the groundwater model; may be null.
   const Matrix* ground = nullptr;
+  // The zone grid's cell size, m (0: unknown), for the river widths.
+  double cell_size_m = 0;
   // The depth of the soil column of a cell (row, column), m, or NaN where unknown; for the drains.
   std::function<double(long, long)> column_depth_m;
 };
@@ -40,6 +42,7 @@ struct JudgedGrid {
 // entry naming the file, the data-set name, the count of such cells and the first (row, column)
 // with its value and the likely unit slip, code 22; values that are only unusual give ONE
 // WARNING for the grid with their count and the first. Grids whose bound follows from other
-// inputs (a fixed head against the ground, a drain against the soil column) get one WARNING
+// inputs (a fixed head against the ground, a drain against the soil column, a river against its
+// cell) get one WARNING
 // more where they stray from it. A grid without a row is passed over.
 void RequireGridValuesInRange(DiagnosticsLog& log, const JudgedGrid& g);

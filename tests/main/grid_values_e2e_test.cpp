@@ -23,18 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kMinimal = fs::path(FLUMO_FIXTURES) / "../../examples/minimal";
+using split_run::kMinimal;
 
 // A copy of the minimal basin over five days in a folder of its own.
-fs::path Minimal(const std::string& name) {
-  const fs::path dir = FreshDir("grid_values_" + name);
-  for (const char* part : {"grids", "stations"}) fs::copy(kMinimal / part, dir / part, fs::copy_options::recursive);
-  fs::create_directories(dir / "output");
-  WriteFile(dir / "control.ini",
-            Replaced(ReadFile(kMinimal / "control.ini"), "30          # end day\n4           # end month",
-                     "5           # end day\n1           # end month"));
-  return dir;
-}
+fs::path Minimal(const std::string& name) { return split_run::MinimalFolder("grid_values_" + name); }
 
 // A grid of the minimal basin's header whose every cell is made from the elevation model's.
 void GridFromElevations(const fs::path& dir, const std::string& file, const std::function<double(double)>& value) {
@@ -159,12 +151,7 @@ TEST(GridValuesEndToEnd, UnusualValuesGiveOneWarningPerGrid) {
     c.edit(dir);
     const FlumoRun run = RunTwoThreads(dir);
     ASSERT_EQ(run.exit_status, 0) << run.console;
-    const std::vector<std::string> warnings = EntriesOfLevel(run, 2);
-    const std::string expected = DiagnosticsLog::EscapeXml(c.warning);
-    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
-                            [&](const std::string& w) { return w.find(expected) != std::string::npos; }),
-              1)
-        << run.console;
+    EXPECT_EQ(EntriesHolding(run, 2, c.warning), 1) << run.console;
   }
 }
 

@@ -8,21 +8,15 @@
 #include <vector>
 
 #include "framework/log_capture.h"
+#include "setup/three_by_four_grid.h"
 
 namespace user_grid_ranges_test {
 
 namespace {
 
-constexpr double kNodata = -9999;
-
-// A grid of 3 rows and 4 columns holding values row by row (row 1 first).
-Matrix Grid(const std::vector<double>& values) {
-  Matrix m(1, 3, 4);
-  for (long i = 1; i <= 3; ++i) {
-    for (long j = 1; j <= 4; ++j) m[i][j] = values[static_cast<std::size_t>((i - 1) * 4 + (j - 1))];
-  }
-  return m;
-}
+using three_by_four_grid::Grid;
+using three_by_four_grid::kNodata;
+using three_by_four_grid::Zones;
 
 // Twelve cells of one value.
 std::vector<double> All(double value) { return std::vector<double>(12, value); }
@@ -33,9 +27,6 @@ std::vector<double> With(double value, std::initializer_list<std::pair<int, doub
   for (const auto& [k, x] : cells) v[static_cast<std::size_t>(k)] = x;
   return v;
 }
-
-// The basin: every cell but the last column of row 1.
-Matrix Zones() { return Grid(With(1, {{3, kNodata}})); }
 
 // The grid of 3 x 4 cells under the basin of zones, read from file as name.
 JudgedGrid Judged(const Matrix& grid, const Matrix& zones, const std::string& file, const std::string& name) {
@@ -187,7 +178,8 @@ TEST(UserGridRanges, CreatedGridsAreNamedByTheirDefaultValue) {
 }
 
 // Bounds that follow from other inputs: a fixed head against the ground of the elevation model,
-// a drain against the soil column of its cell. Both only warn, once per grid.
+// a drain against the soil column of its cell, a river against its cell of 100 m. They only warn,
+// once per grid.
 TEST(UserGridRanges, BoundsFromOtherInputsWarnOncePerGrid) {
   const Matrix zones = Zones();
   const Matrix ground = Grid(All(500));
@@ -206,6 +198,11 @@ TEST(UserGridRanges, BoundsFromOtherInputsWarnOncePerGrid) {
        "cells, the first at row 2, column 2 (rows from the top, columns from the left, from 1), a head of 5 m a.s.l. "
        "where the ground lies at 500 m: gw_boundary_fix_h_2 over the ground = -495 m lies below the usual -200 m"},
       {"drains within the soil column", "drainage_depth", All(1.2), 2, 0, ""},
+      {"rivers of some m in cells of 100 m", "river_width", With(0, {{1, 6}, {2, 40}}), 0, 0, ""},
+      {"river widths in cm", "river_width", With(0, {{1, 600}, {2, 600}}), 0, 1,
+       "holds rivers wider than their cells in 2 cells, the first at row 1, column 2 (rows from the top, columns "
+       "from the left, from 1), a river 600 m wide in a cell of 100 m: river_width over the cell size = 6 lies "
+       "above the usual 1"},
       // 40 m is unusual in itself too (cm): the grid's own WARNING comes first.
       {"drains in cm below the column", "drainage_depth", With(1.2, {{9, 40}}), 2, 2,
        "holds drains below the bottom of the soil column in 1 cell, the first at row 3, column 2 (rows from the top, "
@@ -218,6 +215,7 @@ TEST(UserGridRanges, BoundsFromOtherInputsWarnOncePerGrid) {
     const Matrix grid = Grid(c.values);
     JudgedGrid g = Judged(grid, zones, "h.asc", c.name);
     g.ground = &ground;
+    g.cell_size_m = 100;
     g.column_depth_m = [&](long, long) { return c.column_m > 0 ? c.column_m : std::nan(""); };
     EXPECT_EQ(CodeThrown([&] { RequireGridValuesInRange(*log.log, g); }), 0);
     const std::string text = log.Text();

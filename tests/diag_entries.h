@@ -25,6 +25,14 @@ inline std::vector<std::string> EntriesOfLevel(const FlumoRun& run, int level) {
   return found;
 }
 
+// How many entries of a level hold part (as the message reads: escaped here as the file holds it).
+inline long EntriesHolding(const FlumoRun& run, int level, const std::string& part) {
+  const std::vector<std::string> entries = EntriesOfLevel(run, level);
+  const std::string escaped = DiagnosticsLog::EscapeXml(part);
+  return std::count_if(entries.begin(), entries.end(),
+                       [&](const std::string& e) { return e.find(escaped) != std::string::npos; });
+}
+
 // Runs flumo on control.ini with two threads: the cell loops run in parallel, and idle threads of a
 // busy machine do not spin away the time of the serial parts.
 inline FlumoRun RunTwoThreads(const std::filesystem::path& dir) {

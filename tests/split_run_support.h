@@ -189,6 +189,19 @@ inline std::string WithDailyTables(std::string text) {
   return text;
 }
 
+inline const fs::path kMinimal = fs::path(FLUMO_FIXTURES) / "../../examples/minimal";
+
+// A copy of the minimal basin over its first five days in a fresh folder named name.
+inline fs::path MinimalFolder(const std::string& name) {
+  const fs::path dir = FreshDir(name);
+  for (const char* part : {"grids", "stations"}) fs::copy(kMinimal / part, dir / part, fs::copy_options::recursive);
+  fs::create_directories(dir / "output");
+  WriteFile(dir / "control.ini",
+            Replaced(ReadFile(kMinimal / "control.ini"), "30          # end day\n4           # end month",
+                     "5           # end day\n1           # end month"));
+  return dir;
+}
+
 // A working folder with the demo's grids, stations and observed discharge, the control text,
 // and, when state_from is given, the files of that folder (a first part's output) beside it.
 inline fs::path DemoFolder(const std::string& name, const std::string& control, const fs::path& state_from = {}) {

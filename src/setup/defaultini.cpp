@@ -117,6 +117,7 @@ int defaultini::InitStep(bool& done) {
       *logger << "before reading variable grids" << ProcessNumber << "[end-entry]";
       variable_grid_count_ = ReadVariableGrids();
       CheckValuesUnderActiveCells();
+      CheckGridValueRanges();
       break;
     case 9: {
       const int index = FindGrid(kRelCellArea, false);

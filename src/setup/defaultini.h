@@ -157,6 +157,10 @@ class defaultini : public modelobject {
   // Nodata under an active cell in the elevation model, the elevation, soil type, land-use or
   // subbasin grid stops the run (code 25, naming grid, count and first cell).
   void CheckValuesUnderActiveCells();
+  // The values of every grid with a row in the table of units and ranges (its data-set name in
+  // section "grids"), read or created: code 22 outside what a basin holds, one WARNING per grid
+  // for unusual values.
+  void CheckGridValueRanges();
   void check_SOIL_Codes(int index);
   void check_irrig_Codes(int index);
   void DoCheckIrrigCodes(int index);

@@ -1,5 +1,7 @@
 // Grid codes of the land-use, soil and irrigation grids: checked against their parameter tables
 // and replaced by table indices, at start-up and after every periodic re-read.
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "setup/defaultini.h"
 #include "setup/grid_code_validation.h"
 #include "setup/grid_value_ranges.h"
+#include "setup/user_grid_ranges.h"
 
 namespace {
 
@@ -43,6 +46,32 @@ void defaultini::CheckValuesUnderActiveCells() {
       RequireElevationsInRange(*logger, *e.Data, *zone_grid_, nrows, ncols, nodata, e.FileName.value_or(""),
                                *e.DataSetName);
     }
+  }
+}
+
+void defaultini::CheckGridValueRanges() {
+  if (!zone_grid_ || ProcessNumber != 0) return;
+  // The soil codes are still those of the table here (renumbered later): the depth of each
+  // type's column, for the depths that must lie within it.
+  std::map<double, double> column_depth_m;
+  for (std::size_t k = 1; k < soil_table_.size(); ++k) {
+    column_depth_m[soil_table_[k].code] = soil_table_[k].TotalThickness;
+  }
+  const int soil_index = FindGrid("soil_types", false);
+  const Matrix* soil = soil_index > 0 ? (*Store)[soil_index].Data : nullptr;
+  const auto depth_at = [&](long row, long column) {
+    if (!soil || row < soil->FirstRow() || row > soil->LastRow() || column > soil->LastColumn()) return std::nan("");
+    const auto found = column_depth_m.find((*soil)[row][column]);
+    return found == column_depth_m.end() ? std::nan("") : found->second;
+  };
+  for (int index = 2; index <= grid_count_ + 2 && index < GridStore::kRefusedIndex; ++index) {
+    const GridEntry& e = (*Store)[index];
+    if (!e.Data || !e.DataSetName) continue;
+    JudgedGrid g{.grid = e.Data, .zone = zone_grid_, .rows = nrows, .columns = ncols, .nodata = nodata,
+                 .file_name = e.FileName.value_or(""), .data_set_name = *e.DataSetName, .created = e.ReadCode < 1,
+                 .default_value = e.DefaultValue, .ground = (*Store)[2].Data, .cell_size_m = cellsize,
+                 .column_depth_m = depth_at};
+    RequireGridValuesInRange(*logger, g);
   }
 }
 

@@ -68,19 +68,22 @@ std::string ValueText(const std::string& text, std::size_t key_pos) {
   return text.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1);
 }
 
-// The numbers at the start of a value text; reading stops at the first text that is no finite
-// number ("nan" and "inf" count as text, so the entry falls short of values).
-std::vector<double> ReadNumbers(const std::string& value) {
+// The numbers of a value text, each word one number whole; a word from "#" on is a comment. The
+// first word that is no finite number is given in unread (empty when every word was one).
+std::vector<double> ReadNumbers(const std::string& value, std::string& unread) {
   std::vector<double> numbers;
-  const char* p = value.c_str();
-  for (;;) {
-    while (*p && std::strchr(kValueDelimiters, *p)) ++p;
-    if (!*p) break;
-    char* end = nullptr;
-    const double v = std::strtod(p, &end);
-    if (end == p || !std::isfinite(v)) break;
+  unread.clear();
+  std::vector<std::string> words;
+  Tokenize(value, kValueDelimiters, words, false);
+  for (const std::string& word : words) {
+    if (word.starts_with('#')) break;
+    double v = 0;
+    std::size_t prefix = 0;
+    if (ParseWordNumber(word, v, prefix) != WordNumberFault::kNone || !std::isfinite(v)) {
+      unread = word;
+      break;
+    }
     numbers.push_back(v);
-    p = end;
   }
   return numbers;
 }
@@ -110,11 +113,15 @@ class BlockParser {
 
   bool Has(const std::string& key) const { return FindKey(text_, key, false) != std::string::npos; }
 
+  // What could not be read, for the entry's summary: the field and the word ("\"ksat\" holds
+  // \"1e-5m\", which is no number"); empty when the failure lies elsewhere.
+  const std::string& Unread() const { return unread_; }
+
   // "layers": the number of layers of each horizon; sets HorizonCount, LayersPerHorizon and
   // LayerCount.
   void ReadLayers() {
     const std::size_t pos = FindKey(text_, "layers", true);
-    if (pos == std::string::npos) throw EntryFailure{};
+    if (pos == std::string::npos) Missing("layers");
     const std::string value = ValueText(text_, pos);
     std::vector<std::string> tokens;
     const int horizons = Tokenize(value, kValueDelimiters, tokens, false);
@@ -124,7 +131,9 @@ class BlockParser {
     long sum = 0;
     for (int h = 1; h <= horizons; ++h) {
       int layers = 0;
-      if (!ParseInt(tokens[static_cast<std::size_t>(h - 1)], layers)) NoNumber("layers");
+      if (!ParseInt(tokens[static_cast<std::size_t>(h - 1)], layers)) {
+        NotANumber("layers", tokens[static_cast<std::size_t>(h - 1)], "whole number");
+      }
       if (layers < 0) BadLayerCount();
       r_.LayersPerHorizon[static_cast<std::size_t>(h)] = layers;
       sum += layers;
@@ -138,9 +147,8 @@ class BlockParser {
   // every layer of its horizon; index 0 takes the value of layer 1. Returns the layers covered.
   int ReadHorizonList(const std::string& key, std::vector<double>& list) const {
     const std::size_t pos = FindKey(text_, key, true);
-    if (pos == std::string::npos) throw EntryFailure{};
-    const std::vector<double> values = ReadNumbers(ValueText(text_, pos));
-    if (values.empty()) NoNumber(key);
+    if (pos == std::string::npos) Missing(key);
+    const std::vector<double> values = Numbers(key, pos);
     int first = 0;  // layers of the horizons above
     double value = values[0];
     for (int h = 1; h <= r_.HorizonCount; ++h) {
@@ -166,9 +174,7 @@ class BlockParser {
   bool ReadSingleValue(const std::string& key, double& value) const {
     const std::size_t pos = FindKey(text_, key, false);
     if (pos == std::string::npos) return false;
-    const std::vector<double> values = ReadNumbers(ValueText(text_, pos));
-    if (values.empty()) NoNumber(key);
-    value = values[0];
+    value = Numbers(key, pos)[0];
     return true;
   }
 
@@ -185,7 +191,7 @@ class BlockParser {
       r_.GrainSizeDist = {0.3333, 0.3333, 0.3334, 0, 0, 0, 0};
       return;
     }
-    const std::vector<double> values = ReadNumbers(ValueText(text_, pos));
+    const std::vector<double> values = Numbers("GrainSizeDist", pos);
     if (values.size() < r_.GrainSizeDist.size()) {
       *log_ << "FATAL: soil type " << r_.code
             << ": \"GrainSizeDist\" needs seven fractions (sand, silt, clay, stones1..4), found " << values.size()
@@ -218,9 +224,26 @@ class BlockParser {
   }
 
  private:
+  // The numbers of the value of key found at pos: at least one, every word a number.
+  std::vector<double> Numbers(const std::string& key, std::size_t pos) const {
+    std::string word;
+    std::vector<double> values = ReadNumbers(ValueText(text_, pos), word);
+    if (!word.empty()) NotANumber(key, word, "number");
+    if (values.empty()) NoNumber(key);
+    return values;
+  }
   [[noreturn]] void NoNumber(const std::string& key) const {
     *log_ << "FATAL: soil type " << r_.code << ": no number could be read for \"" << key << "\""
           << "[end-entry]";
+    unread_ = "\"" + key + "\" holds no number";
+    throw EntryFailure{};
+  }
+  [[noreturn]] void NotANumber(const std::string& key, const std::string& word, const char* kind) const {
+    unread_ = "\"" + key + "\" holds \"" + word + "\", which is no " + kind;
+    throw EntryFailure{};
+  }
+  [[noreturn]] void Missing(const std::string& key) const {
+    unread_ = "the key \"" + key + "\" is missing";
     throw EntryFailure{};
   }
   [[noreturn]] void BadLayerCount() const {
@@ -234,6 +257,7 @@ class BlockParser {
   DiagnosticsLog* log_;
   const std::string& text_;
   SoilTypeRecord& r_;
+  mutable std::string unread_;
 };
 
 // Layer lists for layers 0..LayerCount.
@@ -513,15 +537,25 @@ void SoilTableReader::ParseBlockEntry(const std::string& text, SoilTypeRecord& r
     *log_ << "FATAL: soil table definition method unknown " << cut << "[end-entry]";
     throw kBlockCode;
   }
+  BlockParser p(log_, cut, r);
+  std::string unread;  // the code, name or brace that could not be read
   try {
     std::istringstream in(text);
     std::string word;
-    if (!(in >> word) || !ParseInt(word, r.code)) throw EntryFailure{};
-    if (!(in >> word)) throw EntryFailure{};
+    if (!(in >> word) || !ParseInt(word, r.code)) {
+      unread = word.empty() ? "the code is missing" : "the code \"" + word + "\" is no whole number";
+      throw EntryFailure{};
+    }
+    if (!(in >> word)) {
+      unread = "the name is missing";
+      throw EntryFailure{};
+    }
     r.name = word.substr(0, kMaxNameLength);
-    if (text.find('{') == std::string::npos) throw EntryFailure{};
+    if (text.find('{') == std::string::npos) {
+      unread = "the entry has no \"{\" after its code and name";
+      throw EntryFailure{};
+    }
 
-    BlockParser p(log_, cut, r);
     p.ReadLayers();
     CreateLists(r, {&r.thickness, &r.ksat, &r.theta_sat, &r.theta_res, &r.Par_m, &r.Par_n, &r.alpha, &r.Par_tau,
                     &r.k_recession, &r.DryHeatCapacity, &r.DryDensity, &r.DryThermalConduct});
@@ -628,7 +662,10 @@ void SoilTableReader::ParseBlockEntry(const std::string& text, SoilTypeRecord& r
   } catch (const RangeRefusal&) {
     throw kBlockCode;
   } catch (...) {
-    *log_ << "FATAL: Soil table code " << r.code << ": some values could not be read\n" << cut << "[end-entry]";
+    if (unread.empty()) unread = p.Unread();
+    *log_ << "FATAL: Soil table code " << r.code << ": some values could not be read"
+          << (unread.empty() ? std::string() : ": " + unread) << EntryPlace() << "\n"
+          << cut << "[end-entry]";
     throw kBlockCode;
   }
 }

@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 
 using split_run::kDemo;
 
-const fs::path kMinimal = fs::path(FLUMO_FIXTURES) / "../../examples/minimal";
 
 const char* const kLoam = "1  loam  25 35 0.00001 300 1  0.43 0.078 3.6 1.56  10 0.5  1000 0.5";
 const char* const kSand = "2  sand  20 30 0.0001  200 1  0.43 0.045 14.5 2.68 10 0.5  800  0.8";
@@ -74,15 +73,7 @@ std::string DeepHorizon(const char* code_and_name, const char* ksat, const char*
 }
 
 // A copy of the minimal basin over five days in a folder of its own.
-fs::path Minimal(const std::string& name) {
-  const fs::path dir = FreshDir("plausible_" + name);
-  for (const char* part : {"grids", "stations"}) fs::copy(kMinimal / part, dir / part, fs::copy_options::recursive);
-  fs::create_directories(dir / "output");
-  WriteFile(dir / "control.ini",
-            Replaced(ReadFile(kMinimal / "control.ini"), "30          # end day\n4           # end month",
-                     "5           # end day\n1           # end month"));
-  return dir;
-}
+fs::path Minimal(const std::string& name) { return split_run::MinimalFolder("plausible_" + name); }
 
 // The minimal basin over the year 2000 (a yearly sum of precipitation, in seconds rather than the
 // demo's minute): daily records of 2000 in both station files, a mild seasonal temperature and

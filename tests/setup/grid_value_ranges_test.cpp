@@ -9,26 +9,15 @@
 
 #include "framework/log_capture.h"
 #include "setup/active_cell_coverage.h"
+#include "setup/three_by_four_grid.h"
 
 namespace grid_value_ranges_test {
 
 namespace {
 
-constexpr double kNodata = -9999;
-
-// A grid of 3 rows and 4 columns holding values row by row (row 1 first).
-Matrix Grid(const std::vector<double>& values) {
-  Matrix m(1, 3, 4);
-  for (long i = 1; i <= 3; ++i) {
-    for (long j = 1; j <= 4; ++j) m[i][j] = values[static_cast<std::size_t>((i - 1) * 4 + (j - 1))];
-  }
-  return m;
-}
-
-// The basin: every cell but the last column of row 1.
-Matrix Zones() {
-  return Grid({1, 1, 1, kNodata, 1, 1, 1, 1, 1, 1, 1, 1});
-}
+using three_by_four_grid::Grid;
+using three_by_four_grid::kNodata;
+using three_by_four_grid::Zones;
 
 // Elevations of a basin with one cell changed to value at row 2, column 3 (and, for several,
 // more cells): accepted from -450 to 8900 m, refused outside with the cells and the likely slip.

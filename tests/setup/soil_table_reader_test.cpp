@@ -232,7 +232,8 @@ TEST(SoilTableReader, TableLevelCases) {
        "Grainsize distribution: sum of all fractions (sand, silt, clay, stones1..4) must be 1.0\n soil type: 8\n{\n"
        "  method = MultipleHorizons; layers = 3; ksat = 0.001; theta_sat = 0.4; theta_res = 0.03; alpha = 15; Par_n = "
        "3; thickness = 0.2;\n  GrainSizeDist = 0.5 0.3 0.2 0.00011 0 0 0;\n}\n\n"
-       "Soil table code 8: some values could not be read\n{\n"
+       "Soil table code 8: some values could not be read ([soil_table], line 3 of " +
+           Fixture("grainsize_sum.ini") + ": \"8 gravel {\")\n{\n"
        "  method = MultipleHorizons; layers = 3; ksat = 0.001; theta_sat = 0.4; theta_res = 0.03; alpha = 15; Par_n = "
        "3; thickness = 0.2;\n  GrainSizeDist = 0.5 0.3 0.2 0.00011 0 0 0;\n}\n\n"},
   };
@@ -382,6 +383,9 @@ struct MalformedCase {
   int code;
   std::string console;  // what the entry logs before its summary ("" for the summary alone)
   bool summary;
+  // What the summary of a block entry names after "some values could not be read": the field and
+  // its word ("" where the entry's own message named them).
+  std::string unread = "";
 };
 
 TEST(SoilTableReader, MalformedEntriesStopWithTheirCodeAndQuoteTheEntry) {
@@ -424,11 +428,16 @@ TEST(SoilTableReader, MalformedEntriesStopWithTheirCodeAndQuoteTheEntry) {
        "soil type 5: a one-line soil entry needs from 2 to 1000 layers (here 1000000)\n", true},
       {"no MultipleHorizons", true, "5 loam { method = Other; layers = 2; }\n", 29,
        "soil table definition method unknown { method = Other; layers = 2; }\n\n", false},
-      {"no brace", true, "5 loam method = MultipleHorizons; layers = 5; }\n", 29, "", true},
-      {"no code", true, "loam { method = MultipleHorizons; }\n", 29, "", true},
-      {"missing ksat", true, "5 loam { method = MultipleHorizons; layers = 5; theta_sat = 0.4; }\n", 29, "", true},
-      {"missing thickness", true, Block("").replace(Block("").find("thickness"), 9, "thick_ness"), 29, "", true},
-      {"missing layers", true, Block("").replace(Block("").find("layers"), 6, "Layers"), 29, "", true},
+      {"no brace", true, "5 loam method = MultipleHorizons; layers = 5; }\n", 29, "", true,
+       "the entry has no \"{\" after its code and name"},
+      {"no code", true, "loam { method = MultipleHorizons; }\n", 29, "", true,
+       "the code \"loam\" is no whole number"},
+      {"missing ksat", true, "5 loam { method = MultipleHorizons; layers = 5; theta_sat = 0.4; }\n", 29, "", true,
+       "the key \"ksat\" is missing"},
+      {"missing thickness", true, Block("").replace(Block("").find("thickness"), 9, "thick_ness"), 29, "", true,
+       "the key \"thickness\" is missing"},
+      {"missing layers", true, Block("").replace(Block("").find("layers"), 6, "Layers"), 29, "", true,
+       "the key \"layers\" is missing"},
       {"no layers at all", true, Block("layers = 0;"), 29,
        "soil type 12: \"layers\" must give every horizon 0 or more layers and the soil from 1 to 1000 layers\n", true},
       {"horizons of a million layers", true, Block("layers = 600000 600000;"), 29,
@@ -436,9 +445,17 @@ TEST(SoilTableReader, MalformedEntriesStopWithTheirCodeAndQuoteTheEntry) {
       {"negative layers", true, Block("layers = 3 -1;"), 29,
        "soil type 12: \"layers\" must give every horizon 0 or more layers and the soil from 1 to 1000 layers\n", true},
       {"ksat without a number", true, Block("ksat = ;"), 29, "soil type 12: no number could be read for \"ksat\"\n",
-       true},
-      {"optional key without a number", true, Block("FCap = none;"), 29,
-       "soil type 12: no number could be read for \"FCap\"\n", true},
+       true, "\"ksat\" holds no number"},
+      {"optional key without a word that is a number", true, Block("FCap = none;"), 29, "", true,
+       "\"FCap\" holds \"none\", which is no number"},
+      // Every word of a value is one number: a unit glued to it, a second word that is none.
+      {"a unit glued to a value", true, Block("ksat = 1e-5m/s;"), 29, "", true,
+       "\"ksat\" holds \"1e-5m/s\", which is no number"},
+      {"a word among the values of the horizons", true, Block("layers = 2 3; theta_sat = 0.4 loam;"), 29, "", true,
+       "\"theta_sat\" holds \"loam\", which is no number"},
+      {"a layer count that is no whole number", true, Block("layers = 2 3.5;"), 29, "", true,
+       "\"layers\" holds \"3.5\", which is no whole number"},
+      {"a comment after the last value", true, Block("MacroDepth = 0.5 # m;"), 0, "", false},
       {"sand fraction 0", true, grain_text, 29,
        "Grainsize distribution: fraction of sand must be > 0 \nsoil type: 12\n" + grain_cut + "\n", true},
       {"negative fraction", true, negative_text, 29,
@@ -556,7 +573,8 @@ TEST(SoilTableReader, MalformedEntriesStopWithTheirCodeAndQuoteTheEntry) {
       const std::size_t brace = c.text.find('{');
       const int shown = c.block ? (c.text.rfind("loam", 0) == 0 ? 1 : std::stoi(c.text)) : (c.text.empty() ? 1 : 5);
       expected +=
-          c.block ? "Soil table code " + std::to_string(shown) + ": some values could not be read\n" +
+          c.block ? "Soil table code " + std::to_string(shown) + ": some values could not be read" +
+                        (c.unread.empty() ? "" : ": " + c.unread) + "\n" +
                         (brace == std::string::npos ? c.text : c.text.substr(brace)) + "\n"
                   : "soil table code " + std::to_string(shown) + ": some values could not be read\n" + c.text + "\n";
     }

@@ -7,6 +7,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
 #include "framework/input_places.h"
+#include "framework/value_range.h"
 #include "meteo/input_text_fields.h"
 #include "meteo/meteo_interpolator.h"
 #include "meteo/meteo_variable_range.h"
@@ -70,10 +71,29 @@ void meteointerpol::ReadParameters() {
   MaxDistanceRead = MaxDistance;
   ReadValue(file, "%lf", &AnisotropyAngle, "slope of the main axis of the anisotropy ellipse in ");
   ReadValue(file, "%lf", &AnisotropyRatio, "anisotropy b/a in ");
-  ReadValue(file, "%lf", &LimitValue1, "lower limit of results in ");
-  ReadValue(file, "%lf", &LimitValue2, "upper limit of results in ");
-  ReadValue(file, "%lf", &LimitValue3, "lower replacement for limit-exceeding results in ");
-  ReadValue(file, "%lf", &LimitValue4, "upper replacement for limit-exceeding results in ");
+  // Lines 14 to 17: a bound outside the variable's range never applies; a replacement whose bound
+  // can apply becomes a value of the variable, judged by the variable's row of the station values
+  // where it has one (a bound of -1e9 with the replacement -1e9 is a line that is off).
+  const MeteoVariableRange* variable = MeteoVariableRange::Find(ModuleName);
+  const ValueRange& bound = ValueRangeOf("interpolation sections", "bound of the results");
+  const ValueRange& replacement =
+      variable ? *variable->row : ValueRangeOf("interpolation sections", "replacement of a variable without a range");
+  double* limits[] = {&LimitValue1, &LimitValue2, &LimitValue3, &LimitValue4};
+  const char* items[] = {"lower limit of results in ", "upper limit of results in ",
+                         "lower replacement for limit-exceeding results in ",
+                         "upper replacement for limit-exceeding results in "};
+  long starts[4] = {0, 0, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    starts[k] = std::ftell(file);
+    ReadValue(file, "%lf", limits[k], items[k]);
+  }
+  const std::string section = "[" + ModuleName + "]";
+  const bool lower_applies = LimitValue1 > ScaledBound(replacement, replacement.lowest, 0);
+  const bool upper_applies = LimitValue3 < ScaledBound(replacement, replacement.highest, 0);
+  JudgeControlRow(file, starts[0], LimitValue1, bound, section, 0, 49);
+  JudgeControlRow(file, starts[1], LimitValue2, lower_applies ? replacement : bound, section, 0, 49);
+  JudgeControlRow(file, starts[2], LimitValue3, bound, section, 0, 49);
+  JudgeControlRow(file, starts[3], LimitValue4, upper_applies ? replacement : bound, section, 0, 49);
   ReadValue(file, "%d", &ScenarioUse, "SzenUse in ");
   if (ScenarioUse == 1) ReadScenarioSettings(file);
 
@@ -136,6 +156,7 @@ void meteointerpol::ReadMethodLine(std::FILE* file) {
     RefuseNonFinite(*this, {LowerInversion, UpperInversion, Tolerance, ClusterRange, UpperLapseRate},
                     "regression parameters in " + ModuleName);
     if (n == 6) CheckLapseRate(UpperLapseRate, "the lapse rate above the upper inversion", place, true);
+    if (n == 6) JudgeGradient(UpperLapseRate, "the lapse rate above the upper inversion", place);
   } else {
     char word[kLineChars + 1] = "";
     const int n = std::sscanf(line.c_str(), "%lf%lf%lf%1199s", &LapseRate, &InversionHeight, &FixedUpperLapseRate,
@@ -151,6 +172,8 @@ void meteointerpol::ReadMethodLine(std::FILE* file) {
     // Below an inversion height the temperature may well rise with elevation.
     CheckLapseRate(LapseRate, n == 1 ? "the lapse rate" : "the lapse rate below the inversion height", place, n == 1);
     if (n >= 3) CheckLapseRate(FixedUpperLapseRate, "the lapse rate above the inversion height", place, true);
+    JudgeGradient(LapseRate, "the lapse rate", place);
+    if (n >= 3) JudgeGradient(FixedUpperLapseRate, "the lapse rate above the inversion height", place);
     PType = n == 4 && std::strstr(word, "P-type") != nullptr;
   }
 }
@@ -173,6 +196,34 @@ void meteointerpol::CheckLapseRate(double rate, const std::string& what, const s
                "given by its height and the rate above it on the same line"
             << "[end-entry]";
   }
+}
+
+void meteointerpol::JudgeGradient(double rate, const std::string& what, const std::string& place) {
+  const MeteoVariableRange* range = MeteoVariableRange::Find(ModuleName);
+  if (!range) return;
+  const char* row = nullptr;
+  switch (range->kind) {
+    case MeteoVariableRange::Kind::kPrecipitation:
+      row = "precipitation gradient";
+      break;
+    case MeteoVariableRange::Kind::kRelativeHumidity:
+    case MeteoVariableRange::Kind::kRelativeSunshine:
+      row = "fraction gradient";
+      break;
+    case MeteoVariableRange::Kind::kWindSpeed:
+      row = "wind speed gradient";
+      break;
+    case MeteoVariableRange::Kind::kGlobalRadiation:
+      row = "global radiation gradient";
+      break;
+    case MeteoVariableRange::Kind::kVapourPressure:
+      row = "vapour pressure gradient";
+      break;
+    case MeteoVariableRange::Kind::kTemperature:  // its lapse rate has its own check
+    case MeteoVariableRange::Kind::kIrrigationAmount:
+      return;
+  }
+  JudgeValueAt("[" + ModuleName + "], " + what + " at " + place, rate, ValueRangeOf("interpolation sections", row), 0);
 }
 
 void meteointerpol::ReadScenarioSettings(std::FILE* file) {

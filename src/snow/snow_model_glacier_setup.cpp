@@ -95,8 +95,8 @@ void schneemodellklasse::ReadIceFirnSection() {
     ReadValue(file, "%d", &Outputs_[role].write_code, code_label);
   };
   const auto table = [&](TableRole role, const char* label) { ReadTableLine(file, role, label); };
-  // The melt factors are per day in every run, as those of the snow; a factor in m or per hour is
-  // named by its row.
+  // Each value by its row: the melt factors are per day in every run, as those of the snow (a
+  // factor in m or per hour is named), the storage constants in steps.
   const auto judged = [&](double& target, const char* label, const char* name) {
     ReadJudgedValue(file, &target, label, "[ice_firn]", name, TimeInterval);
   };
@@ -104,13 +104,15 @@ void schneemodellklasse::ReadIceFirnSection() {
   judged(DDFfirn, "DDFfirn for ", "DDFfirn");
   judged(DDFsnow, "DDFsnow for ", "DDFsnow");
   judged(MF, "MF  for ", "MF");
-  value(Aice_min, "Aice_min for ");
-  value(Aice_max, "Aice_max for ");
-  value(Asnow_min, "Asnow_min for ");
-  value(Asnow_max, "Asnow_max for ");
-  value(kice_els, "kice_els for ");
-  value(kfirn_els, "kfirn_els ");
-  value(ksnow_els, "ksnow_els for ");
+  constexpr const char* kRadiationFactor = "radiation factor";
+  judged(Aice_min, "Aice_min for ", kRadiationFactor);
+  judged(Aice_max, "Aice_max for ", kRadiationFactor);
+  judged(Asnow_min, "Asnow_min for ", kRadiationFactor);
+  judged(Asnow_max, "Asnow_max for ", kRadiationFactor);
+  constexpr const char* kStorageConstant = "storage constant";
+  judged(kice_els, "kice_els for ", kStorageConstant);
+  judged(kfirn_els, "kfirn_els ", kStorageConstant);
+  judged(ksnow_els, "ksnow_els for ", kStorageConstant);
   double q_ice = 0, q_firn = 0, q_snow = 0;
   constexpr const char* kInitialOutflow = "initial outflow of ice, firn or snow melt";
   judged(q_ice, "initial Qice_els for ", kInitialOutflow);

@@ -104,6 +104,12 @@ void unsatzonmodellklasse::ReadTuning() {
       RefuseDecimalComma(file, line_start, line, "value in [unsatzon_tuning]");
       if (!ApplyTuningLine(line, max_error, max_iterations)) break;
       RefuseNonFinite(*this, {max_error, max_iterations}, "max_error or max_iterations in [unsatzon_tuning]");
+      // The line's value by its row (a line holding both names sets max_error).
+      if (line.find("max_error") != std::string::npos) {
+        JudgeControlValue(file, line_start, max_error, "[unsatzon_tuning]", "max_error", 0);
+      } else if (line.find("max_iterations") != std::string::npos) {
+        JudgeControlValue(file, line_start, max_iterations, "[unsatzon_tuning]", "max_iterations", 0);
+      }
     }
   }
   CloseControlFileChecked();

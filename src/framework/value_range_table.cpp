@@ -209,6 +209,40 @@ constexpr std::array kRanges = {
                .why = "the factor turns the file's unit into the variable's; a negative one turns rain and "
                       "radiation negative",
                .zeroUsual = true},
+    // Lines 1, 5 and 8 to 11 and 18 of an interpolation section: the method, the result's write
+    // code, the nodata limit, the inverse distance weighting and the search radius, the scenario
+    // switch.
+    ValueRange{.section = "interpolation sections", .name = "method", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "an id of a method, 1 .. 12, with no physical range; any other is refused by the "
+                      "interpolator's own check"},
+    ValueRange{.section = "interpolation sections", .name = "write code", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "an id whose digits choose the outputs, checked against the list of write codes; no "
+                      "physical range"},
+    ValueRange{.section = "interpolation sections", .name = "nodata limit", .unit = "unit of the station values",
+               .lowest = -kInf, .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "station values beyond it either way count as missing (999 for codes of -999, 9998 for "
+                      "-9999); the station values themselves are judged by their rows"},
+    ValueRange{.section = "interpolation sections", .name = "IDW weight", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = 0, .usualHigh = 6,
+               .why = "the power of the distance in the inverse distance weights, usually 2; a negative one weights "
+                      "far stations more than near ones"},
+    ValueRange{.section = "interpolation sections", .name = "IDW share", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1,
+               .why = "the share of the inverse distance weighting in methods 3 and 11 runs from 0 to 1",
+               .slips = {kPercentSlip}},
+    ValueRange{.section = "interpolation sections", .name = "search radius", .unit = "m", .lowest = -kInf,
+               .highest = kInf, .usualLow = 200, .usualHigh = kInf,
+               .why = "stations farther than the radius are not used; a radius that reaches no station is refused "
+                      "by the check of the stations",
+               .slips = {UnitSlip{"km", 1000}}, .fitLow = 1000, .fitHigh = 500000},
+    ValueRange{.section = "interpolation sections", .name = "scenario switch", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = 0, .usualHigh = 1,
+               .why = "a switch: 1 reads the scenario lines, any other value none"},
+    ValueRange{.section = "interpolation sections", .name = "SzenNum", .unit = "", .lowest = -kInf,
+               .highest = 100000, .usualLow = -kInf, .usualHigh = 100000,
+               .why = "rows of the scenario table: a row per day over two centuries"},
     ValueRange{.section = "interpolation sections", .name = "anisotropy direction", .unit = "degrees", .lowest = -90,
                .highest = 90, .usualLow = -90, .usualHigh = 90,
                .why = "the main axis of the anisotropy ellipse is a direction from -90 to 90 degrees"},
@@ -291,6 +325,9 @@ constexpr std::array kRanges = {
                .why = "the undercatch grows with the wind by at most half the factor per m/s"},
 
     // [irrigation] and [irrigation_table]
+    ValueRange{.section = "[irrigation_table]", .name = "number of rules", .unit = "", .lowest = -kInf,
+               .highest = 10000, .usualLow = -kInf, .usualHigh = 10000,
+               .why = "a rule per land-use class and soil type of a basin"},
     ValueRange{.section = "[irrigation]", .name = "flow control parameter", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0, .usualHigh = 1, .why = "a switch: 0 off, 1 on"},
     // The suctions of a demand rule (the irrigation starts at the dry one and ends at the wet one);
@@ -329,6 +366,12 @@ constexpr std::array kRanges = {
                .lowest = 0, .highest = 20, .usualLow = 0, .usualHigh = 5,
                .why = "the air over sunny and shaded slopes differs by a few degC (1 is usual), never by 30; a "
                       "negative scaling would warm the shade"},
+    ValueRange{.section = "[radiation_correction]", .name = "steps per computation", .unit = "", .lowest = -kInf,
+               .highest = 8784, .usualLow = -kInf, .usualHigh = 8784,
+               .why = "a leap year of hourly steps"},
+    ValueRange{.section = "[radiation_correction]", .name = "number of splittings", .unit = "", .lowest = -kInf,
+               .highest = 1440, .usualLow = -kInf, .usualHigh = 1440,
+               .why = "sub-intervals of one minute in a daily step: the sun moves a quarter degree in a minute"},
 
     // [region_transition_distance]: 0 and below give sharp borders (0.01 m)
     ValueRange{.section = "[region_transition_distance]", .name = "transition distance", .unit = "m",
@@ -399,6 +442,35 @@ constexpr std::array kRanges = {
                .usualLow = 0, .usualHigh = 1,
                .why = "an input's share of a region's result; the shares of a region sum to 1",
                .slips = {kPercentSlip}},
+
+    // The first two lines of every submodel section
+    ValueRange{.section = "submodel sections", .name = "flow control parameter", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a switch: 0 off, any other value on (a submodel of several modes tells them apart); no "
+                      "physical range"},
+    ValueRange{.section = "submodel sections", .name = "method", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "an id of one of the submodel's methods, with no physical range; one the submodel lacks is "
+                      "refused by its own check"},
+    ValueRange{.section = "submodel sections", .name = "switch", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a switch of a part of the submodel (ponding, drainage, a clay layer, the exchange with "
+                      "rivers): 0 off, other values its modes; no physical range"},
+    ValueRange{.section = "submodel sections", .name = "read switch", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a switch: 1 reads the storages of a run before, 0 starts cold; no physical range"},
+    ValueRange{.section = "submodel sections", .name = "value of a part that is off", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a part that is switched off uses none of its values (a line of zeros is a plain way to "
+                      "write it off), so no value is refused"},
+    ValueRange{.section = "submodel sections", .name = "write code", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "an id whose digits choose the outputs of a grid, checked against the list of write codes; no "
+                      "physical range"},
+    ValueRange{.section = "submodel sections", .name = "time interval", .unit = "min", .lowest = 0, .highest = kInf,
+               .usualLow = 0, .usualHigh = kInf,
+               .why = "the submodel's step, which must equal the model step (the check of the intervals names "
+                      "both); a section that is off may hold 0"},
 
     // [snow_model]
     ValueRange{.section = "[snow_model]", .name = "transzone", .unit = "degC", .lowest = 0, .highest = 20,
@@ -564,6 +636,9 @@ constexpr std::array kRanges = {
                       "column, a few end most steps unconverged; every count ends, so none is refused"},
 
     // [landuse_table]: every value of the seasonal courses
+    ValueRange{.section = "[landuse_table]", .name = "number of types", .unit = "", .lowest = -kInf,
+               .highest = 10000, .usualLow = -kInf, .usualHigh = 10000,
+               .why = "land-cover maps hold some dozens of classes"},
     ValueRange{.section = "[landuse_table]", .name = "Albedo", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0, .usualHigh = 1, .why = "an albedo is a fraction from 0 to 1", .slips = {kPercentSlip}},
     ValueRange{.section = "[landuse_table]", .name = "LAI", .unit = "m2/m2", .lowest = 0, .highest = 20,
@@ -671,6 +746,9 @@ constexpr std::array kRanges = {
                       "only shuts the lower layers off"},
 
     // [soil_table]: every layer as given
+    ValueRange{.section = "[soil_table]", .name = "number of types", .unit = "", .lowest = -kInf,
+               .highest = 100000, .usualLow = -kInf, .usualHigh = 100000,
+               .why = "soil map units of the most detailed soil maps"},
     ValueRange{.section = "[soil_table]", .name = "theta_sat", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0.2, .usualHigh = 0.8,
                .why = "water content at saturation as a fraction of the volume, such as 0.43",
@@ -779,6 +857,12 @@ constexpr std::array kRanges = {
                       "bare ground"},
 
     // [groundwater_flow]: the solver's tolerance, time weighting and relaxation
+    ValueRange{.section = "[groundwater_flow]", .name = "maxiter", .unit = "", .lowest = -kInf,
+               .highest = 100000, .usualLow = -kInf, .usualHigh = 100000,
+               .why = "iterations of a solver in one step; it converges within some hundreds"},
+    ValueRange{.section = "[groundwater_flow]", .name = "number of layers", .unit = "", .lowest = -kInf,
+               .highest = 100, .usualLow = -kInf, .usualHigh = 100,
+               .why = "aquifer layers; hydrogeological models hold some dozens at most"},
     ValueRange{.section = "[groundwater_flow]", .name = "maxerror_allowed", .unit = "m", .lowest = 0,
                .highest = 100, .usualLow = 1e-15, .usualHigh = 0.1,
                .why = "the change of a head between sweeps below which the solver stops; a tolerance of a metre "
@@ -796,6 +880,9 @@ constexpr std::array kRanges = {
 
     // [SurfaceRoutingModel]: the iteration tolerances, the inner sub-steps (fitted to whole
     // fractions of the step by the reader), the depth from which crops add roughness
+    ValueRange{.section = "[SurfaceRoutingModel]", .name = "maximum iteration steps", .unit = "", .lowest = -kInf,
+               .highest = 100000, .usualLow = -kInf, .usualHigh = 100000,
+               .why = "iterations of a solver in one step; it converges within some hundreds"},
     ValueRange{.section = "[SurfaceRoutingModel]", .name = "A_NL tolerance", .unit = "m", .lowest = 0,
                .highest = 10, .usualLow = 1e-12, .usualHigh = 0.01,
                .why = "the change of a flow depth between iterations below which they stop; a tolerance of metres "
@@ -823,6 +910,9 @@ constexpr std::array kRanges = {
                .why = "a factor of the flow's concentration on the cell, never negative (1 is usual)"},
 
     // [routing_model]
+    ValueRange{.section = "[routing_model]", .name = "number of gauges", .unit = "", .lowest = -kInf,
+               .highest = 100000, .usualLow = -kInf, .usualHigh = 100000,
+               .why = "gauges of the largest basins"},
     ValueRange{.section = "[routing_model]", .name = "Mh", .unit = "m^(1/3)/s", .lowest = 1, .highest = 200,
                .usualLow = 5, .usualHigh = 100,
                .why = "Strickler coefficients run from about 5 (dense brush) to 100 (smooth concrete)",

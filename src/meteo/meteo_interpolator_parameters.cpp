@@ -43,10 +43,19 @@ void meteointerpol::ReadParameters() {
   FindSection("[" + ModuleName + "]", true);
   std::FILE* file = control_file_.get();
 
-  ReadValue(file, "%d", &Method,
-            "1 [idw], 2 [regress], [3] [idw+regr], 4 [thiessen] 5 [bilinear] 6 [BIGRES] 7 [bicubic spline] 8 "
-            "[SPLINERES] 9 [ReadGrid] 10 [EDR from station data] 11 [IDW + EDR from station data] 12 [Thiessen "
-            "combines with elevation gradient] for ");
+  const std::string section = "[" + ModuleName + "]";
+  // A value of one line by its row of the interpolation sections.
+  const auto judged = [&](auto* target, const char* format, const char* item, const char* row) {
+    const long start = std::ftell(file);
+    ReadValue(file, format, target, item);
+    JudgeControlRow(file, start, static_cast<double>(*target), ValueRangeOf("interpolation sections", row), section,
+                    0, 49);
+  };
+  judged(&Method, "%d",
+         "1 [idw], 2 [regress], [3] [idw+regr], 4 [thiessen] 5 [bilinear] 6 [BIGRES] 7 [bicubic spline] 8 "
+         "[SPLINERES] 9 [ReadGrid] 10 [EDR from station data] 11 [IDW + EDR from station data] 12 [Thiessen "
+         "combines with elevation gradient] for ",
+         "method");
   StationFileCount = Method == 6 || Method == 8 ? 2 : 1;
   StationFiles.clear();
   StationLines.clear();
@@ -54,7 +63,7 @@ void meteointerpol::ReadParameters() {
   ReadMethodLine(file);
 
   ReadValue(file, "%s", &ResultFileName, "name of the result grid in ");
-  ReadValue(file, "%d", &WriteCode, "grid write code for result grid in ");
+  judged(&WriteCode, "%d", "grid write code for result grid in ", "write code");
   ReadJudgedValue(file, &Scaling, "scaling factor for ", "interpolation sections", "scaling factor", 0, 49);
   {
     char name[kLineChars + 1];
@@ -64,10 +73,10 @@ void meteointerpol::ReadParameters() {
     StatFileName = name;
     SkipRestOfLine(file);
   }
-  ReadValue(file, "%lf", &StationNodata, "nodata value in ");
-  ReadValue(file, "%lf", &IdwWeight, "idw-weight in ");
-  ReadValue(file, "%lf", &IdwFraction, "fraction of idw on weighted interpolation (method 3)");
-  ReadValue(file, "%lf", &MaxDistance, "maximum distance in ");
+  judged(&StationNodata, "%lf", "nodata value in ", "nodata limit");
+  judged(&IdwWeight, "%lf", "idw-weight in ", "IDW weight");
+  judged(&IdwFraction, "%lf", "fraction of idw on weighted interpolation (method 3)", "IDW share");
+  judged(&MaxDistance, "%lf", "maximum distance in ", "search radius");
   MaxDistanceRead = MaxDistance;
   ReadValue(file, "%lf", &AnisotropyAngle, "slope of the main axis of the anisotropy ellipse in ");
   ReadValue(file, "%lf", &AnisotropyRatio, "anisotropy b/a in ");
@@ -87,14 +96,13 @@ void meteointerpol::ReadParameters() {
     starts[k] = std::ftell(file);
     ReadValue(file, "%lf", limits[k], items[k]);
   }
-  const std::string section = "[" + ModuleName + "]";
   const bool lower_applies = LimitValue1 > ScaledBound(replacement, replacement.lowest, 0);
   const bool upper_applies = LimitValue3 < ScaledBound(replacement, replacement.highest, 0);
   JudgeControlRow(file, starts[0], LimitValue1, bound, section, 0, 49);
   JudgeControlRow(file, starts[1], LimitValue2, lower_applies ? replacement : bound, section, 0, 49);
   JudgeControlRow(file, starts[2], LimitValue3, bound, section, 0, 49);
   JudgeControlRow(file, starts[3], LimitValue4, upper_applies ? replacement : bound, section, 0, 49);
-  ReadValue(file, "%d", &ScenarioUse, "SzenUse in ");
+  judged(&ScenarioUse, "%d", "SzenUse in ", "scenario switch");
   if (ScenarioUse == 1) ReadScenarioSettings(file);
 
   if (IdwWeight == 2) MaxDistance = MaxDistance * MaxDistance;
@@ -244,8 +252,8 @@ void meteointerpol::ReadScenarioSettings(std::FILE* file) {
     }
     return;
   }
-  ReadBoundedCount(*this, file, &ScenarioCount, "SzenNum (rows of the scenario table) of [" + ModuleName + "]",
-                   CountBound{100000, "a row per day over two centuries"}, nullptr, 48);
+  ReadCountOfRow(*this, file, &ScenarioCount, "SzenNum (rows of the scenario table) of [" + ModuleName + "]",
+                 "interpolation sections", "SzenNum", nullptr, 48);
   // The table grows as its rows are read: a count beyond the rows that stand there ends at the
   // first missing value (code 48) without allocating for the count first.
   ScenarioTable.assign(1, {});

@@ -135,8 +135,8 @@ void abflussmodellklasse::ReadSectionLines() {
   }
   SkipRestOfLine(file);
   ReadValue(file, "%s", &observedFileName, "name of spec.discharge files for ");
-  ReadBoundedCount(*this, file, &gaugeCount, "the number of gauges of [" + ModuleName + "]",
-                   CountBound{100000, "gauges of the largest basins"});
+  ReadCountOfRow(*this, file, &gaugeCount, "the number of gauges of [" + ModuleName + "]", "[routing_model]",
+                 "number of gauges");
   if (gaugeCount < 0) {
     *logger << "FATAL: error in control file, [" << ModuleName << "]: number of gauges " << gaugeCount
             << " (must be 0 or more)"
@@ -216,7 +216,7 @@ void abflussmodellklasse::ReadLakeModel(const std::string& section) {
     StateReadMode = 0;
   } else if (lakeSwitch != 0) {
     for (int i = 0; i < 3; ++i) SkipRestOfLine(file);
-    ReadValue(file, "%d", &StateReadMode, "readgrids for ");
+    ReadJudgedValue(file, &StateReadMode, "readgrids for ", "submodel sections", "read switch", 0);
   } else {
     StateReadMode = 0;
   }

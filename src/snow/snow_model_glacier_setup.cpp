@@ -92,7 +92,7 @@ void schneemodellklasse::ReadIceFirnSection() {
   const auto value = [&](double& target, const char* label) { ReadValue(file, "%lf", &target, label); };
   const auto grid = [&](GridRole role, const char* name_label, const char* code_label) {
     ReadValue(file, "%s", &Outputs_[role].file, name_label);
-    ReadValue(file, "%d", &Outputs_[role].write_code, code_label);
+    ReadJudgedValue(file, &Outputs_[role].write_code, code_label, "submodel sections", "write code", 0);
   };
   const auto table = [&](TableRole role, const char* label) { ReadTableLine(file, role, label); };
   // Each value by its row: the melt factors are per day in every run, as those of the snow (a

@@ -98,14 +98,17 @@ void unsatzonmodellklasse::RequireClayKsat(std::FILE* file, long line_start) {
 }
 
 void unsatzonmodellklasse::ReadSection(std::FILE* file) {
-  ReadValue(file, "%d", &SoilMethod, " methode of ");
-  ReadValue(file, "%d", &SurfaceWaterInteraction, " surface water interaction parameter of ");
-  ReadValue(file, "%d", &PondSwitch, " pond parameter of ");
-  ReadValue(file, "%d", &DrainageSwitch, " drainage parameter of ");
-  ReadValue(file, "%d", &ClaySwitch, " clay parameter ");
+  ReadJudgedValue(file, &SoilMethod, " methode of ", "submodel sections", "method", 0);
+  ReadJudgedValue(file, &SurfaceWaterInteraction, " surface water interaction parameter of ", "submodel sections", "switch", 0);
+  ReadJudgedValue(file, &PondSwitch, " pond parameter of ", "submodel sections", "switch", 0);
+  ReadJudgedValue(file, &DrainageSwitch, " drainage parameter of ", "submodel sections", "switch", 0);
+  ReadJudgedValue(file, &ClaySwitch, " clay parameter ", "submodel sections", "switch", 0);
   const long clay_ksat_line = std::ftell(file);
   ReadValue(file, "%lf", &ClayKsat, " k_sat. for clay  ");
   if (ClaySwitch == 1) RequireClayKsat(file, clay_ksat_line);
+  JudgeControlValue(file, clay_ksat_line, ClayKsat,
+                    ClaySwitch == 1 ? "[unsatzon_model]" : "submodel sections",
+                    ClaySwitch == 1 ? "k_sat of the clay layer" : "value of a part that is off", 0);
   ReadValue(file, "%lf", &IniGwLevel, " ini_gw_level  ");
 
   // A name and a statistics code on one line.
@@ -119,7 +122,7 @@ void unsatzonmodellklasse::ReadSection(std::FILE* file) {
   }
   for (int g = 0; g < kOutputGridCount; ++g) {
     ReadValue(file, "%s", &OutputNames[g].FileName, kOutputItems[g].name_label);
-    ReadValue(file, "%d", &OutputNames[g].WriteCode, kOutputItems[g].code_label);
+    ReadJudgedValue(file, &OutputNames[g].WriteCode, kOutputItems[g].code_label, "submodel sections", "write code", 0);
   }
   ReadValuePair(file, "%d%d", &ControlRow, &ControlColumn, "control_row/column for control point in ");
   for (const auto& item : kPointItems) {
@@ -132,7 +135,7 @@ void unsatzonmodellklasse::ReadSection(std::FILE* file) {
   CheckControlPoint();
 
   ReadSubbasinBlock(file);
-  ReadValue(file, "%d", &ReadMode, "read control parameter for storage grids for ");
+  ReadJudgedValue(file, &ReadMode, "read control parameter for storage grids for ", "submodel sections", "read switch", 0);
   std::string storage_name;
   ReadValue(file, "%s", &storage_name, "name of the storage content file ");
   StorageFileName = storage_name + "_" + std::to_string(InstanceNumber);
@@ -145,7 +148,7 @@ void unsatzonmodellklasse::ReadSection(std::FILE* file) {
     Statistic& s = Statistics[kStatSUBSTEPS];
     read_name_and_code(s.FileName, s.StatCode, "name of the SUBSTEPSstatfiles in ");
     ReadValue(file, "%s", &SubstepsGridName.FileName, "name of SUBSTEPS-Grids for ");
-    ReadValue(file, "%d", &SubstepsGridName.WriteCode, "Writegrid SUBSTEPS-Grid in   ");
+    ReadJudgedValue(file, &SubstepsGridName.WriteCode, "Writegrid SUBSTEPS-Grid in   ", "submodel sections", "write code", 0);
   }
 }
 

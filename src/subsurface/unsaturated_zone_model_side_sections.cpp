@@ -80,9 +80,9 @@ void unsatzonmodellklasse::ReadHeatTransfer() {
       }
       SkipRestOfLine(file);
       ReadValue(file, "%s", &SoilTemperatureStackName.FileName, "name of the temper-stacks in ");
-      ReadValue(file, "%d", &SoilTemperatureStackName.WriteCode, "Writecode temper in ");
+      ReadJudgedValue(file, &SoilTemperatureStackName.WriteCode, "Writecode temper in ", "submodel sections", "write code", 0);
       ReadValue(file, "%s", &ThawDepthGridName.FileName, "name of the thawdepth-grid (heat-tr.mod.) in ");
-      ReadValue(file, "%d", &ThawDepthGridName.WriteCode, "Writecode thawdepth (heat-tr.mod.) in ");
+      ReadJudgedValue(file, &ThawDepthGridName.WriteCode, "Writecode thawdepth (heat-tr.mod.) in ", "submodel sections", "write code", 0);
     }
   }
   CloseControlFileChecked();

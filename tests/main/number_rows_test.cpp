@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/diagnostics_log.h"
+#include "framework/unjudged_numbers.h"
+#include "main/model_application.h"
+#include "temp_dir.h"
+
+namespace number_rows_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The items of the numbers the set-up of a copy of examples/<name> reads from its control file
+// without judging them by a row of the table of units and ranges.
+std::set<std::string> ReadWithoutARow(const std::string& name) {
+  ScopedTestCwd cwd("rows_" + name);
+  fs::copy(fs::path(FLUMO_FIXTURES) / ".." / ".." / "examples" / name, ".", fs::copy_options::recursive);
+  std::ostringstream console;
+  auto log = std::make_unique<DiagnosticsLog>("diag.xml", DIAG_DEBUG, console);
+  (void)UnjudgedNumbers::Take();
+  {
+    ModellApplication app;
+    std::string prog = "flumo", file = "control.ini";
+    char* argv[] = {prog.data(), file.data(), nullptr};
+    app.init(log.get(), 2, argv, 1);
+    EXPECT_EQ(app.ready, 1) << console.str();
+    app.ClearMemory();
+  }
+  std::set<std::string> items;
+  // "module: item": the item alone, as an interpolation section's module is its variable.
+  for (const std::string& note : UnjudgedNumbers::Take()) items.insert(note.substr(note.find(": ") + 2));
+  return items;
+}
+
+// Every number the set-ups of the two examples read from the control file goes through a row of
+// the table of units and ranges. The readers that still take one past the table stand in the list,
+// by the item they read it as: a reader added without a row fails here by its item, and one
+// converted leaves the list (the test fails while it stands there unread).
+TEST(NumberRows, EveryNumberTheExamplesReadIsJudgedByItsRow) {
+  const std::set<std::string> not_yet_judged = {
+      // judged by checks of their own, with their own codes and texts, not through their rows
+      "anisotropy b/a in ",  // code 54, where the method takes stations
+      "slope of the main axis of the anisotropy ellipse in ",
+      " ini_gw_level  ",  // against the soil's layers, at a cold start
+      // line 3 of [output_interval] again, clamped there with a WARNING
+      "unit of routed discharge (third line of [output_interval]) for ",
+      // no row yet
+      "fk - Coastfactor (WENDLING) for",
+      "Zeitoffset fuer Beginn der R-square-Berechnung fuer ",
+      "control_row/column for control point in ",
+  };
+  std::set<std::string> left;
+  for (const char* example : {"minimal", "demo"}) left.merge(ReadWithoutARow(example));
+  for (const std::string& item : left) {
+    EXPECT_TRUE(not_yet_judged.contains(item)) << "\"" << item << "\" is read without a row";
+  }
+  for (const std::string& item : not_yet_judged) {
+    EXPECT_TRUE(left.contains(item)) << "\"" << item << "\" is judged by its row now: take it off the list";
+  }
+}
+
+}  // namespace
+
+}  // namespace number_rows_test

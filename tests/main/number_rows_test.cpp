@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "documented_examples.h"
 #include "framework/diagnostics_log.h"
 #include "framework/unjudged_numbers.h"
 #include "main/model_application.h"
@@ -18,11 +20,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// examples/minimal with the documented examples of [ice_firn] (a static glacier over the basin)
+// and [substance_transport], and the grids they name, created at set-up.
+void AddDocumentedExamples() {
+  std::ifstream in("control.ini");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string control = Replaced(text.str(), "[standard_grids]\n5\n",
+                                 "[standard_grids]\n7\n"
+                                 "ice.asc ice_firn fillcode = 0 readcode = 0 defaultValue = 1 writecode = 0\n"
+                                 "chloride_rain.asc concflux_tracer_1_input fillcode = 0 readcode = 0 "
+                                 "defaultValue = 2 writecode = 0\n");
+  const std::vector<std::string> tracers = DocumentedExamples("[substance_transport]");
+  const std::vector<std::string> glaciers = DocumentedExamples("[ice_firn]");
+  EXPECT_FALSE(tracers.empty());
+  EXPECT_FALSE(glaciers.empty());
+  if (tracers.empty() || glaciers.empty()) return;
+  control = Replaced(control, "[substance_transport]\n0\n", tracers.front());
+  control += "\n" + glaciers.front();
+  std::ofstream("control.ini") << control;
+}
+
 // The items of the numbers the set-up of a copy of examples/<name> reads from its control file
-// without judging them by a row of the table of units and ranges.
-std::set<std::string> ReadWithoutARow(const std::string& name) {
-  ScopedTestCwd cwd("rows_" + name);
+// without judging them by a row of the table of units and ranges (with the documented examples
+// added to it when asked).
+std::set<std::string> ReadWithoutARow(const std::string& name, bool documented_examples = false) {
+  ScopedTestCwd cwd("rows_" + name + (documented_examples ? "_documented" : ""));
   fs::copy(fs::path(FLUMO_FIXTURES) / ".." / ".." / "examples" / name, ".", fs::copy_options::recursive);
+  if (documented_examples) AddDocumentedExamples();
   std::ostringstream console;
   auto log = std::make_unique<DiagnosticsLog>("diag.xml", DIAG_DEBUG, console);
   (void)UnjudgedNumbers::Take();
@@ -30,7 +61,13 @@ std::set<std::string> ReadWithoutARow(const std::string& name) {
     ModellApplication app;
     std::string prog = "flumo", file = "control.ini";
     char* argv[] = {prog.data(), file.data(), nullptr};
-    app.init(log.get(), 2, argv, 1);
+    int code = 0;
+    try {
+      app.init(log.get(), 2, argv, 1);
+    } catch (int thrown) {
+      code = thrown;
+    }
+    EXPECT_EQ(code, 0) << console.str();
     EXPECT_EQ(app.ready, 1) << console.str();
     app.ClearMemory();
   }
@@ -40,8 +77,9 @@ std::set<std::string> ReadWithoutARow(const std::string& name) {
   return items;
 }
 
-// Every number the set-ups of the two examples read from the control file goes through a row of
-// the table of units and ranges. The readers that still take one past the table stand in the list,
+// Every number the set-ups of the two examples (one with the documented examples of the glacier
+// and tracer sections) read from the control file goes through a row of the table of
+// units and ranges. The readers that still take one past the table stand in the list,
 // by the item they read it as: a reader added without a row fails here by its item, and one
 // converted leaves the list (the test fails while it stands there unread).
 TEST(NumberRows, EveryNumberTheExamplesReadIsJudgedByItsRow) {
@@ -59,6 +97,7 @@ TEST(NumberRows, EveryNumberTheExamplesReadIsJudgedByItsRow) {
   };
   std::set<std::string> left;
   for (const char* example : {"minimal", "demo"}) left.merge(ReadWithoutARow(example));
+  left.merge(ReadWithoutARow("minimal", true));
   for (const std::string& item : left) {
     EXPECT_TRUE(not_yet_judged.contains(item)) << "\"" << item << "\" is read without a row";
   }

@@ -304,6 +304,11 @@ constexpr std::array kRanges = {
                .why = "the first coefficient of relative sunshine to relative global radiation, the share of the "
                       "radiation that reaches the ground under a closed cloud cover, lies within 0.05 .. 0.5",
                .slips = {kPercentSlip}},
+    // Line 6: Wendling's coast factor, 0.5 on the coast and 1 inland.
+    ValueRange{.section = "[evapotranspiration]", .name = "fk", .unit = "", .lowest = 0, .highest = kInf,
+               .usualLow = 0.4, .usualHigh = 1.5,
+               .why = "the coast factor of Wendling's evapotranspiration is 0.5 on the coast and 1 inland; a negative "
+                      "one would turn the term it scales negative"},
 
     // [precipitation_correction]: bounds of judgement (the section's values are refused outside).
     ValueRange{.section = "[precipitation_correction]", .name = "do_it", .unit = "", .lowest = 0, .highest = 1,
@@ -591,6 +596,11 @@ constexpr std::array kRanges = {
                .usualLow = 0, .usualHigh = 0.01,
                .why = "a lake's surface is flat: the levels of its cells differ by at most 0.01 m"},
 
+    // [unsatzon_model]: the cell of the control point
+    ValueRange{.section = "[unsatzon_model]", .name = "control point", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "the row and column of the cell whose values are written each step (0: none), ids with no "
+                      "physical range; one outside the grid is refused by its own check"},
     // [unsatzon_model]: one value per subbasin on each line of its parameter block
     ValueRange{.section = "[unsatzon_model]", .name = "kelsqd", .unit = "h", .lowest = 0, .highest = 100000,
                .usualLow = 0.1, .usualHigh = 1000,
@@ -910,6 +920,10 @@ constexpr std::array kRanges = {
                .why = "a factor of the flow's concentration on the cell, never negative (1 is usual)"},
 
     // [routing_model]
+    ValueRange{.section = "[routing_model]", .name = "R-square offset", .unit = "steps", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "the steps at the start of the run left out of the goodness of fit (0 or less: none), a count "
+                      "with no physical range"},
     ValueRange{.section = "[routing_model]", .name = "number of gauges", .unit = "", .lowest = -kInf,
                .highest = 100000, .usualLow = -kInf, .usualHigh = 100000,
                .why = "gauges of the largest basins"},

@@ -173,7 +173,8 @@ void abflussmodellklasse::ReadSectionLines() {
     gaugeColumn[static_cast<std::size_t>(index)] = column;
   }
   if (gaugeCount > 0) SkipRestOfLine(file);
-  ReadValue(file, "%d", &rSquareOffset, "Zeitoffset fuer Beginn der R-square-Berechnung fuer ");
+  ReadJudgedValue(file, &rSquareOffset, "Zeitoffset fuer Beginn der R-square-Berechnung fuer ", "[routing_model]",
+                  "R-square offset", 0);
 }
 
 void abflussmodellklasse::CountDescriptions() {

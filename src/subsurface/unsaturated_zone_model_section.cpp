@@ -124,7 +124,10 @@ void unsatzonmodellklasse::ReadSection(std::FILE* file) {
     ReadValue(file, "%s", &OutputNames[g].FileName, kOutputItems[g].name_label);
     ReadJudgedValue(file, &OutputNames[g].WriteCode, kOutputItems[g].code_label, "submodel sections", "write code", 0);
   }
+  const long control_line = std::ftell(file);
   ReadValuePair(file, "%d%d", &ControlRow, &ControlColumn, "control_row/column for control point in ");
+  JudgeControlValue(file, control_line, ControlRow, "[unsatzon_model]", "control point", 0);
+  JudgeControlValue(file, control_line, ControlColumn, "[unsatzon_model]", "control point", 0);
   for (const auto& item : kPointItems) {
     std::string& name = PointFileNames[item.file];
     ReadValue(file, "%s", &name, item.label);

@@ -149,7 +149,7 @@ void verdunstungsmodellklasse::ReadSection(std::FILE* f) {
                           "control file.");
   ReadMonthly(f, fh, 45, "there have to be 12 (monthly) values for the fh-parameter for \nHAUDE-evaporation in the "
                          "control file.");
-  ReadValue(f, "%lf", &fk, "fk - Coastfactor (WENDLING) for");
+  ReadJudgedValue(f, &fk, "fk - Coastfactor (WENDLING) for", "[evapotranspiration]", "fk", 0);
   ReadValue(f, "%s", &etpNames[0], "Name of the ETP-Grids for ");
   ReadJudgedValue(f, &etpWriteCode, "Writegrid ETP for ", "submodel sections", "write code", 0);
   ReadNamePair(f, etpStatNames[0], etpStatCode, "Name of ETP-stat.file for ");

@@ -88,12 +88,8 @@ TEST(NumberRows, EveryNumberTheExamplesReadIsJudgedByItsRow) {
       "anisotropy b/a in ",  // code 54, where the method takes stations
       "slope of the main axis of the anisotropy ellipse in ",
       " ini_gw_level  ",  // against the soil's layers, at a cold start
-      // line 3 of [output_interval] again, clamped there with a WARNING
+      // line 3 of [output_interval] read again, judged (and clamped with a WARNING) where first read
       "unit of routed discharge (third line of [output_interval]) for ",
-      // no row yet
-      "fk - Coastfactor (WENDLING) for",
-      "Zeitoffset fuer Beginn der R-square-Berechnung fuer ",
-      "control_row/column for control point in ",
   };
   std::set<std::string> left;
   for (const char* example : {"minimal", "demo"}) left.merge(ReadWithoutARow(example));

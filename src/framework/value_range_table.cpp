@@ -563,6 +563,50 @@ constexpr std::array kRanges = {
                       "the step, a negative constant would grow the storage without end, and one of a million "
                       "steps (a century of hours) holds the melt for good",
                .zeroUsual = true},
+    // The dynamic glaciers (methods 11 to 13): the firn at a cold start, the date of the yearly
+    // mass balance, the volume-area relation V = VAscaling x A^VAexponent (10^6 m3, km2) and its
+    // elevation bands, the debris, the snow that makes a new glacier.
+    ValueRange{.section = "[ice_firn]", .name = "firn_levels", .unit = "", .lowest = 0, .highest = 1000,
+               .usualLow = 1, .usualHigh = 100,
+               .why = "layers of yearly firn: firn turns to ice within some years to decades"},
+    ValueRange{.section = "[ice_firn]", .name = "firn_base", .unit = "m", .lowest = -450, .highest = 8900,
+               .usualLow = -450, .usualHigh = 8900,
+               .why = "an elevation, from the Dead Sea shore (-430 m) to Mount Everest (8849 m)",
+               .slips = {UnitSlip{"feet", 0.3048}}},
+    ValueRange{.section = "[ice_firn]", .name = "deltafirnper100m", .unit = "mm per m", .lowest = -kInf,
+               .highest = kInf, .usualLow = 0, .usualHigh = 100,
+               .why = "the firn water equivalent of a layer per metre above firn_base (the difference is not "
+                      "divided by 100); below 0 gives no firn, as no layer holds less than 0"},
+    ValueRange{.section = "[ice_firn]", .name = "GMBEvalDay", .unit = "", .lowest = 1, .highest = 31, .usualLow = 1,
+               .usualHigh = 31, .why = "a day of the month, 1 .. 31"},
+    ValueRange{.section = "[ice_firn]", .name = "GMBEvalMonth", .unit = "", .lowest = 1, .highest = 12,
+               .usualLow = 1, .usualHigh = 12, .why = "a month of the year, 1 .. 12"},
+    ValueRange{.section = "[ice_firn]", .name = "VAscaling", .unit = "", .lowest = 0, .highest = kInf,
+               .usualLow = 10, .usualHigh = 60,
+               .why = "the coefficient of the volume-area relation (28.5 for mountain glaciers, Bahr et al.) is above "
+                      "0: a glacier of some area holds some ice",
+               .lowestExcluded = true},
+    ValueRange{.section = "[ice_firn]", .name = "VAexponent", .unit = "", .lowest = 0, .highest = 5,
+               .usualLow = 1.1, .usualHigh = 1.6,
+               .why = "the exponent of the volume-area relation is 1.36 for mountain glaciers, 1.25 for ice caps; "
+                      "volume grows faster than area, and nothing like the fifth power",
+               .lowestExcluded = true},
+    ValueRange{.section = "[ice_firn]", .name = "numElevBands", .unit = "", .lowest = 1, .highest = 1000,
+               .usualLow = 1, .usualHigh = 100,
+               .why = "a glacier's elevation range is divided into 1 or more bands of equal height"},
+    ValueRange{.section = "[ice_firn]", .name = "extraWeightFactorBand0", .unit = "", .lowest = 0, .highest = kInf,
+               .usualLow = 0, .usualHigh = 100,
+               .why = "an extra weight of the lowest band in the yearly change of area, never negative"},
+    ValueRange{.section = "[ice_firn]", .name = "debris scaling factor", .unit = "", .lowest = 0, .highest = kInf,
+               .usualLow = 0, .usualHigh = 2,
+               .why = "a factor of the ice melt under debris (1: the grid's factors as they stand); a negative one "
+                      "would freeze water under debris"},
+    ValueRange{.section = "[ice_firn]", .name = "maxSnowPackToCreateGlacier", .unit = "mm", .lowest = 0,
+               .highest = kInf, .usualLow = 100, .usualHigh = 100000,
+               .why = "a snow water equivalent, never negative; 1000 mm is usual",
+               .slips = {UnitSlip{"m", 1000}}, .fitLow = 100, .fitHigh = 20000},
+    ValueRange{.section = "[ice_firn]", .name = "relSizeNewGlacier", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1, .why = "a share of a cell, 0 .. 1", .slips = {kPercentSlip}},
 
     // [permafrost]
     ValueRange{.section = "[permafrost]", .name = "Min_Snow_Age_Refreeze", .unit = "days", .lowest = 0,

@@ -3,6 +3,8 @@
 // state, and the glacier list of the dynamic glaciers.
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
@@ -89,7 +91,6 @@ void schneemodellklasse::ReadIceFirnSection() {
     }
   }
 
-  const auto value = [&](double& target, const char* label) { ReadValue(file, "%lf", &target, label); };
   const auto grid = [&](GridRole role, const char* name_label, const char* code_label) {
     ReadValue(file, "%s", &Outputs_[role].file, name_label);
     ReadJudgedValue(file, &Outputs_[role].write_code, code_label, "submodel sections", "write code", 0);
@@ -131,7 +132,13 @@ void schneemodellklasse::ReadIceFirnSection() {
     Tables[kWithoutGlaciersTable].code = 0;
   } else {
     table(kSnowOnIceTable, "name of the qSnowOnGlac-statistic-file for ");
-    ReadValue(file, "%d", &ReadGlacierGrids, "read grid parameter for glacier model ");
+    ReadJudgedValue(file, &ReadGlacierGrids, "read grid parameter for glacier model ", "submodel sections",
+                    "read switch", 0);
+    // The values of a line read at once, each by its row.
+    const auto judge_line = [&](long line_start, std::initializer_list<std::pair<const char*, double>> values) {
+      for (const auto& [row, value] : values) JudgeControlValue(file, line_start, value, "[ice_firn]", row, 0);
+    };
+    long line_start = std::ftell(file);
     const auto incomplete = [&](const char* text) {
       *logger << "FATAL: \n------------- Fatal Error: -------------\n" << text << "[end-entry]";
       throw kBadGlacierSetUp;
@@ -141,17 +148,24 @@ void schneemodellklasse::ReadIceFirnSection() {
                  "(double)  \nfor dynamic glacier modelling ");
     }
     RefuseNonFinite(*this, file, {firn_base, deltafirnper100m}, "firn_base and deltafirnper100m for " + ModuleName);
+    judge_line(line_start, {{"firn_levels", firn_levels}, {"firn_base", firn_base},
+                            {"deltafirnper100m", deltafirnper100m}});
     SkipRestOfLine(file, nullptr, kLineLength);
+    line_start = std::ftell(file);
     if (std::fscanf(file, "%d%d", &GMBEvalDay, &GMBEvalMonth) != 2) {
       incomplete("Could not read the two parameters GMBEvalDay (int 1...31)\nand GMBEvalMonth (int 1..12) for "
                  "dynamic glacier modelling ");
     }
+    judge_line(line_start, {{"GMBEvalDay", GMBEvalDay}, {"GMBEvalMonth", GMBEvalMonth}});
     SkipRestOfLine(file, nullptr, kLineLength);
+    line_start = std::ftell(file);
     if (std::fscanf(file, "%lf%lf%d%d", &VAscaling, &VAexponent, &numElevBands, &extraWeightFactorBand0) != 4) {
       incomplete("Could not read the four parameters VAscaling, VAexponent, numElevBands and "
                  "extraWeightFactorBand0\nfor Volume-Area-Relation in dynamic glacier modelling ");
     }
     RefuseNonFinite(*this, file, {VAscaling, VAexponent}, "VAscaling and VAexponent for " + ModuleName);
+    judge_line(line_start, {{"VAscaling", VAscaling}, {"VAexponent", VAexponent}, {"numElevBands", numElevBands},
+                            {"extraWeightFactorBand0", extraWeightFactorBand0}});
     SkipRestOfLine(file, nullptr, kLineLength);
     grid(kFirn, "name of the firn stack for ", "write code for the firn stack in ");
     table(kFirnTable, "name of the firn-statistic-file for ");
@@ -160,8 +174,8 @@ void schneemodellklasse::ReadIceFirnSection() {
          "write code for glacier mass balance grid (old reference) in ");
     table(kMassBalanceTable, "name of the glacier mass balance statistics file (1) for ");
     table(kMassBalanceGlacierTable, "name of the glacier mass balance statistics file (2) for ");
-    value(DebrisScaling,
-          "global debris scaling factor (requirede when using a debris_on_glaciers grid) ");
+    judged(DebrisScaling, "global debris scaling factor (requirede when using a debris_on_glaciers grid) ",
+           "debris scaling factor");
     table(kWithoutGlaciersTable, "name of the sow statistics for snow on glacier for ");
     grid(kGlacierSolid, "name of the snow storage grid (solid fraction of WE, glacierized fraction of cell) for ",
          "write code for snow storage grid (solid fraction of WE, glacierized fraction of cell) in ");
@@ -181,8 +195,10 @@ void schneemodellklasse::ReadIceFirnSection() {
          "name of the snow evaporation grid (incl. rain, total on glacierized fraction of cell) for ",
          "write code for snow evaporation grid (incl. rain, total on glacierized fraction of cell) in ");
     double max_pack = 0, rel_size = 0;
+    line_start = std::ftell(file);
     if (std::fscanf(file, "%lf%lf", &max_pack, &rel_size) == 2) {
       RefuseNonFinite(*this, file, {max_pack, rel_size}, "maxSnowPackToCreateGlacier and relSizeNewGlacier for " + ModuleName);
+      judge_line(line_start, {{"maxSnowPackToCreateGlacier", max_pack}, {"relSizeNewGlacier", rel_size}});
       maxSnowPackToCreateGlacier = max_pack;
       relSizeNewGlacier = rel_size;
     } else {

@@ -19,13 +19,13 @@ int ReadBoundedCount(modelobject& object, std::FILE* file, int* count, const std
   return n;
 }
 
-int ReadCountOfRow(modelobject& object, std::FILE* file, int* count, const std::string& item,
-                   std::string_view section, std::string_view name, std::string* rest, int code) {
+int ReadCountOfRow(modelobject& object, std::FILE* file, int* count, const std::string& item, std::string_view section,
+                   std::string_view name, std::string* rest, int code) {
   const ValueRange& row = ValueRangeOf(section, name);
   const std::string why(row.why);
   const long start = file ? std::ftell(file) : -1;
-  const int n = ReadBoundedCount(object, file, count, item, CountBound{static_cast<long>(row.highest), why.c_str()},
-                                 rest, code);
+  const int n =
+      ReadBoundedCount(object, file, count, item, CountBound{static_cast<long>(row.highest), why.c_str()}, rest, code);
   object.JudgeControlRow(file, start, *count, row, section, 0, code);
   return n;
 }

@@ -104,13 +104,15 @@ class modelobject : public memory_handling {
                          std::string_view fatal_text = {});
   // Judges value by row the same way, named with section (a variable's row of the station values
   // judges a value of its interpolation section).
-  void JudgeControlRow(std::FILE* file, long line_start, double value, const ValueRange& row,
-                       std::string_view section, double step_minutes, int code = 17,
-                       std::string_view fatal_text = {});
+  void JudgeControlRow(std::FILE* file, long line_start, double value, const ValueRange& row, std::string_view section,
+                       double step_minutes, int code = 17, std::string_view fatal_text = {});
   // Judges value by row the same way, for a value whose place the reader words itself (where:
   // "[substance_transport], tracer 2"; the section alone when the reader knows no better place).
-  void JudgeValueAt(const std::string& where, double value, const ValueRange& row, double step_minutes,
-                    int code = 17, std::string_view fatal_text = {}) const;
+  void JudgeValueAt(const std::string& where, double value, const ValueRange& row, double step_minutes, int code = 17,
+                    std::string_view fatal_text = {}) const;
+  // Judges the statistics code of a table line (a file name and its code) that began at offset
+  // line_start of file by its row: an id, checked against the list of statistics codes.
+  void JudgeStatisticsCode(std::FILE* file, long line_start, int code);
   // ", line 12 of control.ini": the place of the line that began at offset line_start of file, for
   // a message that names it after its section; empty without a file.
   std::string PlaceOfLine(std::FILE* file, long line_start);

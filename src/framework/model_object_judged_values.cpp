@@ -29,8 +29,7 @@ std::string modelobject::PlaceOfLine(std::FILE* file, long line_start) {
 }
 
 void modelobject::ReadJudgedValue(std::FILE* file, double* target, const std::string& item, std::string_view section,
-                                  std::string_view name, double step_minutes, int code,
-                                  std::string_view fatal_text) {
+                                  std::string_view name, double step_minutes, int code, std::string_view fatal_text) {
   const long line_start = ValueLineStart(file);
   ReadValue(file, "%lf", target, item);
   JudgeControlValue(file, line_start, *target, section, name, step_minutes, code, fatal_text);
@@ -67,4 +66,9 @@ void modelobject::JudgeValueAt(const std::string& where, double value, const Val
   *logger << where << ": " << verdict.text << " (" << ModuleName << ")"
           << "[end-entry]";
   if (fatal) throw code;
+}
+
+void modelobject::JudgeStatisticsCode(std::FILE* file, long line_start, int code) {
+  JudgeControlRow(file, line_start, code, ValueRangeOf("submodel sections", "statistics code"), "[" + ModuleName + "]",
+                  0);
 }

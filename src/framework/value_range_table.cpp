@@ -45,7 +45,16 @@ constexpr std::string_view kRadiationMeltFactors =
     "radiation melt factors are degree-day factors: 1 .. 8 for snow, up to 20 for glacier ice";
 
 constexpr std::array kRanges = {
-    // [output_interval] lines 2 and 3
+    // [output_interval] lines 1 to 4
+    ValueRange{.section = "[output_interval]", .name = "progress lines", .unit = "h", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "the hours between the submodels' progress lines, 1, 0 or less on every step; a value that "
+                      "divides no hour of the step's ends shows none, so no value is refused"},
+    // Line 4 below 0 is taken as 0.
+    ValueRange{.section = "[output_interval]", .name = "minutes to the end of the step", .unit = "min",
+               .lowest = -kInf, .highest = 366 * 1440, .usualLow = 0, .usualHigh = 1440,
+               .why = "from the hour of the station records to the end of their step: at most the step, and no "
+                      "step is longer than a year"},
     ValueRange{.section = "[output_interval]", .name = "warnings switch", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0, .usualHigh = 1, .why = "a switch: 0 off, 1 on"},
     ValueRange{.section = "[output_interval]", .name = "discharge unit", .unit = "", .lowest = 0, .highest = 1,
@@ -472,6 +481,10 @@ constexpr std::array kRanges = {
                .usualLow = -kInf, .usualHigh = kInf,
                .why = "an id whose digits choose the outputs of a grid, checked against the list of write codes; no "
                       "physical range"},
+    ValueRange{.section = "submodel sections", .name = "statistics code", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "an id whose digits choose the statistics of a table (of an interpolation section too), "
+                      "checked against the list of statistics codes; no physical range"},
     ValueRange{.section = "submodel sections", .name = "time interval", .unit = "min", .lowest = 0, .highest = kInf,
                .usualLow = 0, .usualHigh = kInf,
                .why = "the submodel's step, which must equal the model step (the check of the intervals names "

@@ -48,8 +48,8 @@ void meteointerpol::ReadParameters() {
   const auto judged = [&](auto* target, const char* format, const char* item, const char* row) {
     const long start = std::ftell(file);
     ReadValue(file, format, target, item);
-    JudgeControlRow(file, start, static_cast<double>(*target), ValueRangeOf("interpolation sections", row), section,
-                    0, 49);
+    JudgeControlRow(file, start, static_cast<double>(*target), ValueRangeOf("interpolation sections", row), section, 0,
+                    49);
   };
   judged(&Method, "%d",
          "1 [idw], 2 [regress], [3] [idw+regr], 4 [thiessen] 5 [bilinear] 6 [BIGRES] 7 [bicubic spline] 8 "
@@ -67,9 +67,11 @@ void meteointerpol::ReadParameters() {
   ReadJudgedValue(file, &Scaling, "scaling factor for ", "interpolation sections", "scaling factor", 0, 49);
   {
     char name[kLineChars + 1];
+    const long line_start = std::ftell(file);
     const int n = std::fscanf(file, "%1199s%d", name, &StatCode);
     if (n != 2) ControlFileError("name of the statistic result file in ", ModuleName);
     RefuseDecimalComma(file, "statistic code in ");
+    JudgeStatisticsCode(file, line_start, StatCode);
     StatFileName = name;
     SkipRestOfLine(file);
   }

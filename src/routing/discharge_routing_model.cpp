@@ -130,9 +130,11 @@ void abflussmodellklasse::ReadSectionLines() {
   SubIntervals = k_sub;
 
   const std::string stat_label = "name of the Qstatfiles for ";
+  const long stat_line = std::ftell(file);
   if (!ReadWord(file, statFileName, kLineLength) || std::fscanf(file, "%d", &statWriteCode) != 1) {
     ControlFileError(stat_label, ModuleName);
   }
+  JudgeStatisticsCode(file, stat_line, statWriteCode);
   SkipRestOfLine(file);
   ReadValue(file, "%s", &observedFileName, "name of spec.discharge files for ");
   ReadCountOfRow(*this, file, &gaugeCount, "the number of gauges of [" + ModuleName + "]", "[routing_model]",

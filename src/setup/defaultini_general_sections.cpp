@@ -1,7 +1,6 @@
 // Readers of the general control-file sections: output interval and its key lines, output
 // list, coordinates, meteorological names, model time, radiation correction and sub-steps.
 #include <cctype>
-#include <cmath>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -82,8 +81,10 @@ void defaultini::ReadGeneralSettings(const std::string& path) {
 
 void defaultini::ReadOutputInterval(std::FILE* file) {
   FindSection("[output_interval]", true);
+  const long report_line = std::ftell(file);
   if (std::fscanf(file, "%d", &settings_.ReportInterval) != 1) ControlFileError("output control", "");
   RefuseDecimalComma(file, "output interval in [output_interval]");
+  JudgeControlValue(file, report_line, settings_.ReportInterval, "[output_interval]", "progress lines", 0);
   SkipRestOfLine(file);
 
   // Unreadable values leave 0; values outside their row's range are taken as the switch's other
@@ -112,16 +113,19 @@ void defaultini::ReadOutputInterval(std::FILE* file) {
   double minutes = 0;
   settings_.HoursToStepEnd = 0;
   settings_.min_to_int_end = 0;
+  const long minutes_line = std::ftell(file);
   if (std::fscanf(file, "%lf", &minutes) == 1) {
     RefuseDecimalComma(file, "minutes to the interval end in [output_interval]");
     RefuseNonFinite(*this, file, {minutes}, "minutes to the interval end in [output_interval]");
     // The shift is taken in whole hours as an integer; no step is longer than a year.
-    constexpr double kMaxMinutes = 366 * 1440;
-    if (minutes > kMaxMinutes) {
-      *logger << "FATAL: error in control file, [output_interval]: the minutes to the interval end ("
-              << minutes << ") exceed a year (" << kMaxMinutes << " minutes)[end-entry]";
+    const ValueRange& row = ValueRangeOf("[output_interval]", "minutes to the end of the step");
+    const double most_minutes = row.highest;
+    if (minutes > most_minutes) {
+      *logger << "FATAL: error in control file, [output_interval]: the minutes to the interval end (" << minutes
+              << ") exceed a year (" << most_minutes << " minutes)[end-entry]";
       throw 17;
     }
+    JudgeControlRow(file, minutes_line, minutes, row, "[output_interval]", 0);
     if (minutes < 0) minutes = 0;
     settings_.HoursToStepEnd = static_cast<std::int64_t>(minutes / 60);
     settings_.min_to_int_end = minutes - 60.0 * static_cast<double>(settings_.HoursToStepEnd);
@@ -289,8 +293,7 @@ void defaultini::ReadCoordinates(std::FILE* file) {
   JudgeControlValue(file, line_start[0], settings_.Latitude, "[coordinates]", "latitude", 0);
   JudgeControlValue(file, line_start[1], settings_.Longitude, "[coordinates]", "longitude", 0);
   JudgeControlValue(file, line_start[2], settings_.ReferenceMeridian, "[coordinates]", "reference meridian", 0);
-  JudgeControlValue(file, line_start[3], settings_.TimeShift, "[coordinates]", "hours from data time to local time",
-                    0);
+  JudgeControlValue(file, line_start[3], settings_.TimeShift, "[coordinates]", "hours from data time to local time", 0);
   // A longitude far from the time zone's meridian whose latitude lies near it: the two swapped
   // (the sun would rise hours off and the radiation of every slope change).
   const ValueRange& offset = ValueRangeOf("[coordinates]", "longitude from the time zone's meridian");
@@ -458,10 +461,13 @@ void defaultini::ReadModelTime() {
 
 void defaultini::ReadRadiationCorrection() {
   FindSection("[radiation_correction]", true);
+  const long line_start = std::ftell(control_file_.get());
   if (std::fscanf(control_file_.get(), "%d", &radiation_correction_) != 1) {
     ControlFileError("flow control parameter ", "[radiation_correction] ");
   }
   RefuseDecimalComma(control_file_.get(), "flow control parameter in [radiation_correction]");
+  JudgeControlRow(control_file_.get(), line_start, radiation_correction_,
+                  ValueRangeOf("submodel sections", "flow control parameter"), "[radiation_correction]", 0);
   SkipRestOfLine(control_file_.get());
 }
 

@@ -5,9 +5,9 @@
 
 #include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
-#include "framework/input_places.h"
 #include "framework/finite_values.h"
 #include "framework/grid_store.h"
+#include "framework/input_places.h"
 #include "framework/value_range.h"
 #include "setup/control_file_lines.h"
 #include "setup/defaultini.h"

@@ -108,9 +108,10 @@ void ExternalCoupling::ReadSettings(modelobject& reader, std::FILE* file) {
 
   int count = 0;
   const long count_start = std::ftell(file);
-  ReadBoundedCount(reader, file, &count, "the number of external grids (to read) of [ExternalCoupling]",
-                   CountBound{static_cast<long>(ValueRangeOf("[ExternalCoupling]", "number of grids or tables").highest),
-                              "entries of the grid store"});
+  ReadBoundedCount(
+      reader, file, &count, "the number of external grids (to read) of [ExternalCoupling]",
+      CountBound{static_cast<long>(ValueRangeOf("[ExternalCoupling]", "number of grids or tables").highest),
+                 "entries of the grid store"});
   reader.JudgeControlValue(file, count_start, count, "[ExternalCoupling]", "number of grids or tables", 0);
   read_list.clear();
   for (int i = 0; i < count; ++i) {

@@ -62,8 +62,7 @@ void ReadMultilayerLanduseTable(modelobject& setup, int /*model_variant*/,
     // A first line without "Landuse_Layers" fails here with 112.
     record.ParseEntry(log, text);
     const std::string where = "[multilayer_landuse], type " + std::to_string(record.code) + " (" + record.name + ")";
-    const std::pair<const char*, double> values[] = {{"k_extinct", record.k_extinct},
-                                                     {"LAI_scale", record.LAI_scale}};
+    const std::pair<const char*, double> values[] = {{"k_extinct", record.k_extinct}, {"LAI_scale", record.LAI_scale}};
     for (const auto& [row, value] : values) {
       setup.JudgeValueAt(where, value, ValueRangeOf("[multilayer_landuse]", row), 0, 110);
     }

@@ -138,7 +138,8 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
   }
   char word[kLineLength];
   Outputs_[kSnowTemp].file = std::sscanf(line.c_str(), "%1199s", word) == 1 ? word : "";
-  ReadJudgedValue(file, &Outputs_[kSnowTemp].write_code, "Writegrid of the snow pack temperature grid for ", "submodel sections", "write code", 0);
+  ReadJudgedValue(file, &Outputs_[kSnowTemp].write_code, "Writegrid of the snow pack temperature grid for ",
+                  "submodel sections", "write code", 0);
   table(kSnowTempTable, "Name of the snow pack temperature statistics for ");
   grid(kSurfTemp, "Name of the snow surface temperature grid for ",
        "Writegrid of the snow surface temperature grid for ");

@@ -8,8 +8,8 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
-#include "framework/row_bounds.h"
 #include "framework/grid_store.h"
+#include "framework/row_bounds.h"
 #include "framework/text_file_reading.h"
 #include "snow/snow_model.h"
 
@@ -148,8 +148,8 @@ void schneemodellklasse::ReadIceFirnSection() {
                  "(double)  \nfor dynamic glacier modelling ");
     }
     RefuseNonFinite(*this, file, {firn_base, deltafirnper100m}, "firn_base and deltafirnper100m for " + ModuleName);
-    judge_line(line_start, {{"firn_levels", firn_levels}, {"firn_base", firn_base},
-                            {"deltafirnper100m", deltafirnper100m}});
+    judge_line(line_start,
+               {{"firn_levels", firn_levels}, {"firn_base", firn_base}, {"deltafirnper100m", deltafirnper100m}});
     SkipRestOfLine(file, nullptr, kLineLength);
     line_start = std::ftell(file);
     if (std::fscanf(file, "%d%d", &GMBEvalDay, &GMBEvalMonth) != 2) {
@@ -164,7 +164,9 @@ void schneemodellklasse::ReadIceFirnSection() {
                  "extraWeightFactorBand0\nfor Volume-Area-Relation in dynamic glacier modelling ");
     }
     RefuseNonFinite(*this, file, {VAscaling, VAexponent}, "VAscaling and VAexponent for " + ModuleName);
-    judge_line(line_start, {{"VAscaling", VAscaling}, {"VAexponent", VAexponent}, {"numElevBands", numElevBands},
+    judge_line(line_start, {{"VAscaling", VAscaling},
+                            {"VAexponent", VAexponent},
+                            {"numElevBands", numElevBands},
                             {"extraWeightFactorBand0", extraWeightFactorBand0}});
     SkipRestOfLine(file, nullptr, kLineLength);
     grid(kFirn, "name of the firn stack for ", "write code for the firn stack in ");

@@ -128,11 +128,14 @@ void gwflowclass::ReadSection(std::FILE* file) {
     for (auto* v : {&HeadFile, &OldHeadFile, &FlowXFile, &FlowYFile, &BalanceFile}) v->emplace_back();
     for (auto* v : {&HeadCode, &FlowXCode, &FlowYCode, &BalanceCode}) v->push_back(0);
     ReadValue(file, "%s", &HeadFile.back(), "name of grid with hydraulic heads " + of_layer);
-    ReadJudgedValue(file, &HeadCode.back(), "Writegrid (hydraulic heads) " + of_layer, "submodel sections", "write code", 0);
+    ReadJudgedValue(file, &HeadCode.back(), "Writegrid (hydraulic heads) " + of_layer, "submodel sections",
+                    "write code", 0);
     ReadValue(file, "%s", &FlowXFile.back(), "name of grid with x-transmissivities " + of_layer);
-    ReadJudgedValue(file, &FlowXCode.back(), "Writegrid x-transmissivities " + of_layer, "submodel sections", "write code", 0);
+    ReadJudgedValue(file, &FlowXCode.back(), "Writegrid x-transmissivities " + of_layer, "submodel sections",
+                    "write code", 0);
     ReadValue(file, "%s", &FlowYFile.back(), "name of grid with y-transmissivities " + of_layer);
-    ReadJudgedValue(file, &FlowYCode.back(), "Writegrid y-transmissivities " + of_layer, "submodel sections", "write code", 0);
+    ReadJudgedValue(file, &FlowYCode.back(), "Writegrid y-transmissivities " + of_layer, "submodel sections",
+                    "write code", 0);
     ReadValue(file, "%s", &BalanceFile.back(), "name of grid with balances " + of_layer);
     ReadJudgedValue(file, &BalanceCode.back(), "Writegrid balances " + of_layer, "submodel sections", "write code", 0);
   }

@@ -99,21 +99,23 @@ void unsatzonmodellklasse::RequireClayKsat(std::FILE* file, long line_start) {
 
 void unsatzonmodellklasse::ReadSection(std::FILE* file) {
   ReadJudgedValue(file, &SoilMethod, " methode of ", "submodel sections", "method", 0);
-  ReadJudgedValue(file, &SurfaceWaterInteraction, " surface water interaction parameter of ", "submodel sections", "switch", 0);
+  ReadJudgedValue(file, &SurfaceWaterInteraction, " surface water interaction parameter of ", "submodel sections",
+                  "switch", 0);
   ReadJudgedValue(file, &PondSwitch, " pond parameter of ", "submodel sections", "switch", 0);
   ReadJudgedValue(file, &DrainageSwitch, " drainage parameter of ", "submodel sections", "switch", 0);
   ReadJudgedValue(file, &ClaySwitch, " clay parameter ", "submodel sections", "switch", 0);
   const long clay_ksat_line = std::ftell(file);
   ReadValue(file, "%lf", &ClayKsat, " k_sat. for clay  ");
   if (ClaySwitch == 1) RequireClayKsat(file, clay_ksat_line);
-  JudgeControlValue(file, clay_ksat_line, ClayKsat,
-                    ClaySwitch == 1 ? "[unsatzon_model]" : "submodel sections",
+  JudgeControlValue(file, clay_ksat_line, ClayKsat, ClaySwitch == 1 ? "[unsatzon_model]" : "submodel sections",
                     ClaySwitch == 1 ? "k_sat of the clay layer" : "value of a part that is off", 0);
   ReadValue(file, "%lf", &IniGwLevel, " ini_gw_level  ");
 
   // A name and a statistics code on one line.
   const auto read_name_and_code = [&](std::string& name, int& code, const std::string& label) {
+    const long line_start = std::ftell(file);
     if (!ReadWord(file, name, kNameLength) || std::fscanf(file, "%d", &code) != 1) ControlFileError(label, ModuleName);
+    JudgeStatisticsCode(file, line_start, code);
     SkipRestOfLine(file);
   };
   for (const auto& item : kStatisticsItems) {
@@ -138,7 +140,8 @@ void unsatzonmodellklasse::ReadSection(std::FILE* file) {
   CheckControlPoint();
 
   ReadSubbasinBlock(file);
-  ReadJudgedValue(file, &ReadMode, "read control parameter for storage grids for ", "submodel sections", "read switch", 0);
+  ReadJudgedValue(file, &ReadMode, "read control parameter for storage grids for ", "submodel sections", "read switch",
+                  0);
   std::string storage_name;
   ReadValue(file, "%s", &storage_name, "name of the storage content file ");
   StorageFileName = storage_name + "_" + std::to_string(InstanceNumber);
@@ -151,7 +154,8 @@ void unsatzonmodellklasse::ReadSection(std::FILE* file) {
     Statistic& s = Statistics[kStatSUBSTEPS];
     read_name_and_code(s.FileName, s.StatCode, "name of the SUBSTEPSstatfiles in ");
     ReadValue(file, "%s", &SubstepsGridName.FileName, "name of SUBSTEPS-Grids for ");
-    ReadJudgedValue(file, &SubstepsGridName.WriteCode, "Writegrid SUBSTEPS-Grid in   ", "submodel sections", "write code", 0);
+    ReadJudgedValue(file, &SubstepsGridName.WriteCode, "Writegrid SUBSTEPS-Grid in   ", "submodel sections",
+                    "write code", 0);
   }
 }
 

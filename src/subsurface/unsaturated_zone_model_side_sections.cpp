@@ -75,14 +75,18 @@ void unsatzonmodellklasse::ReadHeatTransfer() {
       if (ControlRow > 0) ClaimOutputFile(temperature_file, "heat_transfer", temperature_file, {});
       temperature_file = OutputPath(temperature_file);
       Statistic& thaw = Statistics[kStatThawDepth];
+      const long line_start = std::ftell(file);
       if (!ReadWord(file, thaw.FileName, 1200) || std::fscanf(file, "%d", &thaw.StatCode) != 1) {
         ControlFileError("name of the temperstatfiles in ", ModuleName);
       }
+      JudgeStatisticsCode(file, line_start, thaw.StatCode);
       SkipRestOfLine(file);
       ReadValue(file, "%s", &SoilTemperatureStackName.FileName, "name of the temper-stacks in ");
-      ReadJudgedValue(file, &SoilTemperatureStackName.WriteCode, "Writecode temper in ", "submodel sections", "write code", 0);
+      ReadJudgedValue(file, &SoilTemperatureStackName.WriteCode, "Writecode temper in ", "submodel sections",
+                      "write code", 0);
       ReadValue(file, "%s", &ThawDepthGridName.FileName, "name of the thawdepth-grid (heat-tr.mod.) in ");
-      ReadJudgedValue(file, &ThawDepthGridName.WriteCode, "Writecode thawdepth (heat-tr.mod.) in ", "submodel sections", "write code", 0);
+      ReadJudgedValue(file, &ThawDepthGridName.WriteCode, "Writecode thawdepth (heat-tr.mod.) in ", "submodel sections",
+                      "write code", 0);
     }
   }
   CloseControlFileChecked();

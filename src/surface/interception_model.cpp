@@ -105,10 +105,12 @@ void interzeptionsmodellklasse::ReadSection(std::FILE* f) {
   ReadJudgedValue(f, &throughfallWriteCode, "write code outflow grid for ", "submodel sections", "write code", 0);
   read_pair(throughfallTables[0], throughfallStatCode, "name outflow statistics file for ");
   ReadValue(f, "%s", &evaporationFiles[0], "name potential interception evaporation grid for ");
-  ReadJudgedValue(f, &evaporationWriteCode, "write code potential interception evaporation grid for ", "submodel sections", "write code", 0);
+  ReadJudgedValue(f, &evaporationWriteCode, "write code potential interception evaporation grid for ",
+                  "submodel sections", "write code", 0);
   read_pair(evaporationTables[0], evaporationStatCode, "name potential interception statistics file for ");
   ReadValue(f, "%s", &storageFiles[0], "name interception storage grid for ");
-  ReadJudgedValue(f, &storageWriteCode, "write code interception storage grid for ", "submodel sections", "write code", 0);
+  ReadJudgedValue(f, &storageWriteCode, "write code interception storage grid for ", "submodel sections", "write code",
+                  0);
   read_pair(storageTables[0], storageStatCode, "name interception storage statistics file for ");
   ReadJudgedValue(f, &maxLayerThickness, "parameter interception storage maximum water layer thickness for ",
                   "[interception_model]", "water layer per unit of leaf area index", 0);

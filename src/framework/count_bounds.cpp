@@ -6,6 +6,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/input_places.h"
 #include "framework/model_object.h"
+#include "framework/value_range.h"
 
 int ReadBoundedCount(modelobject& object, std::FILE* file, int* count, const std::string& item,
                      const CountBound& bound, std::string* rest, int code) {
@@ -15,6 +16,17 @@ int ReadBoundedCount(modelobject& object, std::FILE* file, int* count, const std
   const int n = object.ReadValue(file, "%ld", &value, item, rest);
   RefuseCountAbove(object, file, start, value, item, bound, code);
   *count = value < INT_MIN ? INT_MIN : static_cast<int>(value);
+  return n;
+}
+
+int ReadCountOfRow(modelobject& object, std::FILE* file, int* count, const std::string& item, std::string_view section,
+                   std::string_view name, std::string* rest, int code) {
+  const ValueRange& row = ValueRangeOf(section, name);
+  const std::string why(row.why);
+  const long start = file ? std::ftell(file) : -1;
+  const int n =
+      ReadBoundedCount(object, file, count, item, CountBound{static_cast<long>(row.highest), why.c_str()}, rest, code);
+  object.JudgeControlRow(file, start, *count, row, section, 0, code);
   return n;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 class modelobject;
 
@@ -18,6 +19,12 @@ struct CountBound {
 // limits stay with the caller (0 often means "none").
 int ReadBoundedCount(modelobject& object, std::FILE* file, int* count, const std::string& item,
                      const CountBound& bound, std::string* rest = nullptr, int code = 17);
+
+// ReadBoundedCount bounded by the row name of section in the table of units and ranges (its
+// highest and its why); the count is then judged by the row. Lower limits stay with the caller,
+// whose messages name them: a count's row holds no lowest.
+int ReadCountOfRow(modelobject& object, std::FILE* file, int* count, const std::string& item, std::string_view section,
+                   std::string_view name, std::string* rest = nullptr, int code = 17);
 
 // Throws code when count is above bound.most, after a FATAL entry naming the item (with its
 // section), the user's line of the count (the first line with text at or after the file offset

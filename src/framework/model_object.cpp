@@ -21,6 +21,7 @@
 #include "framework/output_file.h"
 #include "framework/text_file_reading.h"
 #include "framework/text_tools.h"
+#include "framework/unjudged_numbers.h"
 #include "framework/word_number.h"
 
 modelobject::modelobject(DiagnosticsLog* log, const std::string& control_file_path, bool write_ascii_grids,
@@ -287,6 +288,7 @@ static bool ConvertNumberWord(modelobject& obj, std::FILE* file, T* target, cons
   obj.RefuseDecimalComma(file, item);
   RefuseLettersAfterNumber(obj, file, item);
   if (fault != WordNumberFault::kNone) RefuseWord<T>(obj, file, start, fault, word, prefix, item);
+  UnjudgedNumbers::NoteRead(item, obj.ModuleName, file, start);
   return true;
 }
 

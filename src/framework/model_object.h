@@ -19,6 +19,7 @@ class DiagnosticsLog;
 struct GeneralSettings;
 class GridStore;
 struct RowBounds;
+struct ValueRange;
 
 // Closes a C stream when it goes out of scope.
 struct FileCloser {
@@ -94,10 +95,27 @@ class modelobject : public memory_handling {
   // (0...3.0]. Here: ") is refused with that text and the value first, the table's explanation after.
   void ReadJudgedValue(std::FILE* file, double* target, const std::string& item, std::string_view section,
                        std::string_view name, double step_minutes, int code = 17, std::string_view fatal_text = {});
+  // The same for a whole number (a count, a code, a switch), read as an int.
+  void ReadJudgedValue(std::FILE* file, int* target, const std::string& item, std::string_view section,
+                       std::string_view name, double step_minutes, int code = 17);
   // Judges value (read from the line that began at offset line_start of file) the same way.
   void JudgeControlValue(std::FILE* file, long line_start, double value, std::string_view section,
                          std::string_view name, double step_minutes, int code = 17,
                          std::string_view fatal_text = {});
+  // Judges value by row the same way, named with section (a variable's row of the station values
+  // judges a value of its interpolation section).
+  void JudgeControlRow(std::FILE* file, long line_start, double value, const ValueRange& row, std::string_view section,
+                       double step_minutes, int code = 17, std::string_view fatal_text = {});
+  // Judges value by row the same way, for a value whose place the reader words itself (where:
+  // "[substance_transport], tracer 2"; the section alone when the reader knows no better place).
+  void JudgeValueAt(const std::string& where, double value, const ValueRange& row, double step_minutes, int code = 17,
+                    std::string_view fatal_text = {}) const;
+  // Judges the statistics code of a table line (a file name and its code) that began at offset
+  // line_start of file by its row: an id, checked against the list of statistics codes.
+  void JudgeStatisticsCode(std::FILE* file, long line_start, int code);
+  // ", line 12 of control.ini": the place of the line that began at offset line_start of file, for
+  // a message that names it after its section; empty without a file.
+  std::string PlaceOfLine(std::FILE* file, long line_start);
   // Positions the control file after the line whose first token is name ("[section]").
   // A missing section is code 17 when required, else only a false result.
   virtual bool FindSection(const std::string& name, bool required);

@@ -8,6 +8,7 @@
 #include "framework/grid_store.h"
 #include "framework/special_output_keys.h"
 #include "framework/text_file_reading.h"
+#include "framework/value_range.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void SpecialOutputClass::ReadSection() {
   }
   const int count = ReadKeyInt(line, "numfiles");
   if (count < 0) throw std::invalid_argument("\"numfiles\" is negative");
+  JudgeValueAt("[special_output], numfiles", count, ValueRangeOf("[special_output]", "numfiles"), 0);
   for (int block = 1; block <= count; ++block) {
     const std::string text = ReadBlock(file, block);
     try {

@@ -7,6 +7,7 @@
 #include "framework/grid_store.h"
 #include "framework/special_output.h"
 #include "framework/special_output_keys.h"
+#include "framework/value_range.h"
 
 namespace {
 
@@ -48,6 +49,13 @@ SpecialOutputEntity::SpecialOutputEntity(SpecialOutputClass& owner, SpecialOutpu
   XList = ReadKeyRealList(text, "Xcoords");
   YList = ReadKeyRealList(text, "Ycoords");
   LevelList = ReadKeyIntList(text, "Level");
+  const std::string where = "[special_output], entity " + ID;
+  for (const std::vector<double>* list : {&XList, &YList}) {
+    for (const double coordinate : *list) {
+      owner_.JudgeValueAt(where, coordinate, ValueRangeOf("[special_output]", "Xcoords or Ycoords"), 0);
+    }
+  }
+  for (const int level : LevelList) owner_.JudgeValueAt(where, level, ValueRangeOf("[special_output]", "Level"), 0);
 
   if (XList.size() != YList.size()) {
     *logger << kSectionError << "count of X coordinates dos not match the number of Y coordinates for entity " << ID

@@ -6,6 +6,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/general_settings.h"
 #include "framework/grid_store.h"
+#include "framework/value_range.h"
 
 teilmodellklasse::teilmodellklasse(DiagnosticsLog* log, const std::string& module_name,
                                    const std::string& control_file_path, GridStore* store, OutputRegistry* registry,
@@ -56,10 +57,17 @@ teilmodellklasse::teilmodellklasse(DiagnosticsLog* log, const std::string& modul
   }
 
   std::FILE* file = control_file_.get();
+  const long flow_line = std::ftell(file);
   ReadValue(file, "%d", &FlowControlParameter, "flow control parameter for ");
+  const long interval_line = std::ftell(file);
   ReadValue(file, "%lf", &TimeInterval, "time interval for ");
 
   CheckTimeInterval(settings.ModelStepMinutes, in_substeps);
+  // After the check of the intervals, whose messages name the model step.
+  const std::string section = "[" + ModuleName + "]";
+  JudgeControlRow(file, flow_line, FlowControlParameter, ValueRangeOf("submodel sections", "flow control parameter"),
+                  section, 0);
+  JudgeControlRow(file, interval_line, TimeInterval, ValueRangeOf("submodel sections", "time interval"), section, 0);
 
   min_to_int_end_hours = min_to_int_end / 60;
   // The whole hours of line 4 are already in the dates (StepEndDate); the check takes line 4 whole.

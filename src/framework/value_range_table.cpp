@@ -45,11 +45,30 @@ constexpr std::string_view kRadiationMeltFactors =
     "radiation melt factors are degree-day factors: 1 .. 8 for snow, up to 20 for glacier ice";
 
 constexpr std::array kRanges = {
-    // [output_interval] lines 2 and 3
+    // [output_interval] lines 1 to 4
+    ValueRange{.section = "[output_interval]", .name = "progress lines", .unit = "h", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "the hours between the submodels' progress lines, 1, 0 or less on every step; a value that "
+                      "divides no hour of the step's ends shows none, so no value is refused"},
+    // Line 4 below 0 is taken as 0.
+    ValueRange{.section = "[output_interval]", .name = "minutes to the end of the step", .unit = "min",
+               .lowest = -kInf, .highest = 366 * 1440, .usualLow = 0, .usualHigh = 1440,
+               .why = "from the hour of the station records to the end of their step: at most the step, and no "
+                      "step is longer than a year"},
     ValueRange{.section = "[output_interval]", .name = "warnings switch", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0, .usualHigh = 1, .why = "a switch: 0 off, 1 on"},
     ValueRange{.section = "[output_interval]", .name = "discharge unit", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0, .usualHigh = 1, .why = "0 mm per step, 1 m3/s"},
+
+    // [output_list]: the subbasins whose columns the statistics tables of mode 5 and 6 show
+    ValueRange{.section = "[output_list]", .name = "number of subbasins", .unit = "", .lowest = -kInf,
+               .highest = 100000, .usualLow = -kInf, .usualHigh = 100000,
+               .why = "a count of table columns (0 or less: none); the zone grids of the largest basins hold some "
+                      "thousands of subbasins"},
+    ValueRange{.section = "[output_list]", .name = "subbasin code", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = 0, .usualHigh = 32767,
+               .why = "an id of the zone grid (codes 0 .. 32767), with no physical range: a code the zone grid "
+                      "lacks is refused at the first statistics table (code 1)"},
 
     // [coordinates]
     ValueRange{.section = "[coordinates]", .name = "latitude", .unit = "degrees north", .lowest = -90, .highest = 90,
@@ -62,6 +81,31 @@ constexpr std::array kRanges = {
     ValueRange{.section = "[coordinates]", .name = "longitude from the time zone's meridian", .unit = "degrees",
                .lowest = -360, .highest = 360, .usualLow = -30, .usualHigh = 30,
                .why = "a basin lies within about 20 degrees of its time zone's meridian"},
+    ValueRange{.section = "[coordinates]", .name = "reference meridian", .unit = "degrees east", .lowest = -180,
+               .highest = 180, .usualLow = -180, .usualHigh = 180,
+               .why = "the meridian of a time zone is a longitude, -180 .. 180 (15 for central European time)"},
+    ValueRange{.section = "[coordinates]", .name = "hours from data time to local time", .unit = "h", .lowest = -24,
+               .highest = 24, .usualLow = -14, .usualHigh = 14,
+               .why = "the world's time zones lie within 14 hours of universal time; a shift of a day or more "
+                      "dates the data on another day"},
+
+    // [meteo_data_count] and [model_time]
+    ValueRange{.section = "[meteo_data_count]", .name = "number of variables", .unit = "", .lowest = 0,
+               .highest = 1000, .usualLow = 0, .usualHigh = 100,
+               .why = "a count of interpolators, one per meteorological variable: a run uses some ten (0: a run "
+                      "whose submodels take no meteorological input)"},
+    ValueRange{.section = "[model_time]", .name = "hour", .unit = "h", .lowest = 0, .highest = 24, .usualLow = 0,
+               .usualHigh = 24, .why = "an hour of the day, 0 .. 24 (hour 0 is hour 24 of the day before)"},
+    ValueRange{.section = "[model_time]", .name = "day", .unit = "", .lowest = -kInf, .highest = kInf, .usualLow = 1,
+               .usualHigh = 31,
+               .why = "a day of the month; a day beyond the month's last is taken as its last, one below 1 as its "
+                      "first, so no day is refused"},
+    ValueRange{.section = "[model_time]", .name = "month", .unit = "", .lowest = 1, .highest = 12, .usualLow = 1,
+               .usualHigh = 12, .why = "a month of the year, 1 .. 12"},
+    ValueRange{.section = "[model_time]", .name = "year", .unit = "", .lowest = 0, .highest = 999999, .usualLow = 0,
+               .usualHigh = 999999,
+               .why = "a calendar year (one below 1000 counts from 1900); runs of synthetic or scenario series take "
+                      "any year, so it has no usual range"},
 
     // [zone_grid]
     ValueRange{.section = "[zone_grid]", .name = "cellsize", .unit = "m", .lowest = 0.001, .highest = 100000,
@@ -73,6 +117,39 @@ constexpr std::array kRanges = {
                .usualLow = -450, .usualHigh = 8900,
                .why = "the Dead Sea shore lies at -430 m, Mount Everest at 8849 m",
                .slips = {UnitSlip{"feet", 0.3048}, UnitSlip{"dm", 0.1}, kCentimetreSlip}},
+
+    // [standard_grids] and [variable_grids]: the grid lines' codes. The codes of outputs are ids
+    // checked against the lists of write and statistics codes; a created grid's value is in the
+    // unit of its grid and judged with the grid's own values.
+    ValueRange{.section = "[standard_grids]", .name = "number of grids", .unit = "", .lowest = 0, .highest = 997,
+               .usualLow = 0, .usualHigh = 997,
+               .why = "a count of grid lines (0: none); the grid store holds 999 grids, two of them the zone grid "
+                      "and the elevation model"},
+    ValueRange{.section = "[standard_grids]", .name = "fillcode", .unit = "", .lowest = 0, .highest = 2,
+               .usualLow = 0, .usualHigh = 2,
+               .why = "0 keeps nodata cells, 1 fills them from the nearest valid cell, 2 with defaultValue"},
+    ValueRange{.section = "[standard_grids]", .name = "readcode", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a switch with no physical range: below 1 the grid is created with defaultValue, 1 or more "
+                      "reads it (in [variable_grids] only 1 reads it)"},
+    ValueRange{.section = "[standard_grids]", .name = "defaultValue", .unit = "unit of the grid", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "in the unit of its grid, whatever that is: a created grid's values are judged with the "
+                      "grid's own"},
+    ValueRange{.section = "[standard_grids]", .name = "writecode or statcode", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "an id whose digits choose the outputs, checked against the lists of write and statistics "
+                      "codes; no physical range"},
+    ValueRange{.section = "[standard_grids]", .name = "periodicity", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a count of units between new files and the step within the unit; 0 or less reads the grid "
+                      "once, so no count is refused"},
+    ValueRange{.section = "[standard_grids]", .name = "persistent", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1,
+               .why = "a switch: 1 keeps a periodic grid's values, 0 restores them after the steps that follow it"},
+    ValueRange{.section = "[variable_grids]", .name = "number of grids", .unit = "", .lowest = 0, .highest = 997,
+               .usualLow = 0, .usualHigh = 997,
+               .why = "a count of grid lines (0: none); the grid store holds 999 grids"},
 
     // station files: one value of one record, in the unit of the variable after the scaling factor
     ValueRange{.section = "station files", .name = "temperature", .unit = "degC", .lowest = -90, .highest = 60,
@@ -141,6 +218,40 @@ constexpr std::array kRanges = {
                .why = "the factor turns the file's unit into the variable's; a negative one turns rain and "
                       "radiation negative",
                .zeroUsual = true},
+    // Lines 1, 5 and 8 to 11 and 18 of an interpolation section: the method, the result's write
+    // code, the nodata limit, the inverse distance weighting and the search radius, the scenario
+    // switch.
+    ValueRange{.section = "interpolation sections", .name = "method", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "an id of a method, 1 .. 12, with no physical range; any other is refused by the "
+                      "interpolator's own check"},
+    ValueRange{.section = "interpolation sections", .name = "write code", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "an id whose digits choose the outputs, checked against the list of write codes; no "
+                      "physical range"},
+    ValueRange{.section = "interpolation sections", .name = "nodata limit", .unit = "unit of the station values",
+               .lowest = -kInf, .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "station values beyond it either way count as missing (999 for codes of -999, 9998 for "
+                      "-9999); the station values themselves are judged by their rows"},
+    ValueRange{.section = "interpolation sections", .name = "IDW weight", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = 0, .usualHigh = 6,
+               .why = "the power of the distance in the inverse distance weights, usually 2; a negative one weights "
+                      "far stations more than near ones"},
+    ValueRange{.section = "interpolation sections", .name = "IDW share", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1,
+               .why = "the share of the inverse distance weighting in methods 3 and 11 runs from 0 to 1",
+               .slips = {kPercentSlip}},
+    ValueRange{.section = "interpolation sections", .name = "search radius", .unit = "m", .lowest = -kInf,
+               .highest = kInf, .usualLow = 200, .usualHigh = kInf,
+               .why = "stations farther than the radius are not used; a radius that reaches no station is refused "
+                      "by the check of the stations",
+               .slips = {UnitSlip{"km", 1000}}, .fitLow = 1000, .fitHigh = 500000},
+    ValueRange{.section = "interpolation sections", .name = "scenario switch", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = 0, .usualHigh = 1,
+               .why = "a switch: 1 reads the scenario lines, any other value none"},
+    ValueRange{.section = "interpolation sections", .name = "SzenNum", .unit = "", .lowest = -kInf,
+               .highest = 100000, .usualLow = -kInf, .usualHigh = 100000,
+               .why = "rows of the scenario table: a row per day over two centuries"},
     ValueRange{.section = "interpolation sections", .name = "anisotropy direction", .unit = "degrees", .lowest = -90,
                .highest = 90, .usualLow = -90, .usualHigh = 90,
                .why = "the main axis of the anisotropy ellipse is a direction from -90 to 90 degrees"},
@@ -153,6 +264,44 @@ constexpr std::array kRanges = {
                .why = "no basin's temperature changes by more than 3 degC per 100 m of elevation (the dry-adiabatic "
                       "rate is -0.98 degC per 100 m, the usual -0.65)",
                .slips = {UnitSlip{"degC per 100 m", 0.01}}},
+    // Lines 14 to 17: results below line 14 become line 15, above line 16 line 17. A bound outside
+    // the variable's range never applies (-9999 is the usual "none"); a replacement whose bound can
+    // apply becomes a value of the variable and is judged by the variable's row of the station
+    // values, where the variable is known (by this row where it is not).
+    ValueRange{.section = "interpolation sections", .name = "bound of the results", .unit = "unit of the variable",
+               .lowest = -kInf, .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a bound outside the variable's range never applies, so no bound is refused"},
+    ValueRange{.section = "interpolation sections", .name = "replacement of a variable without a range",
+               .unit = "unit of the variable", .lowest = -kInf, .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a variable the submodels do not take by name has no unit the program knows"},
+    // The gradients of methods 10 to 12 for variables other than temperature: the change per m of
+    // elevation. Written per 100 m they are a hundred times too steep.
+    ValueRange{.section = "interpolation sections", .name = "precipitation gradient", .unit = "mm per m",
+               .lowest = -0.422, .highest = 0.422, .usualLow = -0.01, .usualHigh = 0.01,
+               .why = "over 1000 m of elevation a gradient of 0.422 mm per m would add the world's greatest point "
+                      "rainfall of the step; rain grows by a few per cent per 100 m",
+               .slips = {UnitSlip{"mm per 100 m", 0.01}}, .scaling = StepScaling::kRainEnvelope},
+    ValueRange{.section = "interpolation sections", .name = "fraction gradient", .unit = "per m", .lowest = -0.01,
+               .highest = 0.01, .usualLow = -0.001, .usualHigh = 0.001,
+               .why = "a relative humidity or sunshine (0 .. 1) that ran through its whole range within 100 m of "
+                      "elevation would hold over no basin",
+               .slips = {UnitSlip{"per 100 m", 0.01}}, .fitLow = -0.001, .fitHigh = 0.001},
+    ValueRange{.section = "interpolation sections", .name = "wind speed gradient", .unit = "m/s per m",
+               .lowest = -0.1, .highest = 0.1, .usualLow = -0.02, .usualHigh = 0.02,
+               .why = "wind grows with elevation by some m/s per 100 m; 10 m/s per 100 m would be a gale within a "
+                      "hill's height",
+               .slips = {UnitSlip{"m/s per 100 m", 0.01}}, .fitLow = -0.02, .fitHigh = 0.02},
+    ValueRange{.section = "interpolation sections", .name = "global radiation gradient", .unit = "Wh/m2 per m",
+               .lowest = -1.41, .highest = 1.41, .usualLow = -0.1, .usualHigh = 0.1,
+               .why = "a gradient of 1.41 Wh/m2 per m per hour of the step changes the radiation by the sun's "
+                      "whole radiation at the top of the atmosphere within 1000 m",
+               .slips = {UnitSlip{"Wh/m2 per 100 m", 0.01}}, .scaling = StepScaling::kPerHour, .fitLow = -0.1,
+               .fitHigh = 0.1},
+    ValueRange{.section = "interpolation sections", .name = "vapour pressure gradient", .unit = "hPa per m",
+               .lowest = -0.08, .highest = 0.08, .usualLow = -0.01, .usualHigh = 0.01,
+               .why = "the vapour pressure falls by about 0.4 hPa per 100 m; 80 hPa, more than any dew point "
+                      "gives, within 1000 m holds over no basin",
+               .slips = {UnitSlip{"hPa per 100 m", 0.01}}, .fitLow = -0.01, .fitHigh = 0.01},
 
     // [evapotranspiration]
     ValueRange{.section = "[evapotranspiration]", .name = "amplitude_fraction_day", .unit = "", .lowest = 0,
@@ -164,6 +313,11 @@ constexpr std::array kRanges = {
                .why = "the first coefficient of relative sunshine to relative global radiation, the share of the "
                       "radiation that reaches the ground under a closed cloud cover, lies within 0.05 .. 0.5",
                .slips = {kPercentSlip}},
+    // Line 6: Wendling's coast factor, 0.5 on the coast and 1 inland.
+    ValueRange{.section = "[evapotranspiration]", .name = "fk", .unit = "", .lowest = 0, .highest = kInf,
+               .usualLow = 0.4, .usualHigh = 1.5,
+               .why = "the coast factor of Wendling's evapotranspiration is 0.5 on the coast and 1 inland; a negative "
+                      "one would turn the term it scales negative"},
 
     // [precipitation_correction]: bounds of judgement (the section's values are refused outside).
     ValueRange{.section = "[precipitation_correction]", .name = "do_it", .unit = "", .lowest = 0, .highest = 1,
@@ -185,6 +339,9 @@ constexpr std::array kRanges = {
                .why = "the undercatch grows with the wind by at most half the factor per m/s"},
 
     // [irrigation] and [irrigation_table]
+    ValueRange{.section = "[irrigation_table]", .name = "number of rules", .unit = "", .lowest = -kInf,
+               .highest = 10000, .usualLow = -kInf, .usualHigh = 10000,
+               .why = "a rule per land-use class and soil type of a basin"},
     ValueRange{.section = "[irrigation]", .name = "flow control parameter", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0, .usualHigh = 1, .why = "a switch: 0 off, 1 on"},
     // The suctions of a demand rule (the irrigation starts at the dry one and ends at the wet one);
@@ -223,6 +380,12 @@ constexpr std::array kRanges = {
                .lowest = 0, .highest = 20, .usualLow = 0, .usualHigh = 5,
                .why = "the air over sunny and shaded slopes differs by a few degC (1 is usual), never by 30; a "
                       "negative scaling would warm the shade"},
+    ValueRange{.section = "[radiation_correction]", .name = "steps per computation", .unit = "", .lowest = -kInf,
+               .highest = 8784, .usualLow = -kInf, .usualHigh = 8784,
+               .why = "a leap year of hourly steps"},
+    ValueRange{.section = "[radiation_correction]", .name = "number of splittings", .unit = "", .lowest = -kInf,
+               .highest = 1440, .usualLow = -kInf, .usualHigh = 1440,
+               .why = "sub-intervals of one minute in a daily step: the sun moves a quarter degree in a minute"},
 
     // [region_transition_distance]: 0 and below give sharp borders (0.01 m)
     ValueRange{.section = "[region_transition_distance]", .name = "transition distance", .unit = "m",
@@ -230,6 +393,102 @@ constexpr std::array kRanges = {
                .why = "the weights of neighbouring regions change over some hundred m to some km; over 1000 km "
                       "they would never change within a basin",
                .slips = {UnitSlip{"km", 1000}}, .zeroUsual = true, .fitLow = 50, .fitHigh = 20000},
+
+    // [soil_surface_groundwater_substeps]: 0 is refused where a submodel runs in sub-steps, by the
+    // check of its time interval, which names the section.
+    ValueRange{.section = "[soil_surface_groundwater_substeps]", .name = "sub-step count", .unit = "", .lowest = 0,
+               .highest = 1440, .usualLow = 1, .usualHigh = 1440,
+               .why = "a step is divided into whole sub-steps; one-minute sub-steps of a daily step are the most a "
+                      "run needs",
+               .zeroUsual = true},
+
+    // [substance_transport]: one line per tracer. Concentrations are in the unit of the tracer's
+    // max_conc (mg/l, g/l or kg/kg), whose size the reader does not turn into another.
+    ValueRange{.section = "[substance_transport]", .name = "number of tracers", .unit = "", .lowest = 0, .highest = 9,
+               .usualLow = 0, .usualHigh = 9, .why = "a run follows at most nine tracers (0: none)"},
+    ValueRange{.section = "[substance_transport]", .name = "half_time", .unit = "days", .lowest = 0,
+               .highest = kInf, .usualLow = 0.001, .usualHigh = 1e12,
+               .why = "a radioactive tracer decays with a half time above 0 (tritium 4500 days); a stable one is "
+                      "non_radioactive",
+               .lowestExcluded = true},
+    ValueRange{.section = "[substance_transport]", .name = "concentration", .unit = "unit of max_conc", .lowest = 0,
+               .highest = kInf, .usualLow = 0, .usualHigh = kInf,
+               .why = "a concentration is never negative; its size depends on the substance and its unit"},
+    ValueRange{.section = "[substance_transport]", .name = "statcode or gridcode", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "an id whose digits choose the outputs, checked against the lists of write and statistics "
+                      "codes; no physical range"},
+
+    // [SpinUp] and [ExternalCoupling]: switches, counts and the exchange's intervals
+    ValueRange{.section = "[SpinUp]", .name = "SpinUp", .unit = "", .lowest = -kInf, .highest = kInf, .usualLow = 0,
+               .usualHigh = 1, .why = "a switch: 0 off, any other value on"},
+    ValueRange{.section = "[SpinUp]", .name = "doTemperaturePreSpinUp", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = 0, .usualHigh = 1, .why = "a switch: 0 off, any other value on"},
+    ValueRange{.section = "[SpinUp]", .name = "repeatCnt", .unit = "", .lowest = -kInf, .highest = 1000,
+               .usualLow = 1, .usualHigh = 100,
+               .why = "passes over the spin-up period; a state settles within some dozens (0 or less: none)",
+               .zeroUsual = true},
+    ValueRange{.section = "[SpinUp]", .name = "numGrids", .unit = "", .lowest = -kInf, .highest = 999, .usualLow = 0,
+               .usualHigh = 999,
+               .why = "a count of grids of the grid store (0 or less: the response units come from their grid)"},
+    ValueRange{.section = "[ExternalCoupling]", .name = "mode", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = 0, .usualHigh = 1,
+               .why = "0 off, 1 on; any other value reads the settings and exchanges nothing"},
+    ValueRange{.section = "[ExternalCoupling]", .name = "wait interval", .unit = "clock ticks", .lowest = -kInf,
+               .highest = kInf, .usualLow = 0, .usualHigh = kInf,
+               .why = "the processor clock ticks between two looks for the semaphore file; 0 or less looks at once"},
+    ValueRange{.section = "[ExternalCoupling]", .name = "external time step", .unit = "min", .lowest = -kInf,
+               .highest = kInf, .usualLow = 1, .usualHigh = 527040,
+               .why = "the other program's step, minutes to a year; the exchange takes it as the other program "
+                      "writes it, so no step is refused"},
+    ValueRange{.section = "[ExternalCoupling]", .name = "number of grids or tables", .unit = "", .lowest = -kInf,
+               .highest = 999, .usualLow = 0, .usualHigh = 999,
+               .why = "a count of grids of the grid store or of its tables (0 or less: none)"},
+    ValueRange{.section = "[ExternalCoupling]", .name = "fill or rename code", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = 0, .usualHigh = 2,
+               .why = "ids of a grid read, with no physical range: fill code 0, 1 or 2, rename code 0 or 1"},
+
+    // [RegionalSuperposition]: entities of weighted inputs, one weight per region
+    ValueRange{.section = "[RegionalSuperposition]", .name = "NumberOfEntities", .unit = "", .lowest = 0,
+               .highest = 999, .usualLow = 0, .usualHigh = 999,
+               .why = "each entity makes a grid of the grid store, which holds 999"},
+    ValueRange{.section = "[RegionalSuperposition]", .name = "weight", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1,
+               .why = "an input's share of a region's result; the shares of a region sum to 1",
+               .slips = {kPercentSlip}},
+
+    // The first two lines of every submodel section
+    ValueRange{.section = "submodel sections", .name = "flow control parameter", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a switch: 0 off, any other value on (a submodel of several modes tells them apart); no "
+                      "physical range"},
+    ValueRange{.section = "submodel sections", .name = "method", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "an id of one of the submodel's methods, with no physical range; one the submodel lacks is "
+                      "refused by its own check"},
+    ValueRange{.section = "submodel sections", .name = "switch", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a switch of a part of the submodel (ponding, drainage, a clay layer, the exchange with "
+                      "rivers): 0 off, other values its modes; no physical range"},
+    ValueRange{.section = "submodel sections", .name = "read switch", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a switch: 1 reads the storages of a run before, 0 starts cold; no physical range"},
+    ValueRange{.section = "submodel sections", .name = "value of a part that is off", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a part that is switched off uses none of its values (a line of zeros is a plain way to "
+                      "write it off), so no value is refused"},
+    ValueRange{.section = "submodel sections", .name = "write code", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "an id whose digits choose the outputs of a grid, checked against the list of write codes; no "
+                      "physical range"},
+    ValueRange{.section = "submodel sections", .name = "statistics code", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "an id whose digits choose the statistics of a table (of an interpolation section too), "
+                      "checked against the list of statistics codes; no physical range"},
+    ValueRange{.section = "submodel sections", .name = "time interval", .unit = "min", .lowest = 0, .highest = kInf,
+               .usualLow = 0, .usualHigh = kInf,
+               .why = "the submodel's step, which must equal the model step (the check of the intervals names "
+                      "both); a section that is off may hold 0"},
 
     // [snow_model]
     ValueRange{.section = "[snow_model]", .name = "transzone", .unit = "degC", .lowest = 0, .highest = 20,
@@ -303,6 +562,64 @@ constexpr std::array kRanges = {
     ValueRange{.section = "[ice_firn]", .name = "initial outflow of ice, firn or snow melt", .unit = "mm per step",
                .lowest = 0, .highest = kInf, .usualLow = 0, .usualHigh = 1000,
                .why = "an outflow is never negative; a glacier's melt gives some tens of mm a day"},
+    // The radiation factors of methods 2 and 12: the melt of a step is (MF / steps a day + A x the
+    // step's global radiation in Wh/m2) x (T - T0), so A x 1000 Wh/m2 is the melt of a sunny
+    // hour per degC.
+    ValueRange{.section = "[ice_firn]", .name = "radiation factor", .unit = "mm/(degC Wh/m2)", .lowest = 0,
+               .highest = 1, .usualLow = 0, .usualHigh = 0.05,
+               .why = "glaciers melt some mm per degC in a sunny hour (A about 0.001 .. 0.01); at 1 a sunny hour "
+                      "would melt 1 m of ice per degC, and a negative factor would freeze water in sunshine"},
+    // The linear storages of the glacier runoff: outflow = storage x (1 - exp(-1 / k)) per step.
+    ValueRange{.section = "[ice_firn]", .name = "storage constant", .unit = "steps", .lowest = 0, .highest = 1000000,
+               .usualLow = 0.1, .usualHigh = 5000,
+               .why = "glacier runoff leaves its storages within hours (ice) to weeks (firn); 0 passes it on in "
+                      "the step, a negative constant would grow the storage without end, and one of a million "
+                      "steps (a century of hours) holds the melt for good",
+               .zeroUsual = true},
+    // The dynamic glaciers (methods 11 to 13): the firn at a cold start, the date of the yearly
+    // mass balance, the volume-area relation V = VAscaling x A^VAexponent (10^6 m3, km2) and its
+    // elevation bands, the debris, the snow that makes a new glacier.
+    ValueRange{.section = "[ice_firn]", .name = "firn_levels", .unit = "", .lowest = 0, .highest = 1000,
+               .usualLow = 1, .usualHigh = 100,
+               .why = "layers of yearly firn: firn turns to ice within some years to decades"},
+    ValueRange{.section = "[ice_firn]", .name = "firn_base", .unit = "m", .lowest = -450, .highest = 8900,
+               .usualLow = -450, .usualHigh = 8900,
+               .why = "an elevation, from the Dead Sea shore (-430 m) to Mount Everest (8849 m)",
+               .slips = {UnitSlip{"feet", 0.3048}}},
+    ValueRange{.section = "[ice_firn]", .name = "deltafirnper100m", .unit = "mm per m", .lowest = -kInf,
+               .highest = kInf, .usualLow = 0, .usualHigh = 100,
+               .why = "the firn water equivalent of a layer per metre above firn_base (the difference is not "
+                      "divided by 100); below 0 gives no firn, as no layer holds less than 0"},
+    ValueRange{.section = "[ice_firn]", .name = "GMBEvalDay", .unit = "", .lowest = 1, .highest = 31, .usualLow = 1,
+               .usualHigh = 31, .why = "a day of the month, 1 .. 31"},
+    ValueRange{.section = "[ice_firn]", .name = "GMBEvalMonth", .unit = "", .lowest = 1, .highest = 12,
+               .usualLow = 1, .usualHigh = 12, .why = "a month of the year, 1 .. 12"},
+    ValueRange{.section = "[ice_firn]", .name = "VAscaling", .unit = "", .lowest = 0, .highest = kInf,
+               .usualLow = 10, .usualHigh = 60,
+               .why = "the coefficient of the volume-area relation (28.5 for mountain glaciers, Bahr et al.) is above "
+                      "0: a glacier of some area holds some ice",
+               .lowestExcluded = true},
+    ValueRange{.section = "[ice_firn]", .name = "VAexponent", .unit = "", .lowest = 0, .highest = 5,
+               .usualLow = 1.1, .usualHigh = 1.6,
+               .why = "the exponent of the volume-area relation is 1.36 for mountain glaciers, 1.25 for ice caps; "
+                      "volume grows faster than area, and nothing like the fifth power",
+               .lowestExcluded = true},
+    ValueRange{.section = "[ice_firn]", .name = "numElevBands", .unit = "", .lowest = 1, .highest = 1000,
+               .usualLow = 1, .usualHigh = 100,
+               .why = "a glacier's elevation range is divided into 1 or more bands of equal height"},
+    ValueRange{.section = "[ice_firn]", .name = "extraWeightFactorBand0", .unit = "", .lowest = 0, .highest = kInf,
+               .usualLow = 0, .usualHigh = 100,
+               .why = "an extra weight of the lowest band in the yearly change of area, never negative"},
+    ValueRange{.section = "[ice_firn]", .name = "debris scaling factor", .unit = "", .lowest = 0, .highest = kInf,
+               .usualLow = 0, .usualHigh = 2,
+               .why = "a factor of the ice melt under debris (1: the grid's factors as they stand); a negative one "
+                      "would freeze water under debris"},
+    ValueRange{.section = "[ice_firn]", .name = "maxSnowPackToCreateGlacier", .unit = "mm", .lowest = 0,
+               .highest = kInf, .usualLow = 100, .usualHigh = 100000,
+               .why = "a snow water equivalent, never negative; 1000 mm is usual",
+               .slips = {UnitSlip{"m", 1000}}, .fitLow = 100, .fitHigh = 20000},
+    ValueRange{.section = "[ice_firn]", .name = "relSizeNewGlacier", .unit = "", .lowest = 0, .highest = 1,
+               .usualLow = 0, .usualHigh = 1, .why = "a share of a cell, 0 .. 1", .slips = {kPercentSlip}},
 
     // [permafrost]
     ValueRange{.section = "[permafrost]", .name = "Min_Snow_Age_Refreeze", .unit = "days", .lowest = 0,
@@ -336,6 +653,11 @@ constexpr std::array kRanges = {
                .usualLow = 0, .usualHigh = 0.01,
                .why = "a lake's surface is flat: the levels of its cells differ by at most 0.01 m"},
 
+    // [unsatzon_model]: the cell of the control point
+    ValueRange{.section = "[unsatzon_model]", .name = "control point", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "the row and column of the cell whose values are written each step (0: none), ids with no "
+                      "physical range; one outside the grid is refused by its own check"},
     // [unsatzon_model]: one value per subbasin on each line of its parameter block
     ValueRange{.section = "[unsatzon_model]", .name = "kelsqd", .unit = "h", .lowest = 0, .highest = 100000,
                .usualLow = 0.1, .usualHigh = 1000,
@@ -365,7 +687,25 @@ constexpr std::array kRanges = {
                .usualLow = 0, .usualHigh = 1, .why = "a share of the water input runs from 0 to 1",
                .slips = {kPercentSlip}},
 
+    // [unsatzon_tuning]: the soil-water iteration's stop test. A tolerance at or below 0 is never
+    // met: every internal step takes all its passes and is reported unconverged, a run that
+    // completes with the contents its passes reach (a test sets -1e-300 to reach that report), so
+    // it is not refused. No content changes by more than 1 m3/m3: a larger tolerance is none of a
+    // water content and would end every iteration after its first pass.
+    ValueRange{.section = "[unsatzon_tuning]", .name = "max_error", .unit = "m3/m3", .lowest = -kInf, .highest = 1,
+               .usualLow = 1e-10, .usualHigh = 0.001,
+               .why = "a tolerance of a water content, whose changes lie within 0 .. 1 m3/m3; one at or below 0 is "
+                      "never met, so every step takes all its passes and is reported unconverged",
+               .slips = {kPercentSlip}, .fitLow = 1e-8, .fitHigh = 0.001},
+    ValueRange{.section = "[unsatzon_tuning]", .name = "max_iterations", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = 10, .usualHigh = 1000,
+               .why = "the passes of one attempt at an internal step (one at least is made): some dozens settle a "
+                      "column, a few end most steps unconverged; every count ends, so none is refused"},
+
     // [landuse_table]: every value of the seasonal courses
+    ValueRange{.section = "[landuse_table]", .name = "number of types", .unit = "", .lowest = -kInf,
+               .highest = 10000, .usualLow = -kInf, .usualHigh = 10000,
+               .why = "land-cover maps hold some dozens of classes"},
     ValueRange{.section = "[landuse_table]", .name = "Albedo", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0, .usualHigh = 1, .why = "an albedo is a fraction from 0 to 1", .slips = {kPercentSlip}},
     ValueRange{.section = "[landuse_table]", .name = "LAI", .unit = "m2/m2", .lowest = 0, .highest = 20,
@@ -456,7 +796,26 @@ constexpr std::array kRanges = {
     ValueRange{.section = "[landuse_table]", .name = "SR_rough_coeff2", .unit = "", .lowest = -kInf, .highest = kInf,
                .usualLow = -kInf, .usualHigh = kInf,
                .why = "no physical range: fitted coefficients of a regression of the residues' friction"},
+    // [multilayer_landuse]: the canopy of several vegetation layers
+    ValueRange{.section = "[multilayer_landuse]", .name = "number of types", .unit = "", .lowest = 1,
+               .highest = 10000, .usualLow = 1, .usualHigh = 10000,
+               .why = "a present table holds one type at least; land-cover maps hold some dozens of classes"},
+    // Light under the layers above falls as exp(-k_extinct x LAI above).
+    ValueRange{.section = "[multilayer_landuse]", .name = "k_extinct", .unit = "", .lowest = 0, .highest = 10,
+               .usualLow = 0.2, .usualHigh = 1.5,
+               .why = "canopies extinguish light with 0.3 .. 0.8 per unit of leaf area, up to about 3 under a low "
+                      "sun; at 10 a single leaf layer would leave no light",
+               .slips = {kPercentSlip}, .fitLow = 0.2, .fitHigh = 1.5},
+    // The aerodynamic resistance of a lower layer grows by LAI_scale per unit of leaf area above it.
+    ValueRange{.section = "[multilayer_landuse]", .name = "LAI_scale", .unit = "s/m", .lowest = 0, .highest = kInf,
+               .usualLow = 0, .usualHigh = 200,
+               .why = "a resistance per unit of leaf area above, never negative (10 is usual); a very large one "
+                      "only shuts the lower layers off"},
+
     // [soil_table]: every layer as given
+    ValueRange{.section = "[soil_table]", .name = "number of types", .unit = "", .lowest = -kInf,
+               .highest = 100000, .usualLow = -kInf, .usualHigh = 100000,
+               .why = "soil map units of the most detailed soil maps"},
     ValueRange{.section = "[soil_table]", .name = "theta_sat", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0.2, .usualHigh = 0.8,
                .why = "water content at saturation as a fraction of the volume, such as 0.43",
@@ -565,6 +924,12 @@ constexpr std::array kRanges = {
                       "bare ground"},
 
     // [groundwater_flow]: the solver's tolerance, time weighting and relaxation
+    ValueRange{.section = "[groundwater_flow]", .name = "maxiter", .unit = "", .lowest = -kInf,
+               .highest = 100000, .usualLow = -kInf, .usualHigh = 100000,
+               .why = "iterations of a solver in one step; it converges within some hundreds"},
+    ValueRange{.section = "[groundwater_flow]", .name = "number of layers", .unit = "", .lowest = -kInf,
+               .highest = 100, .usualLow = -kInf, .usualHigh = 100,
+               .why = "aquifer layers; hydrogeological models hold some dozens at most"},
     ValueRange{.section = "[groundwater_flow]", .name = "maxerror_allowed", .unit = "m", .lowest = 0,
                .highest = 100, .usualLow = 1e-15, .usualHigh = 0.1,
                .why = "the change of a head between sweeps below which the solver stops; a tolerance of a metre "
@@ -582,6 +947,9 @@ constexpr std::array kRanges = {
 
     // [SurfaceRoutingModel]: the iteration tolerances, the inner sub-steps (fitted to whole
     // fractions of the step by the reader), the depth from which crops add roughness
+    ValueRange{.section = "[SurfaceRoutingModel]", .name = "maximum iteration steps", .unit = "", .lowest = -kInf,
+               .highest = 100000, .usualLow = -kInf, .usualHigh = 100000,
+               .why = "iterations of a solver in one step; it converges within some hundreds"},
     ValueRange{.section = "[SurfaceRoutingModel]", .name = "A_NL tolerance", .unit = "m", .lowest = 0,
                .highest = 10, .usualLow = 1e-12, .usualHigh = 0.01,
                .why = "the change of a flow depth between iterations below which they stop; a tolerance of metres "
@@ -609,6 +977,13 @@ constexpr std::array kRanges = {
                .why = "a factor of the flow's concentration on the cell, never negative (1 is usual)"},
 
     // [routing_model]
+    ValueRange{.section = "[routing_model]", .name = "R-square offset", .unit = "steps", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "the steps at the start of the run left out of the goodness of fit (0 or less: none), a count "
+                      "with no physical range"},
+    ValueRange{.section = "[routing_model]", .name = "number of gauges", .unit = "", .lowest = -kInf,
+               .highest = 100000, .usualLow = -kInf, .usualHigh = 100000,
+               .why = "gauges of the largest basins"},
     ValueRange{.section = "[routing_model]", .name = "Mh", .unit = "m^(1/3)/s", .lowest = 1, .highest = 200,
                .usualLow = 5, .usualHigh = 100,
                .why = "Strickler coefficients run from about 5 (dense brush) to 100 (smooth concrete)",
@@ -680,6 +1055,17 @@ constexpr std::array kRanges = {
                .highest = kInf, .usualLow = 0.25, .usualHigh = kInf,
                .why = "the largest outflow of a table empties its largest volume in hours or days",
                .slips = {UnitSlip{"l/s", 1000}}},
+    // [special_output]: points and zones whose values are written
+    ValueRange{.section = "[special_output]", .name = "numfiles", .unit = "", .lowest = 0, .highest = 999,
+               .usualLow = 0, .usualHigh = 999, .why = "a count of output files (0: none)"},
+    ValueRange{.section = "[special_output]", .name = "Xcoords or Ycoords", .unit = "m", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "coordinates of the grid's projected system; a point outside the grid is refused by its own "
+                      "check (1008)"},
+    ValueRange{.section = "[special_output]", .name = "Level", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a layer of the stack written, an id with no physical range; a level the stack lacks is "
+                      "written as missing"},
     // Observed discharge: its mean over the run against the simulated mean at the gauge. In
     // mm/h and mm a day the reading depends on the gauge's catchment: their factors are set per
     // gauge (area / 3.6 and area / 86.4).

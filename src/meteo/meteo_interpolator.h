@@ -171,6 +171,9 @@ class meteointerpol : public modelobject {
   // it (per 100 m for per m); a WARNING when it is positive where the temperature should fall with
   // elevation. Nothing for other variables.
   void CheckLapseRate(double rate, const std::string& what, const std::string& place, bool falls_with_elevation);
+  // Judges the gradient of a variable other than temperature (per m of elevation) by its row of
+  // the table of units and ranges; nothing for a variable without one.
+  void JudgeGradient(double rate, const std::string& what, const std::string& place);
   // Stops the run when no station of a file reaches an active cell, warns of each that does not
   // (code 49; station_reach.h).
   void CheckStationsReachTheBasin(const std::vector<StationView>& views) const;

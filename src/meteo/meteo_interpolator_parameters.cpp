@@ -7,6 +7,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
 #include "framework/input_places.h"
+#include "framework/value_range.h"
 #include "meteo/input_text_fields.h"
 #include "meteo/meteo_interpolator.h"
 #include "meteo/meteo_variable_range.h"
@@ -42,10 +43,19 @@ void meteointerpol::ReadParameters() {
   FindSection("[" + ModuleName + "]", true);
   std::FILE* file = control_file_.get();
 
-  ReadValue(file, "%d", &Method,
-            "1 [idw], 2 [regress], [3] [idw+regr], 4 [thiessen] 5 [bilinear] 6 [BIGRES] 7 [bicubic spline] 8 "
-            "[SPLINERES] 9 [ReadGrid] 10 [EDR from station data] 11 [IDW + EDR from station data] 12 [Thiessen "
-            "combines with elevation gradient] for ");
+  const std::string section = "[" + ModuleName + "]";
+  // A value of one line by its row of the interpolation sections.
+  const auto judged = [&](auto* target, const char* format, const char* item, const char* row) {
+    const long start = std::ftell(file);
+    ReadValue(file, format, target, item);
+    JudgeControlRow(file, start, static_cast<double>(*target), ValueRangeOf("interpolation sections", row), section, 0,
+                    49);
+  };
+  judged(&Method, "%d",
+         "1 [idw], 2 [regress], [3] [idw+regr], 4 [thiessen] 5 [bilinear] 6 [BIGRES] 7 [bicubic spline] 8 "
+         "[SPLINERES] 9 [ReadGrid] 10 [EDR from station data] 11 [IDW + EDR from station data] 12 [Thiessen "
+         "combines with elevation gradient] for ",
+         "method");
   StationFileCount = Method == 6 || Method == 8 ? 2 : 1;
   StationFiles.clear();
   StationLines.clear();
@@ -53,28 +63,48 @@ void meteointerpol::ReadParameters() {
   ReadMethodLine(file);
 
   ReadValue(file, "%s", &ResultFileName, "name of the result grid in ");
-  ReadValue(file, "%d", &WriteCode, "grid write code for result grid in ");
+  judged(&WriteCode, "%d", "grid write code for result grid in ", "write code");
   ReadJudgedValue(file, &Scaling, "scaling factor for ", "interpolation sections", "scaling factor", 0, 49);
   {
     char name[kLineChars + 1];
+    const long line_start = std::ftell(file);
     const int n = std::fscanf(file, "%1199s%d", name, &StatCode);
     if (n != 2) ControlFileError("name of the statistic result file in ", ModuleName);
     RefuseDecimalComma(file, "statistic code in ");
+    JudgeStatisticsCode(file, line_start, StatCode);
     StatFileName = name;
     SkipRestOfLine(file);
   }
-  ReadValue(file, "%lf", &StationNodata, "nodata value in ");
-  ReadValue(file, "%lf", &IdwWeight, "idw-weight in ");
-  ReadValue(file, "%lf", &IdwFraction, "fraction of idw on weighted interpolation (method 3)");
-  ReadValue(file, "%lf", &MaxDistance, "maximum distance in ");
+  judged(&StationNodata, "%lf", "nodata value in ", "nodata limit");
+  judged(&IdwWeight, "%lf", "idw-weight in ", "IDW weight");
+  judged(&IdwFraction, "%lf", "fraction of idw on weighted interpolation (method 3)", "IDW share");
+  judged(&MaxDistance, "%lf", "maximum distance in ", "search radius");
   MaxDistanceRead = MaxDistance;
   ReadValue(file, "%lf", &AnisotropyAngle, "slope of the main axis of the anisotropy ellipse in ");
   ReadValue(file, "%lf", &AnisotropyRatio, "anisotropy b/a in ");
-  ReadValue(file, "%lf", &LimitValue1, "lower limit of results in ");
-  ReadValue(file, "%lf", &LimitValue2, "upper limit of results in ");
-  ReadValue(file, "%lf", &LimitValue3, "lower replacement for limit-exceeding results in ");
-  ReadValue(file, "%lf", &LimitValue4, "upper replacement for limit-exceeding results in ");
-  ReadValue(file, "%d", &ScenarioUse, "SzenUse in ");
+  // Lines 14 to 17: a bound outside the variable's range never applies; a replacement whose bound
+  // can apply becomes a value of the variable, judged by the variable's row of the station values
+  // where it has one (a bound of -1e9 with the replacement -1e9 is a line that is off).
+  const MeteoVariableRange* variable = MeteoVariableRange::Find(ModuleName);
+  const ValueRange& bound = ValueRangeOf("interpolation sections", "bound of the results");
+  const ValueRange& replacement =
+      variable ? *variable->row : ValueRangeOf("interpolation sections", "replacement of a variable without a range");
+  double* limits[] = {&LimitValue1, &LimitValue2, &LimitValue3, &LimitValue4};
+  const char* items[] = {"lower limit of results in ", "upper limit of results in ",
+                         "lower replacement for limit-exceeding results in ",
+                         "upper replacement for limit-exceeding results in "};
+  long starts[4] = {0, 0, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    starts[k] = std::ftell(file);
+    ReadValue(file, "%lf", limits[k], items[k]);
+  }
+  const bool lower_applies = LimitValue1 > ScaledBound(replacement, replacement.lowest, 0);
+  const bool upper_applies = LimitValue3 < ScaledBound(replacement, replacement.highest, 0);
+  JudgeControlRow(file, starts[0], LimitValue1, bound, section, 0, 49);
+  JudgeControlRow(file, starts[1], LimitValue2, lower_applies ? replacement : bound, section, 0, 49);
+  JudgeControlRow(file, starts[2], LimitValue3, bound, section, 0, 49);
+  JudgeControlRow(file, starts[3], LimitValue4, upper_applies ? replacement : bound, section, 0, 49);
+  judged(&ScenarioUse, "%d", "SzenUse in ", "scenario switch");
   if (ScenarioUse == 1) ReadScenarioSettings(file);
 
   if (IdwWeight == 2) MaxDistance = MaxDistance * MaxDistance;
@@ -136,6 +166,7 @@ void meteointerpol::ReadMethodLine(std::FILE* file) {
     RefuseNonFinite(*this, {LowerInversion, UpperInversion, Tolerance, ClusterRange, UpperLapseRate},
                     "regression parameters in " + ModuleName);
     if (n == 6) CheckLapseRate(UpperLapseRate, "the lapse rate above the upper inversion", place, true);
+    if (n == 6) JudgeGradient(UpperLapseRate, "the lapse rate above the upper inversion", place);
   } else {
     char word[kLineChars + 1] = "";
     const int n = std::sscanf(line.c_str(), "%lf%lf%lf%1199s", &LapseRate, &InversionHeight, &FixedUpperLapseRate,
@@ -151,6 +182,8 @@ void meteointerpol::ReadMethodLine(std::FILE* file) {
     // Below an inversion height the temperature may well rise with elevation.
     CheckLapseRate(LapseRate, n == 1 ? "the lapse rate" : "the lapse rate below the inversion height", place, n == 1);
     if (n >= 3) CheckLapseRate(FixedUpperLapseRate, "the lapse rate above the inversion height", place, true);
+    JudgeGradient(LapseRate, "the lapse rate", place);
+    if (n >= 3) JudgeGradient(FixedUpperLapseRate, "the lapse rate above the inversion height", place);
     PType = n == 4 && std::strstr(word, "P-type") != nullptr;
   }
 }
@@ -175,6 +208,34 @@ void meteointerpol::CheckLapseRate(double rate, const std::string& what, const s
   }
 }
 
+void meteointerpol::JudgeGradient(double rate, const std::string& what, const std::string& place) {
+  const MeteoVariableRange* range = MeteoVariableRange::Find(ModuleName);
+  if (!range) return;
+  const char* row = nullptr;
+  switch (range->kind) {
+    case MeteoVariableRange::Kind::kPrecipitation:
+      row = "precipitation gradient";
+      break;
+    case MeteoVariableRange::Kind::kRelativeHumidity:
+    case MeteoVariableRange::Kind::kRelativeSunshine:
+      row = "fraction gradient";
+      break;
+    case MeteoVariableRange::Kind::kWindSpeed:
+      row = "wind speed gradient";
+      break;
+    case MeteoVariableRange::Kind::kGlobalRadiation:
+      row = "global radiation gradient";
+      break;
+    case MeteoVariableRange::Kind::kVapourPressure:
+      row = "vapour pressure gradient";
+      break;
+    case MeteoVariableRange::Kind::kTemperature:  // its lapse rate has its own check
+    case MeteoVariableRange::Kind::kIrrigationAmount:
+      return;
+  }
+  JudgeValueAt("[" + ModuleName + "], " + what + " at " + place, rate, ValueRangeOf("interpolation sections", row), 0);
+}
+
 void meteointerpol::ReadScenarioSettings(std::FILE* file) {
   ReadValue(file, "%d", &ScenarioMethod, "SzenMeth in ");
   if (ScenarioMethod == 5 || ScenarioMethod == 6) {
@@ -193,8 +254,8 @@ void meteointerpol::ReadScenarioSettings(std::FILE* file) {
     }
     return;
   }
-  ReadBoundedCount(*this, file, &ScenarioCount, "SzenNum (rows of the scenario table) of [" + ModuleName + "]",
-                   CountBound{100000, "a row per day over two centuries"}, nullptr, 48);
+  ReadCountOfRow(*this, file, &ScenarioCount, "SzenNum (rows of the scenario table) of [" + ModuleName + "]",
+                 "interpolation sections", "SzenNum", nullptr, 48);
   // The table grows as its rows are read: a count beyond the rows that stand there ends at the
   // first missing value (code 48) without allocating for the count first.
   ScenarioTable.assign(1, {});

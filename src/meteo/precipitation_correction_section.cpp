@@ -71,16 +71,21 @@ void precicorrclass::ReadSection() {
   const char* const items[] = {"do_it fuer ",         "Grenztemperatur fuer ", "Konstante Regen fuer ",
                                "Anstieg Regen fuer ", "Konstante Schnee fuer ", "Anstieg Schnee fuer "};
   for (std::size_t k = 0; k < 6; ++k) {
+    const long line_start = std::ftell(file);
     ReadValue(file, "%lf", targets[k], items[k]);
     const ValueRule& rule = kRules[k];
     const double v = *targets[k];
     // A correction switched off uses none of its five values: any number may stand there (a
     // section of zeros is a plain way to write it off). The lines are still read one value each
     // and counted below, so a section with a time interval line is caught either way.
-    if (k > 0 && do_it == 0) continue;
-    const ValueRange& row = ValueRangeOf("[precipitation_correction]", rule.row);
+    const bool off = k > 0 && do_it == 0;
+    const ValueRange& row = off ? ValueRangeOf("submodel sections", "value of a part that is off")
+                                : ValueRangeOf("[precipitation_correction]", rule.row);
     const bool whole = !rule.whole || v == std::floor(v);
-    if (whole && v >= row.lowest && v <= row.highest) continue;
+    if (off || (whole && v >= row.lowest && v <= row.highest)) {
+      JudgeControlRow(file, line_start, v, row, "[precipitation_correction]", 0);
+      continue;
+    }
     *logger << "FATAL: error in control file, [precipitation_correction]: value " << k + 1 << " of 6, the "
             << rule.meaning << ", is " << Number(v) << " at " << PlaceOfValueBefore(file, ControlFilePath_)
             << ", but must be " << (rule.whole ? "a whole number " : "") << "from " << Number(row.lowest) << " to "

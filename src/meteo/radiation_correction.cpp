@@ -14,11 +14,6 @@ namespace {
 
 // Data-set names this submodel publishes and reads.
 constexpr const char* kResultGrid = "radiation_correction";
-// Each sub-interval of a step computes the sun's position and the terrain shadow over the domain.
-constexpr CountBound kSplittingBound{1440, "sub-intervals of one minute in a daily step: the sun moves a quarter "
-                                           "degree in a minute"};
-// Computing the correction every k-th step: a year of hourly steps is the longest a run keeps one.
-constexpr CountBound kStepsBound{8784, "a leap year of hourly steps"};
 constexpr const char* kShadowGrid = "Shadow";
 constexpr const char* kIeffMaxGrid = "Ieff_max";
 constexpr const char* kCorrTemperatureGrid = "corr_temperature";
@@ -51,17 +46,19 @@ expokorrklasse::expokorrklasse(int& out_code, DiagnosticsLog* log, OutputRegistr
     hruMode_ = Hrus && Hrus->Count() > 0;
     if (!IsOff()) {
       std::FILE* f = ControlFile();
-      ReadValue(f, "%d", &method, "methode of correction for ");
+      ReadJudgedValue(f, &method, "methode of correction for ", "submodel sections", "method", 0);
       ReadValue(f, "%s", &tkorrFile, "name of the TKORR-Grid for");
-      ReadValue(f, "%d", &tkorrWriteCode, "Writegrid EXKORR for ");
+      ReadJudgedValue(f, &tkorrWriteCode, "Writegrid EXKORR for ", "submodel sections", "write code", 0);
       ReadJudgedValue(f, &tkorrScaling, "scaling factor for Tkorr for ", "[radiation_correction]",
                       "scaling of the temperature correction", 0);
       ReadValue(f, "%s", &exkorrFile, "name of the EXKORR-Grids for");
-      ReadValue(f, "%d", &exkorrWriteCode, "Writegrid EXKORR for ");
+      ReadJudgedValue(f, &exkorrWriteCode, "Writegrid EXKORR for ", "submodel sections", "write code", 0);
       ReadValue(f, "%s", &shapeFile, "name of the SHAPE-Grid for");
-      ReadValue(f, "%d", &shapeWriteCode, "Writegrid SHAPE for ");
-      ReadBoundedCount(*this, f, &stepsPerComputation, "the steps per computation of [" + ModuleName + "]", kStepsBound);
-      ReadBoundedCount(*this, f, &splittings, "the number of splittings of [" + ModuleName + "]", kSplittingBound);
+      ReadJudgedValue(f, &shapeWriteCode, "Writegrid SHAPE for ", "submodel sections", "write code", 0);
+      ReadCountOfRow(*this, f, &stepsPerComputation, "the steps per computation of [" + ModuleName + "]",
+                     "[radiation_correction]", "steps per computation");
+      ReadCountOfRow(*this, f, &splittings, "the number of splittings of [" + ModuleName + "]",
+                     "[radiation_correction]", "number of splittings");
       if (method < 1 || method > 4) method = 2;
       // A step split into no sub-intervals has no length to divide by.
       if (splittings < 1) {

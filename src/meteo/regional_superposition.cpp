@@ -5,6 +5,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/general_settings.h"
+#include "framework/value_range.h"
 #include "meteo/input_text_fields.h"
 
 namespace {
@@ -55,6 +56,8 @@ void RegionalSuperposition::ReadEntities() {
   // The value stands between the first "=" and the first ";" of the line.
   const std::size_t eq = line.find('=');
   entityCount = eq == std::string::npos ? 0 : static_cast<int>(std::strtol(line.c_str() + eq + 1, nullptr, 10));
+  JudgeValueAt("[" + ModuleName + "], " + std::string(kCountKeyword), entityCount,
+               ValueRangeOf("[RegionalSuperposition]", kCountKeyword), 0);
   for (int k = 0; k < entityCount; ++k) {
     std::string block;
     while (block.find('}') == std::string::npos) {

@@ -15,6 +15,7 @@
 #include "framework/grid_store.h"
 #include "framework/row_bounds.h"
 #include "framework/submodel_frame.h"
+#include "framework/value_range.h"
 #include "framework/zonal_statistic.h"
 
 namespace {
@@ -206,6 +207,8 @@ std::vector<double> cSuperposition::ParseWeights(const std::string& list, const 
                ": the weight \"" + item + "\" is no finite number",
            17);
     }
+    owner_.JudgeValueAt("[" + owner_.ModuleName + "] entity: " + name + ", inputgrid " + grid, weights.back(),
+                        ValueRangeOf("[RegionalSuperposition]", "weight"), 0, 135);
   }
   return weights;
 }

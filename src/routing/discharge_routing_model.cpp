@@ -130,13 +130,15 @@ void abflussmodellklasse::ReadSectionLines() {
   SubIntervals = k_sub;
 
   const std::string stat_label = "name of the Qstatfiles for ";
+  const long stat_line = std::ftell(file);
   if (!ReadWord(file, statFileName, kLineLength) || std::fscanf(file, "%d", &statWriteCode) != 1) {
     ControlFileError(stat_label, ModuleName);
   }
+  JudgeStatisticsCode(file, stat_line, statWriteCode);
   SkipRestOfLine(file);
   ReadValue(file, "%s", &observedFileName, "name of spec.discharge files for ");
-  ReadBoundedCount(*this, file, &gaugeCount, "the number of gauges of [" + ModuleName + "]",
-                   CountBound{100000, "gauges of the largest basins"});
+  ReadCountOfRow(*this, file, &gaugeCount, "the number of gauges of [" + ModuleName + "]", "[routing_model]",
+                 "number of gauges");
   if (gaugeCount < 0) {
     *logger << "FATAL: error in control file, [" << ModuleName << "]: number of gauges " << gaugeCount
             << " (must be 0 or more)"
@@ -173,7 +175,8 @@ void abflussmodellklasse::ReadSectionLines() {
     gaugeColumn[static_cast<std::size_t>(index)] = column;
   }
   if (gaugeCount > 0) SkipRestOfLine(file);
-  ReadValue(file, "%d", &rSquareOffset, "Zeitoffset fuer Beginn der R-square-Berechnung fuer ");
+  ReadJudgedValue(file, &rSquareOffset, "Zeitoffset fuer Beginn der R-square-Berechnung fuer ", "[routing_model]",
+                  "R-square offset", 0);
 }
 
 void abflussmodellklasse::CountDescriptions() {
@@ -216,7 +219,7 @@ void abflussmodellklasse::ReadLakeModel(const std::string& section) {
     StateReadMode = 0;
   } else if (lakeSwitch != 0) {
     for (int i = 0; i < 3; ++i) SkipRestOfLine(file);
-    ReadValue(file, "%d", &StateReadMode, "readgrids for ");
+    ReadJudgedValue(file, &StateReadMode, "readgrids for ", "submodel sections", "read switch", 0);
   } else {
     StateReadMode = 0;
   }

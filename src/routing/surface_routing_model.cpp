@@ -124,9 +124,12 @@ surfaceroutingclass::surfaceroutingclass(int& out_code, DiagnosticsLog* log, Out
 surfaceroutingclass::~surfaceroutingclass() { FreeOwnGrids(); }
 
 void surfaceroutingclass::ReadSection(std::FILE* file) {
-  ReadValue(file, "%d", &FlowPathMethod, "method for flowpath-calculation ");
+  ReadJudgedValue(file, &FlowPathMethod, "method for flowpath-calculation ", "submodel sections", "method", 0);
   const auto name_and_code = [&](StatisticsName& s, const std::string& label) {
-    if (!ReadWord(file, s.name, kNameLength) || std::fscanf(file, "%d", &s.code) != 1) ControlFileError(label, ModuleName);
+    const long line_start = std::ftell(file);
+    if (!ReadWord(file, s.name, kNameLength) || std::fscanf(file, "%d", &s.code) != 1)
+      ControlFileError(label, ModuleName);
+    JudgeStatisticsCode(file, line_start, s.code);
     SkipRestOfLine(file);
   };
   name_and_code(StatNames[kStatQD], "name of the statistics for direct runoff from surface routing (QDSR) ");
@@ -134,19 +137,21 @@ void surfaceroutingclass::ReadSection(std::FILE* file) {
   name_and_code(StatNames[kStatQB], "name of the statistics for baseflow from surface routing (QBSR) ");
   name_and_code(StatNames[kStatQG], "name of the statistics for total runoff from surface routing (QGSR) ");
   ReadValue(file, "%s", &VelocityStackName, "name of the surface-routing-velocity-stack, ");
-  ReadValue(file, "%d", &VelocityWriteCode, "Writegrid for surface-routing-velocity-stack, ");
+  ReadJudgedValue(file, &VelocityWriteCode, "Writegrid for surface-routing-velocity-stack, ", "submodel sections",
+                  "write code", 0);
   ReadValue(file, "%s", &FluxStackName, "name of the surface-routing-fluxes-stack, ");
-  ReadValue(file, "%d", &FluxWriteCode, "Writegrid for surface-routing-fluxes-stack, ");
+  ReadJudgedValue(file, &FluxWriteCode, "Writegrid for surface-routing-fluxes-stack, ", "submodel sections",
+                  "write code", 0);
   // The values by their rows: a tolerance or a depth in mm, a sub-step in minutes is named.
   const auto judged = [&](double& target, const char* label, const char* name) {
     ReadJudgedValue(file, &target, label, "[SurfaceRoutingModel]", name, TimeInterval);
   };
   judged(AnlTolerance, "maximum iteration error for A_NL [m] in ", "A_NL tolerance");
-  ReadBoundedCount(*this, file, &AnlLimit, "the maximum iteration steps for A_NL of [" + ModuleName + "]",
-                   CountBound{100000, "iterations of a solver in one step; it converges within some hundreds"});
+  ReadCountOfRow(*this, file, &AnlLimit, "the maximum iteration steps for A_NL of [" + ModuleName + "]",
+                 "[SurfaceRoutingModel]", "maximum iteration steps");
   judged(VelocityTolerance, "maximum iteration error [m/s] for velocity in ", "velocity tolerance");
-  ReadBoundedCount(*this, file, &VelocityLimit, "the maximum iteration steps for velocity of [" + ModuleName + "]",
-                   CountBound{100000, "iterations of a solver in one step; it converges within some hundreds"});
+  ReadCountOfRow(*this, file, &VelocityLimit, "the maximum iteration steps for velocity of [" + ModuleName + "]",
+                 "[SurfaceRoutingModel]", "maximum iteration steps");
   judged(MinSubStep, "minimum sub time step [s] in ", "shortest inner sub-step");
   judged(MaxSubStep, "maximum sub time step [s] in ", "longest inner sub-step");
   judged(MinCropDepth, "minimum flow depth to take into account the roughness of the crops [m] in ",
@@ -171,7 +176,8 @@ void surfaceroutingclass::ReadSection(std::FILE* file) {
             << ". Must be integer fraction of time step in seconds." << "[end-entry]";
     MinSubStep = min_s;
   }
-  ReadValue(file, "%d", &ReadGridFlag, "read control parameter for storage grids for ");
+  ReadJudgedValue(file, &ReadGridFlag, "read control parameter for storage grids for ", "submodel sections",
+                  "read switch", 0);
   // The surface storage table is optional: a missing line leaves it without name and code 0.
   StatisticsName& storage = StatNames[kStatStorage];
   if (!ReadWord(file, storage.name, kNameLength) || std::fscanf(file, "%d", &storage.code) != 1) {

@@ -11,6 +11,7 @@
 #include "framework/file_claims.h"
 #include "framework/grid_store.h"
 #include "framework/input_places.h"
+#include "framework/value_range.h"
 #include "setup/control_file_lines.h"
 #include "setup/defaultini.h"
 #include "setup/grid_value_ranges.h"
@@ -57,14 +58,16 @@ void defaultini::ReadStandardGrids() {
 
   FindSection("[standard_grids]", true);
   int count = 0;
+  const long count_start = std::ftell(ControlFile());
   ReadValue(ControlFile(), "%d", &count, "couner/number of grids ");
   grid_count_ = 0;
-  if (count < 1) return;
   if (count > kMaxStandardGrids) {
     *logger << "FATAL: [standard_grids] lists " << count << " grids, but the grid store takes at most "
             << kMaxStandardGrids << "[end-entry]";
     throw 12;
   }
+  JudgeControlValue(ControlFile(), count_start, count, "[standard_grids]", "number of grids", 0);
+  if (count < 1) return;
   for (int i = 1; i <= count; ++i) ReadStandardGridLine(ControlFile(), i, i + 2);
   grid_count_ = count;
 }
@@ -166,6 +169,20 @@ void defaultini::ReadStandardGridLine(std::FILE* file, int i, int index) {
   }
   e.StatCode = 0;
   read_int("statcode", e.StatCode);
+  // The line's numbers by their rows, named with the line.
+  const auto judge = [&](const char* row, double number) {
+    const long after = std::ftell(file);
+    std::fseek(file, line_start, SEEK_SET);
+    const std::string where = "[standard_grids], grid " + std::to_string(i) + " (" + std::string(file_name) + ") at " +
+                              ControlFilePlace(file, ControlFilePath_);
+    std::fseek(file, after, SEEK_SET);
+    JudgeValueAt(where, number, ValueRangeOf("[standard_grids]", row), 0);
+  };
+  judge("fillcode", e.FillCode);
+  judge("readcode", e.ReadCode);
+  judge("defaultValue", e.DefaultValue);
+  judge("writecode or statcode", write_code);
+  judge("writecode or statcode", e.StatCode);
 
   // The names this line writes under stay inside the output folder; a refused one is named with
   // the section and line it stands in (the registration checks them again, without the line).
@@ -189,9 +206,13 @@ void defaultini::ReadStandardGridLine(std::FILE* file, int i, int index) {
   if (find("periodicity")) {
     std::istringstream in(value);
     if (!(in >> e.PeriodCount >> e.UnitWord >> e.Step)) bad_value("periodicity");
+    judge("periodicity", e.PeriodCount);
+    judge("periodicity", e.Step);
     if (find("persistent")) {
       std::istringstream flags(value);
       if (!(flags >> e.Persistent >> e.RestoreSteps)) bad_value("persistent");
+      judge("persistent", e.Persistent);
+      judge("periodicity", e.RestoreSteps);
     }
   }
   e.ReRead = false;

@@ -1,7 +1,6 @@
 // Readers of the general control-file sections: output interval and its key lines, output
 // list, coordinates, meteorological names, model time, radiation correction and sub-steps.
 #include <cctype>
-#include <cmath>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "framework/calendar.h"
 #include "framework/count_bounds.h"
@@ -81,8 +81,10 @@ void defaultini::ReadGeneralSettings(const std::string& path) {
 
 void defaultini::ReadOutputInterval(std::FILE* file) {
   FindSection("[output_interval]", true);
+  const long report_line = std::ftell(file);
   if (std::fscanf(file, "%d", &settings_.ReportInterval) != 1) ControlFileError("output control", "");
   RefuseDecimalComma(file, "output interval in [output_interval]");
+  JudgeControlValue(file, report_line, settings_.ReportInterval, "[output_interval]", "progress lines", 0);
   SkipRestOfLine(file);
 
   // Unreadable values leave 0; values outside their row's range are taken as the switch's other
@@ -111,16 +113,19 @@ void defaultini::ReadOutputInterval(std::FILE* file) {
   double minutes = 0;
   settings_.HoursToStepEnd = 0;
   settings_.min_to_int_end = 0;
+  const long minutes_line = std::ftell(file);
   if (std::fscanf(file, "%lf", &minutes) == 1) {
     RefuseDecimalComma(file, "minutes to the interval end in [output_interval]");
     RefuseNonFinite(*this, file, {minutes}, "minutes to the interval end in [output_interval]");
     // The shift is taken in whole hours as an integer; no step is longer than a year.
-    constexpr double kMaxMinutes = 366 * 1440;
-    if (minutes > kMaxMinutes) {
-      *logger << "FATAL: error in control file, [output_interval]: the minutes to the interval end ("
-              << minutes << ") exceed a year (" << kMaxMinutes << " minutes)[end-entry]";
+    const ValueRange& row = ValueRangeOf("[output_interval]", "minutes to the end of the step");
+    const double most_minutes = row.highest;
+    if (minutes > most_minutes) {
+      *logger << "FATAL: error in control file, [output_interval]: the minutes to the interval end (" << minutes
+              << ") exceed a year (" << most_minutes << " minutes)[end-entry]";
       throw 17;
     }
+    JudgeControlRow(file, minutes_line, minutes, row, "[output_interval]", 0);
     if (minutes < 0) minutes = 0;
     settings_.HoursToStepEnd = static_cast<std::int64_t>(minutes / 60);
     settings_.min_to_int_end = minutes - 60.0 * static_cast<double>(settings_.HoursToStepEnd);
@@ -215,9 +220,12 @@ void defaultini::CreateOutputDirectory() {
 }
 
 // A table row per subbasin: the zone grids of the largest basins hold some thousands.
-constexpr CountBound kSubbasinBound{100000, "subbasins of the largest zone grids"};
+const CountBound kSubbasinBound{static_cast<long>(ValueRangeOf("[output_list]", "number of subbasins").highest),
+                                "subbasins of the largest zone grids"};
 // An interpolator per variable: a run uses some ten (temperature, precipitation, humidity, ...).
-constexpr CountBound kMeteoVariableBound{1000, "an interpolator per meteorological variable"};
+const CountBound kMeteoVariableBound{
+    static_cast<long>(ValueRangeOf("[meteo_data_count]", "number of variables").highest),
+    "an interpolator per meteorological variable"};
 
 void defaultini::ReadOutputList(std::FILE* file) {
   FindSection("[output_list]", true);
@@ -227,6 +235,7 @@ void defaultini::ReadOutputList(std::FILE* file) {
   if (std::fscanf(file, "%ld", &announced) != 1) ControlFileError("number of subbasins in output list", "");
   RefuseDecimalComma(file, "number of subbasins in [output_list]");
   RefuseCountAbove(*this, file, start, announced, "the number of subbasins of [output_list]", kSubbasinBound);
+  JudgeControlValue(file, start, static_cast<double>(announced), "[output_list]", "number of subbasins", 0);
   count = announced < INT_MIN ? INT_MIN : static_cast<int>(announced);
   settings_.OutputListCount = count;
   settings_.OutputListCodes.clear();
@@ -237,6 +246,7 @@ void defaultini::ReadOutputList(std::FILE* file) {
   settings_.OutputListCodes.assign(1, 0);
   for (int i = 1; i <= count; ++i) {
     int code = 0;
+    const long code_start = std::ftell(file);
     if (std::fscanf(file, "%d", &code) != 1) {
       *logger << "FATAL: error in control file, [output_list]: code " << i << " of the " << count
               << " subbasins announced by its count not found" << "[end-entry]";
@@ -244,6 +254,7 @@ void defaultini::ReadOutputList(std::FILE* file) {
     }
     settings_.OutputListCodes.push_back(code);
     RefuseDecimalComma(file, "code " + std::to_string(i) + " in [output_list]");
+    JudgeControlValue(file, code_start, code, "[output_list]", "subbasin code", 0);
     SkipRestOfLine(file);
   }
   for (int i = 1; i < count; ++i) {
@@ -268,11 +279,10 @@ void defaultini::ReadCoordinates(std::FILE* file) {
                         {&settings_.Longitude, "geographic longitude"},
                         {&settings_.ReferenceMeridian, "reference meridian"},
                         {&settings_.TimeShift, "time shift of data time to lokal time"}};
-  long line_start[2] = {0, 0};
-  for (const Item& item : items) {
-    if (item.target == &settings_.Latitude || item.target == &settings_.Longitude) {
-      line_start[item.target == &settings_.Longitude ? 1 : 0] = std::ftell(file);
-    }
+  long line_start[4] = {0, 0, 0, 0};
+  for (std::size_t k = 0; k < std::size(items); ++k) {
+    const Item& item = items[k];
+    line_start[k] = std::ftell(file);
     // The whole word, one value to a line ("47 30" is no latitude).
     const std::string where = std::string(item.name) + " in [coordinates]";
     if (!ReadNumber(file, item.target, where)) ControlFileError(item.name, "");
@@ -282,6 +292,8 @@ void defaultini::ReadCoordinates(std::FILE* file) {
   }
   JudgeControlValue(file, line_start[0], settings_.Latitude, "[coordinates]", "latitude", 0);
   JudgeControlValue(file, line_start[1], settings_.Longitude, "[coordinates]", "longitude", 0);
+  JudgeControlValue(file, line_start[2], settings_.ReferenceMeridian, "[coordinates]", "reference meridian", 0);
+  JudgeControlValue(file, line_start[3], settings_.TimeShift, "[coordinates]", "hours from data time to local time", 0);
   // A longitude far from the time zone's meridian whose latitude lies near it: the two swapped
   // (the sun would rise hours off and the radiation of every slope change).
   const ValueRange& offset = ValueRangeOf("[coordinates]", "longitude from the time zone's meridian");
@@ -314,6 +326,7 @@ void defaultini::ReadMeteoNames(std::FILE* file) {
             << count << "[end-entry]";
     throw 17;
   }
+  JudgeControlValue(file, start, count, "[meteo_data_count]", "number of variables", 0);
   settings_.MeteoCount = count;
 
   FindSection("[meteo_names]", true);
@@ -381,14 +394,32 @@ void defaultini::ReadModelTime() {
     std::fseek(file, before, SEEK_SET);
     ReadValue(file, "%ld", &hour, item);
   };
-  read_hour(start.hour, "starting hour in ", "start hour");
-  ReadValue(file, "%ld", &start.day, "starting day in ");
-  read_month(start.month, "starting month in ", "start month");
-  ReadValue(file, "%ld", &start.year, "starting year in ");
-  read_hour(end.hour, "end hour in ", "end hour");
-  ReadValue(file, "%ld", &end.day, "and day in ");
-  read_month(end.month, "end month in ", "end month");
-  ReadValue(file, "%ld", &end.year, "end year in ");
+  // Each value as written and where its line began, judged by its row once the checks above
+  // have passed (they name the date's own faults first).
+  struct Written {
+    long line_start;
+    double value;
+    const char* row;
+  };
+  std::vector<Written> written;
+  const auto keep = [&](long line_start, std::int64_t value, const char* row) {
+    written.push_back({line_start, static_cast<double>(value), row});
+  };
+  for (ModelDate* date : {&start, &end}) {
+    const bool first = date == &start;
+    long line_start = std::ftell(file);
+    read_hour(date->hour, first ? "starting hour in " : "end hour in ", first ? "start hour" : "end hour");
+    keep(line_start, date->hour, "hour");
+    line_start = std::ftell(file);
+    ReadValue(file, "%ld", &date->day, first ? "starting day in " : "and day in ");
+    keep(line_start, date->day, "day");
+    line_start = std::ftell(file);
+    read_month(date->month, first ? "starting month in " : "end month in ", first ? "start month" : "end month");
+    keep(line_start, date->month, "month");
+    line_start = std::ftell(file);
+    ReadValue(file, "%ld", &date->year, first ? "starting year in " : "end year in ");
+    keep(line_start, date->year, "year");
+  }
 
   // Two- and three-digit years count from 1900.
   if (start.year <= 999) start.year += 1900;
@@ -425,21 +456,27 @@ void defaultini::ReadModelTime() {
             << "[end-entry]";
     throw 17;
   }
+  for (const Written& w : written) JudgeControlValue(file, w.line_start, w.value, "[model_time]", w.row, 0);
 }
 
 void defaultini::ReadRadiationCorrection() {
   FindSection("[radiation_correction]", true);
+  const long line_start = std::ftell(control_file_.get());
   if (std::fscanf(control_file_.get(), "%d", &radiation_correction_) != 1) {
     ControlFileError("flow control parameter ", "[radiation_correction] ");
   }
   RefuseDecimalComma(control_file_.get(), "flow control parameter in [radiation_correction]");
+  JudgeControlRow(control_file_.get(), line_start, radiation_correction_,
+                  ValueRangeOf("submodel sections", "flow control parameter"), "[radiation_correction]", 0);
   SkipRestOfLine(control_file_.get());
 }
 
 // Every sub-step runs the soil, the surface routing and the groundwater once over the whole
 // domain and adds a row to their sub-step outputs; each of them divides a sub-step further where it
 // must (the soil columns and the surface routing choose inner steps of their own).
-constexpr CountBound kSubstepBound{1440, "one-minute sub-steps of a daily model step"};
+const CountBound kSubstepBound{
+    static_cast<long>(ValueRangeOf("[soil_surface_groundwater_substeps]", "sub-step count").highest),
+    "one-minute sub-steps of a daily model step"};
 
 int defaultini::ReadGroundwaterSubsteps() {
   OpenControlFileOrFail("FATAL: Error opening ");
@@ -453,6 +490,8 @@ int defaultini::ReadGroundwaterSubsteps() {
     RefuseDecimalComma(control_file_.get(), "sub step counter in [soil_surface_groundwater_substeps]");
     RefuseCountAbove(*this, control_file_.get(), start, count, "the sub-step count of [soil_surface_groundwater_substeps]",
                      kSubstepBound);
+    JudgeControlValue(control_file_.get(), start, static_cast<double>(count), "[soil_surface_groundwater_substeps]",
+                      "sub-step count", 0);
     substeps_ = count < INT_MIN ? INT_MIN : static_cast<int>(count);
   }
   CloseControlFileOrFail();

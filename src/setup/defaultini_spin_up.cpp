@@ -10,6 +10,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
 #include "framework/grid_store.h"
+#include "framework/value_range.h"
 #include "setup/defaultini.h"
 #include "setup/hru_classification.h"
 
@@ -59,16 +60,24 @@ void defaultini::ReadSpinUpAndCreateHRUs(int& SpinUp, int& doTemperaturePreSpinU
     return;
   }
   std::FILE* file = control_file_.get();
-  ReadValue(file, "%d", &SpinUp, "SpinUp-switch not found");
+  ReadJudgedValue(file, &SpinUp, "SpinUp-switch not found", "[SpinUp]", "SpinUp", 0);
   if (SpinUp == 0) {
     CloseControlFile();
     return;
   }
-  ReadValue(file, "%d", &doTemperaturePreSpinUp, "doTemperaturePreSpinUp not found");
-  ReadBoundedCount(*this, file, &repeatCnt, "repeatCnt of [SpinUp]",
-                   CountBound{1000, "passes over the spin-up period; a state settles within some dozens"});
+  ReadJudgedValue(file, &doTemperaturePreSpinUp, "doTemperaturePreSpinUp not found", "[SpinUp]",
+                  "doTemperaturePreSpinUp", 0);
+  // The counts' bounds are their rows'; the count's own message names them first.
+  const auto read_count = [&](int& count, const char* item, const char* row, const char* why) {
+    const long start = std::ftell(file);
+    ReadBoundedCount(*this, file, &count, item,
+                     CountBound{static_cast<long>(ValueRangeOf("[SpinUp]", row).highest), why});
+    JudgeControlValue(file, start, count, "[SpinUp]", row, 0);
+  };
+  read_count(repeatCnt, "repeatCnt of [SpinUp]", "repeatCnt",
+             "passes over the spin-up period; a state settles within some dozens");
   int numGrids = 0;
-  ReadBoundedCount(*this, file, &numGrids, "numGrids of [SpinUp]", CountBound{999, "entries of the grid store"});
+  read_count(numGrids, "numGrids of [SpinUp]", "numGrids", "entries of the grid store");
 
   // Zone grid: the domain mask.
   const Matrix* zone = Store ? (*Store)[1].Data : nullptr;

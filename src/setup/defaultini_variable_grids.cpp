@@ -5,9 +5,10 @@
 
 #include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
-#include "framework/input_places.h"
 #include "framework/finite_values.h"
 #include "framework/grid_store.h"
+#include "framework/input_places.h"
+#include "framework/value_range.h"
 #include "setup/control_file_lines.h"
 #include "setup/defaultini.h"
 
@@ -44,7 +45,9 @@ int defaultini::ReadVariableGrids() {
   // Each variable grid takes an entry of the grid store after the standard grids.
   const CountBound store_left{GridStore::kRefusedIndex - 3 - grid_count_,
                               "entries of the grid store left after the standard grids"};
+  const long count_start = std::ftell(ControlFile());
   ReadBoundedCount(*this, ControlFile(), &count, "the number of grids of [variable_grids]", store_left);
+  JudgeControlValue(ControlFile(), count_start, count, "[variable_grids]", "number of grids", 0);
   if (count < 1) {
     CloseControlFile();
     return 0;
@@ -103,10 +106,21 @@ void defaultini::ReadVariableGridLine(int g, int count, int index) {
                      "values of variable grid " + std::to_string(g) + " in [variable_grids]");
   RefuseNonFinite(*this, {default_value}, "default value of variable grid " + std::to_string(g) + " (" + file_name +
                                        ") in [variable_grids]");
+  // The line's codes and value mean what they mean in [standard_grids], and have its rows.
+  const auto judge = [&](const char* row, double number) {
+    const long after = std::ftell(file);
+    std::fseek(file, line_start, SEEK_SET);
+    const std::string where = "[variable_grids], variable grid " + std::to_string(g) + " (" + file_name + ") at " +
+                              ControlFilePlace(file, ControlFilePath_);
+    std::fseek(file, after, SEEK_SET);
+    JudgeValueAt(where, number, ValueRangeOf("[standard_grids]", row), 0);
+  };
+  judge("fillcode", fill_code);
+  judge("defaultValue", default_value);
   int write_code = 0;
-  ReadValue(file, "%d", &write_code, "Writegrid for a variable grid ");
+  ReadJudgedValue(file, &write_code, "Writegrid for a variable grid ", "[standard_grids]", "writecode or statcode", 0);
   int read_code = 0;
-  ReadValue(file, "%d", &read_code, "Readgrid for a variable grid ");
+  ReadJudgedValue(file, &read_code, "Readgrid for a variable grid ", "[standard_grids]", "readcode", 0);
   variable_read_codes_.push_back(read_code);
   // A variable grid writes under its file name; a name that leaves the output folder is named with
   // the section and the line it stands in.

@@ -17,6 +17,7 @@
 #include "framework/output_transaction.h"
 #include "framework/signal_control.h"
 #include "framework/text_file_reading.h"
+#include "framework/value_range.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ void ExternalCoupling::ReadSettings(modelobject& reader, std::FILE* file) {
   mode = 0;
   if (!reader.FindSection("[ExternalCoupling]", false)) return;
 
-  reader.ReadValue(file, "%d", &mode, "Coupling mode ");
+  reader.ReadJudgedValue(file, &mode, "Coupling mode ", "[ExternalCoupling]", "mode", 0);
   if (mode == 0) return;
   if (reader.ProcessCount > 1) {
     *reader.logger << kErrorHead
@@ -88,7 +89,9 @@ void ExternalCoupling::ReadSettings(modelobject& reader, std::FILE* file) {
   }
   reader.ReadValue(file, "%s", &semaphore_file, "name of the semaphore file ");
   long ticks = 0;
+  const long ticks_start = std::ftell(file);
   reader.ReadValue(file, "%ld", &ticks, "wait interval for scanning for external grids ");
+  reader.JudgeControlValue(file, ticks_start, static_cast<double>(ticks), "[ExternalCoupling]", "wait interval", 0);
   scan_interval = ticks;
 
   // The letter is the first character of its line, blanks included.
@@ -100,11 +103,16 @@ void ExternalCoupling::ReadSettings(modelobject& reader, std::FILE* file) {
   interval_letter = static_cast<char>(letter);
   SkipRestOfLine(file);
 
-  reader.ReadValue(file, "%d", &external_time_step, "the external model's timestep in minutes ");
+  reader.ReadJudgedValue(file, &external_time_step, "the external model's timestep in minutes ", "[ExternalCoupling]",
+                         "external time step", 0);
 
   int count = 0;
-  ReadBoundedCount(reader, file, &count, "the number of external grids (to read) of [ExternalCoupling]",
-                   CountBound{999, "entries of the grid store"});
+  const long count_start = std::ftell(file);
+  ReadBoundedCount(
+      reader, file, &count, "the number of external grids (to read) of [ExternalCoupling]",
+      CountBound{static_cast<long>(ValueRangeOf("[ExternalCoupling]", "number of grids or tables").highest),
+                 "entries of the grid store"});
+  reader.JudgeControlValue(file, count_start, count, "[ExternalCoupling]", "number of grids or tables", 0);
   read_list.clear();
   for (int i = 0; i < count; ++i) {
     ReadEntry e;
@@ -113,13 +121,17 @@ void ExternalCoupling::ReadSettings(modelobject& reader, std::FILE* file) {
         !ReadInt(reader, file, e.rename_code, "rename code of an external (read) grid ")) {
       ListError(reader, "error reading external (read) grid name/entity/fill code/rename code ");
     }
+    const std::string where = "[ExternalCoupling], external (read) grid " + e.file_name;
+    reader.JudgeValueAt(where, e.fill_code, ValueRangeOf("[ExternalCoupling]", "fill or rename code"), 0);
+    reader.JudgeValueAt(where, e.rename_code, ValueRangeOf("[ExternalCoupling]", "fill or rename code"), 0);
     // Read at each interval's start, so claimed now, before any output could take its name.
     FileClaims::ClaimInput(e.file_name, e.file_name, "ExternalCoupling", "", reader.ControlFilePath(), *reader.logger);
     read_list.push_back(std::move(e));
   }
   if (count > 0) SkipRestOfLine(file);
 
-  reader.ReadValue(file, "%d", &count, "number external grids (to write)");
+  reader.ReadJudgedValue(file, &count, "number external grids (to write)", "[ExternalCoupling]",
+                         "number of grids or tables", 0);
   write_list.clear();
   for (int i = 0; i < count; ++i) {
     WriteEntry e;
@@ -134,7 +146,8 @@ void ExternalCoupling::ReadSettings(modelobject& reader, std::FILE* file) {
   }
   if (count > 0) SkipRestOfLine(file);
 
-  reader.ReadValue(file, "%d", &count, "number external Stats (to write)");
+  reader.ReadJudgedValue(file, &count, "number external Stats (to write)", "[ExternalCoupling]",
+                         "number of grids or tables", 0);
   statistics_list.clear();
   for (int i = 0; i < count; ++i) {
     StatisticsEntry e;

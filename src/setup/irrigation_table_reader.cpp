@@ -301,18 +301,21 @@ int ReadIrrigationTable(modelobject& setup, IrrigationTable& table) {
   table.clear();
   int irrigation_switch = 0;
   setup.FindSection("[irrigation]", true);
+  const long switch_line = std::ftell(setup.ControlFile());
   setup.ReadValue(setup.ControlFile(), "%d", &irrigation_switch, "irrigation switch ");
   if (const RangeVerdict verdict = JudgeValue(ValueRangeOf("[irrigation]", "flow control parameter"), irrigation_switch);
       verdict.level != RangeLevel::kUsual) {
     *setup.logger << "FATAL: [irrigation]: " << verdict.text << "[end-entry]";
     throw kRuleError;
   }
+  setup.JudgeControlValue(setup.ControlFile(), switch_line, irrigation_switch, "[irrigation]", "flow control parameter",
+                          0, kRuleError);
   if (irrigation_switch == 0) return 0;
 
   int rule_count = 0;
   setup.FindSection("[irrigation_table]", true);
-  ReadBoundedCount(setup, setup.ControlFile(), &rule_count, "the number of irrigation rules of [irrigation_table]",
-                   CountBound{10000, "a rule per land-use class and soil type of a basin"}, nullptr, 29);
+  ReadCountOfRow(setup, setup.ControlFile(), &rule_count, "the number of irrigation rules of [irrigation_table]",
+                 "[irrigation_table]", "number of rules", nullptr, 29);
   if (rule_count < 0) setup.ControlFileError("number of irrigation rules ", setup.ModuleName);
 
   // The table grows as rules are read: a count the file cannot hold ends at its last rule (29).

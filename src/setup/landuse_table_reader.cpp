@@ -115,8 +115,8 @@ int ReadLanduseTable(modelobject& setup, int model_variant, std::vector<LanduseR
   std::FILE* file = setup.ControlFile();
   int count = 0;
   std::string rest;
-  ReadBoundedCount(setup, file, &count, "the number of land-use types of [landuse_table]",
-                   CountBound{10000, "land-cover maps hold some dozens of classes"}, &rest, 29);
+  ReadCountOfRow(setup, file, &count, "the number of land-use types of [landuse_table]", "[landuse_table]",
+                 "number of types", &rest, 29);
   if (count < 0) {
     log << "FATAL: [landuse_table]: the number of land-use types is " << count << ", not 0 or more"
         << "[end-entry]";

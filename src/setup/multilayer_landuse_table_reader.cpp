@@ -2,10 +2,12 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
+#include "framework/value_range.h"
 #include "setup/control_file_lines.h"
 
 void ReadMultilayerLanduseTable(modelobject& setup, int /*model_variant*/,
@@ -16,8 +18,11 @@ void ReadMultilayerLanduseTable(modelobject& setup, int /*model_variant*/,
   std::FILE* file = setup.ControlFile();
   int count = 0;
   std::string rest;
+  const long count_start = std::ftell(file);
+  const ValueRange& count_row = ValueRangeOf("[multilayer_landuse]", "number of types");
   ReadBoundedCount(setup, file, &count, "the number of multilayer land-use types of [multilayer_landuse]",
-                   CountBound{10000, "land-cover maps hold some dozens of classes"}, &rest, 110);
+                   CountBound{static_cast<long>(count_row.highest), "land-cover maps hold some dozens of classes"},
+                   &rest, 110);
   // The table grows as entries are read, so that a count the file cannot hold ends at its last
   // entry instead of allocating the whole table first.
   table.assign(1, MultilayerLanduseRecord{});
@@ -28,6 +33,7 @@ void ReadMultilayerLanduseTable(modelobject& setup, int /*model_variant*/,
         << "[end-entry]";
     throw 112;
   }
+  setup.JudgeControlValue(file, count_start, count, "[multilayer_landuse]", "number of types", 0, 110);
   for (int i = 1; i <= count; ++i) {
     try {
       table.emplace_back();
@@ -55,6 +61,11 @@ void ReadMultilayerLanduseTable(modelobject& setup, int /*model_variant*/,
     }
     // A first line without "Landuse_Layers" fails here with 112.
     record.ParseEntry(log, text);
+    const std::string where = "[multilayer_landuse], type " + std::to_string(record.code) + " (" + record.name + ")";
+    const std::pair<const char*, double> values[] = {{"k_extinct", record.k_extinct}, {"LAI_scale", record.LAI_scale}};
+    for (const auto& [row, value] : values) {
+      setup.JudgeValueAt(where, value, ValueRangeOf("[multilayer_landuse]", row), 0, 110);
+    }
     if (i >= 2) {
       const MultilayerLanduseRecord& before = table[static_cast<std::size_t>(i) - 1];
       if (record.LayerCount != before.LayerCount) {

@@ -335,8 +335,8 @@ SoilTable SoilTableReader::ReadSoilTable(modelobject& owner) const {
   owner.FindSection(kSection, true);
   std::FILE* file = owner.ControlFile();
   int count = 0;
-  ReadBoundedCount(owner, file, &count, "the number of soil types of " + std::string(kSection),
-                   CountBound{100000, "soil map units of the most detailed soil maps"}, nullptr, kLegacyCode);
+  ReadCountOfRow(owner, file, &count, "the number of soil types of " + std::string(kSection), "[soil_table]",
+                 "number of types", nullptr, kLegacyCode);
   if (count < 0) {
     *log_ << "FATAL: " << kSection << ": the number of soil types must be 0 or more (here " << count << ")"
           << "[end-entry]";

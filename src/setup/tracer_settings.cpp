@@ -6,6 +6,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/text_file_reading.h"
+#include "framework/value_range.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ void tracer_ini_class::ReadSection() {
   }
   FindSection("[substance_transport]", true);
   int n = 0;
+  const long count_start = std::ftell(control_file_.get());
   ReadValue(control_file_.get(), "%i", &n, " number of tracers in ");
   if (n > kMaxTracers) {
     *logger << "FATAL: not more than 9 tracer species are allowed at one time (they need a very lot of memory!)"
@@ -63,6 +65,7 @@ void tracer_ini_class::ReadSection() {
             << n << "[end-entry]";
     throw 58;
   }
+  JudgeControlValue(control_file_.get(), count_start, n, "[substance_transport]", "number of tracers", 0, 58);
 
   std::vector<TracerRecord> tracers(static_cast<std::size_t>(n) + 1);
   for (int i = 1; i <= n; ++i) {
@@ -193,6 +196,17 @@ void tracer_ini_class::ReadTracer(int i, int n, const std::string& line, TracerR
       Fail(std::string("FATAL: error reading ") + key + tracer + "!");
     }
   }
+  // The numbers of the line by their rows.
+  const std::string where = "[substance_transport], tracer " + std::to_string(i) + " (" + record.name + ")";
+  const auto judge = [&](const char* row, double value) {
+    JudgeValueAt(where, value, ValueRangeOf("[substance_transport]", row), 0, 56);
+  };
+  if (record.radioactive == 1) judge("half_time", record.half_time);
+  for (const double concentration : {record.min_conc, record.max_conc, record.soilini, record.gwini}) {
+    judge("concentration", concentration);
+  }
+  judge("statcode or gridcode", record.statcode);
+  judge("statcode or gridcode", record.gridcode);
   for (const char* key : {"path", "statext", "gridext"}) {
     std::string& target = std::strcmp(key, "path") == 0      ? record.path
                           : std::strcmp(key, "statext") == 0 ? record.statext

@@ -79,12 +79,12 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
   Tables.resize(kTableCount);
   const auto grid = [&](GridRole role, const char* name_label, const char* code_label) {
     ReadValue(file, "%s", &Outputs_[role].file, name_label);
-    ReadValue(file, "%d", &Outputs_[role].write_code, code_label);
+    ReadJudgedValue(file, &Outputs_[role].write_code, code_label, "submodel sections", "write code", 0);
   };
   const auto table = [&](TableRole role, const char* label) {
     ReadTableLine(file, role, label);
   };
-  ReadValue(file, "%d", &method, "method for ");
+  ReadJudgedValue(file, &method, "method for ", "submodel sections", "method", 0);
   // The values a unit slip would hide (thresholds in K, holding capacity in %, a degree-day
   // factor per hour or in m, a roughness in cm) are judged by their ranges; the melt factors are
   // per day in every run.
@@ -122,7 +122,7 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
   grid(kLiquid, "Name of the liquid storage grids for ", "Writegrid of the liquid storage grids for ");
   table(kStorageTable, "Name of the total snow storage statistics for ");
   grid(kTotal, "name of the total snow storage grid for ", "Writegrid of the total snow storage grid for ");
-  ReadValue(file, "%d", &readgrid, "readgrid forr storage grids for ");
+  ReadJudgedValue(file, &readgrid, "readgrid forr storage grids for ", "submodel sections", "read switch", 0);
   // The tracer stores of the snow are read back by the common tracer set-up, which tests the frame's flag.
   ReadGridFlag = readgrid;
   if (method <= 4) return;
@@ -138,7 +138,8 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
   }
   char word[kLineLength];
   Outputs_[kSnowTemp].file = std::sscanf(line.c_str(), "%1199s", word) == 1 ? word : "";
-  ReadValue(file, "%d", &Outputs_[kSnowTemp].write_code, "Writegrid of the snow pack temperature grid for ");
+  ReadJudgedValue(file, &Outputs_[kSnowTemp].write_code, "Writegrid of the snow pack temperature grid for ",
+                  "submodel sections", "write code", 0);
   table(kSnowTempTable, "Name of the snow pack temperature statistics for ");
   grid(kSurfTemp, "Name of the snow surface temperature grid for ",
        "Writegrid of the snow surface temperature grid for ");

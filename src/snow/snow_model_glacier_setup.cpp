@@ -3,11 +3,13 @@
 // state, and the glacier list of the dynamic glaciers.
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
-#include "framework/row_bounds.h"
 #include "framework/grid_store.h"
+#include "framework/row_bounds.h"
 #include "framework/text_file_reading.h"
 #include "snow/snow_model.h"
 
@@ -89,14 +91,13 @@ void schneemodellklasse::ReadIceFirnSection() {
     }
   }
 
-  const auto value = [&](double& target, const char* label) { ReadValue(file, "%lf", &target, label); };
   const auto grid = [&](GridRole role, const char* name_label, const char* code_label) {
     ReadValue(file, "%s", &Outputs_[role].file, name_label);
-    ReadValue(file, "%d", &Outputs_[role].write_code, code_label);
+    ReadJudgedValue(file, &Outputs_[role].write_code, code_label, "submodel sections", "write code", 0);
   };
   const auto table = [&](TableRole role, const char* label) { ReadTableLine(file, role, label); };
-  // The melt factors are per day in every run, as those of the snow; a factor in m or per hour is
-  // named by its row.
+  // Each value by its row: the melt factors are per day in every run, as those of the snow (a
+  // factor in m or per hour is named), the storage constants in steps.
   const auto judged = [&](double& target, const char* label, const char* name) {
     ReadJudgedValue(file, &target, label, "[ice_firn]", name, TimeInterval);
   };
@@ -104,13 +105,15 @@ void schneemodellklasse::ReadIceFirnSection() {
   judged(DDFfirn, "DDFfirn for ", "DDFfirn");
   judged(DDFsnow, "DDFsnow for ", "DDFsnow");
   judged(MF, "MF  for ", "MF");
-  value(Aice_min, "Aice_min for ");
-  value(Aice_max, "Aice_max for ");
-  value(Asnow_min, "Asnow_min for ");
-  value(Asnow_max, "Asnow_max for ");
-  value(kice_els, "kice_els for ");
-  value(kfirn_els, "kfirn_els ");
-  value(ksnow_els, "ksnow_els for ");
+  constexpr const char* kRadiationFactor = "radiation factor";
+  judged(Aice_min, "Aice_min for ", kRadiationFactor);
+  judged(Aice_max, "Aice_max for ", kRadiationFactor);
+  judged(Asnow_min, "Asnow_min for ", kRadiationFactor);
+  judged(Asnow_max, "Asnow_max for ", kRadiationFactor);
+  constexpr const char* kStorageConstant = "storage constant";
+  judged(kice_els, "kice_els for ", kStorageConstant);
+  judged(kfirn_els, "kfirn_els ", kStorageConstant);
+  judged(ksnow_els, "ksnow_els for ", kStorageConstant);
   double q_ice = 0, q_firn = 0, q_snow = 0;
   constexpr const char* kInitialOutflow = "initial outflow of ice, firn or snow melt";
   judged(q_ice, "initial Qice_els for ", kInitialOutflow);
@@ -129,7 +132,13 @@ void schneemodellklasse::ReadIceFirnSection() {
     Tables[kWithoutGlaciersTable].code = 0;
   } else {
     table(kSnowOnIceTable, "name of the qSnowOnGlac-statistic-file for ");
-    ReadValue(file, "%d", &ReadGlacierGrids, "read grid parameter for glacier model ");
+    ReadJudgedValue(file, &ReadGlacierGrids, "read grid parameter for glacier model ", "submodel sections",
+                    "read switch", 0);
+    // The values of a line read at once, each by its row.
+    const auto judge_line = [&](long line_start, std::initializer_list<std::pair<const char*, double>> values) {
+      for (const auto& [row, value] : values) JudgeControlValue(file, line_start, value, "[ice_firn]", row, 0);
+    };
+    long line_start = std::ftell(file);
     const auto incomplete = [&](const char* text) {
       *logger << "FATAL: \n------------- Fatal Error: -------------\n" << text << "[end-entry]";
       throw kBadGlacierSetUp;
@@ -139,17 +148,26 @@ void schneemodellklasse::ReadIceFirnSection() {
                  "(double)  \nfor dynamic glacier modelling ");
     }
     RefuseNonFinite(*this, file, {firn_base, deltafirnper100m}, "firn_base and deltafirnper100m for " + ModuleName);
+    judge_line(line_start,
+               {{"firn_levels", firn_levels}, {"firn_base", firn_base}, {"deltafirnper100m", deltafirnper100m}});
     SkipRestOfLine(file, nullptr, kLineLength);
+    line_start = std::ftell(file);
     if (std::fscanf(file, "%d%d", &GMBEvalDay, &GMBEvalMonth) != 2) {
       incomplete("Could not read the two parameters GMBEvalDay (int 1...31)\nand GMBEvalMonth (int 1..12) for "
                  "dynamic glacier modelling ");
     }
+    judge_line(line_start, {{"GMBEvalDay", GMBEvalDay}, {"GMBEvalMonth", GMBEvalMonth}});
     SkipRestOfLine(file, nullptr, kLineLength);
+    line_start = std::ftell(file);
     if (std::fscanf(file, "%lf%lf%d%d", &VAscaling, &VAexponent, &numElevBands, &extraWeightFactorBand0) != 4) {
       incomplete("Could not read the four parameters VAscaling, VAexponent, numElevBands and "
                  "extraWeightFactorBand0\nfor Volume-Area-Relation in dynamic glacier modelling ");
     }
     RefuseNonFinite(*this, file, {VAscaling, VAexponent}, "VAscaling and VAexponent for " + ModuleName);
+    judge_line(line_start, {{"VAscaling", VAscaling},
+                            {"VAexponent", VAexponent},
+                            {"numElevBands", numElevBands},
+                            {"extraWeightFactorBand0", extraWeightFactorBand0}});
     SkipRestOfLine(file, nullptr, kLineLength);
     grid(kFirn, "name of the firn stack for ", "write code for the firn stack in ");
     table(kFirnTable, "name of the firn-statistic-file for ");
@@ -158,8 +176,8 @@ void schneemodellklasse::ReadIceFirnSection() {
          "write code for glacier mass balance grid (old reference) in ");
     table(kMassBalanceTable, "name of the glacier mass balance statistics file (1) for ");
     table(kMassBalanceGlacierTable, "name of the glacier mass balance statistics file (2) for ");
-    value(DebrisScaling,
-          "global debris scaling factor (requirede when using a debris_on_glaciers grid) ");
+    judged(DebrisScaling, "global debris scaling factor (requirede when using a debris_on_glaciers grid) ",
+           "debris scaling factor");
     table(kWithoutGlaciersTable, "name of the sow statistics for snow on glacier for ");
     grid(kGlacierSolid, "name of the snow storage grid (solid fraction of WE, glacierized fraction of cell) for ",
          "write code for snow storage grid (solid fraction of WE, glacierized fraction of cell) in ");
@@ -179,8 +197,10 @@ void schneemodellklasse::ReadIceFirnSection() {
          "name of the snow evaporation grid (incl. rain, total on glacierized fraction of cell) for ",
          "write code for snow evaporation grid (incl. rain, total on glacierized fraction of cell) in ");
     double max_pack = 0, rel_size = 0;
+    line_start = std::ftell(file);
     if (std::fscanf(file, "%lf%lf", &max_pack, &rel_size) == 2) {
       RefuseNonFinite(*this, file, {max_pack, rel_size}, "maxSnowPackToCreateGlacier and relSizeNewGlacier for " + ModuleName);
+      judge_line(line_start, {{"maxSnowPackToCreateGlacier", max_pack}, {"relSizeNewGlacier", rel_size}});
       maxSnowPackToCreateGlacier = max_pack;
       relSizeNewGlacier = rel_size;
     } else {

@@ -90,16 +90,15 @@ gwflowclass::~gwflowclass() {
 
 void gwflowclass::ReadSection(std::FILE* file) {
   ReadValue(file, "%d", &solverMethod, "method in ");
-  ReadBoundedCount(*this, file, &maxiter, "maxiter of [" + ModuleName + "]",
-                   CountBound{100000, "iterations of a solver in one step; it converges within some hundreds"});
+  ReadCountOfRow(*this, file, &maxiter, "maxiter of [" + ModuleName + "]", "[groundwater_flow]", "maxiter");
   ReadJudgedValue(file, &maxerror_allowed, "maxerror_allowed in ", "[groundwater_flow]", "maxerror_allowed",
                   TimeInterval);
   ReadJudgedValue(file, &alpha, "alpha in ", "[groundwater_flow]", "alpha", TimeInterval);
   ReadJudgedValue(file, &sorParameter, "sor-parameter in ", "[groundwater_flow]", "sor-parameter", TimeInterval);
   selfEstimateRelaxation = sorParameter <= 0;
   ReadValue(file, "%d", &gridReadParameter, "grid read parameter in ");
-  ReadBoundedCount(*this, file, &layerCount, "the number of layers of [" + ModuleName + "]",
-                   CountBound{100, "aquifer layers; hydrogeological models hold some dozens at most"});
+  ReadCountOfRow(*this, file, &layerCount, "the number of layers of [" + ModuleName + "]", "[groundwater_flow]",
+                 "number of layers");
   if (layerCount < 1) ControlFileError("number of layers in ", ModuleName);
   ReadValuePair(file, "%d%d", &controlRow, &controlColumn, "control_row/column for control point fluxes in ");
   ReadValue(file, "%s", &controlPointFile, "name of the control point file  ");
@@ -129,13 +128,16 @@ void gwflowclass::ReadSection(std::FILE* file) {
     for (auto* v : {&HeadFile, &OldHeadFile, &FlowXFile, &FlowYFile, &BalanceFile}) v->emplace_back();
     for (auto* v : {&HeadCode, &FlowXCode, &FlowYCode, &BalanceCode}) v->push_back(0);
     ReadValue(file, "%s", &HeadFile.back(), "name of grid with hydraulic heads " + of_layer);
-    ReadValue(file, "%d", &HeadCode.back(), "Writegrid (hydraulic heads) " + of_layer);
+    ReadJudgedValue(file, &HeadCode.back(), "Writegrid (hydraulic heads) " + of_layer, "submodel sections",
+                    "write code", 0);
     ReadValue(file, "%s", &FlowXFile.back(), "name of grid with x-transmissivities " + of_layer);
-    ReadValue(file, "%d", &FlowXCode.back(), "Writegrid x-transmissivities " + of_layer);
+    ReadJudgedValue(file, &FlowXCode.back(), "Writegrid x-transmissivities " + of_layer, "submodel sections",
+                    "write code", 0);
     ReadValue(file, "%s", &FlowYFile.back(), "name of grid with y-transmissivities " + of_layer);
-    ReadValue(file, "%d", &FlowYCode.back(), "Writegrid y-transmissivities " + of_layer);
+    ReadJudgedValue(file, &FlowYCode.back(), "Writegrid y-transmissivities " + of_layer, "submodel sections",
+                    "write code", 0);
     ReadValue(file, "%s", &BalanceFile.back(), "name of grid with balances " + of_layer);
-    ReadValue(file, "%d", &BalanceCode.back(), "Writegrid balances " + of_layer);
+    ReadJudgedValue(file, &BalanceCode.back(), "Writegrid balances " + of_layer, "submodel sections", "write code", 0);
   }
 }
 

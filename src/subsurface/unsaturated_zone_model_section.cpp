@@ -98,19 +98,24 @@ void unsatzonmodellklasse::RequireClayKsat(std::FILE* file, long line_start) {
 }
 
 void unsatzonmodellklasse::ReadSection(std::FILE* file) {
-  ReadValue(file, "%d", &SoilMethod, " methode of ");
-  ReadValue(file, "%d", &SurfaceWaterInteraction, " surface water interaction parameter of ");
-  ReadValue(file, "%d", &PondSwitch, " pond parameter of ");
-  ReadValue(file, "%d", &DrainageSwitch, " drainage parameter of ");
-  ReadValue(file, "%d", &ClaySwitch, " clay parameter ");
+  ReadJudgedValue(file, &SoilMethod, " methode of ", "submodel sections", "method", 0);
+  ReadJudgedValue(file, &SurfaceWaterInteraction, " surface water interaction parameter of ", "submodel sections",
+                  "switch", 0);
+  ReadJudgedValue(file, &PondSwitch, " pond parameter of ", "submodel sections", "switch", 0);
+  ReadJudgedValue(file, &DrainageSwitch, " drainage parameter of ", "submodel sections", "switch", 0);
+  ReadJudgedValue(file, &ClaySwitch, " clay parameter ", "submodel sections", "switch", 0);
   const long clay_ksat_line = std::ftell(file);
   ReadValue(file, "%lf", &ClayKsat, " k_sat. for clay  ");
   if (ClaySwitch == 1) RequireClayKsat(file, clay_ksat_line);
+  JudgeControlValue(file, clay_ksat_line, ClayKsat, ClaySwitch == 1 ? "[unsatzon_model]" : "submodel sections",
+                    ClaySwitch == 1 ? "k_sat of the clay layer" : "value of a part that is off", 0);
   ReadValue(file, "%lf", &IniGwLevel, " ini_gw_level  ");
 
   // A name and a statistics code on one line.
   const auto read_name_and_code = [&](std::string& name, int& code, const std::string& label) {
+    const long line_start = std::ftell(file);
     if (!ReadWord(file, name, kNameLength) || std::fscanf(file, "%d", &code) != 1) ControlFileError(label, ModuleName);
+    JudgeStatisticsCode(file, line_start, code);
     SkipRestOfLine(file);
   };
   for (const auto& item : kStatisticsItems) {
@@ -119,9 +124,12 @@ void unsatzonmodellklasse::ReadSection(std::FILE* file) {
   }
   for (int g = 0; g < kOutputGridCount; ++g) {
     ReadValue(file, "%s", &OutputNames[g].FileName, kOutputItems[g].name_label);
-    ReadValue(file, "%d", &OutputNames[g].WriteCode, kOutputItems[g].code_label);
+    ReadJudgedValue(file, &OutputNames[g].WriteCode, kOutputItems[g].code_label, "submodel sections", "write code", 0);
   }
+  const long control_line = std::ftell(file);
   ReadValuePair(file, "%d%d", &ControlRow, &ControlColumn, "control_row/column for control point in ");
+  JudgeControlValue(file, control_line, ControlRow, "[unsatzon_model]", "control point", 0);
+  JudgeControlValue(file, control_line, ControlColumn, "[unsatzon_model]", "control point", 0);
   for (const auto& item : kPointItems) {
     std::string& name = PointFileNames[item.file];
     ReadValue(file, "%s", &name, item.label);
@@ -132,7 +140,8 @@ void unsatzonmodellklasse::ReadSection(std::FILE* file) {
   CheckControlPoint();
 
   ReadSubbasinBlock(file);
-  ReadValue(file, "%d", &ReadMode, "read control parameter for storage grids for ");
+  ReadJudgedValue(file, &ReadMode, "read control parameter for storage grids for ", "submodel sections", "read switch",
+                  0);
   std::string storage_name;
   ReadValue(file, "%s", &storage_name, "name of the storage content file ");
   StorageFileName = storage_name + "_" + std::to_string(InstanceNumber);
@@ -145,7 +154,8 @@ void unsatzonmodellklasse::ReadSection(std::FILE* file) {
     Statistic& s = Statistics[kStatSUBSTEPS];
     read_name_and_code(s.FileName, s.StatCode, "name of the SUBSTEPSstatfiles in ");
     ReadValue(file, "%s", &SubstepsGridName.FileName, "name of SUBSTEPS-Grids for ");
-    ReadValue(file, "%d", &SubstepsGridName.WriteCode, "Writegrid SUBSTEPS-Grid in   ");
+    ReadJudgedValue(file, &SubstepsGridName.WriteCode, "Writegrid SUBSTEPS-Grid in   ", "submodel sections",
+                    "write code", 0);
   }
 }
 

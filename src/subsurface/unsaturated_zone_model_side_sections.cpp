@@ -75,14 +75,18 @@ void unsatzonmodellklasse::ReadHeatTransfer() {
       if (ControlRow > 0) ClaimOutputFile(temperature_file, "heat_transfer", temperature_file, {});
       temperature_file = OutputPath(temperature_file);
       Statistic& thaw = Statistics[kStatThawDepth];
+      const long line_start = std::ftell(file);
       if (!ReadWord(file, thaw.FileName, 1200) || std::fscanf(file, "%d", &thaw.StatCode) != 1) {
         ControlFileError("name of the temperstatfiles in ", ModuleName);
       }
+      JudgeStatisticsCode(file, line_start, thaw.StatCode);
       SkipRestOfLine(file);
       ReadValue(file, "%s", &SoilTemperatureStackName.FileName, "name of the temper-stacks in ");
-      ReadValue(file, "%d", &SoilTemperatureStackName.WriteCode, "Writecode temper in ");
+      ReadJudgedValue(file, &SoilTemperatureStackName.WriteCode, "Writecode temper in ", "submodel sections",
+                      "write code", 0);
       ReadValue(file, "%s", &ThawDepthGridName.FileName, "name of the thawdepth-grid (heat-tr.mod.) in ");
-      ReadValue(file, "%d", &ThawDepthGridName.WriteCode, "Writecode thawdepth (heat-tr.mod.) in ");
+      ReadJudgedValue(file, &ThawDepthGridName.WriteCode, "Writecode thawdepth (heat-tr.mod.) in ", "submodel sections",
+                      "write code", 0);
     }
   }
   CloseControlFileChecked();
@@ -104,6 +108,12 @@ void unsatzonmodellklasse::ReadTuning() {
       RefuseDecimalComma(file, line_start, line, "value in [unsatzon_tuning]");
       if (!ApplyTuningLine(line, max_error, max_iterations)) break;
       RefuseNonFinite(*this, {max_error, max_iterations}, "max_error or max_iterations in [unsatzon_tuning]");
+      // The line's value by its row (a line holding both names sets max_error).
+      if (line.find("max_error") != std::string::npos) {
+        JudgeControlValue(file, line_start, max_error, "[unsatzon_tuning]", "max_error", 0);
+      } else if (line.find("max_iterations") != std::string::npos) {
+        JudgeControlValue(file, line_start, max_iterations, "[unsatzon_tuning]", "max_iterations", 0);
+      }
     }
   }
   CloseControlFileChecked();

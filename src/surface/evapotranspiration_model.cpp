@@ -129,7 +129,7 @@ void verdunstungsmodellklasse::ReadSection(std::FILE* f) {
     for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f)) {
     }
   };
-  ReadValue(f, "%d", &method, "Methode fuer ");
+  ReadJudgedValue(f, &method, "Methode fuer ", "submodel sections", "method", 0);
   if (method > 1 && vegetationLayers > 1) {
     *logger << kErrorHead
             << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE is only possible\nfor unlayered "
@@ -149,24 +149,24 @@ void verdunstungsmodellklasse::ReadSection(std::FILE* f) {
                           "control file.");
   ReadMonthly(f, fh, 45, "there have to be 12 (monthly) values for the fh-parameter for \nHAUDE-evaporation in the "
                          "control file.");
-  ReadValue(f, "%lf", &fk, "fk - Coastfactor (WENDLING) for");
+  ReadJudgedValue(f, &fk, "fk - Coastfactor (WENDLING) for", "[evapotranspiration]", "fk", 0);
   ReadValue(f, "%s", &etpNames[0], "Name of the ETP-Grids for ");
-  ReadValue(f, "%d", &etpWriteCode, "Writegrid ETP for ");
+  ReadJudgedValue(f, &etpWriteCode, "Writegrid ETP for ", "submodel sections", "write code", 0);
   ReadNamePair(f, etpStatNames[0], etpStatCode, "Name of ETP-stat.file for ");
   ReadValue(f, "%s", &etrNames[0], "Name of the ETR-Grids for ");
-  ReadValue(f, "%d", &etrWriteCode, "Writegrid ETR for    ");
+  ReadJudgedValue(f, &etrWriteCode, "Writegrid ETR for    ", "submodel sections", "write code", 0);
   ReadNamePair(f, etrStatNames[0], etrStatCode, "Name of the ETR-stat.file for ");
   ReadValue(f, "%s", &potEvapFile, "Name of the evaporation_potential-grid for ");
-  ReadValue(f, "%d", &potEvapWriteCode, "Writegrid EVAP for    ");
+  ReadJudgedValue(f, &potEvapWriteCode, "Writegrid EVAP for    ", "submodel sections", "write code", 0);
   ReadNamePair(f, potEvapStatFile, potEvapStatCode, "Name of the evaporation_potential-stat.files for ");
   ReadValue(f, "%s", &realEvapFile, "Name of the evaporation_real grid for ");
-  ReadValue(f, "%d", &realEvapWriteCode, "Writegrid evaporation real for    ");
+  ReadJudgedValue(f, &realEvapWriteCode, "Writegrid evaporation real for    ", "submodel sections", "write code", 0);
   ReadNamePair(f, realEvapStatFile, realEvapStatCode, "Name of the evaporation_real-stat.files for ");
   ReadValue(f, "%s", &snowEvapFile, "Name of the snow evaporation grid for ");
-  ReadValue(f, "%d", &snowEvapWriteCode, "Writegrid snow evaporation for    ");
+  ReadJudgedValue(f, &snowEvapWriteCode, "Writegrid snow evaporation for    ", "submodel sections", "write code", 0);
   ReadNamePair(f, snowEvapStatFile, snowEvapStatCode, "Name of the evaporation_real-stat.files for ");
   ReadValue(f, "%s", &eipNames[0], "Name of the EIP-Grids for ");
-  ReadValue(f, "%d", &eipWriteCode, "Writegrid ETP for ");
+  ReadJudgedValue(f, &eipWriteCode, "Writegrid ETP for ", "submodel sections", "write code", 0);
   ReadNamePair(f, eipStatNames[0], eipStatCode, "Name of EIP-stat.file for ");
   ReadNamePair(f, corrRadStatFile, corrRadStatCode, "Name of the RGEX-stat.file for ");
 

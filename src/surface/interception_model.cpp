@@ -100,19 +100,21 @@ void interzeptionsmodellklasse::ReadSection(std::FILE* f) {
     for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f)) {
     }
   };
-  ReadValue(f, "%d", &method, " method for ");
+  ReadJudgedValue(f, &method, " method for ", "submodel sections", "method", 0);
   ReadValue(f, "%s", &throughfallFiles[0], "name outflow grid for ");
-  ReadValue(f, "%d", &throughfallWriteCode, "write code outflow grid for ");
+  ReadJudgedValue(f, &throughfallWriteCode, "write code outflow grid for ", "submodel sections", "write code", 0);
   read_pair(throughfallTables[0], throughfallStatCode, "name outflow statistics file for ");
   ReadValue(f, "%s", &evaporationFiles[0], "name potential interception evaporation grid for ");
-  ReadValue(f, "%d", &evaporationWriteCode, "write code potential interception evaporation grid for ");
+  ReadJudgedValue(f, &evaporationWriteCode, "write code potential interception evaporation grid for ",
+                  "submodel sections", "write code", 0);
   read_pair(evaporationTables[0], evaporationStatCode, "name potential interception statistics file for ");
   ReadValue(f, "%s", &storageFiles[0], "name interception storage grid for ");
-  ReadValue(f, "%d", &storageWriteCode, "write code interception storage grid for ");
+  ReadJudgedValue(f, &storageWriteCode, "write code interception storage grid for ", "submodel sections", "write code",
+                  0);
   read_pair(storageTables[0], storageStatCode, "name interception storage statistics file for ");
   ReadJudgedValue(f, &maxLayerThickness, "parameter interception storage maximum water layer thickness for ",
                   "[interception_model]", "water layer per unit of leaf area index", 0);
-  ReadValue(f, "%d", &readGrid, "readgrid parameter for ");
+  ReadJudgedValue(f, &readGrid, "readgrid parameter for ", "submodel sections", "read switch", 0);
   ReadGridFlag = readGrid;
 }
 

@@ -74,10 +74,10 @@ void siltingupclass::ReadSection(std::FILE* f) {
                                     "Writegrid for QDSU-grid, "};
   for (int g = 0; g < 5; ++g) {
     ReadValue(f, "%s", &gridFiles[g], file_items[g]);
-    ReadValue(f, "%d", &gridWriteCodes[g], code_items[g]);
+    ReadJudgedValue(f, &gridWriteCodes[g], code_items[g], "submodel sections", "write code", 0);
   }
   ReadSubbasinBlock(f);
-  ReadValue(f, "%d", &readGrid, "read control parameter for storage grids for ");
+  ReadJudgedValue(f, &readGrid, "read control parameter for storage grids for ", "submodel sections", "read switch", 0);
   ReadGridFlag = readGrid;
   if (method == 2) {
     double* const targets[] = {&parameters.A, &parameters.B, &parameters.C, &parameters.D,

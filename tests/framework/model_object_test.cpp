@@ -13,6 +13,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/model_date.h"
 #include "framework/statistics_accumulator.h"
+#include "framework/unjudged_numbers.h"
 #include "temp_dir.h"
 
 namespace model_object_test {
@@ -230,6 +231,29 @@ TEST_F(ControlFileTest, FindSectionTable) {
     }
     EXPECT_EQ(Entries(), std::vector<DiagLine>{}) << c.content;  // a missing optional section logs nothing
   }
+}
+
+// A number read goes through the row of its value or stays noted as read without one. The judge
+// takes back the note of the number on its own line, in whatever order the reader judges.
+TEST_F(ControlFileTest, NumbersReadWithoutARowStayNoted) {
+  Make("[snow_model]\n1\n0.1\n\n1.5\n0.2\n");
+  (void)UnjudgedNumbers::Take();
+  ASSERT_TRUE(obj().FindSection("[snow_model]", true));
+  int unjudged = 0;
+  obj().ReadValue(file(), "%d", &unjudged, "flow control parameter for ");
+  double cwh = 0, t0 = 0, judged_at_once = 0;
+  const long cwh_line = std::ftell(file());
+  obj().ReadValue(file(), "%lf", &cwh, "CWH for ");
+  const long t0_line = std::ftell(file());  // a blank line before the value
+  obj().ReadValue(file(), "%lf", &t0, "T0 for ");
+  obj().JudgeControlValue(file(), t0_line, t0, "[snow_model]", "T0", 1440);
+  obj().JudgeControlValue(file(), cwh_line, cwh, "[snow_model]", "CWH", 1440);
+  obj().ReadJudgedValue(file(), &judged_at_once, "CWH for ", "[snow_model]", "CWH", 1440);
+  EXPECT_EQ(judged_at_once, 0.2);
+  const std::vector<std::string> left = UnjudgedNumbers::Take();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].ends_with(": flow control parameter for ")) << left[0];
+  EXPECT_TRUE(UnjudgedNumbers::Take().empty());
 }
 
 TEST_F(ControlFileTest, FindSectionRewindsForEverySearch) {

@@ -197,6 +197,45 @@ TEST(ValueRanges, UnitSlipsAreNamedWithBothReadings) {
        "lies above the usual 30 degrees", ""},
       {"observed discharge", "observed mean over simulated mean", 1100, kDaily, RangeLevel::kUnusual,
        "looks like l/s (1100 l/s = 1.1)", ""},
+      // the soil-water iteration: a tolerance in %, one no pass meets (taken, with a WARNING), one
+      // no change of a water content reaches
+      {"[unsatzon_tuning]", "max_error", 0.1, kDaily, RangeLevel::kUnusual, "looks like % (0.1 % = 0.001 m3/m3)", ""},
+      {"[unsatzon_tuning]", "max_error", -1e-300, kDaily, RangeLevel::kUnusual, "lies below the usual 1e-10", ""},
+      {"[unsatzon_tuning]", "max_error", 5, kDaily, RangeLevel::kImpossible, "lies above 1 m3/m3", ""},
+      {"[unsatzon_tuning]", "max_error", 1e-5, kDaily, RangeLevel::kUsual, "", ""},
+      {"[unsatzon_tuning]", "max_iterations", 3, kDaily, RangeLevel::kUnusual, "lies below the usual 10", ""},
+      // the canopy of several layers: an extinction in %, a negative resistance
+      {"[multilayer_landuse]", "k_extinct", 50, kDaily, RangeLevel::kImpossible, "looks like % (50 % = 0.5)", ""},
+      {"[multilayer_landuse]", "k_extinct", 0.5, kDaily, RangeLevel::kUsual, "", ""},
+      {"[multilayer_landuse]", "LAI_scale", -10, kDaily, RangeLevel::kImpossible, "lies below 0 s/m", ""},
+      // sub-steps (0 is named by the check of the intervals), tracers, regional weights in %
+      {"[soil_surface_groundwater_substeps]", "sub-step count", 0, kDaily, RangeLevel::kUsual, "", ""},
+      {"[soil_surface_groundwater_substeps]", "sub-step count", -4, kDaily, RangeLevel::kImpossible, "lies below 0",
+       ""},
+      {"[substance_transport]", "half_time", 0, kDaily, RangeLevel::kImpossible, "is not above 0 days", ""},
+      {"[substance_transport]", "concentration", -2, kDaily, RangeLevel::kImpossible, "lies below 0", ""},
+      {"[RegionalSuperposition]", "weight", 60, kDaily, RangeLevel::kImpossible, "looks like % (60 % = 0.6)", ""},
+      // glaciers: a degree-day factor in the line of a radiation factor, a storage that grows
+      {"[ice_firn]", "radiation factor", 6, kDaily, RangeLevel::kImpossible, "lies above 1 mm/(degC Wh/m2)", ""},
+      {"[ice_firn]", "radiation factor", 0.005, kDaily, RangeLevel::kUsual, "", ""},
+      {"[ice_firn]", "storage constant", -10, kDaily, RangeLevel::kImpossible, "lies below 0 steps", ""},
+      {"[ice_firn]", "storage constant", 0, kDaily, RangeLevel::kUsual, "", ""},
+      // gradients of the interpolation written per 100 m
+      {"interpolation sections", "precipitation gradient", 0.5, kHourly, RangeLevel::kImpossible,
+       "looks like mm per 100 m (0.5 mm per 100 m = 0.005 mm per m)", ""},
+      {"interpolation sections", "precipitation gradient", 0.005, kDaily, RangeLevel::kUsual, "", ""},
+      {"interpolation sections", "fraction gradient", 0.05, kDaily, RangeLevel::kImpossible,
+       "looks like per 100 m (0.05 per 100 m = 0.0005 per m)", ""},
+      {"interpolation sections", "wind speed gradient", 0.5, kDaily, RangeLevel::kImpossible,
+       "looks like m/s per 100 m (0.5 m/s per 100 m = 0.005 m/s per m)", ""},
+      // dates, counts and codes
+      {"[model_time]", "day", 45, kDaily, RangeLevel::kUnusual, "lies above the usual 31", ""},
+      {"[model_time]", "month", 13, kDaily, RangeLevel::kImpossible, "lies above 12", ""},
+      {"[output_list]", "subbasin code", 40000, kDaily, RangeLevel::kUnusual, "lies above the usual 32767", ""},
+      {"[standard_grids]", "fillcode", 3, kDaily, RangeLevel::kImpossible, "lies above 2", ""},
+      {"[coordinates]", "hours from data time to local time", 30, kDaily, RangeLevel::kImpossible,
+       "lies above 24 h", ""},
+      {"[SpinUp]", "repeatCnt", 0, kDaily, RangeLevel::kUsual, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.section) + " " + c.name + " = " + RangeNumber(c.value));
@@ -277,19 +316,11 @@ TEST(ValueRanges, TheReferenceShowsTheProgramsTable) {
   for (const std::string& line : documented) EXPECT_TRUE(program.contains(line)) << "not in the program: " << line;
 }
 
-// Every section of the reference (docs/control-file.md, its "### [section]" headings) judges its
-// values by rows of the table, or stands in the list of those whose readers do not yet: a section
-// converted leaves the list (the test fails while it stands in both), and a new section without
-// rows must join it knowingly. The list shrinks as readers are converted.
-TEST(ValueRanges, EverySectionHasRowsOrIsListedAsNotYetJudged) {
-  const std::set<std::string> not_yet_judged = {
-      // codes, names and dates: the rows would say "no physical range" (ids of zones, file names)
-      "[output_list]", "[meteo_data_count]", "[meteo_names]", "[model_time]", "[standard_grids]",
-      "[variable_grids]", "[special_output]", "[SpinUp]", "[ExternalCoupling]",
-      // numbers with a physical range whose readers do not yet go through the table
-      "[multilayer_landuse]",
-      "[soil_surface_groundwater_substeps]", "[substance_transport]",
-      "[RegionalSuperposition]", "[unsatzon_tuning]"};
+// Every section of the reference (docs/control-file.md, its "### [section]" headings) that holds a
+// number judges it by rows of the table: a new section without rows fails here. Sections of names
+// alone need none.
+TEST(ValueRanges, EverySectionWithNumbersHasRows) {
+  const std::set<std::string> names_only = {"[meteo_names]"};
   std::set<std::string> with_rows;
   for (const ValueRange& row : AllValueRanges()) with_rows.insert(std::string(row.section));
   std::ifstream doc(std::string(FLUMO_FIXTURES) + "/../../docs/control-file.md");
@@ -306,9 +337,9 @@ TEST(ValueRanges, EverySectionHasRowsOrIsListedAsNotYetJudged) {
   ASSERT_GT(documented.size(), 25u);
   for (const std::string& section : documented) {
     const bool rows = with_rows.contains(section);
-    const bool listed = not_yet_judged.contains(section);
-    EXPECT_TRUE(rows || listed) << section << " is read without a row in the table of units and ranges";
-    EXPECT_FALSE(rows && listed) << section << " has rows now: take it off the list";
+    const bool names = names_only.contains(section);
+    EXPECT_TRUE(rows || names) << section << " is read without a row in the table of units and ranges";
+    EXPECT_FALSE(rows && names) << section << " has rows: it holds numbers";
   }
 }
 

@@ -179,6 +179,15 @@ TEST(ValueRangesEndToEnd, EachUnitSlipStopsAtSetUpNamingTheSlip) {
        17,
        {"geographic latitude in [coordinates] at " + ControlLine("# geographic latitude"),
         "the line holds more values than the one read there (\"30\" follows it)"}},
+      // A replacement of the interpolation's results becomes a value of the variable.
+      {"humidity_replacement_in_percent",
+       [](const fs::path& d) {
+         Edit(d, "control.ini", "1                             # ... become 1 ",
+              "100                           # ... become 100 ");
+       },
+       49,
+       {"[air_humidity], " + ControlLine("# ... become 1 ") + ": \"100\": air_humidity = 100 lies above 1.05",
+        "it looks like % (100 % = 1)"}},
       {"soil_row_with_a_field_too_many",
        [](const fs::path& d) { Edit(d, "control.ini", kLoam, Replaced(kLoam, "0.43 0.078", "0.43 0.43 0.078")); },
        30, {"soil table code 1: the one-line entry holds 16 fields, not 15"}},
@@ -234,6 +243,13 @@ TEST(ValueRangesEndToEnd, UnusualValuesGiveOneWarning) {
        [](const fs::path& d) { Edit(d, "control.ini", "JulDays = 1 110 250 366;", "JulDays = 1 4 8 12;"); },
        "landuse table code 1 (grassland), JulDays, last: JulDays, last = 12 day of the year lies below the usual 60 "
        "day of the year"},
+      // The soil-water iteration's tolerance in %.
+      {"soil_water_tolerance_in_percent",
+       [](const fs::path& d) { Edit(d, "control.ini", "max_error = 1e-5", "max_error = 0.1"); },
+       "[unsatzon_tuning], " + ControlLine("max_error = 1e-5") + ": \"max_error = 0.1\": max_error = 0.1 m3/m3 lies "
+       "above the usual 0.001 m3/m3 (a tolerance of a water content, whose changes lie within 0 .. 1 m3/m3; one at or "
+       "below 0 is never met, so every step takes all its passes and is reported unconverged): it looks like % (0.1 "
+       "% = 0.001 m3/m3)"},
       {"observed_discharge_in_litres", [](const fs::path& d) { ObservedInLitres(d); },
        // The simulated mean is the model's; the observed one and its reading are the file's.
        "times as much (usually 0.05 .. 20): the values look like l/s (169.46 l/s = 0.16946 m3/s)"},

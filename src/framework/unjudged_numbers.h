@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The numbers a set-up took from the control file without judging them by a row of the table of
+// units and ranges (framework/value_range.h). The control file's number reader notes every number
+// it takes, with the item it reads and where its word began; the judge of a row takes the note of
+// the number it judges back. What is left after a set-up names readers that take a number past
+// the table: tests query it, the run never does (it changes nothing a run shows), so that a reader
+// added without a row makes a test fail.
+class UnjudgedNumbers {
+ public:
+  // A number read for item of module, its word beginning at offset of file.
+  static void NoteRead(std::string_view item, std::string_view module, const std::FILE* file, long offset);
+  // The number judged is the one noted of file nearest at or after line_start (the start of its
+  // line): its note is taken back. Nothing when there is none (a number read past the reader).
+  static void NoteJudged(const std::FILE* file, long line_start);
+  // The notes left, "module: item" each, oldest first; the registry is empty afterwards.
+  static std::vector<std::string> Take();
+
+  // Notes kept at most: a reader looping over a long list must not grow the registry without end.
+  static constexpr std::size_t kMostNotes = 10000;
+};

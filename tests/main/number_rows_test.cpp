@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "documented_examples.h"
+#include "framework/diagnostics_log.h"
+#include "framework/unjudged_numbers.h"
+#include "main/model_application.h"
+#include "temp_dir.h"
+
+namespace number_rows_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// examples/minimal with a documented example of [ice_firn] (example 0: a static glacier over the
+// basin, 1: a dynamic one) and that of [substance_transport], and the grids they name, created at
+// set-up.
+void AddDocumentedExamples(std::size_t glacier) {
+  std::ifstream in("control.ini");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string glacier_grids =
+      glacier == 0 ? "ice.asc ice_firn fillcode = 0 readcode = 0 defaultValue = 1 writecode = 0\n"
+                   : "share.asc GlacierizedCells fillcode = 0 readcode = 0 defaultValue = 0.5 writecode = 0\n"
+                     "codes.asc GlacierCodes fillcode = 0 readcode = 0 defaultValue = 1 writecode = 0\n";
+  std::string control = Replaced(text.str(), "[standard_grids]\n5\n",
+                                 "[standard_grids]\n" + std::to_string(glacier == 0 ? 7 : 8) + "\n" +
+                                     glacier_grids +
+                                     "chloride_rain.asc concflux_tracer_1_input fillcode = 0 readcode = 0 "
+                                     "defaultValue = 2 writecode = 0\n");
+  const std::vector<std::string> tracers = DocumentedExamples("[substance_transport]");
+  const std::vector<std::string> glaciers = DocumentedExamples("[ice_firn]");
+  EXPECT_FALSE(tracers.empty());
+  EXPECT_GT(glaciers.size(), glacier);
+  if (tracers.empty() || glaciers.size() <= glacier) return;
+  control = Replaced(control, "[substance_transport]\n0\n", tracers.front());
+  control += "\n" + glaciers[glacier];
+  std::ofstream("control.ini") << control;
+}
+
+// The items of the numbers the set-up of a copy of examples/<name> reads from its control file
+// without judging them by a row of the table of units and ranges (with the documented examples
+// added to it when asked).
+// glacier: the documented glacier example added (with that of the tracers), -1 none.
+std::set<std::string> ReadWithoutARow(const std::string& name, int glacier = -1) {
+  ScopedTestCwd cwd("rows_" + name + (glacier >= 0 ? "_documented_" + std::to_string(glacier) : ""));
+  fs::copy(fs::path(FLUMO_FIXTURES) / ".." / ".." / "examples" / name, ".", fs::copy_options::recursive);
+  if (glacier >= 0) AddDocumentedExamples(static_cast<std::size_t>(glacier));
+  std::ostringstream console;
+  auto log = std::make_unique<DiagnosticsLog>("diag.xml", DIAG_DEBUG, console);
+  (void)UnjudgedNumbers::Take();
+  {
+    ModellApplication app;
+    std::string prog = "flumo", file = "control.ini";
+    char* argv[] = {prog.data(), file.data(), nullptr};
+    int code = 0;
+    try {
+      app.init(log.get(), 2, argv, 1);
+    } catch (int thrown) {
+      code = thrown;
+    }
+    EXPECT_EQ(code, 0) << console.str();
+    EXPECT_EQ(app.ready, 1) << console.str();
+    app.ClearMemory();
+  }
+  std::set<std::string> items;
+  // "module: item": the item alone, as an interpolation section's module is its variable.
+  for (const std::string& note : UnjudgedNumbers::Take()) items.insert(note.substr(note.find(": ") + 2));
+  return items;
+}
+
+// Every number the set-ups of the two examples (minimal also with the documented examples of the
+// glacier and tracer sections) read from the control file goes through a row of the table of
+// units and ranges. The readers that still take one past the table stand in the list,
+// by the item they read it as: a reader added without a row fails here by its item, and one
+// converted leaves the list (the test fails while it stands there unread).
+TEST(NumberRows, EveryNumberTheExamplesReadIsJudgedByItsRow) {
+  const std::set<std::string> not_yet_judged = {
+      // judged by checks of their own, with their own codes and texts, not through their rows
+      "anisotropy b/a in ",  // code 54, where the method takes stations
+      "slope of the main axis of the anisotropy ellipse in ",
+      " ini_gw_level  ",  // against the soil's layers, at a cold start
+      // line 3 of [output_interval] read again, judged (and clamped with a WARNING) where first read
+      "unit of routed discharge (third line of [output_interval]) for ",
+  };
+  std::set<std::string> left;
+  for (const char* example : {"minimal", "demo"}) left.merge(ReadWithoutARow(example));
+  for (const int glacier : {0, 1}) left.merge(ReadWithoutARow("minimal", glacier));
+  for (const std::string& item : left) {
+    EXPECT_TRUE(not_yet_judged.contains(item)) << "\"" << item << "\" is read without a row";
+  }
+  for (const std::string& item : not_yet_judged) {
+    EXPECT_TRUE(left.contains(item)) << "\"" << item << "\" is judged by its row now: take it off the list";
+  }
+}
+
+}  // namespace
+
+}  // namespace number_rows_test

@@ -340,6 +340,10 @@ bool modelobject::ReadNumber(std::FILE* file, double* target, const std::string&
   return ConvertNumberWord(*this, file, target, item, "%lf");
 }
 
+bool modelobject::ReadNumber(std::FILE* file, int* target, const std::string& item) {
+  return ConvertNumberWord(*this, file, target, item, "%d");
+}
+
 template <typename T>
 static int ReadTwo(modelobject& obj, std::FILE* file, const char* format, T* first, T* second,
                    const std::string& item, std::string* rest) {

@@ -77,6 +77,8 @@ class modelobject : public memory_handling {
   // a typographic minus) is code 17 naming item, the user's line and the word. false, with the file
   // at the word, when the word is no number at all (the caller reports it).
   bool ReadNumber(std::FILE* file, double* target, const std::string& item);
+  // The same for a whole number in the range of an int ("2.5" and 4294967298 are code 17).
+  bool ReadNumber(std::FILE* file, int* target, const std::string& item);
   // Code 17 naming item, the user's line and the text when the number just read from file is
   // followed directly by a comma and a digit ("2,5"): for values read with fscanf directly.
   void RefuseDecimalComma(std::FILE* file, const std::string& item);

@@ -313,6 +313,46 @@ constexpr std::array kRanges = {
                .why = "the first coefficient of relative sunshine to relative global radiation, the share of the "
                       "radiation that reaches the ground under a closed cloud cover, lies within 0.05 .. 0.5",
                .slips = {kPercentSlip}},
+    // Lines 4 and 5: the monthly factors of Hamon's and Haude's evapotranspiration.
+    ValueRange{.section = "[evapotranspiration]", .name = "PEC", .unit = "", .lowest = 0, .highest = 10,
+               .usualLow = 0.1, .usualHigh = 2,
+               .why = "Hamon's monthly factor scales a few mm a day; a negative one makes water, ten times the "
+                      "usual evaporates more than the sun gives"},
+    ValueRange{.section = "[evapotranspiration]", .name = "fh", .unit = "mm/hPa", .lowest = 0, .highest = 2,
+               .usualLow = 0.1, .usualHigh = 0.6,
+               .why = "Haude's monthly factors are 0.2 .. 0.4 mm per hPa of saturation deficit; a negative one makes "
+                      "water",
+               .slips = {UnitSlip{"mm/kPa", 0.1}}},
+    // Lines 26 to 31: the coefficients of radiation, sunshine and the daily temperature amplitude.
+    ValueRange{.section = "[evapotranspiration]", .name = "radiation coefficient", .unit = "", .lowest = -kInf,
+               .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
+               .why = "the second to fourth coefficients of relative sunshine to relative global radiation, fitted, "
+                      "with no physical range of their own; with the first they must sum to 1 (own check)"},
+    ValueRange{.section = "[evapotranspiration]", .name = "CS", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "coefficients of a fitted cubic, with no physical range of their own; the cubic must have its "
+                      "root between 0 and 1 (own check)"},
+    ValueRange{.section = "[evapotranspiration]", .name = "transmissivity mean", .unit = "", .lowest = 0,
+               .highest = 1, .usualLow = 0.4, .usualHigh = 0.9,
+               .why = "a share of the sun's radiation that passes a clear sky, 0 .. 1 (about 0.7)",
+               .slips = {kPercentSlip}},
+    ValueRange{.section = "[evapotranspiration]", .name = "transmissivity amplitude", .unit = "", .lowest = -1,
+               .highest = 1, .usualLow = -0.3, .usualHigh = 0.3,
+               .why = "the annual swing of a share of 0 .. 1 lies within -1 .. 1",
+               .slips = {kPercentSlip}},
+    ValueRange{.section = "[evapotranspiration]", .name = "amplitudeScaleHeight", .unit = "m", .lowest = 0,
+               .highest = kInf, .usualLow = 100, .usualHigh = 100000,
+               .why = "the height over which the daily temperature amplitude falls to 1/e; it divides the altitude, "
+                      "so it lies above 0",
+               .slips = {UnitSlip{"km", 1000}}, .lowestExcluded = true},
+    ValueRange{.section = "[evapotranspiration]", .name = "temperature amplitude", .unit = "K", .lowest = 0,
+               .highest = 50, .usualLow = 0, .usualHigh = 25,
+               .why = "the difference between a day's warmest and coldest hour: 5 .. 15 K, 30 K in deserts, never "
+                      "negative"},
+    ValueRange{.section = "[evapotranspiration]", .name = "amplitudeAnnualVariation", .unit = "", .lowest = -1,
+               .highest = 1, .usualLow = -0.5, .usualHigh = 0.5,
+               .why = "the annual shift of the day's share of the amplitude, a share itself: within -1 .. 1",
+               .slips = {kPercentSlip}},
     // Line 6: Wendling's coast factor, 0.5 on the coast and 1 inland.
     ValueRange{.section = "[evapotranspiration]", .name = "fk", .unit = "", .lowest = 0, .highest = kInf,
                .usualLow = 0.4, .usualHigh = 1.5,
@@ -353,6 +393,22 @@ constexpr std::array kRanges = {
                .why = "the share of the potential evapotranspiration below which the irrigation starts runs from 0 "
                       "to 1",
                .slips = {kPercentSlip}},
+    // The head of a rule (its code, method and the water's origin) and its table of dates.
+    ValueRange{.section = "[irrigation_table]", .name = "code", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf, .why = "an id of the rule, with no physical range"},
+    ValueRange{.section = "[irrigation_table]", .name = "method", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "an id of the irrigation's method (1 .. 4); any other is kept and irrigates never"},
+    ValueRange{.section = "[irrigation_table]", .name = "origin", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "an id of where the water comes from, with no physical range"},
+    ValueRange{.section = "[irrigation_table]", .name = "tabcnt", .unit = "", .lowest = 0, .highest = kInf,
+               .usualLow = 0, .usualHigh = 366,
+               .why = "the dates of a rule's table, never fewer than none; a year has 366 days at most"},
+    ValueRange{.section = "[irrigation_table]", .name = "month", .unit = "", .lowest = 1, .highest = 12,
+               .usualLow = 1, .usualHigh = 12, .why = "a month of the year, 1 .. 12"},
+    ValueRange{.section = "[irrigation_table]", .name = "day", .unit = "", .lowest = 1, .highest = 31,
+               .usualLow = 1, .usualHigh = 31, .why = "a day of the month, 1 .. 31"},
     // A date's or a scheme's amount: water given on one day.
     ValueRange{.section = "[irrigation_table]", .name = "amount", .unit = "mm per day", .lowest = 0, .highest = 2000,
                .usualLow = 0.5, .usualHigh = 100,
@@ -373,6 +429,14 @@ constexpr std::array kRanges = {
                .highest = 3660, .usualLow = 0, .usualHigh = 10,
                .why = "a pause between rains lasts hours to days; one of ten years is no pause",
                .slips = {UnitSlip{"h", 1 / 24.0}}, .fitLow = 0.04, .fitHigh = 10},
+    // Method 2's infiltration: A the initial rate I_0, B to H the coefficients of the power laws of
+    // the final rate I_inf (B, C, D) and of the decay C_v (E, F, G, H).
+    ValueRange{.section = "[SiltingUpModel]", .name = "A", .unit = "as the soil's ksat", .lowest = 0,
+               .highest = kInf, .usualLow = 0, .usualHigh = kInf,
+               .why = "an infiltration rate is never negative; its unit is that of the soil's ksat"},
+    ValueRange{.section = "[SiltingUpModel]", .name = "B to H", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a factor and exponents of fitted power laws, with no physical range"},
 
     // [radiation_correction]: the temperature correction is k x relative sunshine x ln(radiation
     // factor), a shaded slope under full sun 1.6 k degC colder than the flat
@@ -553,6 +617,12 @@ constexpr std::array kRanges = {
                .usualHigh = 3,
                .why = "the outgoing long-wave radiation is corrected by a factor above 0 and up to 3",
                .lowestExcluded = true},
+    // The optional last line of the energy-balance methods: a factor of the melt energy.
+    ValueRange{.section = "[snow_model]", .name = "EnBalScaling", .unit = "", .lowest = 0, .highest = 10,
+               .usualLow = 0.5, .usualHigh = 2,
+               .why = "a factor of the snow's energy balance: a negative one turns melt into freezing, one of ten "
+                      "melts ten times the energy the snow receives",
+               .slips = {kPercentSlip}},
 
     // [ice_firn]: the melt factors of glaciers, per day in every run as those of the snow
     MeltFactorRange("DDFice", kDegreeDayFactors, "[ice_firn]", 20),
@@ -658,6 +728,13 @@ constexpr std::array kRanges = {
                .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
                .why = "the row and column of the cell whose values are written each step (0: none), ids with no "
                       "physical range; one outside the grid is refused by its own check"},
+    // [unsatzon_model] line 9: a cold start's groundwater table lies in the middle of layer
+    // floor((layers - 1) / ini_gw_level) + 2. Its bound follows from the soil's layers (above 1, and
+    // leaving a layer below the table), checked at a cold start against them.
+    ValueRange{.section = "[unsatzon_model]", .name = "ini_gw_level", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = 1, .usualHigh = 50,
+               .why = "a divisor of the soil's layers; a cold start refuses one that leaves no layer below the "
+                      "groundwater table (1 or less, or too small a share of the layers), code 17"},
     // [unsatzon_model]: one value per subbasin on each line of its parameter block
     ValueRange{.section = "[unsatzon_model]", .name = "kelsqd", .unit = "h", .lowest = 0, .highest = 100000,
                .usualLow = 0.1, .usualHigh = 1000,
@@ -981,6 +1058,33 @@ constexpr std::array kRanges = {
                .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,
                .why = "the steps at the start of the run left out of the goodness of fit (0 or less: none), a count "
                       "with no physical range"},
+    // Line 3: the channel tables' range of specific discharges and their steps. Its own checks come
+    // first (the smallest above 0, the largest above it, both counts 1 to 100000).
+    ValueRange{.section = "[routing_model]", .name = "smallest specific discharge", .unit = "l/s/km2", .lowest = 0,
+               .highest = 100000, .usualLow = 0.001, .usualHigh = 100,
+               .why = "the lowest discharge of the channel tables, above 0; 100 m3/s from a km2 is the world's "
+                      "greatest flood",
+               .slips = {UnitSlip{"m3/s/km2", 1000}}, .lowestExcluded = true},
+    ValueRange{.section = "[routing_model]", .name = "largest specific discharge", .unit = "l/s/km2", .lowest = 0,
+               .highest = 1000000, .usualLow = 100, .usualHigh = 100000,
+               .why = "the highest discharge of the channel tables; 100 m3/s from a km2 is the world's greatest "
+                      "flood, ten times that none",
+               .slips = {UnitSlip{"m3/s/km2", 1000}}, .lowestExcluded = true},
+    ValueRange{.section = "[routing_model]", .name = "table intervals", .unit = "", .lowest = 1, .highest = 100000,
+               .usualLow = 1, .usualHigh = 10000,
+               .why = "rows of each channel table: one at least, more than 100000 fill memory for no precision"},
+    ValueRange{.section = "[routing_model]", .name = "sub-intervals", .unit = "", .lowest = 1, .highest = 100000,
+               .usualLow = 1, .usualHigh = 1000,
+               .why = "the routing's sub-steps of a step: one at least, more than 100000 keep a step running for "
+                      "hours"},
+    // The gauges' lines: a subbasin code and the column of the observed table.
+    ValueRange{.section = "[routing_model]", .name = "gauge subbasin", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a subbasin's code, an id with no physical range; one no subbasin has is refused by its own "
+                      "check"},
+    ValueRange{.section = "[routing_model]", .name = "gauge column", .unit = "", .lowest = 0, .highest = kInf,
+               .usualLow = 0, .usualHigh = kInf,
+               .why = "a column of the observed table (0: none), never negative"},
     ValueRange{.section = "[routing_model]", .name = "number of gauges", .unit = "", .lowest = -kInf,
                .highest = 100000, .usualLow = -kInf, .usualHigh = 100000,
                .why = "gauges of the largest basins"},

@@ -7,10 +7,12 @@
 #include "framework/diagnostics_log.h"
 #include "framework/finite_values.h"
 #include "framework/input_places.h"
+#include "framework/unjudged_numbers.h"
 #include "framework/value_range.h"
 #include "meteo/input_text_fields.h"
 #include "meteo/meteo_interpolator.h"
 #include "meteo/meteo_variable_range.h"
+#include "meteo/station_geometry.h"
 
 namespace {
 
@@ -80,8 +82,22 @@ void meteointerpol::ReadParameters() {
   judged(&IdwFraction, "%lf", "fraction of idw on weighted interpolation (method 3)", "IDW share");
   judged(&MaxDistance, "%lf", "maximum distance in ", "search radius");
   MaxDistanceRead = MaxDistance;
-  ReadValue(file, "%lf", &AnisotropyAngle, "slope of the main axis of the anisotropy ellipse in ");
-  ReadValue(file, "%lf", &AnisotropyRatio, "anisotropy b/a in ");
+  // Lines 12 and 13: the anisotropy ellipse, judged where a method uses it (methods 5 to 8 replace
+  // it by their station mesh's orientation, methods without stations use none); the note of an
+  // unused value is taken back unjudged.
+  const bool anisotropy_used = (Method == 1 || Method == 3 || Method == 4 || (Method >= 10 && Method <= 12));
+  const auto anisotropy = [&](double* target, const char* item, const char* row) {
+    const long start = std::ftell(file);
+    ReadValue(file, "%lf", target, item);
+    if (anisotropy_used) {
+      JudgeControlRow(file, start, *target, ValueRangeOf("interpolation sections", row), section, 0, 54,
+                      AnisotropyFatalText(row));
+    } else {
+      UnjudgedNumbers::NoteJudged(file, start);
+    }
+  };
+  anisotropy(&AnisotropyAngle, "slope of the main axis of the anisotropy ellipse in ", "anisotropy direction");
+  anisotropy(&AnisotropyRatio, "anisotropy b/a in ", "anisotropy ratio");
   // Lines 14 to 17: a bound outside the variable's range never applies; a replacement whose bound
   // can apply becomes a value of the variable, judged by the variable's row of the station values
   // where it has one (a bound of -1e9 with the replacement -1e9 is a line that is off).

@@ -32,6 +32,11 @@ StationGeometry::StationGeometry(modelobject& owner, std::string name, const Mat
   frame_ = AnisotropyFrame(owner.xllcorner, owner.yllcorner, 0);
 }
 
+std::string_view AnisotropyFatalText(std::string_view row) {
+  return row == "anisotropy direction" ? "anisotropy slope has to range from -90 to +90 degree \n"
+                                       : "ratio of anisotropy has to range from +1 to >0 liegen ";
+}
+
 bool StationGeometry::UsesStations(int method) const {
   return method == 1 || (method >= 3 && method <= 8) || (method >= 10 && method <= 12);
 }
@@ -189,7 +194,8 @@ void StationGeometry::RotateStationCoordinates(int method, double idw_weight, st
          {std::pair{"anisotropy direction", slope_deg}, {"anisotropy ratio", anisotropyRatio}}) {
       const RangeVerdict verdict = JudgeValue(ValueRangeOf("interpolation sections", name), value);
       if (verdict.level != RangeLevel::kImpossible) continue;
-      *owner_.logger << "FATAL: [" << name_ << "]: " << verdict.text << "[end-entry]";
+      *owner_.logger << "FATAL: " << std::string(AnisotropyFatalText(name)) << RangeNumber(value) << "; [" << name_
+                     << "]: " << verdict.text << "[end-entry]";
       throw 54;
     }
     const StationView& f = files[k];

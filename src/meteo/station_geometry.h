@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/matrix.h"
@@ -10,6 +11,10 @@
 #include "meteo/station_view.h"
 
 class modelobject;
+
+// The system's own text of a refused anisotropy value (code 54), before the value and the table's
+// explanation: row is "anisotropy direction" or "anisotropy ratio" of the interpolation sections.
+std::string_view AnisotropyFatalText(std::string_view row);
 
 // Station geometry of one interpolator, prepared once after its station files are open: the
 // orientation of the station mesh, the anisotropy frame with the rotated cell and station

@@ -1,6 +1,8 @@
 #include "routing/discharge_routing_model.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "framework/count_bounds.h"
 #include "framework/diagnostics_log.h"
@@ -10,6 +12,7 @@
 #include "framework/text_file_reading.h"
 #include "framework/tracer_decay.h"
 #include "framework/tracer_record.h"
+#include "framework/unjudged_numbers.h"
 #include "routing/routing_description_reader.h"
 
 namespace {
@@ -103,15 +106,17 @@ abflussmodellklasse::~abflussmodellklasse() {
 void abflussmodellklasse::ReadSectionLines() {
   std::FILE* file = ControlFile();
   int k_sub = 0;
-  const int read = std::fscanf(file, "%lf%lf%lf%d", &qSpecMin, &qSpecMax, &tableIntervals, &k_sub);
-  if (read != 4) {
+  const long line3 = std::ftell(file);
+  const std::string line3_item = "min/max specific discharge and discharge intervals in " + ModuleName;
+  bool read = true;
+  for (double* value : {&qSpecMin, &qSpecMax, &tableIntervals}) read = read && ReadNumber(file, value, line3_item);
+  if (!read || !ReadNumber(file, &k_sub, line3_item)) {
     *logger << "FATAL: values for min/max specific discharge and/or discharge and time interval splitting   \n"
                "not found in control file"
             << "[end-entry]";
     throw kSectionError;
   }
-  RefuseNonFinite(*this, file, {qSpecMin, qSpecMax, tableIntervals},
-                  "min/max specific discharge and discharge intervals in " + ModuleName);
+  RefuseNonFinite(*this, file, {qSpecMin, qSpecMax, tableIntervals}, line3_item);
   SkipRestOfLine(file);
   // Outside these ranges the table would take the logarithm of a non-positive number, divide by
   // zero or never end.
@@ -128,6 +133,13 @@ void abflussmodellklasse::ReadSectionLines() {
     line3_error("number of table intervals", tableIntervals, "must be 1 to 100000");
   if (k_sub < 1 || k_sub > kMaxSubIntervals) line3_error("number of sub-intervals", k_sub, "must be 1 to 100000");
   SubIntervals = k_sub;
+  // The checks above keep their texts; the rows judge what they let pass (a table in m3/s/km2).
+  const std::pair<double, const char*> line3_rows[] = {{qSpecMin, "smallest specific discharge"},
+                                                       {qSpecMax, "largest specific discharge"},
+                                                       {tableIntervals, "table intervals"},
+                                                       {k_sub, "sub-intervals"}};
+  for (const auto& [value, row] : line3_rows)
+    JudgeControlValue(file, line3, value, "[routing_model]", row, 0, kSectionError);
 
   const std::string stat_label = "name of the Qstatfiles for ";
   const long stat_line = std::ftell(file);
@@ -148,12 +160,13 @@ void abflussmodellklasse::ReadSectionLines() {
   for (int g = 1; g <= gaugeCount; ++g) {
     int code = 0;
     int column = 0;
-    if (std::fscanf(file, "%d", &code) != 1) {
+    const long gauge_line = std::ftell(file);
+    if (!ReadNumber(file, &code, "subbasin index of gauge " + std::to_string(g))) {
       *logger << "FATAL: error reading a subbasin index for column indexing in routing model"
               << "[end-entry]";
       throw kSectionError;
     }
-    if (std::fscanf(file, "%d", &column) != 1) {
+    if (!ReadNumber(file, &column, "column of gauge " + std::to_string(g))) {
       *logger << "FATAL: error reading a column number for column indexing in routing model"
               << "[end-entry]";
       throw kSectionError;
@@ -172,6 +185,8 @@ void abflussmodellklasse::ReadSectionLines() {
               << "[end-entry]";
       throw kSectionError;
     }
+    JudgeControlValue(file, gauge_line, code, "[routing_model]", "gauge subbasin", 0, kSectionError);
+    JudgeControlValue(file, gauge_line, column, "[routing_model]", "gauge column", 0, kSectionError);
     gaugeColumn[static_cast<std::size_t>(index)] = column;
   }
   if (gaugeCount > 0) SkipRestOfLine(file);
@@ -213,7 +228,8 @@ void abflussmodellklasse::ReadLakeModel(const std::string& section) {
   }
   FindSection(section, true);
   std::FILE* file = ControlFile();
-  ReadValue(file, "%d", &lakeSwitch, "flow control parameter for ");
+  ReadJudgedValue(file, &lakeSwitch, "flow control parameter for ", "submodel sections",
+                  "flow control parameter", 0);
   if (SpinUp) {
     lakeSwitch = 0;
     StateReadMode = 0;
@@ -253,7 +269,10 @@ void abflussmodellklasse::CreateStatistics() {
   std::FILE* file = ControlFile();
   SkipRestOfLine(file);
   SkipRestOfLine(file);
+  const long unit_line = std::ftell(file);
   ReadValue(file, "%d", &outputUnit, "unit of routed discharge (third line of [output_interval]) for ");
+  // Judged by its row where the set-up read it first: this second reading only titles the table.
+  UnjudgedNumbers::NoteJudged(file, unit_line);
 
   const char* title = outputUnit == 0   ? "routed discharge [mm per subbasin] "
                       : outputUnit == 1 ? "routed discharge [ m3 per sec ] "

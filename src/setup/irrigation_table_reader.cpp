@@ -219,11 +219,18 @@ std::string RestOfLine(std::FILE* file) {
   throw kRuleError;
 }
 
-// Reads rule number i (its position in the table) from the control file.
-void ReadRule(DiagnosticsLog& log, const int (&days_per_month)[13], std::FILE* file, int i, IrrigationRule& rule) {
+// Reads rule number i (its position in the table) from the control file; every number is judged
+// by its row of [irrigation_table]. The fields are read with fscanf, not with the control file's
+// number reader: a field that cannot be read is code 29 naming the rule, as the table's readers
+// have it.
+void ReadRule(modelobject& setup, std::FILE* file, int i, IrrigationRule& rule) {
+  DiagnosticsLog& log = *setup.logger;
   if (std::fscanf(file, "%d", &rule.code) != 1 || !ReadWord(file, rule.name) || rule.name.size() > kNameLength ||
       std::fscanf(file, "%d%d", &rule.method, &rule.origin) != 2)
     RuleFieldError(log, i, "code, name, method, or origin");
+  JudgeRuleValue(log, i, "code", rule.code);
+  JudgeRuleValue(log, i, "method", rule.method);
+  JudgeRuleValue(log, i, "origin", rule.origin);
 
   if (rule.method == IrrigationRule::kEtRatioDemand) {
     if (std::fscanf(file, "%lf", &rule.MinETRratio) != 1 || !std::isfinite(rule.MinETRratio))
@@ -256,17 +263,21 @@ void ReadRule(DiagnosticsLog& log, const int (&days_per_month)[13], std::FILE* f
             << "[end-entry]";
         throw kRuleError;
       }
+      JudgeRuleValue(log, i, "month", static_cast<double>(month));
+      JudgeRuleValue(log, i, "day", static_cast<double>(day));
       rule.months.push_back(month);
       rule.days.push_back(day);
       JudgeRuleValue(log, i, "amount", amount);
       rule.amounts.push_back(amount);
     }
+    // After the dates: a count the file cannot hold ends at its last date (29), not in a WARNING.
+    JudgeRuleValue(log, i, "tabcnt", rule.tabcnt);
   } else if (rule.method == IrrigationRule::kSchedule) {
     rule.tabcnt = 0;
     rule.months.assign(1, 0);
     rule.days.assign(1, 0);
     rule.amounts.assign(1, 0.0);
-    ParseIrrigationSchedule(log, days_per_month, RestOfLine(file), i, rule);
+    ParseIrrigationSchedule(log, setup.DaysPerMonth, RestOfLine(file), i, rule);
   }
 }
 
@@ -324,7 +335,7 @@ int ReadIrrigationTable(modelobject& setup, IrrigationTable& table) {
   for (int i = 1; i <= rule_count; ++i) {
     IrrigationRule& rule = table.emplace_back();
     rule.code = i;
-    ReadRule(*setup.logger, setup.DaysPerMonth, setup.ControlFile(), i, rule);
+    ReadRule(setup, setup.ControlFile(), i, rule);
   }
   return irrigation_switch;
 }

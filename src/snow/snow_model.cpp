@@ -168,7 +168,10 @@ void schneemodellklasse::ReadSection(std::FILE* file) {
   judged_code(LWOUTcorr, "outgoing long wave radiation correction factor for ", "LWOUTcorr", 408,
               "outgoing long wave radiation correction factor LWOUTcorr not within parameter bounds of (0...3.0]. "
               "Here: ");
-  if (std::fscanf(file, "%lf", &EnBalScaling) != 1) {
+  const long scaling_line = std::ftell(file);
+  if (ReadNumber(file, &EnBalScaling, "EnBalScaling for " + ModuleName)) {
+    JudgeControlValue(file, scaling_line, EnBalScaling, "[snow_model]", "EnBalScaling", TimeInterval);
+  } else {
     EnBalScaling = 1.0;
     // UTF-8, so that the diagnostics file stays well-formed.
     *logger << "WARNING: \n------------- warning: -------------\n"

@@ -143,7 +143,9 @@ void schneemodellklasse::ReadIceFirnSection() {
       *logger << "FATAL: \n------------- Fatal Error: -------------\n" << text << "[end-entry]";
       throw kBadGlacierSetUp;
     };
-    if (std::fscanf(file, "%d%lf%lf", &firn_levels, &firn_base, &deltafirnper100m) != 3) {
+    if (!ReadNumber(file, &firn_levels, "firn_levels for " + ModuleName) ||
+        !ReadNumber(file, &firn_base, "firn_base for " + ModuleName) ||
+        !ReadNumber(file, &deltafirnper100m, "deltafirnper100m for " + ModuleName)) {
       incomplete("Could not read the three parameters firn_levels (int),\nfirn_base (double), and deltafirnper100m "
                  "(double)  \nfor dynamic glacier modelling ");
     }
@@ -152,14 +154,18 @@ void schneemodellklasse::ReadIceFirnSection() {
                {{"firn_levels", firn_levels}, {"firn_base", firn_base}, {"deltafirnper100m", deltafirnper100m}});
     SkipRestOfLine(file, nullptr, kLineLength);
     line_start = std::ftell(file);
-    if (std::fscanf(file, "%d%d", &GMBEvalDay, &GMBEvalMonth) != 2) {
+    if (!ReadNumber(file, &GMBEvalDay, "GMBEvalDay for " + ModuleName) ||
+        !ReadNumber(file, &GMBEvalMonth, "GMBEvalMonth for " + ModuleName)) {
       incomplete("Could not read the two parameters GMBEvalDay (int 1...31)\nand GMBEvalMonth (int 1..12) for "
                  "dynamic glacier modelling ");
     }
     judge_line(line_start, {{"GMBEvalDay", GMBEvalDay}, {"GMBEvalMonth", GMBEvalMonth}});
     SkipRestOfLine(file, nullptr, kLineLength);
     line_start = std::ftell(file);
-    if (std::fscanf(file, "%lf%lf%d%d", &VAscaling, &VAexponent, &numElevBands, &extraWeightFactorBand0) != 4) {
+    if (!ReadNumber(file, &VAscaling, "VAscaling for " + ModuleName) ||
+        !ReadNumber(file, &VAexponent, "VAexponent for " + ModuleName) ||
+        !ReadNumber(file, &numElevBands, "numElevBands for " + ModuleName) ||
+        !ReadNumber(file, &extraWeightFactorBand0, "extraWeightFactorBand0 for " + ModuleName)) {
       incomplete("Could not read the four parameters VAscaling, VAexponent, numElevBands and "
                  "extraWeightFactorBand0\nfor Volume-Area-Relation in dynamic glacier modelling ");
     }
@@ -198,7 +204,8 @@ void schneemodellklasse::ReadIceFirnSection() {
          "write code for snow evaporation grid (incl. rain, total on glacierized fraction of cell) in ");
     double max_pack = 0, rel_size = 0;
     line_start = std::ftell(file);
-    if (std::fscanf(file, "%lf%lf", &max_pack, &rel_size) == 2) {
+    if (ReadNumber(file, &max_pack, "maxSnowPackToCreateGlacier for " + ModuleName) &&
+        ReadNumber(file, &rel_size, "relSizeNewGlacier for " + ModuleName)) {
       RefuseNonFinite(*this, file, {max_pack, rel_size}, "maxSnowPackToCreateGlacier and relSizeNewGlacier for " + ModuleName);
       judge_line(line_start, {{"maxSnowPackToCreateGlacier", max_pack}, {"relSizeNewGlacier", rel_size}});
       maxSnowPackToCreateGlacier = max_pack;

@@ -72,7 +72,8 @@ void schneemodellklasse::ReadLakeParameters(const std::string& section) {
     throw 28;
   }
   FindSection(section, true);
-  ReadValue(control_file_.get(), "%d", &LakeFlowControl, "flow control parameter for ");
+  ReadJudgedValue(control_file_.get(), &LakeFlowControl, "flow control parameter for ", "submodel sections",
+                  "flow control parameter", 0);
   if (Hrus && Hrus->Count() > 0) {
     LakeFlowControl = 0;
   } else if (LakeFlowControl != 0) {

@@ -405,7 +405,8 @@ void gwflowclass::ReadLakeParameters(const std::string& section) {
     throw kOpenError;
   }
   FindSection(section, true);
-  ReadValue(ControlFile(), "%d", &lakeFlowControl, "flow control parameter for ");
+  ReadJudgedValue(ControlFile(), &lakeFlowControl, "flow control parameter for ", "submodel sections",
+                  "flow control parameter", 0);
   const char* open_frame = "FATAL: \n=======================================\n";
   const char* close_frame = "\n\n=======================================\n";
   if ((Hrus && Hrus->Count() > 0) || lakeFlowControl == 0) {

@@ -23,7 +23,8 @@ void unsatzonmodellklasse::InitLakeModel(const std::string& section) {
   }
   ReopenControlFile();
   FindSection(section, true);
-  ReadValue(ControlFile(), "%d", &LakeSwitch, "flow control parameter for ");
+  ReadJudgedValue(ControlFile(), &LakeSwitch, "flow control parameter for ", "submodel sections",
+                  "flow control parameter", 0);
   if (Hrus && Hrus->Count() > 0) LakeSwitch = 0;
   if (LakeSwitch == 0) {
     CloseControlFile();

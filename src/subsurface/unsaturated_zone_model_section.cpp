@@ -109,7 +109,8 @@ void unsatzonmodellklasse::ReadSection(std::FILE* file) {
   if (ClaySwitch == 1) RequireClayKsat(file, clay_ksat_line);
   JudgeControlValue(file, clay_ksat_line, ClayKsat, ClaySwitch == 1 ? "[unsatzon_model]" : "submodel sections",
                     ClaySwitch == 1 ? "k_sat of the clay layer" : "value of a part that is off", 0);
-  ReadValue(file, "%lf", &IniGwLevel, " ini_gw_level  ");
+  // Its bound against the soil's layers is checked at a cold start (ComputeColdStart).
+  ReadJudgedValue(file, &IniGwLevel, " ini_gw_level  ", "[unsatzon_model]", "ini_gw_level", 0);
 
   // A name and a statistics code on one line.
   const auto read_name_and_code = [&](std::string& name, int& code, const std::string& label) {

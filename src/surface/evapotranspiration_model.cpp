@@ -14,6 +14,7 @@
 #include "framework/input_places.h"
 #include "framework/row_bounds.h"
 #include "framework/set_up_guard.h"
+#include "framework/unjudged_numbers.h"
 #include "framework/value_range.h"
 
 namespace {
@@ -113,14 +114,17 @@ void verdunstungsmodellklasse::ReadNamePair(std::FILE* f, std::string& name, int
 }
 
 void verdunstungsmodellklasse::ReadMonthly(std::FILE* f, std::array<double, 14>& values, int code,
-                                           const std::string& message) {
+                                           const std::string& message, const char* row) {
   for (int m = 1; m <= 12; ++m) {
-    if (std::fscanf(f, "%lf", &values[static_cast<std::size_t>(m)]) != 1) {
+    double& value = values[static_cast<std::size_t>(m)];
+    const std::string item = "value " + std::to_string(m) + " of 12 (" + message + ") in " + ModuleName;
+    const long start = std::ftell(f);
+    if (!ReadNumber(f, &value, item)) {
       *logger << kErrorHead << message << kRule << "[end-entry]";
       throw code;
     }
-    RefuseNonFinite(*this, f, {values[static_cast<std::size_t>(m)]}, "value " + std::to_string(m) + " of 12 (" + message +
-                                                                   ") in " + ModuleName);
+    RefuseNonFinite(*this, f, {value}, item);
+    JudgeControlValue(f, start, value, "[evapotranspiration]", row, 0, code);
   }
 }
 
@@ -146,9 +150,11 @@ void verdunstungsmodellklasse::ReadSection(std::FILE* f) {
   }
   // The monthly lines hold numbers only: the rest of a line is not skipped.
   ReadMonthly(f, PEC, 45, "there have to be 12 (monthly) values for the PEC-parameter for \nHAMON-evaporation in the "
-                          "control file.");
+                          "control file.",
+              "PEC");
   ReadMonthly(f, fh, 45, "there have to be 12 (monthly) values for the fh-parameter for \nHAUDE-evaporation in the "
-                         "control file.");
+                         "control file.",
+              "fh");
   ReadJudgedValue(f, &fk, "fk - Coastfactor (WENDLING) for", "[evapotranspiration]", "fk", 0);
   ReadValue(f, "%s", &etpNames[0], "Name of the ETP-Grids for ");
   ReadJudgedValue(f, &etpWriteCode, "Writegrid ETP for ", "submodel sections", "write code", 0);
@@ -170,22 +176,35 @@ void verdunstungsmodellklasse::ReadSection(std::FILE* f) {
   ReadNamePair(f, eipStatNames[0], eipStatCode, "Name of EIP-stat.file for ");
   ReadNamePair(f, corrRadStatFile, corrRadStatCode, "Name of the RGEX-stat.file for ");
 
-  // Bare number lines; their counts are not checked, except the day/night split.
+  // Bare number lines; their counts are not checked, except the day/night split: a number missing
+  // keeps its value. Each is judged by its row where read, but the day's share and the diffuse
+  // fraction, which CheckCoefficients judges for the methods that use them.
+  const auto bare = [&](double& target, const char* row) {
+    const long start = std::ftell(f);
+    if (!ReadNumber(f, &target, std::string(row) + " in " + ModuleName)) return false;
+    if (std::string_view(row) == "amplitude_fraction_day" || std::string_view(row) == "fraction of diffuse radiation")
+      UnjudgedNumbers::NoteJudged(f, start);
+    else
+      JudgeControlValue(f, start, target, "[evapotranspiration]", row, 0, 10);
+    return true;
+  };
   CoefficientPlaces places;
   places.radiation = PlaceOfNextValue(f, ControlFilePath_);
-  for (double& c : radiationCoef) std::fscanf(f, "%lf", &c);
+  for (double& c : radiationCoef)
+    bare(c, &c == &radiationCoef[0] ? "fraction of diffuse radiation" : "radiation coefficient");
   skip_line();
   places.sunshine = PlaceOfNextValue(f, ControlFilePath_);
-  for (double& c : CS) std::fscanf(f, "%lf", &c);
+  for (double& c : CS) bare(c, "CS");
   skip_line();
-  std::fscanf(f, "%lf%lf", &transmissivityMean, &transmissivityAmplitude);
+  if (bare(transmissivityMean, "transmissivity mean")) bare(transmissivityAmplitude, "transmissivity amplitude");
   skip_line();
-  std::fscanf(f, "%lf", &amplitudeScaleHeight);
+  bare(amplitudeScaleHeight, "amplitudeScaleHeight");
   skip_line();
-  for (int m = 1; m <= 12; ++m) std::fscanf(f, "%lf", &temperatureAmplitude[static_cast<std::size_t>(m)]);
+  for (int m = 1; m <= 12; ++m) bare(temperatureAmplitude[static_cast<std::size_t>(m)], "temperature amplitude");
   skip_line();
   places.day_share = PlaceOfNextValue(f, ControlFilePath_);
-  if (std::fscanf(f, "%lf%lf", &amplitude_fraction_day, &amplitudeAnnualVariation) != 2) {
+  if (!bare(amplitude_fraction_day, "amplitude_fraction_day") ||
+      !bare(amplitudeAnnualVariation, "amplitudeAnnualVariation")) {
     *logger << "FATAL: error reading fraction for temperature amplitude for day/night\n"
             << "or the annual variability\n(reading [" << ModuleName << "] at " << places.day_share << ")"
             << "[end-entry]";
@@ -202,10 +221,12 @@ void verdunstungsmodellklasse::ReadSection(std::FILE* f) {
   skip_line();
   // Optional: the cloudiness table.
   char line[kLineLength + 1] = {0};
+  const long cloud_line = std::ftell(f);
   if (std::fgets(line, sizeof line, f) && std::strlen(line) >= 3) {
     char name[kLineLength + 1] = {0};
     int code = 0;
     if (std::sscanf(line, "%1200s%d", name, &code) == 2) {
+      JudgeStatisticsCode(f, cloud_line, code);
       cloudStatFile = name;
       cloudStatCode = code;
     }

@@ -239,7 +239,9 @@ class verdunstungsmodellklasse : public teilmodellklasse {
   using Table = OwnedZoneTable;
 
   void ReadSection(std::FILE* f);
-  void ReadMonthly(std::FILE* f, std::array<double, 14>& values, int code, const std::string& message);
+  // Twelve monthly values, each judged by row of [evapotranspiration]; one missing is code with message.
+  void ReadMonthly(std::FILE* f, std::array<double, 14>& values, int code, const std::string& message,
+                   const char* row);
   void ReadNamePair(std::FILE* f, std::string& name, int& code, const std::string& prompt);
   // Where the bare number lines of the section stand ("line N of <file>: ..."), for messages.
   struct CoefficientPlaces {

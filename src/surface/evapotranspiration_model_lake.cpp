@@ -23,10 +23,11 @@ void verdunstungsmodellklasse::ReadLakeParameters(const std::string& section) {
   control_file_ = std::move(file);
   std::FILE* f = control_file_.get();
   FindSection(section, true);
-  ReadValue(f, "%d", &lakeFlowControl, "flow control parameter for ");
+  ReadJudgedValue(f, &lakeFlowControl, "flow control parameter for ", "submodel sections",
+                  "flow control parameter", 0);
   if (Hrus && Hrus->Count() > 0) lakeFlowControl = 0;
   if (lakeFlowControl != 0) {
-    ReadValue(f, "%d", &lakeInitMethod, "initialization method for ");
+    ReadJudgedValue(f, &lakeInitMethod, "initialization method for ", "submodel sections", "method", 0);
     ReadJudgedValue(f, &Albedo_OpenWater, "Albedo_OpenWater for ", "[lake_model]", "Albedo_OpenWater", TimeInterval);
     ReadJudgedValue(f, &z0_OpenWater, "z0_OpenWater for ", "[lake_model]", "z0_OpenWater", TimeInterval);
     LakeGrid = (*Store)[lakes].Data;

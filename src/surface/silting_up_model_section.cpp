@@ -46,7 +46,9 @@ bool OnlySpace(const std::string& text) {
 
 void siltingupclass::ReadStatisticsLine(std::FILE* f, std::string& name, int& code, const std::string& item) {
   char buffer[kLineLength + 1] = {0};
+  const long line_start = f ? std::ftell(f) : -1;
   if (!f || std::fscanf(f, "%1200s%d", buffer, &code) != 2) ControlFileError(item, ModuleName);
+  JudgeStatisticsCode(f, line_start, code);
   name = buffer;
   SkipLine(f);
 }
@@ -56,7 +58,8 @@ void siltingupclass::ReadSection(std::FILE* f) {
   // the statistics line.
   const long start = std::ftell(f);
   int value = 0;
-  if (std::fscanf(f, "%d", &value) == 1) {
+  if (ReadNumber(f, &value, "method of " + ModuleName)) {
+    JudgeControlValue(f, start, value, "submodel sections", "method", 0, 10);
     method = value;
     SkipLine(f);
   } else {
@@ -86,7 +89,8 @@ void siltingupclass::ReadSection(std::FILE* f) {
                                  "parameter C for method 2 (I_inf) ", "parameter D for method 2 (I_inf) ",
                                  "parameter E for method 2 (C_v) ",   "parameter F for method 2 (C_v) ",
                                  "parameter G for method 2 (C_v) ",   "parameter H for method 2 (C_v) "};
-    for (int p = 0; p < 8; ++p) ReadValue(f, "%lf", targets[p], items[p]);
+    for (int p = 0; p < 8; ++p)
+      ReadJudgedValue(f, targets[p], items[p], "[SiltingUpModel]", p == 0 ? "A" : "B to H", 0);
   } else if (method == 3) {
     ReadExpressionBlock(f);
   }
@@ -158,7 +162,7 @@ void siltingupclass::ReadSubbasinBlock(std::FILE* f) {
     const auto jj = static_cast<std::size_t>(j);
     if (own[jj]) {
       const long value_start = std::ftell(f);
-      if (std::fscanf(f, "%lf", &minRainPause[jj]) != 1 || !std::isfinite(minRainPause[jj])) {
+      if (!ReadNumber(f, &minRainPause[jj], "minimum rainpause of " + ModuleName) || !std::isfinite(minRainPause[jj])) {
         SubbasinBlockError("error reading RainPause[" + std::to_string(static_cast<int>((*ZoneTable)[jj].zone_code)) +
                            "] for " + ModuleName + " (minimum rainpause)");
       }

@@ -236,6 +236,25 @@ TEST(ValueRanges, UnitSlipsAreNamedWithBothReadings) {
       {"[coordinates]", "hours from data time to local time", 30, kDaily, RangeLevel::kImpossible,
        "lies above 24 h", ""},
       {"[SpinUp]", "repeatCnt", 0, kDaily, RangeLevel::kUsual, "", ""},
+      // values of bare number lines and of lines of several values
+      {"[routing_model]", "largest specific discharge", 5, kDaily, RangeLevel::kUnusual,
+       "looks like m3/s/km2 (5 m3/s/km2 = 5000 l/s/km2)", ""},
+      {"[routing_model]", "smallest specific discharge", 0, kDaily, RangeLevel::kImpossible, "is not above 0", ""},
+      {"[routing_model]", "sub-intervals", 24, kHourly, RangeLevel::kUsual, "", ""},
+      {"[routing_model]", "gauge column", -1, kDaily, RangeLevel::kImpossible, "lies below 0", ""},
+      {"[evapotranspiration]", "transmissivity mean", 70, kDaily, RangeLevel::kImpossible,
+       "looks like % (70 % = 0.7)", ""},
+      {"[evapotranspiration]", "amplitudeScaleHeight", 1, kDaily, RangeLevel::kUnusual,
+       "looks like km (1 km = 1000 m)", ""},
+      {"[evapotranspiration]", "amplitudeScaleHeight", 0, kDaily, RangeLevel::kImpossible, "is not above 0", ""},
+      {"[evapotranspiration]", "fh", 3, kDaily, RangeLevel::kImpossible, "looks like mm/kPa (3 mm/kPa = 0.3 mm/hPa)",
+       ""},
+      {"[evapotranspiration]", "temperature amplitude", -5, kDaily, RangeLevel::kImpossible, "lies below 0", ""},
+      {"[evapotranspiration]", "PEC", 0.21, kDaily, RangeLevel::kUsual, "", ""},
+      {"[snow_model]", "EnBalScaling", 100, kHourly, RangeLevel::kImpossible, "looks like % (100 % = 1)", ""},
+      {"[unsatzon_model]", "ini_gw_level", 2, kDaily, RangeLevel::kUsual, "", ""},
+      {"[unsatzon_model]", "ini_gw_level", 200, kDaily, RangeLevel::kUnusual, "lies above the usual 50", ""},
+      {"[SiltingUpModel]", "A", -1, kDaily, RangeLevel::kImpossible, "lies below 0", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.section) + " " + c.name + " = " + RangeNumber(c.value));

@@ -71,6 +71,10 @@ TEST(InputMistakesEndToEnd, EachMistakeStopsWithItsCodeNamingWhereItIs) {
       {"porosity_in_percent",
        [](const fs::path& d) { Edit(d, "control.ini", "300 1  0.43 0.078", "300 1  43 0.078"); }, 30,
        {"soil type 1 (loam), all layers: theta_sat = 43 lies outside 0 .. 1"}},
+      {"transmissivity_in_percent",
+       [](const fs::path& d) { Edit(d, "control.ini", "0.7 0.05                      # clear-sky", "70 5 #"); }, 10,
+       {"[evapotranspiration], line " + std::to_string(LineOf(ReadFile(kDemo / "control.ini"), "0.7 0.05 ")),
+        "transmissivity mean = 70 lies above 1", "looks like % (70 % = 0.7)"}},
       {"routing_downstream_first",
        [](const fs::path& d) {
          Edit(d, "control.ini", std::string(kRoutingTg3) + kRoutingTg5, std::string(kRoutingTg5) + kRoutingTg3);

@@ -89,14 +89,7 @@ std::set<std::string> ReadWithoutARow(const std::string& name, int glacier = -1)
 // by the item they read it as: a reader added without a row fails here by its item, and one
 // converted leaves the list (the test fails while it stands there unread).
 TEST(NumberRows, EveryNumberTheExamplesReadIsJudgedByItsRow) {
-  const std::set<std::string> not_yet_judged = {
-      // judged by checks of their own, with their own codes and texts, not through their rows
-      "anisotropy b/a in ",  // code 54, where the method takes stations
-      "slope of the main axis of the anisotropy ellipse in ",
-      " ini_gw_level  ",  // against the soil's layers, at a cold start
-      // line 3 of [output_interval] read again, judged (and clamped with a WARNING) where first read
-      "unit of routed discharge (third line of [output_interval]) for ",
-  };
+  const std::set<std::string> not_yet_judged = {};
   std::set<std::string> left;
   for (const char* example : {"minimal", "demo"}) left.merge(ReadWithoutARow(example));
   for (const int glacier : {0, 1}) left.merge(ReadWithoutARow("minimal", glacier));

@@ -11,6 +11,7 @@
 #include "framework/log_capture.h"
 #include "framework/model_object.h"
 #include "framework/row_bounds.h"
+#include "framework/value_range.h"
 #include "meteo/interpolation_methods.h"
 #include "meteo/station_fixture.h"
 
@@ -153,6 +154,12 @@ TEST_F(StationGeometryTest, InvalidAnisotropyStopsWith54) {
     StationGeometry g(*obj_, "temperature", coordX_, coordY_);
     EXPECT_EQ(CodeThrown([&] { g.Prepare(1, 2, files, c.angle, c.ratio); }), 54) << c.angle << " " << c.ratio;
     EXPECT_NE(Log().find(c.message), std::string::npos) << c.message;
+    // The system's own text stands first, with the value, the table's explanation after it.
+    const std::string own = c.angle != 0 ? "anisotropy slope has to range from -90 to +90 degree \n" +
+                                               RangeNumber(c.angle) + "; [temperature]: anisotropy direction"
+                                         : "ratio of anisotropy has to range from +1 to >0 liegen " +
+                                               RangeNumber(c.ratio) + "; [temperature]: anisotropy ratio";
+    EXPECT_NE(Log().find(own), std::string::npos) << own;
     g.Release();
   }
   // Methods without stations are not checked.

@@ -64,7 +64,9 @@ namespace {
 // Reads "<file name> <statistics code>" of one line; code 17 naming label when either is missing.
 void ReadStatisticsLine(modelobject& object, std::FILE* file, std::string& name, int& code, const std::string& label) {
   char buffer[modelobject::kLineLength];
+  const long line_start = std::ftell(file);
   if (std::fscanf(file, "%1199s%d", buffer, &code) != 2) object.ControlFileError(label, object.ModuleName);
+  object.JudgeStatisticsCode(file, line_start, code);
   name = buffer;
   SkipRestOfLine(file, nullptr, modelobject::kLineLength);
 }

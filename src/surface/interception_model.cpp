@@ -95,7 +95,9 @@ interzeptionsmodellklasse::interzeptionsmodellklasse(int& out_code, DiagnosticsL
 void interzeptionsmodellklasse::ReadSection(std::FILE* f) {
   const auto read_pair = [&](std::string& name, int& code, const std::string& prompt) {
     char buffer[kLineLength + 1] = {0};
+    const long line_start = f ? std::ftell(f) : -1;
     if (!f || std::fscanf(f, "%1200s%d", buffer, &code) != 2) ControlFileError(prompt, ModuleName);
+    JudgeStatisticsCode(f, line_start, code);
     name = buffer;
     for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f)) {
     }

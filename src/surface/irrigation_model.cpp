@@ -73,8 +73,10 @@ void irrigationclass::ReadSection() {
   const std::string prompt = "Name des GWSTANDstatfiles fuer ";
   const auto read_pair = [&](std::string& name, int& code) {
     char buffer[kLineLength + 1] = {0};
+    const long line_start = f ? std::ftell(f) : -1;
     if (!f || std::fscanf(f, "%1200s%d", buffer, &code) != 2) ControlFileError(prompt, ModuleName);
     RefuseDecimalComma(f, prompt);
+    JudgeStatisticsCode(f, line_start, code);
     name = buffer;
     for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f)) {
     }

@@ -44,7 +44,9 @@ constexpr std::string_view kDegreeDayFactors =
 constexpr std::string_view kRadiationMeltFactors =
     "radiation melt factors are degree-day factors: 1 .. 8 for snow, up to 20 for glacier ice";
 
-constexpr std::array kRanges = {
+// A plain array: the deduction guide of std::array takes one template argument a row, and
+// compilers bound how many a fold expression may hold.
+constexpr ValueRange kRanges[] = {
     // [output_interval] lines 1 to 4
     ValueRange{.section = "[output_interval]", .name = "progress lines", .unit = "h", .lowest = -kInf,
                .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,

@@ -78,8 +78,12 @@ std::set<std::string> ReadWithoutARow(const std::string& name, int glacier = -1)
     app.ClearMemory();
   }
   std::set<std::string> items;
-  // "module: item": the item alone, as an interpolation section's module is its variable.
-  for (const std::string& note : UnjudgedNumbers::Take()) items.insert(note.substr(note.find(": ") + 2));
+  // "module: item": the item alone, as an interpolation section's module is its variable; a
+  // table's field ("[landuse_table], field LAI") as it stands.
+  for (const std::string& note : UnjudgedNumbers::Take()) {
+    const std::size_t colon = note.find(": ");
+    items.insert(colon == std::string::npos ? note : note.substr(colon + 2));
+  }
   return items;
 }
 

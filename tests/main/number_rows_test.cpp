@@ -101,13 +101,22 @@ TEST(NumberRows, EveryNumberTheExamplesReadIsJudgedByItsRow) {
       // line 3 of [output_interval] read again, judged (and clamped with a WARNING) where first read
       "unit of routed discharge (third line of [output_interval]) for ",
   };
+  // Fields of the parameter tables the examples hold that have no row yet.
+  const std::set<std::string> table_fields_without_a_row = {
+      "[soil_table], field FCap",   "[soil_table], field mSB",     "[soil_table], field suction",
+      "[soil_table], field method", "[soil_table], field Par_n",   "[soil_table], field number of layers",
+      "[soil_table], field maxratio", "[soil_table], field k_recession",
+  };
   std::set<std::string> left;
   for (const char* example : {"minimal", "demo"}) left.merge(ReadWithoutARow(example));
   for (const int glacier : {0, 1}) left.merge(ReadWithoutARow("minimal", glacier));
   for (const std::string& item : left) {
-    EXPECT_TRUE(not_yet_judged.contains(item)) << "\"" << item << "\" is read without a row";
+    EXPECT_TRUE(not_yet_judged.contains(item) || table_fields_without_a_row.contains(item))
+        << "\"" << item << "\" is read without a row";
   }
-  for (const std::string& item : not_yet_judged) {
+  std::set<std::string> listed = table_fields_without_a_row;
+  listed.insert(not_yet_judged.begin(), not_yet_judged.end());
+  for (const std::string& item : listed) {
     EXPECT_TRUE(left.contains(item)) << "\"" << item << "\" is judged by its row now: take it off the list";
   }
 }

@@ -52,14 +52,45 @@ void AddDocumentedExamples(std::size_t glacier) {
   std::ofstream("control.ini") << control;
 }
 
+// The first line of an example of docs/control-file.md that is an element of a routing
+// description ("  AL ": indented within its example, unlike the lines that show the syntax).
+std::string DocumentedLine(const std::string& element) {
+  std::ifstream in(std::string(FLUMO_FIXTURES) + "/../../docs/control-file.md");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("    " + element, 0) == 0) return line.substr(4) + "\n";
+  ADD_FAILURE() << "no documented " << element;
+  return {};
+}
+
+// examples/demo with the documented AL and SP elements at its outlet (TG 5) and the SP's rule
+// section.
+void AddDocumentedRoutingElements() {
+  std::ifstream in("control.ini");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string outlet = "TG 5 (AE = 16.00, f = 1.0)\n";
+  const std::size_t at = text.str().find(outlet);
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t after_ol = text.str().find('\n', at + outlet.size()) + 1;
+  std::string control = text.str();
+  control.insert(after_ol, DocumentedLine("  AL ") + DocumentedLine("  SP "));
+  const std::vector<std::string> rules = DocumentedExamples("[abstraction_rule_reservoir_1]");
+  ASSERT_FALSE(rules.empty());
+  control += "\n" + rules.front();
+  std::ofstream("control.ini") << control;
+}
+
 // The items of the numbers the set-up of a copy of examples/<name> reads from its control file
 // without judging them by a row of the table of units and ranges (with the documented examples
 // added to it when asked).
-// glacier: the documented glacier example added (with that of the tracers), -1 none.
-std::set<std::string> ReadWithoutARow(const std::string& name, int glacier = -1) {
-  ScopedTestCwd cwd("rows_" + name + (glacier >= 0 ? "_documented_" + std::to_string(glacier) : ""));
+// glacier: the documented glacier example added (with that of the tracers), -1 none;
+// routing_elements: the documented AL and SP elements added.
+std::set<std::string> ReadWithoutARow(const std::string& name, int glacier = -1, bool routing_elements = false) {
+  ScopedTestCwd cwd("rows_" + name + (glacier >= 0 ? "_documented_" + std::to_string(glacier) : "") +
+                    (routing_elements ? "_routing_elements" : ""));
   fs::copy(fs::path(FLUMO_FIXTURES) / ".." / ".." / "examples" / name, ".", fs::copy_options::recursive);
   if (glacier >= 0) AddDocumentedExamples(static_cast<std::size_t>(glacier));
+  if (routing_elements) AddDocumentedRoutingElements();
   std::ostringstream console;
   auto log = std::make_unique<DiagnosticsLog>("diag.xml", DIAG_DEBUG, console);
   (void)UnjudgedNumbers::Take();
@@ -88,8 +119,8 @@ std::set<std::string> ReadWithoutARow(const std::string& name, int glacier = -1)
 }
 
 // Every number the set-ups of the two examples (minimal also with the documented examples of the
-// glacier and tracer sections) read from the control file goes through a row of the table of
-// units and ranges. The readers that still take one past the table stand in the list,
+// glacier and tracer sections, the demo also with the documented AL and SP elements) read from the
+// control file and its parameter tables goes through a row of the table of units and ranges. The readers that still take one past the table stand in the list,
 // by the item they read it as: a reader added without a row fails here by its item, and one
 // converted leaves the list (the test fails while it stands there unread).
 TEST(NumberRows, EveryNumberTheExamplesReadIsJudgedByItsRow) {
@@ -110,6 +141,7 @@ TEST(NumberRows, EveryNumberTheExamplesReadIsJudgedByItsRow) {
   std::set<std::string> left;
   for (const char* example : {"minimal", "demo"}) left.merge(ReadWithoutARow(example));
   for (const int glacier : {0, 1}) left.merge(ReadWithoutARow("minimal", glacier));
+  left.merge(ReadWithoutARow("demo", -1, true));
   for (const std::string& item : left) {
     EXPECT_TRUE(not_yet_judged.contains(item) || table_fields_without_a_row.contains(item))
         << "\"" << item << "\" is read without a row";

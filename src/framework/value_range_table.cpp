@@ -904,6 +904,13 @@ constexpr std::array kRanges = {
     ValueRange{.section = "[heat_transfer]", .name = "dTModFactor", .unit = "", .lowest = 0, .highest = kInf,
                .usualLow = 0.5, .usualHigh = 5,
                .why = "the factor of the freezing tables (1.22 is usual) is above 0", .lowestExcluded = true},
+    ValueRange{.section = "[heat_transfer]", .name = "heat method", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a method code of the soil heat model (from 12 on the water's flow carries heat too); no "
+                      "physical range"},
+    ValueRange{.section = "[heat_transfer]", .name = "unused value", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "lines 3 and 4 are read and not used: any whole number stands there"},
     ValueRange{.section = "[heat_transfer]", .name = "dTModSEForStat", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0, .usualHigh = 1, .why = "a liquid fraction runs from 0 to 1", .slips = {kPercentSlip}},
     ValueRange{.section = "[heat_transfer]", .name = "dTModShortestStep", .unit = "s", .lowest = 0,

@@ -36,9 +36,12 @@ void unsatzonmodellklasse::ReadHeatTransfer() {
     ReadValue(file, "%d", &HeatSwitch, "");
     if (HeatSwitch > 0) {
       int unused = 0;
-      ReadValue(file, "%d", &HeatMethod, " method of heat transfer modelling ");
-      ReadValue(file, "%d", &unused, " method of heat transfer modelling ");
-      ReadValue(file, "%d", &unused, " method of heat transfer modelling ");
+      ReadJudgedValue(file, &HeatMethod, " method of heat transfer modelling ", "[heat_transfer]", "heat method",
+                      TimeInterval);
+      ReadJudgedValue(file, &unused, " method of heat transfer modelling ", "[heat_transfer]", "unused value",
+                      TimeInterval);
+      ReadJudgedValue(file, &unused, " method of heat transfer modelling ", "[heat_transfer]", "unused value",
+                      TimeInterval);
       const struct {
         double* value;
         const char* label;

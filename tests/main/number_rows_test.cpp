@@ -84,13 +84,22 @@ void AddDocumentedRoutingElements() {
 // without judging them by a row of the table of units and ranges (with the documented examples
 // added to it when asked).
 // glacier: the documented glacier example added (with that of the tracers), -1 none;
-// routing_elements: the documented AL and SP elements added.
-std::set<std::string> ReadWithoutARow(const std::string& name, int glacier = -1, bool routing_elements = false) {
-  ScopedTestCwd cwd("rows_" + name + (glacier >= 0 ? "_documented_" + std::to_string(glacier) : "") +
-                    (routing_elements ? "_routing_elements" : ""));
+// routing_elements: the documented AL and SP elements added; section: the documented example of
+// a section the example does not hold, appended ("[heat_transfer]").
+std::set<std::string> ReadWithoutARow(const std::string& name, int glacier = -1, bool routing_elements = false,
+                                      const std::string& section = {}) {
+  std::string folder = "rows_" + name + (glacier >= 0 ? "_documented_" + std::to_string(glacier) : "") +
+                       (routing_elements ? "_routing_elements" : "");
+  if (!section.empty()) folder += "_" + section.substr(1, section.size() - 2);
+  ScopedTestCwd cwd(folder);
   fs::copy(fs::path(FLUMO_FIXTURES) / ".." / ".." / "examples" / name, ".", fs::copy_options::recursive);
   if (glacier >= 0) AddDocumentedExamples(static_cast<std::size_t>(glacier));
   if (routing_elements) AddDocumentedRoutingElements();
+  if (!section.empty()) {
+    const std::vector<std::string> examples = DocumentedExamples(section);
+    EXPECT_FALSE(examples.empty()) << section;
+    if (!examples.empty()) std::ofstream("control.ini", std::ios::app) << "\n" << examples.front();
+  }
   std::ostringstream console;
   auto log = std::make_unique<DiagnosticsLog>("diag.xml", DIAG_DEBUG, console);
   (void)UnjudgedNumbers::Take();
@@ -142,6 +151,7 @@ TEST(NumberRows, EveryNumberTheExamplesReadIsJudgedByItsRow) {
   for (const char* example : {"minimal", "demo"}) left.merge(ReadWithoutARow(example));
   for (const int glacier : {0, 1}) left.merge(ReadWithoutARow("minimal", glacier));
   left.merge(ReadWithoutARow("demo", -1, true));
+  left.merge(ReadWithoutARow("minimal", -1, false, "[heat_transfer]"));
   for (const std::string& item : left) {
     EXPECT_TRUE(not_yet_judged.contains(item) || table_fields_without_a_row.contains(item))
         << "\"" << item << "\" is read without a row";

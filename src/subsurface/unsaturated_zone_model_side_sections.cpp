@@ -9,6 +9,7 @@
 #include "framework/finite_values.h"
 #include "framework/grid_store.h"
 #include "framework/text_file_reading.h"
+#include "framework/unjudged_numbers.h"
 #include "subsurface/tuning_line.h"
 #include "subsurface/unsaturated_zone_model.h"
 
@@ -133,8 +134,12 @@ void unsatzonmodellklasse::ReadPermafrost() {
   int unused_int = 0;
   double unused = 0;
   ReadValue(file, "%d", &unused_int, "flow control parameter for permafrost ");
-  ReadValue(file, "%lf", &unused, "permafrost parameter 2 ");
-  ReadValue(file, "%lf", &unused, "permafrost parameter 3 ");
+  // Lines 2 and 3 are the snow model's, judged by their rows where it reads them: skipped here.
+  for (const char* item : {"permafrost parameter 2 ", "permafrost parameter 3 "}) {
+    const long line_start = std::ftell(file);
+    ReadValue(file, "%lf", &unused, item);
+    UnjudgedNumbers::NoteJudged(file, line_start);
+  }
   std::string name;
   if (!ReadWord(file, name, 1200) || std::fscanf(file, "%d", &unused_int) != 1) {
     ControlFileError("permafrost statistics file ", ModuleName);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -80,6 +81,15 @@ void AddDocumentedRoutingElements() {
   std::ofstream("control.ini") << control;
 }
 
+// The grid lines of [standard_grids] a documented section needs in examples/minimal, the grids
+// created at set-up.
+std::string GridsFor(const std::string& section) {
+  if (section != "[permafrost]") return {};
+  return "thaw_coefficient.asc ThawCoeffPermaFrost fillcode = 0 readcode = 0 defaultValue = 0.05 writecode = 0\n"
+         "thaw_depth.asc PermafrostThawDepth fillcode = 0 readcode = 0 defaultValue = 0 writecode = 0\n"
+         "snow_free_days.asc SnowFreeDaysGrid fillcode = 0 readcode = 0 defaultValue = 0 writecode = 0\n";
+}
+
 // The items of the numbers the set-up of a copy of examples/<name> reads from its control file
 // without judging them by a row of the table of units and ranges (with the documented examples
 // added to it when asked).
@@ -99,6 +109,14 @@ std::set<std::string> ReadWithoutARow(const std::string& name, int glacier = -1,
     const std::vector<std::string> examples = DocumentedExamples(section);
     EXPECT_FALSE(examples.empty()) << section;
     if (!examples.empty()) std::ofstream("control.ini", std::ios::app) << "\n" << examples.front();
+    if (const std::string grids = GridsFor(section); !grids.empty()) {
+      std::ifstream in("control.ini");
+      std::stringstream text;
+      text << in.rdbuf();
+      const auto count = std::count(grids.begin(), grids.end(), '\n');
+      std::ofstream("control.ini") << Replaced(text.str(), "[standard_grids]\n5\n",
+                                               "[standard_grids]\n" + std::to_string(5 + count) + "\n" + grids);
+    }
   }
   std::ostringstream console;
   auto log = std::make_unique<DiagnosticsLog>("diag.xml", DIAG_DEBUG, console);
@@ -151,7 +169,8 @@ TEST(NumberRows, EveryNumberTheExamplesReadIsJudgedByItsRow) {
   for (const char* example : {"minimal", "demo"}) left.merge(ReadWithoutARow(example));
   for (const int glacier : {0, 1}) left.merge(ReadWithoutARow("minimal", glacier));
   left.merge(ReadWithoutARow("demo", -1, true));
-  left.merge(ReadWithoutARow("minimal", -1, false, "[heat_transfer]"));
+  for (const char* section : {"[heat_transfer]", "[permafrost]"})
+    left.merge(ReadWithoutARow("minimal", -1, false, section));
   for (const std::string& item : left) {
     EXPECT_TRUE(not_yet_judged.contains(item) || table_fields_without_a_row.contains(item))
         << "\"" << item << "\" is read without a row";

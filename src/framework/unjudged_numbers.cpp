@@ -51,7 +51,7 @@ void UnjudgedNumbers::NoteFieldJudged(std::string_view table, std::string_view e
   std::erase_if(Notes(), [&](const Note& n) { return n.field_key == key; });
 }
 
-void UnjudgedNumbers::NoteJudged(const std::FILE* file, long line_start) {
+void UnjudgedNumbers::NoteJudged(std::FILE* file, long line_start) {
   const std::lock_guard lock(Guard());
   // The number nearest after the line's start; of two at one offset the later, as a file closed
   // and opened again may reuse its address.
@@ -61,7 +61,18 @@ void UnjudgedNumbers::NoteJudged(const std::FILE* file, long line_start) {
     if (!note->field_key.empty() || note->file != file || note->offset < line_start) continue;
     if (judged == notes.end() || note->offset <= judged->offset) judged = note;
   }
-  if (judged != notes.end()) notes.erase(judged);
+  if (judged == notes.end()) return;
+  // The number judged is the first word at or after line_start: a note further on, past a word that
+  // was read without a note (a reader's fscanf), is another number's, or one of a closed file whose
+  // address file has taken.
+  const long position = std::ftell(file);
+  bool first_word = position >= 0 && std::fseek(file, line_start, SEEK_SET) == 0;
+  for (long at = line_start; first_word && at < judged->offset; ++at) {
+    const int c = std::fgetc(file);
+    first_word = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+  }
+  if (position >= 0) std::fseek(file, position, SEEK_SET);
+  if (first_word) notes.erase(judged);
 }
 
 std::vector<std::string> UnjudgedNumbers::Take() {

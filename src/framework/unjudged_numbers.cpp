@@ -62,17 +62,19 @@ void UnjudgedNumbers::NoteJudged(std::FILE* file, long line_start) {
     if (judged == notes.end() || note->offset <= judged->offset) judged = note;
   }
   if (judged == notes.end()) return;
-  // The number judged is the first word at or after line_start: a note further on, past a word that
-  // was read without a note (a reader's fscanf), is another number's, or one of a closed file whose
-  // address file has taken.
+  // The number judged stands on the line of the first word at or after line_start (a pair's second
+  // number too): a note on a later line, past a word read without a note (a reader's fscanf), is
+  // another number's, or one of a closed file whose address file has taken.
   const long position = std::ftell(file);
-  bool first_word = position >= 0 && std::fseek(file, line_start, SEEK_SET) == 0;
-  for (long at = line_start; first_word && at < judged->offset; ++at) {
+  bool same_line = position >= 0 && std::fseek(file, line_start, SEEK_SET) == 0;
+  bool in_words = false;
+  for (long at = line_start; same_line && at < judged->offset; ++at) {
     const int c = std::fgetc(file);
-    first_word = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (c == EOF || (c == '\n' && in_words)) same_line = false;
+    in_words = in_words || !(c == ' ' || c == '\t' || c == '\r' || c == '\n');
   }
   if (position >= 0) std::fseek(file, position, SEEK_SET);
-  if (first_word) notes.erase(judged);
+  if (same_line) notes.erase(judged);
 }
 
 std::vector<std::string> UnjudgedNumbers::Take() {

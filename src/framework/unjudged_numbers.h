@@ -17,8 +17,8 @@ class UnjudgedNumbers {
   // A number read for item of module, its word beginning at offset of file.
   static void NoteRead(std::string_view item, std::string_view module, const std::FILE* file, long offset);
   // The number judged is the one noted of file nearest at or after line_start (the start of its
-  // line, or blanks before it): its note is taken back. Nothing when there is none or when another
-  // word stands before it (a number read past the reader, judged without a note).
+  // line, or blanks before it) on the line of the first word there: its note is taken back. Nothing
+  // when there is none (a number read past the reader, judged without a note).
   static void NoteJudged(std::FILE* file, long line_start);
   // A number of a parameter table's field (table "[landuse_table]", entry "3" for its code, field
   // "LAI"), parsed from the entry's text: noted once however many numbers the field holds.

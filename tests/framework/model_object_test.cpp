@@ -256,8 +256,8 @@ TEST_F(ControlFileTest, NumbersReadWithoutARowStayNoted) {
   EXPECT_TRUE(UnjudgedNumbers::Take().empty());
 }
 
-// A judge of a number read past the notes (with fscanf) takes back no note: the next line's number,
-// read without a row, stays noted.
+// A judge of a number read past the notes (with fscanf) takes back no note of a later line: the
+// next line's number, read without a row, stays noted.
 TEST_F(ControlFileTest, JudgingAnUnnotedNumberLeavesTheNextNoteStanding) {
   Make("[snow_model]\n0.1\n7\n");
   (void)UnjudgedNumbers::Take();

@@ -173,7 +173,6 @@ TEST(NumberRows, EveryNumberTheExamplesReadIsJudgedByItsRow) {
       "Permafrost-Method for ",
       "flow control parameter for permafrost ",
       "reduced k_sat (in m/s)",  // the snow model's reading; the soil's is judged
-      "control_row/column for control point in ",
   };
   std::set<std::string> left;
   for (const char* example : {"minimal", "demo"}) left.merge(ReadWithoutARow(example));

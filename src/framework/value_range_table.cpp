@@ -620,6 +620,10 @@ constexpr std::array kRanges = {
                .slips = {UnitSlip{"m", 1000}}, .fitLow = 100, .fitHigh = 20000},
     ValueRange{.section = "[ice_firn]", .name = "relSizeNewGlacier", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0, .usualHigh = 1, .why = "a share of a cell, 0 .. 1", .slips = {kPercentSlip}},
+    ValueRange{.section = "[ice_firn]", .name = "method", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a method code (1, 2, 11, 12 or 13), refused otherwise by its own check (80); no physical "
+                      "range"},
 
     // [permafrost]
     ValueRange{.section = "[permafrost]", .name = "Min_Snow_Age_Refreeze", .unit = "days", .lowest = 0,
@@ -638,6 +642,10 @@ constexpr std::array kRanges = {
                       "gravel",
                .slips = {UnitSlip{"m/day", 1 / 86400.0}, UnitSlip{"mm/h", 1 / 3.6e6}}, .lowestExcluded = true,
                .fitLow = 1e-13, .fitHigh = 1e-6},
+    ValueRange{.section = "[permafrost]", .name = "method", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a method code: 1 (thaw depth alpha x sqrt(time)), refused otherwise by its own check (80); "
+                      "no physical range"},
 
     // [lake_model]
     ValueRange{.section = "[lake_model]", .name = "Albedo_OpenWater", .unit = "", .lowest = 0, .highest = 1,

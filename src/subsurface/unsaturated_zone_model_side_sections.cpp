@@ -10,6 +10,7 @@
 #include "framework/grid_store.h"
 #include "framework/text_file_reading.h"
 #include "framework/unjudged_numbers.h"
+#include "framework/value_range.h"
 #include "subsurface/tuning_line.h"
 #include "subsurface/unsaturated_zone_model.h"
 
@@ -34,7 +35,10 @@ void unsatzonmodellklasse::ReadHeatTransfer() {
   ReopenControlFile();
   if (FindSection("[heat_transfer]", false)) {
     std::FILE* file = ControlFile();
+    const long switch_line = std::ftell(file);
     ReadValue(file, "%d", &HeatSwitch, "");
+    JudgeControlRow(file, switch_line, HeatSwitch, ValueRangeOf("submodel sections", "switch"), "[heat_transfer]",
+                    TimeInterval);
     if (HeatSwitch > 0) {
       int unused = 0;
       ReadJudgedValue(file, &HeatMethod, " method of heat transfer modelling ", "[heat_transfer]", "heat method",
@@ -133,7 +137,7 @@ void unsatzonmodellklasse::ReadPermafrost() {
   std::FILE* file = ControlFile();
   int unused_int = 0;
   double unused = 0;
-  ReadValue(file, "%d", &unused_int, "flow control parameter for permafrost ");
+  ReadJudgedValue(file, &unused_int, "flow control parameter for permafrost ", "[permafrost]", "method", TimeInterval);
   // Lines 2 and 3 are the snow model's, judged by their rows where it reads them: skipped here.
   for (const char* item : {"permafrost parameter 2 ", "permafrost parameter 3 "}) {
     const long line_start = std::ftell(file);

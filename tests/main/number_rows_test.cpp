@@ -165,15 +165,6 @@ TEST(NumberRows, EveryNumberTheExamplesReadIsJudgedByItsRow) {
       "[soil_table], field method", "[soil_table], field Par_n",   "[soil_table], field number of layers",
       "[soil_table], field maxratio", "[soil_table], field k_recession",
   };
-  // Control-file numbers read without a row that a judge of a number read past the notes (with
-  // fscanf) used to take back: still without a row.
-  const std::set<std::string> control_numbers_without_a_row = {
-      "",  // the heat switch of [heat_transfer]
-      "Glacier-Method for ",
-      "Permafrost-Method for ",
-      "flow control parameter for permafrost ",
-      "reduced k_sat (in m/s)",  // the snow model's reading; the soil's is judged
-  };
   std::set<std::string> left;
   for (const char* example : {"minimal", "demo"}) left.merge(ReadWithoutARow(example));
   for (const int glacier : {0, 1}) left.merge(ReadWithoutARow("minimal", glacier));
@@ -181,13 +172,11 @@ TEST(NumberRows, EveryNumberTheExamplesReadIsJudgedByItsRow) {
   for (const char* section : {"[heat_transfer]", "[permafrost]"})
     left.merge(ReadWithoutARow("minimal", -1, false, section));
   for (const std::string& item : left) {
-    EXPECT_TRUE(not_yet_judged.contains(item) || table_fields_without_a_row.contains(item) ||
-                control_numbers_without_a_row.contains(item))
+    EXPECT_TRUE(not_yet_judged.contains(item) || table_fields_without_a_row.contains(item))
         << "\"" << item << "\" is read without a row";
   }
   std::set<std::string> listed = table_fields_without_a_row;
   listed.insert(not_yet_judged.begin(), not_yet_judged.end());
-  listed.insert(control_numbers_without_a_row.begin(), control_numbers_without_a_row.end());
   for (const std::string& item : listed) {
     EXPECT_TRUE(left.contains(item)) << "\"" << item << "\" is judged by its row now: take it off the list";
   }

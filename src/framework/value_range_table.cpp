@@ -1,4 +1,3 @@
-#include <array>
 
 #include "framework/value_range.h"
 
@@ -44,7 +43,7 @@ constexpr std::string_view kDegreeDayFactors =
 constexpr std::string_view kRadiationMeltFactors =
     "radiation melt factors are degree-day factors: 1 .. 8 for snow, up to 20 for glacier ice";
 
-constexpr std::array kRanges = {
+constexpr ValueRange kRanges[] = {
     // [output_interval] lines 1 to 4
     ValueRange{.section = "[output_interval]", .name = "progress lines", .unit = "h", .lowest = -kInf,
                .highest = kInf, .usualLow = -kInf, .usualHigh = kInf,

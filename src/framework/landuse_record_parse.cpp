@@ -7,6 +7,7 @@
 #include "framework/landuse_record.h"
 #include "framework/parameter_entry_keys.h"
 #include "framework/text_tools.h"
+#include "framework/unjudged_numbers.h"
 
 namespace {
 
@@ -55,6 +56,12 @@ void SetSiltingAndFrostDefaults(LanduseRecord& r) {
   r.nf_thawing = kFrostDefault;
 }
 
+constexpr const char* kTable = "[landuse_table]";
+
+// The numbers of field key of the entry with code were read: they stay noted until the field is
+// judged by its row.
+void NoteField(int code, std::string_view key) { UnjudgedNumbers::NoteField(kTable, std::to_string(code), key); }
+
 // Splits a day list and reads each token as an integer (index 0 = last day - 366).
 // Returns false when the list holds no day or a token that is no integer.
 bool ReadDayList(const std::string& value, std::vector<int>& days, int& count) {
@@ -77,10 +84,16 @@ class BlockItems {
       : r_(record), log_(log), body_(body) {}
 
   bool Find(const char* key, std::string& value) const { return FindEntryKey(body_, key, value); }
+  // Find for a key whose value is read as numbers: the field is noted as read.
+  bool FindNumbers(const char* key, std::string& value) const {
+    if (!Find(key, value)) return false;
+    NoteField(r_.code, key);
+    return true;
+  }
 
   double Number(const char* key, double if_missing) const {
     std::string value;
-    return Find(key, value) ? Finite(key, EntryNumber(value)) : if_missing;
+    return FindNumbers(key, value) ? Finite(key, EntryNumber(value)) : if_missing;
   }
   // A value of the table that is no finite number ("nan", "inf") fails the entry.
   double Finite(const char* key, double v) const {
@@ -92,17 +105,17 @@ class BlockItems {
   }
   int Integer(const char* key, int if_missing) const {
     std::string value;
-    return Find(key, value) ? EntryInteger(value) : if_missing;
+    return FindNumbers(key, value) ? EntryInteger(value) : if_missing;
   }
   double RequiredNumber(const char* key) const {
     std::string value;
-    if (!Find(key, value)) throw EntryFailed{};
+    if (!FindNumbers(key, value)) throw EntryFailed{};
     return Finite(key, EntryNumber(value));
   }
   // Required keys of the phenology methods say which key is missing.
   double AnnouncedNumber(const char* key) const {
     std::string value;
-    if (!Find(key, value)) {
+    if (!FindNumbers(key, value)) {
       log_ << "FATAL: parameter \"" << key << "\" not found for land use " << r_.code << "[end-entry]";
       throw EntryFailed{};
     }
@@ -110,7 +123,7 @@ class BlockItems {
   }
   int AnnouncedInteger(const char* key) const {
     std::string value;
-    if (!Find(key, value)) {
+    if (!FindNumbers(key, value)) {
       log_ << "FATAL: parameter \"" << key << "\" not found for land use " << r_.code << "[end-entry]";
       throw EntryFailed{};
     }
@@ -118,7 +131,7 @@ class BlockItems {
   }
   double NumberOrInfo(const char* key, double default_value) const {
     std::string value;
-    if (Find(key, value)) return Finite(key, EntryNumber(value));
+    if (FindNumbers(key, value)) return Finite(key, EntryNumber(value));
     log_ << "INFO: parameter \"" << key << "\" not found for land use " << r_.code << "; Using default of "
          << default_value << "[end-entry]";
     return default_value;
@@ -128,7 +141,7 @@ class BlockItems {
   std::vector<double> List(const char* key, int count, bool required, double if_missing) const {
     std::vector<double> values(static_cast<std::size_t>(count) + 1, if_missing);
     std::string value;
-    if (!Find(key, value)) {
+    if (!FindNumbers(key, value)) {
       if (required) throw EntryFailed{};
       return values;
     }
@@ -170,6 +183,9 @@ void LanduseRecord::ParseLegacyEntry(DiagnosticsLog& log, const std::string& lin
   std::string word;
   check(static_cast<bool>(in >> word));
   name = CutName(word);
+  for (const char* field : {"Albedo", "rsc", "JulDays", "LAI", "Z0", "VCF", "RootDepth"}) NoteField(code, field);
+  if (model_variant == 2)
+    for (const char* field : {"RootDist", "HReduDry"}) NoteField(code, field);
   double albedo = 0;
   check(static_cast<bool>(in >> albedo));
   double monthly_rsc[12];
@@ -207,6 +223,7 @@ void LanduseRecord::ParseLegacyEntry(DiagnosticsLog& log, const std::string& lin
 bool LanduseRecord::ReadJulDays(DiagnosticsLog& log, const std::string& text) {
   std::string value;
   if (!FindEntryKey(text, "JulDays", value)) return false;
+  NoteField(code, "JulDays");
   int count = 0;
   if (!ReadDayList(value, JulDays, count)) {
     log << "FATAL: parameter \"JulDays\" for land use " << code << " holds no list of days"
@@ -238,6 +255,7 @@ bool LanduseRecord::ReadSoilTillage(DiagnosticsLog& log, const std::string& text
   std::vector<std::string> tokens;
   // No key, or a key without days: no soil tillage.
   if (!FindEntryKey(text, "SoilTillage", value) || Tokenize(value, kDaySeparators, tokens, false) == 0) return true;
+  NoteField(code, "SoilTillage");
   int count = 0;
   if (!ReadDayList(value, SoilTillage, count)) {
     log << "FATAL: parameter \"SoilTillage\" for land use " << code << " holds a value that is no day"

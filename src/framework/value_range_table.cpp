@@ -1,4 +1,3 @@
-#include <array>
 
 #include "framework/value_range.h"
 
@@ -692,6 +691,10 @@ constexpr ValueRange kRanges[] = {
                .slips = {UnitSlip{"m", 1000}}, .fitLow = 100, .fitHigh = 20000},
     ValueRange{.section = "[ice_firn]", .name = "relSizeNewGlacier", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0, .usualHigh = 1, .why = "a share of a cell, 0 .. 1", .slips = {kPercentSlip}},
+    ValueRange{.section = "[ice_firn]", .name = "method", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a method code (1, 2, 11, 12 or 13), refused otherwise by its own check (80); no physical "
+                      "range"},
 
     // [permafrost]
     ValueRange{.section = "[permafrost]", .name = "Min_Snow_Age_Refreeze", .unit = "days", .lowest = 0,
@@ -710,6 +713,10 @@ constexpr ValueRange kRanges[] = {
                       "gravel",
                .slips = {UnitSlip{"m/day", 1 / 86400.0}, UnitSlip{"mm/h", 1 / 3.6e6}}, .lowestExcluded = true,
                .fitLow = 1e-13, .fitHigh = 1e-6},
+    ValueRange{.section = "[permafrost]", .name = "method", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a method code: 1 (thaw depth alpha x sqrt(time)), refused otherwise by its own check (80); "
+                      "no physical range"},
 
     // [lake_model]
     ValueRange{.section = "[lake_model]", .name = "Albedo_OpenWater", .unit = "", .lowest = 0, .highest = 1,
@@ -983,6 +990,13 @@ constexpr ValueRange kRanges[] = {
     ValueRange{.section = "[heat_transfer]", .name = "dTModFactor", .unit = "", .lowest = 0, .highest = kInf,
                .usualLow = 0.5, .usualHigh = 5,
                .why = "the factor of the freezing tables (1.22 is usual) is above 0", .lowestExcluded = true},
+    ValueRange{.section = "[heat_transfer]", .name = "heat method", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "a method code of the soil heat model (from 12 on the water's flow carries heat too); no "
+                      "physical range"},
+    ValueRange{.section = "[heat_transfer]", .name = "unused value", .unit = "", .lowest = -kInf, .highest = kInf,
+               .usualLow = -kInf, .usualHigh = kInf,
+               .why = "lines 3 and 4 are read and not used: any whole number stands there"},
     ValueRange{.section = "[heat_transfer]", .name = "dTModSEForStat", .unit = "", .lowest = 0, .highest = 1,
                .usualLow = 0, .usualHigh = 1, .why = "a liquid fraction runs from 0 to 1", .slips = {kPercentSlip}},
     ValueRange{.section = "[heat_transfer]", .name = "dTModShortestStep", .unit = "s", .lowest = 0,

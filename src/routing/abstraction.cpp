@@ -7,6 +7,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
 #include "framework/output_file.h"
+#include "framework/unjudged_numbers.h"
 #include "framework/value_range.h"
 #include "framework/tracer_record.h"
 #include "routing/description_stream.h"
@@ -71,8 +72,11 @@ void AL_class::ReadModus(int n, DescriptionStream& description, const ModelDate&
     word = CutAtBracket(word);
     return word;
   };
+  // A number of the element, noted until it is judged by its row (framework/unjudged_numbers.h).
+  const std::string entry = "abstraction " + std::to_string(number);
   auto next_number = [&](const char* what) {
     const std::string text = next_word(what);
+    UnjudgedNumbers::NoteField("[routing_model] AL", entry, what);
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v)) {
@@ -117,6 +121,7 @@ void AL_class::ReadModus(int n, DescriptionStream& description, const ModelDate&
       throw kUnknownModus;
     }
     const auto judge = [&](const char* row, const char* what, double value) {
+      UnjudgedNumbers::NoteFieldJudged("[routing_model] AL", entry, what);
       const RangeVerdict verdict = JudgeValue(ValueRangeOf("[routing_model]", row), value);
       if (verdict.level == RangeLevel::kUsual) return;
       const bool fatal = verdict.level == RangeLevel::kImpossible;

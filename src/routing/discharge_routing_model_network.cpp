@@ -11,6 +11,7 @@
 #include "framework/original_line_numbers.h"
 #include "framework/text_tools.h"
 #include "framework/text_file_reading.h"
+#include "framework/unjudged_numbers.h"
 #include "framework/value_range.h"
 #include "routing/description_stream.h"
 #include "routing/discharge_routing_model.h"
@@ -146,6 +147,11 @@ void abflussmodellklasse::LinkTributary(int index, int tg_index, int number) {
 
 void abflussmodellklasse::ReadChannelValues(DescriptionStream& d, ChannelGeometry::Values& values, int number,
                                             const char* kind, int code) {
+  // The ten values by name (kh, kv, Bh, Bv, Th, Mh, Mv, I, L, AE).
+  constexpr const char* kNames[] = {"kh", "kv", "Bh", "Bv", "Th", "Mh", "Mv", "I", "L", "AE"};
+  static_assert(std::size(kNames) == std::tuple_size_v<ChannelGeometry::Values>);
+  // Each value is noted until it is judged by its row (framework/unjudged_numbers.h).
+  const std::string entry = "routing description " + std::to_string(number) + ", " + kind + " " + std::to_string(code);
   for (std::size_t k = 0; k < values.size(); ++k) {
     if (!d.NextValue(values[k])) {
       *logger << "FATAL: routing description " << number << ": value " << static_cast<int>(k) + 1 << " of " << kind
@@ -155,15 +161,15 @@ void abflussmodellklasse::ReadChannelValues(DescriptionStream& d, ChannelGeometr
     }
     RefuseCommaInDescription(*logger, d, number,
                        "value " + std::to_string(k + 1) + " of " + kind + " " + std::to_string(code));
+    UnjudgedNumbers::NoteField("[routing_model]", entry, kNames[k]);
   }
-  // Every value by its row (0 or less takes the default): Manning's n written in place of a
-  // Strickler coefficient gives a channel a hundred times too slow, a length in km one a thousand
-  // times too short.
-  constexpr const char* kNames[] = {"kh", "kv", "Bh", "Bv", "Th", "Mh", "Mv", "I", "L", "AE"};
-  static_assert(std::size(kNames) == std::tuple_size_v<ChannelGeometry::Values>);
+  // Every value by its row (0 or less takes the default, which its row allows): Manning's n
+  // written in place of a Strickler coefficient gives a channel a hundred times too slow, a length
+  // in km one a thousand times too short.
   for (std::size_t k = 0; k < values.size(); ++k) {
-    if (!(values[k] > 0)) continue;
     const char* name = kNames[k];
+    UnjudgedNumbers::NoteFieldJudged("[routing_model]", entry, name);
+    if (!(values[k] > 0)) continue;
     const RangeVerdict verdict = JudgeValue(ValueRangeOf("[routing_model]", name), values[k]);
     if (verdict.level == RangeLevel::kUsual) continue;
     const bool fatal = verdict.level == RangeLevel::kImpossible;

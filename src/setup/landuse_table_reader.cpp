@@ -9,6 +9,7 @@
 #include "framework/diagnostics_log.h"
 #include "framework/input_places.h"
 #include "framework/model_object.h"
+#include "framework/unjudged_numbers.h"
 #include "framework/value_range.h"
 #include "setup/control_file_lines.h"
 
@@ -62,7 +63,10 @@ void JudgeCourses(modelobject& setup, long entry_start, const LanduseRecord& rec
                   << "[end-entry]";
     if (fatal) throw 29;
   };
+  const std::string entry = std::to_string(record.code);
+  const auto judged = [&](std::string_view field) { UnjudgedNumbers::NoteFieldJudged("[landuse_table]", entry, field); };
   for (const auto& course : courses) {
+    judged(course.name);
     const ValueRange& row = ValueRangeOf("[landuse_table]", course.name);
     // Position 0 repeats the last fix point of the year before. Every value is judged; an unusual
     // course is one WARNING, for its first unusual value.
@@ -93,10 +97,15 @@ void JudgeCourses(modelobject& setup, long entry_start, const LanduseRecord& rec
                  {"SR_K_ST", record.SR_K_ST, true},
                  {"SR_C_WR", record.SR_C_WR, true}};
   for (const auto& single : singles) {
+    // JulDays is judged by its last day (a list of months ends at 12).
+    const std::string_view name = single.name;
+    judged(name.substr(0, name.find(',')));
     if (!single.given) continue;
     const RangeVerdict verdict = JudgeValue(ValueRangeOf("[landuse_table]", single.name), single.value);
     if (verdict.level != RangeLevel::kUsual) report(single.name, 0, verdict);
   }
+  judged("HReduDry");
+  judged("SoilTillage");
   const ValueRange& suction = ValueRangeOf("[landuse_table]", "HReduDry");
   const RangeVerdict dry = JudgeValue(suction, std::fabs(record.HReduDry), 0, RangeNumber(record.HReduDry));
   if (dry.level != RangeLevel::kUsual) report("HReduDry", 0, dry);

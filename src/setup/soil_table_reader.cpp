@@ -17,6 +17,7 @@
 #include "framework/model_object.h"
 #include "framework/text_file_reading.h"
 #include "framework/text_tools.h"
+#include "framework/unjudged_numbers.h"
 #include "framework/word_number.h"
 #include "setup/soil_value_ranges.h"
 
@@ -88,6 +89,15 @@ std::vector<double> ReadNumbers(const std::string& value, std::string& unread) {
   return numbers;
 }
 
+// The numbers of field of the soil type with code were read: noted until the field is judged by
+// its row (framework/unjudged_numbers.h).
+void NoteField(int code, std::string_view field) {
+  UnjudgedNumbers::NoteField(kSection, std::to_string(code), field);
+}
+void FieldJudged(int code, std::string_view field) {
+  UnjudgedNumbers::NoteFieldJudged(kSection, std::to_string(code), field);
+}
+
 // A whole token as a number.
 bool ParseDouble(const std::string& token, double& value) {
   std::size_t prefix = 0;
@@ -123,6 +133,7 @@ class BlockParser {
     const std::size_t pos = FindKey(text_, "layers", true);
     if (pos == std::string::npos) Missing("layers");
     const std::string value = ValueText(text_, pos);
+    NoteField(r_.code, "layers");
     std::vector<std::string> tokens;
     const int horizons = Tokenize(value, kValueDelimiters, tokens, false);
     if (horizons < 1) NoNumber("layers");
@@ -227,6 +238,7 @@ class BlockParser {
   // The numbers of the value of key found at pos: at least one, every word a number.
   std::vector<double> Numbers(const std::string& key, std::size_t pos) const {
     std::string word;
+    NoteField(r_.code, key);
     std::vector<double> values = ReadNumbers(ValueText(text_, pos), word);
     if (!word.empty()) NotANumber(key, word, "number");
     if (values.empty()) NoNumber(key);
@@ -285,6 +297,7 @@ std::string SoilTableReader::EntryPlace() const {
 // Logs the FATAL entry of a value outside its physical range and fails the entry; horizon 0
 // stands for every layer of a one-line entry.
 void SoilTableReader::RequireValueRanges(const SoilTypeRecord& r, int horizon, const SoilHorizonValues& v) const {
+  for (const char* field : {"theta_sat", "theta_res", "ksat", "alpha"}) FieldJudged(r.code, field);
   const std::string refused = SoilValueOutOfRange(v);
   if (refused.empty()) {
     if (const std::string unusual = UnusualHorizonValues(v); !unusual.empty()) {
@@ -307,6 +320,7 @@ void SoilTableReader::RequireValueRanges(const SoilTypeRecord& r, int horizon, c
 // Thicknesses are checked after ThicknessScaling: a factor can make centimetres of metres too.
 void SoilTableReader::RequireThicknesses(const SoilTypeRecord& r,
                                          const std::vector<double>& horizon_thickness_m) const {
+  FieldJudged(r.code, "thickness");
   const std::string refused = ThicknessesOutOfRange(horizon_thickness_m);
   if (refused.empty()) return;
   *log_ << "FATAL: soil type " << r.code << " (" << r.name << "), "
@@ -318,6 +332,8 @@ void SoilTableReader::RequireThicknesses(const SoilTypeRecord& r,
 
 void SoilTableReader::RequireDepthRange(const SoilTypeRecord& r, const std::string& key, double depth_m,
                                         double deepest_m, double column_depth_m) const {
+  // The depths with rows of their own (EvapMaxDepth is judged against the column only).
+  if (key == "MacroDepth" || key == "MaxInterflowDepth") FieldJudged(r.code, key);
   const std::string refused = SoilDepthOutOfRange(key, depth_m, deepest_m, column_depth_m);
   if (refused.empty()) return;
   *log_ << "FATAL: soil type " << r.code << " (" << r.name << "): " << refused << EntryPlace() << "[end-entry]";
@@ -408,13 +424,19 @@ void SoilTableReader::ParseLegacyEntry(const std::string& line, SoilTypeRecord& 
       if (!(in >> token)) throw EntryFailure{};
       return token;
     };
+    // Numbers are noted under the keys of a block entry, as they are judged.
+    auto note = [&r](std::string_view name) {
+      NoteField(r.code, name == "k" ? "ksat" : name == "n" ? "Par_n" : name);
+    };
     auto next_int = [&](int& target, const char* name) {
       whole = true;
       if (!ParseInt(next(name), target)) throw EntryFailure{};
+      if (field > 1) note(name);  // not the code
     };
     auto next_double = [&](double& target, const char* name) {
       whole = false;
       if (!ParseDouble(next(name), target)) throw EntryFailure{};
+      note(name);
     };
     double k = 0;  // base conductivity
     double sat = 0, res = 0, a = 0, n = 0, t = 0;

@@ -33,7 +33,7 @@ std::string SnowOnGlacierTableName(const std::string& total) {
 void schneemodellklasse::ReadIceFirnSection() {
   std::FILE* file = OpenControlFile();
   FindSection("[ice_firn]", true);
-  ReadValue(file, "%d", &GlacierMethod, "Glacier-Method for ");
+  ReadJudgedValue(file, &GlacierMethod, "Glacier-Method for ", "[ice_firn]", "method", TimeInterval);
   if (GlacierMethod != 1 && GlacierMethod != 2 && GlacierMethod != 11 && GlacierMethod != 12 && GlacierMethod != 13) {
     *logger << "FATAL: \n-----------Fatal Error:----------\nMethod for glacier melt must be 1(resp 11 for dynamic "
                "model; t-index)\n or 2 (resp. 12 for dynamic model; t-index with correction by radiation) or 13 "

@@ -3,6 +3,7 @@
 
 #include "framework/diagnostics_log.h"
 #include "framework/grid_store.h"
+#include "framework/unjudged_numbers.h"
 #include "snow/snow_model.h"
 
 namespace {
@@ -53,7 +54,7 @@ void schneemodellklasse::SetUpPermafrost() {
 
   std::FILE* file = OpenControlFile();
   FindSection("[permafrost]", true);
-  ReadValue(file, "%d", &PermafrostMethod, "Permafrost-Method for ");
+  ReadJudgedValue(file, &PermafrostMethod, "Permafrost-Method for ", "[permafrost]", "method", TimeInterval);
   if (PermafrostMethod != 1) {
     *logger << "FATAL: method for permafrost melt must be 1 (alpha*sqrt(time))" << "[end-entry]";
     throw 80;
@@ -62,7 +63,10 @@ void schneemodellklasse::SetUpPermafrost() {
                   TimeInterval);
   ReadJudgedValue(file, &Max_SWE_SnowFree, "Max_SWE_SnowFree for ", "[permafrost]", "Max_SWE_SnowFree", TimeInterval);
   ReadTableLine(file, kThawDepthTable, "name of thaw depth statistics file ");
+  // Judged where the soil model reads it, the one that uses it.
+  const long ksat_line = std::ftell(file);
   ReadValue(file, "%lf", &ReducedKsat, "reduced k_sat (in m/s)");
+  UnjudgedNumbers::NoteJudged(file, ksat_line);
   CreateTable(kThawDepthTable, "thaw_depth_in_m_", 4);
   if (std::fclose(control_file_.release()) != 0) {
     *logger << "FATAL: cannot close " << ControlFilePath_ << "[end-entry]";

@@ -9,6 +9,8 @@
 #include "framework/finite_values.h"
 #include "framework/grid_store.h"
 #include "framework/text_file_reading.h"
+#include "framework/unjudged_numbers.h"
+#include "framework/value_range.h"
 #include "subsurface/tuning_line.h"
 #include "subsurface/unsaturated_zone_model.h"
 
@@ -33,12 +35,18 @@ void unsatzonmodellklasse::ReadHeatTransfer() {
   ReopenControlFile();
   if (FindSection("[heat_transfer]", false)) {
     std::FILE* file = ControlFile();
+    const long switch_line = std::ftell(file);
     ReadValue(file, "%d", &HeatSwitch, "");
+    JudgeControlRow(file, switch_line, HeatSwitch, ValueRangeOf("submodel sections", "switch"), "[heat_transfer]",
+                    TimeInterval);
     if (HeatSwitch > 0) {
       int unused = 0;
-      ReadValue(file, "%d", &HeatMethod, " method of heat transfer modelling ");
-      ReadValue(file, "%d", &unused, " method of heat transfer modelling ");
-      ReadValue(file, "%d", &unused, " method of heat transfer modelling ");
+      ReadJudgedValue(file, &HeatMethod, " method of heat transfer modelling ", "[heat_transfer]", "heat method",
+                      TimeInterval);
+      ReadJudgedValue(file, &unused, " method of heat transfer modelling ", "[heat_transfer]", "unused value",
+                      TimeInterval);
+      ReadJudgedValue(file, &unused, " method of heat transfer modelling ", "[heat_transfer]", "unused value",
+                      TimeInterval);
       const struct {
         double* value;
         const char* label;
@@ -129,9 +137,13 @@ void unsatzonmodellklasse::ReadPermafrost() {
   std::FILE* file = ControlFile();
   int unused_int = 0;
   double unused = 0;
-  ReadValue(file, "%d", &unused_int, "flow control parameter for permafrost ");
-  ReadValue(file, "%lf", &unused, "permafrost parameter 2 ");
-  ReadValue(file, "%lf", &unused, "permafrost parameter 3 ");
+  ReadJudgedValue(file, &unused_int, "flow control parameter for permafrost ", "[permafrost]", "method", TimeInterval);
+  // Lines 2 and 3 are the snow model's, judged by their rows where it reads them: skipped here.
+  for (const char* item : {"permafrost parameter 2 ", "permafrost parameter 3 "}) {
+    const long line_start = std::ftell(file);
+    ReadValue(file, "%lf", &unused, item);
+    UnjudgedNumbers::NoteJudged(file, line_start);
+  }
   std::string name;
   if (!ReadWord(file, name, 1200) || std::fscanf(file, "%d", &unused_int) != 1) {
     ControlFileError("permafrost statistics file ", ModuleName);

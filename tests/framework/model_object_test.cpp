@@ -256,6 +256,23 @@ TEST_F(ControlFileTest, NumbersReadWithoutARowStayNoted) {
   EXPECT_TRUE(UnjudgedNumbers::Take().empty());
 }
 
+// A judge of a number read past the notes (with fscanf) takes back no note of a later line: the
+// next line's number, read without a row, stays noted.
+TEST_F(ControlFileTest, JudgingAnUnnotedNumberLeavesTheNextNoteStanding) {
+  Make("[snow_model]\n0.1\n7\n");
+  (void)UnjudgedNumbers::Take();
+  ASSERT_TRUE(obj().FindSection("[snow_model]", true));
+  const long cwh_line = std::ftell(file());
+  double cwh = 0;
+  ASSERT_EQ(std::fscanf(file(), "%lf", &cwh), 1);
+  int unjudged = 0;
+  obj().ReadValue(file(), "%d", &unjudged, "method for ");
+  obj().JudgeControlValue(file(), cwh_line, cwh, "[snow_model]", "CWH", 1440);
+  const std::vector<std::string> left = UnjudgedNumbers::Take();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].ends_with(": method for ")) << left[0];
+}
+
 TEST_F(ControlFileTest, FindSectionRewindsForEverySearch) {
   Make("[first]\n1\n[second]\n2\n");
   int v = 0;

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "framework/log_capture.h"
 #include "framework/model_object.h"
+#include "framework/unjudged_numbers.h"
 #include "setup/control_file_lines.h"
 #include "setup/multilayer_landuse_table_reader.h"
 
@@ -63,6 +65,26 @@ TEST(LanduseTableReader, ReadsEveryEntryFormAndMethod) {
   std::string line;
   ASSERT_TRUE(ReadControlLine(s.setup.ControlFile(), line));
   EXPECT_EQ(line, "[soil_table]\n");
+}
+
+// Every field of an entry whose numbers the reader parses is noted, and judging it by its row takes
+// the note back: what is left after a table of every entry form and method are the fields the
+// reader takes without a row (keys absent from an entry, which take defaults, are never noted).
+TEST(LanduseTableReader, FieldsReadWithoutARowStayNoted) {
+  (void)UnjudgedNumbers::Take();
+  SetupObject s(Fixture("tables.ctl"));
+  std::vector<LanduseRecord> table;
+  ReadLanduseTable(s.setup, 2, table);
+  std::set<std::string> left;
+  for (const std::string& note : UnjudgedNumbers::Take()) left.insert(note.substr(note.find(" field ") + 7));
+  // The balance days and the phenology methods' own values have no row yet.
+  const std::set<std::string> without_a_row = {
+      "StartVegetationPeriodForBalance", "StopVegetationPeriodForBalance", "JDVegetationResetForBalance",
+      "JDVegetationWriteForBalance", "F*", "DP1_t1_dorm", "DP1_T_Bf", "JDReset_TStart", "maxStartJDforDP1",
+      "DP2_t0_dorm", "DP2_t1_dorm", "DP2_T_Bf", "DP2_T_Bc", "DP2_Par_a", "DP2_Par_b", "ForcingThreshold",
+      "DP4_t0_dorm", "DP4_t1_dorm", "DP4_T0", "DP4_T1", "DP4_Par_a", "DP4_Par_b", "DP4_T_xylstop", "DP4_t_xs1",
+      "DP4_SPSLF"};
+  EXPECT_EQ(left, without_a_row);
 }
 
 TEST(LanduseTableReader, EmptyTableHoldsItsHeader) {

@@ -8,12 +8,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "framework/diagnostics_log.h"
 #include "framework/model_object.h"
+#include "framework/unjudged_numbers.h"
 
 namespace soil_table_reader_test {
 
@@ -208,6 +210,25 @@ struct TableCase {
   int code;
   std::string console;
 };
+
+// Every field whose numbers the reader parses is noted, and judging it by its row takes the note
+// back: what is left of block and one-line entries are the fields without a row (the one-line
+// entry's k and n under the block keys ksat and Par_n). Absent keys take defaults and are not noted.
+TEST(SoilTableReader, FieldsReadWithoutARowStayNoted) {
+  (void)UnjudgedNumbers::Take();
+  CapturedLog log("fields");
+  (void)ReadFixture(log, "mixed.ini");
+  std::set<std::string> left;
+  for (const std::string& note : UnjudgedNumbers::Take()) left.insert(note.substr(note.find(" field ") + 7));
+  const std::set<std::string> without_a_row = {
+      // block entries
+      "layers", "Par_n", "ksat_topmodel", "ThicknessScaling", "GrainSizeDist", "SU_PAR03", "Par_tau", "k_recession",
+      "PMacroThresh", "MacroCapacity", "CapacityRedu", "DryHeatCapacity", "DryDensity", "DryThermalConduct",
+      "KMinFrozenSoil", "maxratio", "FCap", "mSB", "suction", "EvapMaxDepth",
+      // the one-line entry's own fields
+      "method", "number of layers"};
+  EXPECT_EQ(left, without_a_row);
+}
 
 TEST(SoilTableReader, TableLevelCases) {
   const TableCase cases[] = {

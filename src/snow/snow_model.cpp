@@ -77,11 +77,16 @@ void schneemodellklasse::ReadTableLine(std::FILE* file, TableRole role, const st
   ReadStatisticsLine(*this, file, Tables[role].file, Tables[role].code, label);
 }
 
+void schneemodellklasse::ReadGridLine(std::FILE* file, GridRole role, const char* name_label,
+                                      const char* code_label) {
+  ReadValue(file, "%s", &Outputs_[role].file, name_label);
+  ReadJudgedValue(file, &Outputs_[role].write_code, code_label, "submodel sections", "write code", 0);
+}
+
 void schneemodellklasse::ReadSection(std::FILE* file) {
   Tables.resize(kTableCount);
   const auto grid = [&](GridRole role, const char* name_label, const char* code_label) {
-    ReadValue(file, "%s", &Outputs_[role].file, name_label);
-    ReadJudgedValue(file, &Outputs_[role].write_code, code_label, "submodel sections", "write code", 0);
+    ReadGridLine(file, role, name_label, code_label);
   };
   const auto table = [&](TableRole role, const char* label) {
     ReadTableLine(file, role, label);

@@ -222,6 +222,8 @@ class schneemodellklasse : public teilmodellklasse {
   Matrix* DayGrid(GridRole role, const char* name);
   void CreateTable(TableRole role, const char* title, int decimals, bool soil_zones = false);
   void ReadTableLine(std::FILE* file, TableRole role, const std::string& label);  // "<file> <code>"
+  // "<file>" and "<write code>" of an output grid, the code judged by its row.
+  void ReadGridLine(std::FILE* file, GridRole role, const char* name_label, const char* code_label);
   const Matrix* Bound(const std::string& name);          // code 33 when missing
   const Matrix* BoundIfPresent(const std::string& name);  // null when missing
   void SnowCellLoop();

@@ -92,8 +92,7 @@ void schneemodellklasse::ReadIceFirnSection() {
   }
 
   const auto grid = [&](GridRole role, const char* name_label, const char* code_label) {
-    ReadValue(file, "%s", &Outputs_[role].file, name_label);
-    ReadJudgedValue(file, &Outputs_[role].write_code, code_label, "submodel sections", "write code", 0);
+    ReadGridLine(file, role, name_label, code_label);
   };
   const auto table = [&](TableRole role, const char* label) { ReadTableLine(file, role, label); };
   // Each value by its row: the melt factors are per day in every run, as those of the snow (a
